@@ -1,0 +1,21 @@
+include(GoogleTest)
+
+# velmora_add_test(NAME SOURCES a.cpp b.cpp LIBS lib... [GUI] [ENVIRONMENT VAR=value...])
+# Builds one GoogleTest executable and registers each of its tests with CTest.
+# GUI tests get a main that creates a QApplication and run on the offscreen platform.
+function(velmora_add_test name)
+  cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} velmora_warnings velmora_test_support)
+  set(env ${ARG_ENVIRONMENT})
+  if(ARG_GUI)
+    target_link_libraries(${name} PRIVATE velmora_gui_test_main Qt6::Test)
+    list(APPEND env QT_QPA_PLATFORM=offscreen)
+  else()
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+endfunction()

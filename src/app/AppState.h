@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <string>
+
+namespace velmora {
+
+// The whole text of the current term list, lines separated by CR LF; "" at start. Touched on
+// the GUI thread only.
+extern std::string listText;
+
+// What the close procedure asks of the transfers window.
+class TransfersShutdown {
+ public:
+  virtual ~TransfersShutdown() = default;
+  // True only when the user has just confirmed cancelling active transfers. Whenever it does
+  // not keep the transfers window open, it closes it and tells the main window.
+  virtual bool CloseForShutdown() = 0;
+};
+
+// The transfers window while it exists, and its close request.
+extern QPointer<QWidget> transfersWnd;
+extern TransfersShutdown* transfersDlg;
+
+}  // namespace velmora

@@ -1,0 +1,289 @@
+#include "app/MainDlg.h"
+
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QThread>
+
+#include <unistd.h>
+
+#include <vector>
+
+#include "app/AboutDlg.h"
+#include "app/AppState.h"
+#include "app/ListEditorDlg.h"
+#include "app/ProcessEnd.h"
+#include "app/TermList.h"
+#include "config/ConfigFile.h"
+#include "config/OptionsDlg.h"
+#include "config/SetupDlg.h"
+#include "resources/Resources.h"
+#include "resources/Strings.h"
+#include "search/ResultsTree.h"
+#include "ui/TextBridge.h"
+#include "ui/UserPrompts.h"
+#include "ui_MainDlg.h"
+
+namespace velmora {
+
+std::string listText;
+QPointer<QWidget> transfersWnd;
+TransfersShutdown* transfersDlg = nullptr;
+
+namespace {
+
+std::string CurrentDirectory() {
+  std::vector<char> buffer(4096);
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return ".";
+    buffer.resize(buffer.size() * 2);
+  }
+  return buffer.data();
+}
+
+int EnabledEngineCount() {
+  int count = 0;
+  for (const auto& enabled : Settings.engineEnabled) count += enabled.load() ? 1 : 0;
+  return count;
+}
+
+}  // namespace
+
+CMainDlg::CMainDlg(QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::MainDlg>()), windows_(this), resizer_(windows_) {
+  ui_->setupUi(this);
+  setWindowIcon(AppIcon());
+  setMinimumSize(minTrackSize_);
+  // The tree's own right-click belongs to the results commands, not to the window's menu.
+  ui_->resultsTree->setContextMenuPolicy(Qt::CustomContextMenu);
+
+  connect(ui_->browseButton, &QPushButton::clicked, this, &CMainDlg::OnBrowse);
+  connect(ui_->optionsButton, &QPushButton::clicked, this, &CMainDlg::OnOptions);
+  connect(ui_->searchButton, &QPushButton::clicked, this, &CMainDlg::OnSearch);
+  connect(ui_->editListButton, &QPushButton::clicked, this, &CMainDlg::OnEditList);
+  connect(ui_->closeButton, &QPushButton::clicked, this, &CMainDlg::CloseProcedure);
+
+  resizer_.Attach(QtWindowSystem::Handle(this));
+  RegisterAnchors();
+}
+
+CMainDlg::~CMainDlg() = default;
+
+void CMainDlg::RegisterAnchors() {
+  resizer_.SetAnchor(1016, kAnchorFixed, kAnchorFixed);
+  resizer_.SetAnchor(1018, kAnchorFixed, kAnchorFixed);
+  resizer_.SetAnchor(-1, kAnchorFixed, kAnchorFixed);
+  resizer_.SetAnchor(1020, kAnchorStretch, kAnchorFixed);
+  resizer_.SetAnchor(1013, kAnchorFixed, kAnchorFollow);
+  resizer_.SetAnchor(1014, kAnchorFixed, kAnchorFollow);
+  resizer_.SetAnchor(1021, kAnchorFollow, kAnchorFollow);
+  resizer_.SetAnchor(1015, kAnchorFollow, kAnchorFollow);
+  resizer_.SetAnchor(1032, kAnchorStretch, kAnchorStretch);
+  resizer_.SetAnchor(1038, kAnchorStretch, kAnchorFollow);
+}
+
+void CMainDlg::Initialise() {
+  startDir_ = CurrentDirectory();
+  haveResults_ = false;
+  LoadConfig();
+  ui_->listPathLabel->setFocus();
+}
+
+ResultsTree& CMainDlg::Tree() const {
+  return *ui_->resultsTree;
+}
+
+void CMainDlg::ShowListPath() {
+  ui_->listPathLabel->setText(PathToQString(listPath_));
+}
+
+void CMainDlg::DiscardResults() {
+  ui_->exportButton->setEnabled(false);
+  haveResults_ = false;
+}
+
+void CMainDlg::EnableSearchIfListNotEmpty() {
+  if (!listText.empty()) ui_->searchButton->setEnabled(true);
+}
+
+void CMainDlg::ReportFileError(const QString& what, const std::string& path,
+                               const std::string& reason) {
+  Prompts().Message(this, MessageKind::Error, windowTitle(),
+                    what.arg(PathToQString(path), ToQString(reason)));
+}
+
+void CMainDlg::RebuildTermItems(std::string text) {
+  text += "\r\n";
+  ResultsTree& tree = Tree();
+  tree.DeleteAll();
+  ui_->progressBar->setValue(ui_->progressBar->minimum());
+  tree.InsertTerms(SplitTermLines(text));
+}
+
+FileReadResult CMainDlg::ReadListFile(const std::string& path) const {
+  return ReadWholeFile(path);
+}
+
+void CMainDlg::OnBrowse() {
+  FileDialogRequest request;
+  request.filter = QStringLiteral("Text Files (*.txt)");
+  std::optional<QString> chosen = Prompts().OpenFile(this, request);
+  if (!chosen) return;
+
+  DiscardResults();
+  listPath_ = QStringToPath(*chosen);
+  ShowListPath();
+
+  FileReadResult read = ReadListFile(listPath_);
+  if (!read.ok) {
+    ReportFileError(tr("Could not read the term list \"%1\":\n%2"), listPath_, read.error);
+    return;
+  }
+  listText = std::move(read.text);
+  RebuildTermItems(listText);
+  ui_->searchButton->setEnabled(true);
+}
+
+void CMainDlg::OnEditList() {
+  CListEditorDlg editor(this);
+  editor.SetText(listText);
+  editor.SetMinTrackSize(QSize(256, 128));
+  if (editor.exec() != QDialog::Accepted) return;
+
+  listText = editor.Text();
+  DiscardResults();
+  RebuildTermItems(listText);
+
+  if (editor.SaveListChecked()) {
+    FileDialogRequest request;
+    request.filter = QStringLiteral("Text file (*.txt)");
+    request.defaultExtension = QStringLiteral("txt");
+    if (std::optional<QString> chosen = Prompts().SaveFile(this, request)) {
+      const std::string path = QStringToPath(*chosen);
+      if (std::optional<std::string> error = ReplaceFileContents(path, listText)) {
+        ReportFileError(tr("Could not save the term list to \"%1\":\n%2\n\n"
+                           "The list is in use but was not saved."),
+                        path, *error);
+      } else {
+        listPath_ = path;
+        ShowListPath();
+      }
+    }
+  }
+  EnableSearchIfListNotEmpty();
+}
+
+void CMainDlg::OnOptions() {
+  COptionsDlg options(Settings.Snapshot(), this);
+  if (options.exec() != QDialog::Accepted) return;
+
+  DiscardResults();
+  RebuildTermItems(listText);
+  EnableSearchIfListNotEmpty();
+  Settings.Store(options.Values());
+  SaveConfig();
+}
+
+void CMainDlg::LoadConfig() {
+  const std::string path = JoinPath(startDir_, kConfigFileName);
+  SettingsValues values;  // a key the file lacks leaves its field at the initial value
+  ConfigReadResult read = ReadConfigFile(path, values);
+  switch (read.status) {
+    case ConfigReadStatus::Loaded:
+      Settings.Store(values);
+      return;
+    case ConfigReadStatus::ReadFailed:
+      Settings.Store(values);
+      ReportFileError(tr("Could not read all of the settings from \"%1\":\n%2"), path, read.error);
+      return;
+    case ConfigReadStatus::OpenFailed:
+      break;
+  }
+  // First run: the defaults hold until the user applies the Options dialog, which writes
+  // config.ini; cancelling either dialog writes nothing.
+  Settings.Store(SettingsValues::FirstRunDefaults());
+  CSetupDlg setup(this);
+  if (setup.exec() == QDialog::Accepted) OnOptions();
+}
+
+void CMainDlg::SaveConfig() {
+  const std::string path = JoinPath(startDir_, kConfigFileName);
+  if (std::optional<std::string> error = WriteConfigFile(path, Settings.Snapshot())) {
+    ReportFileError(tr("Could not save the settings to \"%1\":\n%2\n\n"
+                       "The new settings are in use until Velmora ends."),
+                    path, *error);
+  }
+}
+
+void CMainDlg::OnSearch() {
+  ui_->searchButton->setEnabled(false);
+  const int terms = Tree().CountItems();
+  const int engines = EnabledEngineCount();
+  ui_->progressBar->setRange(0, terms * engines);
+  ui_->progressBar->setValue(0);
+  const int workers = std::min(terms, Settings.maxSearches.load());
+  if (workers <= 0) return;
+  // The workers of the search run start here.
+}
+
+void CMainDlg::OnSearchStep(bool advance) {
+  ui_->exportButton->setEnabled(true);
+  haveResults_ = true;
+  if (advance) ui_->progressBar->setValue(ui_->progressBar->value() + 1);
+}
+
+void CMainDlg::OnSearchDone() {}
+
+void CMainDlg::OnTransfersClosed() {
+  transfersWnd = nullptr;
+}
+
+void CMainDlg::CloseProcedure() {
+  if (transfersWnd && transfersDlg) {
+    if (transfersDlg->CloseForShutdown()) {
+      // Give the cancelled downloads a moment to stop before the process ends.
+      QThread::msleep(1000);
+      EndProcess(0);
+    }
+    return;
+  }
+  EndProcess(0);
+}
+
+void CMainDlg::ShowAbout() {
+  CAboutDlg about(this);
+  about.exec();
+}
+
+void CMainDlg::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  resizer_.Reposition();
+}
+
+void CMainDlg::closeEvent(QCloseEvent* event) {
+  // The process ends only through the close procedure; the window itself never just closes.
+  event->ignore();
+  CloseProcedure();
+}
+
+// Window managers give no system menu to extend, so the window's own commands and the
+// About entry are offered on a right-click of the window's background.
+void CMainDlg::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu menu(this);
+  menu.setObjectName(QStringLiteral("windowMenu"));
+  menu.setSeparatorsCollapsible(false);
+  QAction* restore = menu.addAction(tr("&Restore"), this, &QWidget::showNormal);
+  restore->setEnabled(isMaximized() || isMinimized());
+  menu.addAction(tr("Mi&nimize"), this, &QWidget::showMinimized);
+  QAction* maximize = menu.addAction(tr("Ma&ximize"), this, &QWidget::showMaximized);
+  maximize->setEnabled(!isMaximized());
+  menu.addAction(tr("&Close"), this, &CMainDlg::CloseProcedure);
+  const QString about = QString::fromUtf8(strings::kAboutMenuEntry);
+  if (!about.isEmpty()) {
+    menu.addSeparator();
+    menu.addAction(about, this, &CMainDlg::ShowAbout)->setObjectName(QStringLiteral("aboutAction"));
+  }
+  menu.exec(event->globalPos());
+}
+
+}  // namespace velmora

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "config/Settings.h"
+
+namespace velmora {
+
+inline constexpr char kConfigFileName[] = "config.ini";
+
+// The ten keys of config.ini in the order the writer writes them: entry 0 to
+// kConfigEntryCount - 1; any other entry gives "".
+inline constexpr int kConfigEntryCount = 10;
+std::string ConfigKey(int entry);
+
+// Applies the entries found in config text to values; fields whose key does not occur keep
+// what they had. One entry per line: the key, "=\"", the value, "\"". The value runs from the
+// first "=\"" of the line to the last "\"" before the line end, so it may itself hold "=" and
+// "\"". Lines end in LF or CR LF. Keys match as whole, case-sensitive texts; lines without
+// a known key, and entries without a closing quote, are skipped. A bool is true exactly when
+// its value starts with "1", an int is read with AtoiPrefix; of a key given twice the later wins.
+void ParseConfigText(std::string_view text, SettingsValues& values);
+
+// All ten entries in their fixed order, each ended by CR LF.
+std::string FormatConfigText(const SettingsValues& values);
+
+enum class ConfigReadStatus {
+  Loaded,      // the file was read whole and applied
+  OpenFailed,  // no file could be opened (missing, locked, unreadable): the first-run path
+  ReadFailed,  // opened but a read failed part-way; what was read before is applied
+};
+
+struct ConfigReadResult {
+  ConfigReadStatus status = ConfigReadStatus::Loaded;
+  std::string error;  // the system's reason when status is not Loaded
+};
+
+ConfigReadResult ReadConfigFile(const std::string& path, SettingsValues& values);
+
+// Replaces the file at path with the formatted values without ever leaving it truncated.
+// Returns the system's reason when writing failed; the old file then stays as it was.
+std::optional<std::string> WriteConfigFile(const std::string& path, const SettingsValues& values);
+
+}  // namespace velmora

@@ -1,0 +1,231 @@
+#include "config/FileIo.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <system_error>
+
+namespace velmora {
+namespace {
+
+// Links are followed at most this often before the path counts as a loop (as the kernel does).
+constexpr int kMaxSymlinkHops = 40;
+constexpr char kNotRegularFile[] = "not a regular file";
+
+std::string SystemReason(int error) {
+  return std::generic_category().message(error);
+}
+
+// Owns a file descriptor and closes it when the scope ends.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+  // Closes now; a write error the kernel held back may only show up here. EINTR still
+  // closes the descriptor on Linux, and the data was flushed before, so it is no failure.
+  int Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) return errno;
+    return 0;
+  }
+
+ private:
+  int fd_;
+};
+
+// The reason a file of this type is refused, or "" for a regular file. Devices and pipes
+// are refused because reading them may never end or block forever.
+std::string NonRegularFileReason(mode_t mode) {
+  if (S_ISREG(mode)) return "";
+  if (S_ISDIR(mode)) return SystemReason(EISDIR);
+  return kNotRegularFile;
+}
+
+int ReadAll(int fd, std::string& out) {
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count > 0) {
+      out.append(buffer, static_cast<std::size_t>(count));
+    } else if (count == 0) {
+      return 0;
+    } else if (errno != EINTR) {
+      return errno;
+    }
+  }
+}
+
+int WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t count = ::write(fd, bytes.data(), bytes.size());
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    // A regular file never takes 0 bytes of a non-empty write; do not spin on it.
+    if (count == 0) return EIO;
+    bytes.remove_prefix(static_cast<std::size_t>(count));
+  }
+  return 0;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+struct ResolvedPath {
+  std::string path;
+  int error = 0;
+};
+
+ResolvedPath ReadLink(const std::string& link) {
+  std::string target(256, '\0');
+  for (;;) {
+    const ssize_t count = ::readlink(link.c_str(), target.data(), target.size());
+    if (count < 0) return {link, errno};
+    if (static_cast<std::size_t>(count) < target.size()) {
+      target.resize(static_cast<std::size_t>(count));
+      return {target, 0};
+    }
+    target.resize(target.size() * 2);
+  }
+}
+
+// The file a chain of symbolic links ends at (which need not exist yet), so that writing
+// replaces the target and keeps the links.
+ResolvedPath ResolveSymlinks(std::string path) {
+  for (int hop = 0; hop < kMaxSymlinkHops; ++hop) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return {path, 0};
+    ResolvedPath target = ReadLink(path);
+    if (target.error != 0) return target;
+    // A relative target is relative to the directory that holds the link.
+    path = target.path.starts_with('/') ? target.path : JoinPath(DirectoryOf(path), target.path);
+  }
+  return {path, ELOOP};
+}
+
+mode_t CurrentUmask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("Umask:")) {
+      return static_cast<mode_t>(std::strtol(line.c_str() + 6, nullptr, 8)) & 0777;
+    }
+  }
+  // Without /proc the mask can only be read by setting it. The strictest mask is set in the
+  // meantime, so a file another thread creates at that moment is never more open than meant.
+  const mode_t mask = ::umask(077);
+  ::umask(mask);
+  return mask;
+}
+
+void SyncDirectory(const std::string& dir) {
+  // Makes the rename itself durable; some file systems refuse this, which changes nothing.
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+std::optional<std::string> RewriteInPlace(const std::string& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return SystemReason(errno);
+  FileDescriptor file(fd);
+  int error = WriteAll(fd, bytes);
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (error == 0) error = file.Close();
+  if (error != 0) return SystemReason(error);
+  return std::nullopt;
+}
+
+std::optional<std::string> WriteTempAndRename(int fd, const std::string& tempPath,
+                                              const std::string& path, mode_t mode,
+                                              std::string_view bytes) {
+  FileDescriptor file(fd);
+  // Best effort: where the file system cannot take the bits, the temporary file's 0600 is
+  // never more open than what the file had.
+  ::fchmod(fd, mode);
+  int error = WriteAll(fd, bytes);
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (error == 0) error = file.Close();
+  if (error == 0 && ::rename(tempPath.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(tempPath.c_str());
+    return SystemReason(error);
+  }
+  SyncDirectory(DirectoryOf(path));
+  return std::nullopt;
+}
+
+}  // namespace
+
+FileReadResult ReadWholeFile(const std::string& path) {
+  FileReadResult result;
+  // Non-blocking, so that opening a pipe does not wait for a writer; it is refused below.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    result.error = SystemReason(errno);
+    return result;
+  }
+  result.opened = true;
+  FileDescriptor file(fd);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    result.error = SystemReason(errno);
+    return result;
+  }
+  result.error = NonRegularFileReason(info.st_mode);
+  if (!result.error.empty()) return result;
+  if (const int error = ReadAll(fd, result.text); error != 0) {
+    result.error = SystemReason(error);
+    return result;
+  }
+  result.ok = true;
+  return result;
+}
+
+std::optional<std::string> ReplaceFileContents(const std::string& path, std::string_view bytes) {
+  const ResolvedPath target = ResolveSymlinks(path);
+  if (target.error != 0) return SystemReason(target.error);
+
+  mode_t mode = 0;
+  struct stat info {};
+  if (::stat(target.path.c_str(), &info) == 0) {
+    if (std::string reason = NonRegularFileReason(info.st_mode); !reason.empty()) return reason;
+    mode = info.st_mode & 07777;
+  } else {
+    mode = 0666 & ~CurrentUmask();
+  }
+
+  std::string tempPath = JoinPath(DirectoryOf(target.path), ".velmora-XXXXXX");
+  const int fd = ::mkostemp(tempPath.data(), O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    // A directory that refuses new files may still hold a file the user may write.
+    if (error == EACCES || error == EPERM) return RewriteInPlace(target.path, bytes);
+    return SystemReason(error);
+  }
+  return WriteTempAndRename(fd, tempPath, target.path, mode, bytes);
+}
+
+std::string JoinPath(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  if (dir.ends_with('/')) return dir + name;
+  return dir + "/" + name;
+}
+
+}  // namespace velmora

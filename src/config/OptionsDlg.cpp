@@ -1,0 +1,127 @@
+#include "config/OptionsDlg.h"
+
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+
+#include <limits>
+
+#include "engines/EngineDomains.h"
+#include "resources/Resources.h"
+#include "resources/Strings.h"
+#include "ui/TextBridge.h"
+#include "ui/UserPrompts.h"
+#include "ui_OptionsDlg.h"
+
+namespace velmora {
+
+std::optional<int> ParseIntegerField(const QString& text) {
+  static const QRegularExpression pattern(QStringLiteral("^\\s*[+-]?[0-9]+\\s*$"));
+  if (!pattern.match(text).hasMatch()) return std::nullopt;
+  bool ok = false;
+  const qlonglong value = text.trimmed().toLongLong(&ok);
+  if (!ok || value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<int>(value);
+}
+
+bool BrowseForFolder(QWidget* owner, std::string& dir) {
+  std::optional<QString> picked =
+      Prompts().PickFolder(owner, QString::fromUtf8(strings::kFolderPrompt), PathToQString(dir));
+  if (!picked || picked->isEmpty()) return false;
+  dir = QStringToPath(*picked);
+  return true;
+}
+
+COptionsDlg::COptionsDlg(const SettingsValues& values, QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::OptionsDlg>()), values_(values) {
+  ui_->setupUi(this);
+  // A fixed-size dialog without a close box; Escape still cancels.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  setFixedSize(size());
+  setWindowIcon(AppIcon());
+
+  ui_->metaSearchCheck->setText(QString::fromUtf8(kMetaSearchDomain));
+  ui_->trackIndexCheck->setText(QString::fromUtf8(kTrackIndexDomain));
+  ui_->trackIndexArtistCheck->setText(QString::fromUtf8(kTrackIndexDomain) +
+                                      QStringLiteral(" (filtered results)"));
+  ui_->blogPlaylistsCheck->setText(QString::fromUtf8(kBlogPlaylistsDomain));
+
+  // Typing is limited to digits; text put in another way is still checked on Apply.
+  auto* digits =
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
+  for (QLineEdit* field : {ui_->minLengthEdit, ui_->maxLengthEdit, ui_->maxSearchesEdit}) {
+    field->setValidator(digits);
+  }
+
+  connect(ui_->applyButton, &QPushButton::clicked, this, &COptionsDlg::accept);
+  connect(ui_->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+  connect(ui_->winampBrowseButton, &QPushButton::clicked, this, &COptionsDlg::OnBrowseWinampDir);
+  connect(ui_->downloadBrowseButton, &QPushButton::clicked, this,
+          &COptionsDlg::OnBrowseDownloadDir);
+  ShowValues();
+}
+
+COptionsDlg::~COptionsDlg() = default;
+
+void COptionsDlg::ShowValues() {
+  ui_->maxLengthEdit->setText(QString::number(values_.maxSongLength));
+  ui_->saveMp3OnlyCheck->setChecked(values_.saveMp3Only);
+  ui_->minLengthEdit->setText(QString::number(values_.minSongLength));
+  ui_->metaSearchCheck->setChecked(values_.engineEnabled[MetaSearch]);
+  ui_->trackIndexCheck->setChecked(values_.engineEnabled[TrackIndex]);
+  ui_->trackIndexArtistCheck->setChecked(values_.engineEnabled[TrackIndexArtist]);
+  ui_->blogPlaylistsCheck->setChecked(values_.engineEnabled[BlogPlaylists]);
+  ui_->maxSearchesEdit->setText(QString::number(values_.maxSearches));
+  ui_->downloadDirText->setText(PathToQString(values_.downloadDir));
+  ui_->winampDirText->setText(PathToQString(values_.winampDir));
+}
+
+bool COptionsDlg::TakeInteger(QLineEdit* field, int& value) {
+  std::optional<int> parsed = ParseIntegerField(field->text());
+  if (!parsed) {
+    Prompts().Message(this, MessageKind::Warning, windowTitle(),
+                      QString::fromUtf8(strings::kEnterInteger));
+    field->setFocus();
+    field->selectAll();
+    return false;
+  }
+  value = *parsed;
+  return true;
+}
+
+// Takes the controls into the working copy in the exchange order, stopping at the first
+// number field without an integer so that nothing after it is taken either.
+bool COptionsDlg::TakeValues() {
+  SettingsValues taken = values_;
+  if (!TakeInteger(ui_->maxLengthEdit, taken.maxSongLength)) return false;
+  taken.saveMp3Only = ui_->saveMp3OnlyCheck->isChecked();
+  if (!TakeInteger(ui_->minLengthEdit, taken.minSongLength)) return false;
+  taken.engineEnabled[MetaSearch] = ui_->metaSearchCheck->isChecked();
+  taken.engineEnabled[TrackIndex] = ui_->trackIndexCheck->isChecked();
+  taken.engineEnabled[TrackIndexArtist] = ui_->trackIndexArtistCheck->isChecked();
+  taken.engineEnabled[BlogPlaylists] = ui_->blogPlaylistsCheck->isChecked();
+  if (!TakeInteger(ui_->maxSearchesEdit, taken.maxSearches)) return false;
+  values_ = taken;
+  return true;
+}
+
+void COptionsDlg::accept() {
+  if (TakeValues()) QDialog::accept();
+}
+
+// Only the directory is shown anew, so whatever the user has typed in the other fields
+// stays as typed.
+void COptionsDlg::OnBrowseWinampDir() {
+  if (BrowseForFolder(this, values_.winampDir)) {
+    ui_->winampDirText->setText(PathToQString(values_.winampDir));
+  }
+}
+
+void COptionsDlg::OnBrowseDownloadDir() {
+  if (BrowseForFolder(this, values_.downloadDir)) {
+    ui_->downloadDirText->setText(PathToQString(values_.downloadDir));
+  }
+}
+
+}  // namespace velmora

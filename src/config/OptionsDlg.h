@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+#include <optional>
+
+#include "config/Settings.h"
+
+class QLineEdit;
+
+namespace Ui {
+class OptionsDlg;
+}
+
+namespace velmora {
+
+// A number field's text as an int: optional blanks around an optional sign and decimal
+// digits, within the range of int; nothing otherwise (an empty field included).
+std::optional<int> ParseIntegerField(const QString& text);
+
+// The Options dialog: edits a working copy of every setting; "Apply" takes the controls back
+// into it (refused, with a message, while a number field holds no integer) and accepts.
+class COptionsDlg : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit COptionsDlg(const SettingsValues& values, QWidget* parent = nullptr);
+  ~COptionsDlg() override;
+
+  const SettingsValues& Values() const { return values_; }
+
+  void accept() override;
+
+ private slots:
+  void OnBrowseWinampDir();
+  void OnBrowseDownloadDir();
+
+ private:
+  void ShowValues();
+  bool TakeValues();
+  bool TakeInteger(QLineEdit* field, int& value);
+
+  std::unique_ptr<Ui::OptionsDlg> ui_;
+  SettingsValues values_;
+};
+
+// Opens the folder picker on dir; true when dir was replaced by the picked folder.
+bool BrowseForFolder(QWidget* owner, std::string& dir);
+
+}  // namespace velmora

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+namespace velmora {
+
+struct FileDialogRequest {
+  QString filter;            // e.g. "Text Files (*.txt)"
+  QString defaultExtension;  // without the dot, "" for none
+  QString initialName;
+  QString initialDir;
+};
+
+enum class MessageKind { Information, Warning, Error };
+
+// Every file dialog, folder picker and message box of the windows goes through this one
+// interface, so a test can answer them.
+class UserPrompts {
+ public:
+  virtual ~UserPrompts() = default;
+  // The chosen file's path; nothing when cancelled. The file need not exist.
+  virtual std::optional<QString> OpenFile(QWidget* owner, const FileDialogRequest& request) = 0;
+  // The chosen path, after the user confirmed replacing an existing file; nothing when cancelled.
+  virtual std::optional<QString> SaveFile(QWidget* owner, const FileDialogRequest& request) = 0;
+  // The picked folder's path; nothing when cancelled.
+  virtual std::optional<QString> PickFolder(QWidget* owner, const QString& prompt,
+                                            const QString& startDir) = 0;
+  virtual void Message(QWidget* owner, MessageKind kind, const QString& title,
+                       const QString& text) = 0;
+};
+
+// The prompts in use: the real dialogs unless SetPrompts installed others.
+UserPrompts& Prompts();
+// Installs prompts (not owned); nullptr restores the real dialogs.
+void SetPrompts(UserPrompts* prompts);
+
+}  // namespace velmora

@@ -1,0 +1,414 @@
+#include "config/ConfigFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <filesystem>
+#include <ostream>
+#include <random>
+#include <string>
+#include <system_error>
+
+#include "engines/EngineDomains.h"
+#include "support/TempDir.h"
+
+namespace velmora {
+namespace {
+
+using testing::FileExists;
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+// Values that differ in every field from both the initial values and the first-run defaults,
+// so a test sees which fields a text changed.
+SettingsValues Distinct() {
+  SettingsValues values;
+  values.engineEnabled = {true, false, false, true};
+  values.saveMp3Only = false;
+  values.minSongLength = 11;
+  values.maxSongLength = 22;
+  values.maxSearches = 33;
+  values.winampDir = "/untouched/winamp";
+  values.downloadDir = "/untouched/downloads";
+  return values;
+}
+
+std::string Entry(const std::string& key, const std::string& value) {
+  return key + "=\"" + value + "\"\r\n";
+}
+
+TEST(ConfigKey, GivesTheTenKeysInOrder) {
+  EXPECT_EQ(ConfigKey(0), std::string("(bool)") + kMetaSearchDomain);
+  EXPECT_EQ(ConfigKey(1), std::string("(bool)") + kTrackIndexDomain);
+  EXPECT_EQ(ConfigKey(2), std::string("(bool)") + kTrackIndexDomain + " -filter");
+  EXPECT_EQ(ConfigKey(3), std::string("(bool)") + kBlogPlaylistsDomain);
+  EXPECT_EQ(ConfigKey(9), "(CString)default download directory");
+  EXPECT_EQ(ConfigKey(-1), "");
+  EXPECT_EQ(ConfigKey(kConfigEntryCount), "");
+}
+
+TEST(FormatConfigText, WritesTheFirstRunDefaultsByteForByte) {
+  const std::string expected = std::string("(bool)") + kMetaSearchDomain + "=\"0\"\r\n" + "(bool)" +
+                               kTrackIndexDomain + "=\"0\"\r\n" + "(bool)" + kTrackIndexDomain +
+                               " -filter=\"1\"\r\n" + "(bool)" + kBlogPlaylistsDomain +
+                               "=\"0\"\r\n" +
+                               "(bool)save mp3 files only=\"1\"\r\n"
+                               "(int)minimum song length (sec)=\"90\"\r\n"
+                               "(int)maximum song length (sec)=\"900\"\r\n"
+                               "(int)maximum searches=\"6\"\r\n"
+                               "(CString)winamp install directory=\"C:\\Program Files\\Winamp\"\r\n"
+                               "(CString)default download directory=\"\"\r\n";
+  EXPECT_EQ(FormatConfigText(SettingsValues::FirstRunDefaults()), expected);
+}
+
+struct RoundTripCase {
+  const char* name;
+  SettingsValues values;
+};
+
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ConfigRoundTripTest : public ::testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(ConfigRoundTripTest, ParsesWhatWasFormatted) {
+  const std::string text = FormatConfigText(GetParam().values);
+  SettingsValues parsed = Distinct();
+  ParseConfigText(text, parsed);
+  EXPECT_EQ(parsed, GetParam().values) << text;
+}
+
+SettingsValues WithAwkwardValues() {
+  SettingsValues values;
+  values.engineEnabled = {false, true, true, false};
+  values.saveMp3Only = true;
+  values.minSongLength = INT_MIN;
+  values.maxSongLength = INT_MAX;
+  values.maxSearches = -5;
+  // Paths with "=" and quotes, which a POSIX file system allows.
+  values.winampDir = "/opt/win=amp/\"x\"=\"";
+  values.downloadDir = "/home/u/\"music\"/a=\"b\" c=";
+  return values;
+}
+
+SettingsValues WithUtf8AndNul() {
+  SettingsValues values = SettingsValues::FirstRunDefaults();
+  values.winampDir = "/home/j\xC3\xBCrgen/M\xC3\xBCsik";
+  values.downloadDir = std::string("a\0b", 3);
+  return values;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ConfigRoundTripTest,
+    ::testing::Values(RoundTripCase{"Initial", SettingsValues{}},
+                      RoundTripCase{"FirstRun", SettingsValues::FirstRunDefaults()},
+                      RoundTripCase{"Awkward", WithAwkwardValues()},
+                      RoundTripCase{"Utf8AndNul", WithUtf8AndNul()}),
+    [](const ::testing::TestParamInfo<RoundTripCase>& param) { return param.param.name; });
+
+TEST(ParseConfigText, ReadsLfOnlyLinesLikeCrLfLines) {
+  std::string text = FormatConfigText(WithAwkwardValues());
+  std::erase(text, '\r');
+  SettingsValues parsed = Distinct();
+  ParseConfigText(text, parsed);
+  EXPECT_EQ(parsed, WithAwkwardValues());
+}
+
+TEST(ParseConfigText, ReadsALastLineWithoutLineEnd) {
+  SettingsValues parsed = Distinct();
+  ParseConfigText("(int)maximum searches=\"4\"", parsed);
+  EXPECT_EQ(parsed.maxSearches, 4);
+}
+
+struct BoolCase {
+  std::string value;
+  bool expected;
+};
+
+void PrintTo(const BoolCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.value);
+}
+
+class ConfigBoolTest : public ::testing::TestWithParam<BoolCase> {};
+
+TEST_P(ConfigBoolTest, IsTrueExactlyWhenTheValueStartsWithOne) {
+  for (const bool before : {false, true}) {
+    SettingsValues parsed;
+    parsed.saveMp3Only = before;
+    ParseConfigText(Entry("(bool)save mp3 files only", GetParam().value), parsed);
+    EXPECT_EQ(parsed.saveMp3Only, GetParam().expected) << '"' << GetParam().value << '"';
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ConfigBoolTest,
+                         ::testing::Values(BoolCase{"1", true}, BoolCase{"10", true},
+                                           BoolCase{"1abc", true}, BoolCase{"0", false},
+                                           BoolCase{"true", false}, BoolCase{"", false},
+                                           BoolCase{" 1", false}));
+
+struct IntCase {
+  std::string value;
+  int expected;
+};
+
+void PrintTo(const IntCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.value);
+}
+
+class ConfigIntTest : public ::testing::TestWithParam<IntCase> {};
+
+TEST_P(ConfigIntTest, ReadsTheLeadingNumber) {
+  SettingsValues parsed = Distinct();
+  ParseConfigText(Entry("(int)minimum song length (sec)", GetParam().value), parsed);
+  EXPECT_EQ(parsed.minSongLength, GetParam().expected) << '"' << GetParam().value << '"';
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ConfigIntTest,
+                         ::testing::Values(IntCase{"-5", -5}, IntCase{"abc", 0}, IntCase{"", 0},
+                                           IntCase{" 120s", 120}, IntCase{"99999999999", INT_MAX}));
+
+class UnknownKeyTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(UnknownKeyTest, IsNotRecognised) {
+  SettingsValues parsed = Distinct();
+  ParseConfigText(Entry(GetParam(), "7"), parsed);
+  EXPECT_EQ(parsed, Distinct());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, UnknownKeyTest,
+                         ::testing::Values(" (int)maximum searches", "(int)maximum searches ",
+                                           "(INT)maximum searches", "(int)Maximum searches",
+                                           "(int)maximum search", "(int)maximum searches x",
+                                           "maximum searches", ""));
+
+TEST(ParseConfigText, LaterOfTwoEqualKeysWins) {
+  SettingsValues parsed = Distinct();
+  ParseConfigText(Entry("(int)maximum searches", "3") + Entry("(int)maximum searches", "8"),
+                  parsed);
+  EXPECT_EQ(parsed.maxSearches, 8);
+}
+
+TEST(ParseConfigText, FieldsWithoutTheirKeyKeepTheirValues) {
+  SettingsValues parsed = Distinct();
+  ParseConfigText(Entry("(CString)winamp install directory", "/opt/winamp"), parsed);
+  SettingsValues expected = Distinct();
+  expected.winampDir = "/opt/winamp";
+  EXPECT_EQ(parsed, expected);
+}
+
+TEST(ParseConfigText, DropsAnEntryWithoutClosingQuoteAndReadsTheNextLine) {
+  SettingsValues parsed = Distinct();
+  ParseConfigText(
+      "(int)maximum searches=\"7\r\n(int)maximum song length (sec)=\"600\"\r\n"
+      "(int)minimum song length (sec)=\"5",
+      parsed);
+  SettingsValues expected = Distinct();
+  expected.maxSongLength = 600;
+  EXPECT_EQ(parsed, expected);
+}
+
+TEST(ParseConfigText, SkipsUnknownAndMalformedLines) {
+  SettingsValues parsed = Distinct();
+  ParseConfigText("[section]\r\n; comment\r\n=\"\"\r\n\"\"\r\nkey=value\r\n\r\n" +
+                      Entry("(int)maximum searches", "2") + "(int)maximum searches=2\r\n",
+                  parsed);
+  SettingsValues expected = Distinct();
+  expected.maxSearches = 2;
+  EXPECT_EQ(parsed, expected);
+}
+
+TEST(ParseConfigText, EmptyTextChangesNothing) {
+  SettingsValues parsed;
+  ParseConfigText("", parsed);
+  EXPECT_EQ(parsed, SettingsValues{});
+}
+
+std::string RandomBytes(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(random());
+  return bytes;
+}
+
+TEST(ParseConfigText, ReadsEntriesAmidBinaryData) {
+  std::string text = RandomBytes(64 * 1024, 1) + "\n" +
+                     Entry("(CString)default download directory", std::string("d\0x", 3)) +
+                     RandomBytes(64 * 1024, 2);
+  ASSERT_NE(text.find('\0'), std::string::npos);
+  SettingsValues parsed = Distinct();
+  ParseConfigText(text, parsed);
+  SettingsValues expected = Distinct();
+  expected.downloadDir = std::string("d\0x", 3);
+  EXPECT_EQ(parsed, expected);
+}
+
+TEST(ParseConfigText, TakesAFileWithoutLineEndsAsOneLine) {
+  // One megabyte without LF and without quotes after a complete entry: its value ends at the
+  // entry's own closing quote.
+  std::string junk = RandomBytes(1024 * 1024, 3);
+  std::erase(junk, '\n');
+  std::erase(junk, '"');
+  SettingsValues parsed = Distinct();
+  ParseConfigText("(int)maximum searches=\"5\"" + junk, parsed);
+  SettingsValues expected = Distinct();
+  expected.maxSearches = 5;
+  EXPECT_EQ(parsed, expected);
+}
+
+TEST(ParseConfigText, ReadsTheKnownKeyAfter100000UnknownLines) {
+  std::string text;
+  for (int i = 0; i < 100000; ++i) text += Entry("(int)unknown " + std::to_string(i), "1");
+  text += Entry("(int)maximum searches", "9");
+  SettingsValues parsed = Distinct();
+  ParseConfigText(text, parsed);
+  SettingsValues expected = Distinct();
+  expected.maxSearches = 9;
+  EXPECT_EQ(parsed, expected);
+}
+
+std::string Reason(int error) {
+  return std::generic_category().message(error);
+}
+
+TEST(ReadConfigFile, LoadsAWrittenFile) {
+  TempDir dir;
+  WriteFile(dir.File(kConfigFileName), FormatConfigText(WithAwkwardValues()));
+  SettingsValues values;
+  const ConfigReadResult result = ReadConfigFile(dir.File(kConfigFileName), values);
+  EXPECT_EQ(result.status, ConfigReadStatus::Loaded);
+  EXPECT_EQ(result.error, "");
+  EXPECT_EQ(values, WithAwkwardValues());
+}
+
+TEST(ReadConfigFile, EmptyFileLoadsAndKeepsTheInitialValues) {
+  TempDir dir;
+  WriteFile(dir.File(kConfigFileName), "");
+  SettingsValues values;
+  EXPECT_EQ(ReadConfigFile(dir.File(kConfigFileName), values).status, ConfigReadStatus::Loaded);
+  EXPECT_EQ(values, SettingsValues{});
+}
+
+TEST(ReadConfigFile, MissingFileFailsToOpen) {
+  TempDir dir;
+  SettingsValues values = Distinct();
+  const ConfigReadResult result = ReadConfigFile(dir.File(kConfigFileName), values);
+  EXPECT_EQ(result.status, ConfigReadStatus::OpenFailed);
+  EXPECT_EQ(result.error, Reason(ENOENT));
+  EXPECT_EQ(values, Distinct());
+}
+
+TEST(ReadConfigFile, UnreadableFileFailsToOpen) {
+  if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+  TempDir dir;
+  WriteFile(dir.File(kConfigFileName), FormatConfigText(SettingsValues::FirstRunDefaults()));
+  ASSERT_EQ(chmod(dir.File(kConfigFileName).c_str(), 0), 0);
+  SettingsValues values;
+  EXPECT_EQ(ReadConfigFile(dir.File(kConfigFileName), values).status, ConfigReadStatus::OpenFailed);
+}
+
+// A directory named config.ini opens but cannot be read: no first run, since its save would
+// fail as well.
+TEST(ReadConfigFile, DirectoryFailsToRead) {
+  TempDir dir;
+  ASSERT_TRUE(std::filesystem::create_directory(dir.File(kConfigFileName)));
+  SettingsValues values = Distinct();
+  const ConfigReadResult result = ReadConfigFile(dir.File(kConfigFileName), values);
+  EXPECT_EQ(result.status, ConfigReadStatus::ReadFailed);
+  EXPECT_EQ(result.error, Reason(EISDIR));
+  EXPECT_EQ(values, Distinct());
+}
+
+TEST(WriteConfigFile, WritesTheFormattedText) {
+  TempDir dir;
+  const std::string path = dir.File(kConfigFileName);
+  WriteFile(path, std::string(5000, 'x') + "\r\n");
+  ASSERT_EQ(WriteConfigFile(path, WithAwkwardValues()), std::nullopt);
+  EXPECT_EQ(ReadFile(path), FormatConfigText(WithAwkwardValues()));
+}
+
+class WriteConfigFailureTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(WriteConfigFailureTest, ReportsTheReasonAndCreatesNothing) {
+  TempDir dir;
+  WriteFile(dir.File("plain"), "keep me");
+  const std::string path = dir.File(GetParam());
+  const std::optional<std::string> error = WriteConfigFile(path, Distinct());
+  ASSERT_TRUE(error.has_value());
+  EXPECT_FALSE(error->empty());
+  EXPECT_FALSE(FileExists(path));
+  EXPECT_EQ(ReadFile(dir.File("plain")), "keep me");
+}
+
+// A directory that does not exist, and a "directory" that is a regular file.
+INSTANTIATE_TEST_SUITE_P(Paths, WriteConfigFailureTest,
+                         ::testing::Values("missing/config.ini", "plain/config.ini"));
+
+TEST(WriteConfigFile, LeavesAFileInADirectoryThatRefusesWritesIntact) {
+  if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+  TempDir dir;
+  const std::string sub = dir.File("locked");
+  ASSERT_TRUE(std::filesystem::create_directory(sub));
+  const std::string path = sub + "/" + kConfigFileName;
+  WriteFile(path, "old");
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  ASSERT_EQ(chmod(sub.c_str(), 0555), 0);
+  EXPECT_EQ(WriteConfigFile(path, Distinct()), Reason(EACCES));
+  EXPECT_EQ(ReadFile(path), "old");
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+TEST(WriteConfigFile, KeepsTheModeOfAnExistingFile) {
+  TempDir dir;
+  const std::string path = dir.File(kConfigFileName);
+  for (const mode_t mode : {0600u, 0640u, 0604u}) {
+    WriteFile(path, "old");
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    ASSERT_EQ(WriteConfigFile(path, Distinct()), std::nullopt);
+    EXPECT_EQ(ModeOf(path), mode);
+  }
+}
+
+TEST(WriteConfigFile, GivesANewFileTheModeTheUmaskAllows) {
+  TempDir dir;
+  const mode_t previous = umask(027);
+  const std::optional<std::string> error = WriteConfigFile(dir.File(kConfigFileName), Distinct());
+  umask(previous);
+  ASSERT_EQ(error, std::nullopt);
+  EXPECT_EQ(ModeOf(dir.File(kConfigFileName)), 0640u);
+}
+
+TEST(WriteConfigFile, WritesThroughSymbolicLinks) {
+  TempDir dir;
+  ASSERT_TRUE(std::filesystem::create_directory(dir.File("real")));
+  const std::string target = dir.File("real/settings.ini");
+  WriteFile(target, "old");
+  // config.ini -> hop (relative) -> real/settings.ini (absolute)
+  ASSERT_EQ(symlink(target.c_str(), dir.File("hop").c_str()), 0);
+  ASSERT_EQ(symlink("hop", dir.File(kConfigFileName).c_str()), 0);
+
+  ASSERT_EQ(WriteConfigFile(dir.File(kConfigFileName), Distinct()), std::nullopt);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File(kConfigFileName)));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("hop")));
+  EXPECT_EQ(ReadFile(target), FormatConfigText(Distinct()));
+}
+
+TEST(WriteConfigFile, ADanglingLinkGetsItsTargetCreated) {
+  TempDir dir;
+  ASSERT_EQ(symlink("target.ini", dir.File(kConfigFileName).c_str()), 0);
+  ASSERT_EQ(WriteConfigFile(dir.File(kConfigFileName), Distinct()), std::nullopt);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File(kConfigFileName)));
+  EXPECT_EQ(ReadFile(dir.File("target.ini")), FormatConfigText(Distinct()));
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,181 @@
+#include "config/FileIo.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <system_error>
+
+#include "support/TempDir.h"
+
+namespace velmora {
+namespace {
+
+using testing::FileExists;
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+std::string Reason(int error) {
+  return std::generic_category().message(error);
+}
+
+int EntryCount(const std::string& dir) {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir)) ++count;
+  return count;
+}
+
+TEST(ReadWholeFile, ReadsEveryByte) {
+  TempDir dir;
+  std::string bytes;
+  for (int i = 0; i < 300000; ++i) bytes += static_cast<char>(i % 256);
+  WriteFile(dir.File("data"), bytes);
+
+  const FileReadResult result = ReadWholeFile(dir.File("data"));
+  EXPECT_TRUE(result.ok);
+  EXPECT_TRUE(result.opened);
+  EXPECT_EQ(result.text, bytes);
+  EXPECT_EQ(result.error, "");
+}
+
+TEST(ReadWholeFile, MissingFileIsNotOpened) {
+  TempDir dir;
+  const FileReadResult result = ReadWholeFile(dir.File("missing"));
+  EXPECT_FALSE(result.ok);
+  EXPECT_FALSE(result.opened);
+  EXPECT_EQ(result.error, Reason(ENOENT));
+}
+
+TEST(ReadWholeFile, DirectoryOpensButFailsToRead) {
+  TempDir dir;
+  const FileReadResult result = ReadWholeFile(dir.path());
+  EXPECT_FALSE(result.ok);
+  EXPECT_TRUE(result.opened);
+  EXPECT_EQ(result.error, Reason(EISDIR));
+}
+
+TEST(ReadWholeFile, RefusesDevicesAndPipesInsteadOfReadingForever) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo(dir.File("pipe").c_str(), 0600), 0);
+  for (const std::string& path : {std::string("/dev/zero"), dir.File("pipe")}) {
+    const FileReadResult result = ReadWholeFile(path);
+    EXPECT_FALSE(result.ok) << path;
+    EXPECT_TRUE(result.opened) << path;
+    EXPECT_EQ(result.error, "not a regular file") << path;
+  }
+}
+
+TEST(ReplaceFileContents, CreatesAndReplacesWithoutLeftovers) {
+  TempDir dir;
+  const std::string path = dir.File("file.txt");
+  ASSERT_EQ(ReplaceFileContents(path, "a much longer first text"), std::nullopt);
+  ASSERT_EQ(ReplaceFileContents(path, std::string("short\0", 6)), std::nullopt);
+  EXPECT_EQ(ReadFile(path), std::string("short\0", 6));
+  EXPECT_EQ(EntryCount(dir.path()), 1) << "a temporary file was left behind";
+}
+
+TEST(ReplaceFileContents, WritesAnEmptyFile) {
+  TempDir dir;
+  WriteFile(dir.File("file.txt"), "old");
+  ASSERT_EQ(ReplaceFileContents(dir.File("file.txt"), ""), std::nullopt);
+  EXPECT_TRUE(FileExists(dir.File("file.txt")));
+  EXPECT_EQ(ReadFile(dir.File("file.txt")), "");
+}
+
+// Makes every write beyond a few bytes fail with EFBIG, also for root, for one test.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    previousHandler_ = signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit limited = previous_;
+    limited.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &previous_);
+    signal(SIGXFSZ, previousHandler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit previous_{};
+  sighandler_t previousHandler_ = SIG_DFL;
+};
+
+TEST(ReplaceFileContents, FailedWriteKeepsTheOldBytesAndRemovesTheTemporaryFile) {
+  TempDir dir;
+  const std::string path = dir.File("file.txt");
+  WriteFile(path, "old bytes");
+
+  std::optional<std::string> error;
+  {
+    FileSizeLimit limit(16);
+    error = ReplaceFileContents(path, std::string(4096, 'n'));
+  }
+  EXPECT_EQ(error, Reason(EFBIG));
+  EXPECT_EQ(ReadFile(path), "old bytes");
+  EXPECT_EQ(EntryCount(dir.path()), 1) << "a temporary file was left behind";
+}
+
+TEST(ReplaceFileContents, RefusesADirectory) {
+  TempDir dir;
+  ASSERT_TRUE(std::filesystem::create_directory(dir.File("sub")));
+  EXPECT_EQ(ReplaceFileContents(dir.File("sub"), "x"), Reason(EISDIR));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.File("sub")));
+}
+
+TEST(ReplaceFileContents, ReportsASymlinkLoop) {
+  TempDir dir;
+  ASSERT_EQ(symlink("b", dir.File("a").c_str()), 0);
+  ASSERT_EQ(symlink("a", dir.File("b").c_str()), 0);
+  EXPECT_EQ(ReplaceFileContents(dir.File("a"), "x"), Reason(ELOOP));
+}
+
+// Where the directory refuses new files, a writable file in it is rewritten in place. Root
+// may write anywhere, so this can only be shown for other users.
+TEST(ReplaceFileContents, RewritesInPlaceInADirectoryThatRefusesNewFiles) {
+  if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+  TempDir dir;
+  const std::string sub = dir.File("locked");
+  ASSERT_TRUE(std::filesystem::create_directory(sub));
+  WriteFile(sub + "/file.txt", "a longer old text");
+  ASSERT_EQ(chmod(sub.c_str(), 0555), 0);
+
+  EXPECT_EQ(ReplaceFileContents(sub + "/file.txt", "new"), std::nullopt);
+  EXPECT_EQ(ReadFile(sub + "/file.txt"), "new");
+}
+
+struct JoinCase {
+  std::string dir;
+  std::string name;
+  std::string expected;
+};
+
+void PrintTo(const JoinCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.dir) << " + " << ::testing::PrintToString(c.name);
+}
+
+class JoinPathTest : public ::testing::TestWithParam<JoinCase> {};
+
+TEST_P(JoinPathTest, JoinsWithOneSlash) {
+  EXPECT_EQ(JoinPath(GetParam().dir, GetParam().name), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JoinPathTest,
+                         ::testing::Values(JoinCase{"/home/u", "config.ini", "/home/u/config.ini"},
+                                           JoinCase{"/home/u/", "config.ini", "/home/u/config.ini"},
+                                           JoinCase{"/", "config.ini", "/config.ini"},
+                                           JoinCase{"rel", "a", "rel/a"},
+                                           JoinCase{"", "config.ini", "config.ini"}));
+
+}  // namespace
+}  // namespace velmora

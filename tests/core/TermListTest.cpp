@@ -1,0 +1,133 @@
+#include "app/TermList.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace velmora {
+namespace {
+
+using Terms = std::vector<std::string>;
+
+struct SplitCase {
+  const char* name;
+  std::string text;
+  Terms expected;
+};
+
+void PrintTo(const SplitCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SplitTermLinesTest : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitTermLinesTest, GivesTheTermsOfTheLines) {
+  EXPECT_EQ(SplitTermLines(GetParam().text), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SplitTermLinesTest,
+    ::testing::Values(SplitCase{"Empty", "", {}}, SplitCase{"OnlyLineEnds", "\r\n\r\n", {}},
+                      SplitCase{"TwoLinesWithFinalLineEnd",
+                                "artist one\r\nartist two\r\n",
+                                {"artist one", "artist two"}},
+                      SplitCase{"TwoLinesWithoutFinalLineEnd",
+                                "artist one\r\nartist two",
+                                {"artist one", "artist two"}},
+                      SplitCase{"EmptyLinesSkipped", "a\r\n\r\n\r\n\r\nb", {"a", "b"}},
+                      SplitCase{"BlanksAreATerm", "   \r\n", {"   "}},
+                      SplitCase{"NothingTrimmed", " a \r\n\tb\t", {" a ", "\tb\t"}},
+                      SplitCase{"DuplicatesKept", "a\r\na\r\n", {"a", "a"}},
+                      SplitCase{"LfOnlyIsOneTerm", "one\ntwo\nthree\n", {"one\ntwo\nthree\n"}},
+                      SplitCase{"ByteAfterCrSkipped", "a\rxb", {"a", "b"}},
+                      SplitCase{"CrCrSkipsTheSecondCr", "a\r\rb", {"a", "b"}},
+                      SplitCase{"FinalLoneCr", "a\r", {"a"}},
+                      SplitCase{"FinalCrBeforeOneByte", "a\rx", {"a"}},
+                      SplitCase{"NulKeptInsideTerm",
+                                std::string("a\0b\r\n\0", 6),
+                                {std::string("a\0b", 3), std::string("\0", 1)}}),
+    [](const ::testing::TestParamInfo<SplitCase>& param) { return param.param.name; });
+
+TEST(SplitTermLines, BinaryDataNeverGivesAnEmptyOrOverlongTerm) {
+  std::mt19937 random(7);
+  std::string data(256 * 1024, '\0');
+  for (char& byte : data) byte = static_cast<char>(random());
+  for (const std::string& term : SplitTermLines(data)) {
+    EXPECT_FALSE(term.empty());
+    EXPECT_LE(term.size(), 4 * kMaxTermChars);
+    EXPECT_EQ(term.find('\r'), std::string::npos);
+  }
+}
+
+TEST(SplitTermLines, CutsAMegabyteLineAfter255Characters) {
+  const std::string line(1024 * 1024, 'x');
+  const Terms terms = SplitTermLines(line + "\r\nnext");
+  ASSERT_EQ(terms.size(), 2u);
+  EXPECT_EQ(terms[0], std::string(kMaxTermChars, 'x'));
+  EXPECT_EQ(terms[1], "next");
+}
+
+TEST(SplitTermLines, GivesEveryOneOf200000Lines) {
+  std::string text;
+  for (int i = 0; i < 200000; ++i) text += "term " + std::to_string(i) + "\r\n";
+  const Terms terms = SplitTermLines(text);
+  ASSERT_EQ(terms.size(), 200000u);
+  EXPECT_EQ(terms.front(), "term 0");
+  EXPECT_EQ(terms.back(), "term 199999");
+}
+
+struct CutCase {
+  const char* name;
+  std::string line;
+  std::string expected;
+};
+
+void PrintTo(const CutCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CutTermTest : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(CutTermTest, KeepsTheFirst255Characters) {
+  EXPECT_EQ(CutTerm(GetParam().line), GetParam().expected);
+}
+
+std::string Repeat(std::string_view piece, std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += piece;
+  return text;
+}
+
+const std::string kEuro = "\xE2\x82\xAC";       // three bytes
+const std::string kEmoji = "\xF0\x9F\x8E\xB5";  // four bytes
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CutTermTest,
+    ::testing::Values(
+        CutCase{"Short", "abc", "abc"}, CutCase{"Empty", "", ""},
+        CutCase{"Exactly255", std::string(255, 'a'), std::string(255, 'a')},
+        CutCase{"Ascii256", std::string(256, 'a'), std::string(255, 'a')},
+        // 254 ASCII then a euro sign that is the 255th character: it is kept whole.
+        CutCase{"SequenceAtTheLimitKept", std::string(254, 'a') + kEuro + "b",
+                std::string(254, 'a') + kEuro},
+        // The 256th character is a euro sign: none of its bytes is kept.
+        CutCase{"SequenceBeyondTheLimitDropped", std::string(255, 'a') + kEuro,
+                std::string(255, 'a')},
+        CutCase{"FourByteSequences", Repeat(kEmoji, 300), Repeat(kEmoji, 255)},
+        CutCase{"MixedSequences", Repeat("a" + kEuro + kEmoji, 100),
+                Repeat("a" + kEuro + kEmoji, 85)},
+        // A fifth byte after a lead is a character of its own, as is a line-initial one.
+        CutCase{"StrayContinuationBytes", Repeat("a\x80\x80\x80\x80", 200),
+                Repeat("a\x80\x80\x80\x80", 127) + "a\x80\x80\x80"},
+        CutCase{"OnlyContinuationBytes", std::string(300, '\x80'), std::string(255, '\x80')}),
+    [](const ::testing::TestParamInfo<CutCase>& param) { return param.param.name; });
+
+TEST(CutTerm, NeverExceeds1020Bytes) {
+  EXPECT_EQ(CutTerm(Repeat(kEmoji, 1000)).size(), 1020u);
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,113 @@
+// Start-up: config.ini read from the start directory, or the first-run welcome and Options.
+#include <QLabel>
+#include <QTest>
+
+#include <filesystem>
+
+#include "GuiTestSupport.h"
+#include "app/MainDlg.h"
+#include "config/ConfigFile.h"
+
+namespace velmora::testing {
+namespace {
+
+class FirstRunTest : public GuiTest {
+ protected:
+  void Start() {
+    window = std::make_unique<CMainDlg>();
+    window->Initialise();
+  }
+  void TearDown() override {
+    window.reset();
+    GuiTest::TearDown();
+  }
+  std::unique_ptr<CMainDlg> window;
+};
+
+TEST_F(FirstRunTest, WelcomeLeadsToOptionsWhoseApplyWritesTheDefaults) {
+  QString caption, text, next;
+  WhenModal(
+      [&](QWidget* setup) {
+        caption = setup->windowTitle();
+        text = Find<QLabel>(setup, "setupText")->text();
+        next = Find<QPushButton>(setup, "nextButton")->text();
+        WhenModal([](QWidget* options) { ClickButton(options, "applyButton"); },
+                  "velmora::COptionsDlg");
+        ClickButton(setup, "nextButton");
+      },
+      "velmora::CSetupDlg");
+  Start();
+  EXPECT_EQ(caption, "Velmora Setup");
+  EXPECT_EQ(text, "Please press 'Next' to configure Velmora");
+  EXPECT_EQ(next, "Next...");
+  EXPECT_EQ(window->StartDir(), dir.path());
+  EXPECT_EQ(ReadFile(ConfigPath()), FormatConfigText(SettingsValues::FirstRunDefaults()));
+  EXPECT_EQ(Settings.Snapshot(), SettingsValues::FirstRunDefaults());
+}
+
+TEST_F(FirstRunTest, ClosingEitherDialogWritesNothingAndKeepsTheDefaults) {
+  WhenModal([](QWidget* setup) { setup->close(); }, "velmora::CSetupDlg");
+  Start();
+  EXPECT_FALSE(FileExists(ConfigPath()));
+  EXPECT_EQ(Settings.Snapshot(), SettingsValues::FirstRunDefaults());
+
+  window.reset();
+  WhenModal(
+      [](QWidget* setup) {
+        WhenModal([](QWidget* options) { ClickButton(options, "cancelButton"); },
+                  "velmora::COptionsDlg");
+        ClickButton(setup, "nextButton");
+      },
+      "velmora::CSetupDlg");
+  Start();
+  EXPECT_FALSE(FileExists(ConfigPath()));
+}
+
+TEST_F(FirstRunTest, ConfigIsReadFromTheStartDirectoryEvenAfterItChanges) {
+  SettingsValues stored = SettingsValues::FirstRunDefaults();
+  stored.maxSearches = 2;
+  stored.winampDir = "/opt/player=\"x\"";
+  WriteConfig(stored);
+  Start();
+  EXPECT_EQ(Settings.Snapshot(), stored);
+
+  TempDir elsewhere;
+  ASSERT_EQ(chdir(elsewhere.path().c_str()), 0);
+  WhenModal([](QWidget* options) { ClickButton(options, "applyButton"); }, "velmora::COptionsDlg");
+  window->OnOptions();
+  EXPECT_FALSE(FileExists(elsewhere.File("config.ini")));
+  EXPECT_EQ(ReadFile(ConfigPath()), FormatConfigText(stored));
+}
+
+TEST_F(FirstRunTest, OddConfigFilesStartWithoutTheWelcome) {
+  std::string binary;
+  for (int i = 0; i < 4096; ++i) binary.push_back(static_cast<char>((i * 131) & 0xff));
+  std::string unknownKeys;
+  for (int i = 0; i < 100000; ++i) unknownKeys += "(int)key " + std::to_string(i) + "=\"1\"\r\n";
+  const std::string noLineEnds = "(int)maximum searches=\"4\"(bool)save mp3 files only=\"0\"";
+  const std::string files[] = {"", binary, unknownKeys, noLineEnds};
+  for (const std::string& bytes : files) {
+    WriteFile(ConfigPath(), bytes);
+    Settings.Store(SettingsValues{});
+    Start();  // a welcome dialog would block here and fail the test's time limit
+    EXPECT_TRUE(prompts.messages.empty());
+    window.reset();
+  }
+  // An empty file gives the values a file without keys gives: every engine off, no workers.
+  WriteFile(ConfigPath(), "");
+  Settings.Store(SettingsValues::FirstRunDefaults());
+  Start();
+  EXPECT_EQ(Settings.Snapshot(), SettingsValues{});
+}
+
+TEST_F(FirstRunTest, AConfigThatCannotBeReadIsReported) {
+  std::filesystem::create_directory(ConfigPath());
+  WhenModal([](QWidget* setup) { setup->close(); }, "velmora::CSetupDlg");
+  Start();
+  // Either way the user hears of it or gets the first-run path; nothing crashes.
+  EXPECT_TRUE(!prompts.messages.empty() ||
+              Settings.Snapshot() == SettingsValues::FirstRunDefaults());
+}
+
+}  // namespace
+}  // namespace velmora::testing

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/Settings.h"
+#include "support/TempDir.h"
+#include "ui/UserPrompts.h"
+
+namespace velmora::testing {
+
+// Answers the windows' file dialogs, folder pickers and message boxes from queues, and
+// records what was asked. An empty queue answers "cancelled".
+class ScriptedPrompts : public UserPrompts {
+ public:
+  struct Message {
+    MessageKind kind;
+    QString title;
+    QString text;
+  };
+
+  std::deque<std::optional<QString>> openAnswers;
+  std::deque<std::optional<QString>> saveAnswers;
+  std::deque<std::optional<QString>> folderAnswers;
+
+  std::vector<FileDialogRequest> openRequests;
+  std::vector<FileDialogRequest> saveRequests;
+  std::vector<QString> folderPrompts;
+  std::vector<Message> messages;
+
+  std::optional<QString> OpenFile(QWidget* owner, const FileDialogRequest& request) override;
+  std::optional<QString> SaveFile(QWidget* owner, const FileDialogRequest& request) override;
+  std::optional<QString> PickFolder(QWidget* owner, const QString& prompt,
+                                    const QString& startDir) override;
+  void Message(QWidget* owner, MessageKind kind, const QString& title,
+               const QString& text) override;
+};
+
+// Runs action on the next modal dialog of the given class (or any, when className is empty)
+// once it is shown. Call before the code that opens the dialog.
+void WhenModal(const std::function<void(QWidget*)>& action, const char* className = nullptr);
+
+// Presses the dialog's button with the given object name.
+void ClickButton(QWidget* dialog, const char* objectName);
+
+template <typename T>
+T* Find(const QWidget* parent, const char* objectName) {
+  T* found = parent->findChild<T*>(QString::fromLatin1(objectName));
+  EXPECT_NE(found, nullptr) << "no control named " << objectName;
+  return found;
+}
+
+// Gives every GUI test a fresh working directory (the start directory), fresh settings and
+// list, scripted prompts, and a recorded process end instead of a real one.
+class GuiTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Writes config.ini into the start directory so that start-up shows no first-run dialogs.
+  void WriteConfig(const SettingsValues& values);
+  std::string ConfigPath() const { return dir.File("config.ini"); }
+
+  TempDir dir;
+  ScriptedPrompts prompts;
+  std::vector<int> endedWith;
+
+ private:
+  std::string previousDir_;
+};
+
+}  // namespace velmora::testing

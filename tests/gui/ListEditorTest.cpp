@@ -1,0 +1,192 @@
+// The list editor: showing, applying and saving the term list.
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <sys/stat.h>
+
+#include "GuiTestSupport.h"
+#include "app/AppState.h"
+#include "app/ListEditorDlg.h"
+#include "app/MainDlg.h"
+#include "search/ResultsTree.h"
+
+namespace velmora::testing {
+namespace {
+
+class ListEditorTest : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    WriteConfig(SettingsValues::FirstRunDefaults());
+    window = std::make_unique<CMainDlg>();
+    window->Initialise();
+  }
+
+  void TearDown() override {
+    window.reset();
+    GuiTest::TearDown();
+  }
+
+  // Opens the editor, lets edit work on it, then presses "Apply" (or "Cancel").
+  void Edit(const std::function<void(QWidget*)>& edit, bool apply = true) {
+    WhenModal(
+        [&](QWidget* editor) {
+          edit(editor);
+          ClickButton(editor, apply ? "applyButton" : "cancelButton");
+        },
+        "velmora::CListEditorDlg");
+    window->OnEditList();
+  }
+
+  static void Type(QWidget* editor, const QString& text, bool save) {
+    Find<QPlainTextEdit>(editor, "listEdit")->setPlainText(text);
+    Find<QCheckBox>(editor, "saveListCheck")->setChecked(save);
+  }
+
+  int TermCount() const { return window->Tree().CountItems(); }
+  bool Enabled(const char* name) const {
+    return Find<QPushButton>(window.get(), name)->isEnabled();
+  }
+
+  std::unique_ptr<CMainDlg> window;
+};
+
+TEST_F(ListEditorTest, ShowsTheListAndAlwaysOpensWithSaveListUnticked) {
+  listText = "red sky\r\nblue sea";
+  QString shown;
+  bool tickedAtOpen = true;
+  Edit(
+      [&](QWidget* editor) {
+        shown = Find<QPlainTextEdit>(editor, "listEdit")->toPlainText();
+        tickedAtOpen = Find<QCheckBox>(editor, "saveListCheck")->isChecked();
+        Find<QCheckBox>(editor, "saveListCheck")->setChecked(true);
+        EXPECT_EQ(editor->windowTitle(), "List editor");
+      },
+      false);
+  EXPECT_EQ(shown, "red sky\nblue sea");
+  EXPECT_FALSE(tickedAtOpen);
+  Edit(
+      [&](QWidget* editor) {
+        tickedAtOpen = Find<QCheckBox>(editor, "saveListCheck")->isChecked();
+      },
+      false);
+  EXPECT_FALSE(tickedAtOpen);
+  EXPECT_EQ(listText, "red sky\r\nblue sea") << "cancel changes nothing";
+  EXPECT_EQ(TermCount(), 0);
+}
+
+TEST_F(ListEditorTest, ApplyRebuildsTheTermsAndSavesTheTextExactly) {
+  const std::string path = dir.File("saved.txt");
+  prompts.saveAnswers.push_back(QString::fromStdString(path));
+  Edit([](QWidget* editor) { Type(editor, "one\ntwo\n\nthree", true); });
+
+  EXPECT_EQ(listText, "one\r\ntwo\r\n\r\nthree");
+  EXPECT_EQ(TermCount(), 3);
+  EXPECT_EQ(ReadFile(path), "one\r\ntwo\r\n\r\nthree") << "no line end is added";
+  EXPECT_EQ(window->ListPath(), path);
+  EXPECT_EQ(Find<QLabel>(window.get(), "listPathLabel")->text().toStdString(), path);
+  EXPECT_TRUE(Enabled("searchButton"));
+  ASSERT_EQ(prompts.saveRequests.size(), 1u);
+  EXPECT_EQ(prompts.saveRequests[0].filter, "Text file (*.txt)");
+  EXPECT_EQ(prompts.saveRequests[0].defaultExtension, "txt");
+  EXPECT_EQ(prompts.saveRequests[0].initialName, "");
+
+  // The saved file, opened again, gives the same terms.
+  prompts.openAnswers.push_back(QString::fromStdString(path));
+  window->OnBrowse();
+  EXPECT_EQ(TermCount(), 3);
+}
+
+TEST_F(ListEditorTest, ACancelledOrFailedSaveStillAppliesTheList) {
+  window->RebuildTermItems("old\r\n");
+  prompts.saveAnswers.push_back(std::nullopt);
+  Edit([](QWidget* editor) { Type(editor, "new", true); });
+  EXPECT_EQ(listText, "new");
+  EXPECT_EQ(TermCount(), 1);
+  EXPECT_EQ(window->ListPath(), "");
+  EXPECT_TRUE(prompts.messages.empty());
+
+  const std::string unwritable = dir.File("missing-folder/list.txt");
+  prompts.saveAnswers.push_back(QString::fromStdString(unwritable));
+  Edit([](QWidget* editor) { Type(editor, "newer", true); });
+  EXPECT_EQ(listText, "newer");
+  EXPECT_EQ(window->ListPath(), "") << "the label keeps its path";
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_TRUE(prompts.messages[0].text.contains(QString::fromStdString(unwritable)));
+  EXPECT_TRUE(prompts.messages[0].text.contains("No such file or directory"));
+}
+
+TEST_F(ListEditorTest, AFailedSaveLeavesTheOldFileWhole) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
+  const std::string path = dir.File("keep.txt");
+  WriteFile(path, "precious\r\n");
+  // A directory in the way of the temporary file and of the file itself makes the save fail.
+  ASSERT_EQ(chmod(dir.path().c_str(), 0500), 0);
+  prompts.saveAnswers.push_back(QString::fromStdString(path));
+  Edit([](QWidget* editor) { Type(editor, "replacement", true); });
+  chmod(dir.path().c_str(), 0700);
+  EXPECT_EQ(ReadFile(path), "precious\r\n");
+  EXPECT_EQ(prompts.messages.size(), 1u);
+}
+
+TEST_F(ListEditorTest, ApplyingAnEmptyListLeavesSearchAsItWas) {
+  Edit([](QWidget* editor) { Type(editor, "", false); });
+  EXPECT_FALSE(Enabled("searchButton"));
+
+  window->RebuildTermItems("a\r\n");
+  listText = "a\r\n";
+  Edit([](QWidget* editor) { Type(editor, "a", false); });
+  EXPECT_TRUE(Enabled("searchButton"));
+  window->OnSearch();
+  window->OnSearchStep(true);
+  Edit([](QWidget* editor) { Type(editor, "", false); });
+  EXPECT_FALSE(Enabled("searchButton")) << "disabled after a search";
+  EXPECT_FALSE(Enabled("exportButton"));
+  EXPECT_EQ(TermCount(), 0);
+}
+
+TEST_F(ListEditorTest, EnterStartsANewLineAndEscapeCancels) {
+  listText = "unchanged";
+  bool stillOpen = false;
+  WhenModal(
+      [&](QWidget* editor) {
+        auto* edit = Find<QPlainTextEdit>(editor, "listEdit");
+        edit->setFocus();
+        edit->moveCursor(QTextCursor::End);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClicks(edit, "next");
+        stillOpen = editor->isVisible();
+        EXPECT_EQ(edit->toPlainText(), "unchanged\nnext");
+        QTest::keyClick(edit, Qt::Key_Escape);
+      },
+      "velmora::CListEditorDlg");
+  window->OnEditList();
+  EXPECT_TRUE(stillOpen);
+  EXPECT_EQ(listText, "unchanged");
+}
+
+TEST_F(ListEditorTest, KeepsItsMinimumSizeAndAnchorsItsControls) {
+  CListEditorDlg editor;
+  editor.SetMinTrackSize(QSize(256, 128));
+  editor.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+  const char* names[] = {"listEdit", "saveListCheck", "applyButton", "cancelButton"};
+  std::map<std::string, QRect> before;
+  for (const char* name : names) before[name] = Find<QWidget>(&editor, name)->geometry();
+
+  editor.resize(editor.size() + QSize(100, 50));
+  auto at = [&](const char* name) { return Find<QWidget>(&editor, name)->geometry(); };
+  EXPECT_EQ(at("listEdit"), before["listEdit"].adjusted(0, 0, 100, 50));
+  EXPECT_EQ(at("saveListCheck"), before["saveListCheck"].translated(0, 50));
+  EXPECT_EQ(at("applyButton"), before["applyButton"].translated(100, 50));
+  EXPECT_EQ(at("cancelButton"), before["cancelButton"].translated(100, 50));
+
+  editor.resize(10, 10);
+  EXPECT_GE(editor.width(), 256);
+  EXPECT_GE(editor.height(), 128);
+}
+
+}  // namespace
+}  // namespace velmora::testing

@@ -1,0 +1,208 @@
+// The Options dialog: showing and applying the settings, the number check, the folder
+// pickers, and writing config.ini.
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <filesystem>
+
+#include "GuiTestSupport.h"
+#include "app/AppState.h"
+#include "app/MainDlg.h"
+#include "config/ConfigFile.h"
+#include "search/ResultsTree.h"
+
+namespace velmora::testing {
+namespace {
+
+class OptionsTest : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    initial = SettingsValues::FirstRunDefaults();
+    initial.downloadDir = "/home/user/Music";
+    WriteConfig(initial);
+    window = std::make_unique<CMainDlg>();
+    window->Initialise();
+  }
+
+  void TearDown() override {
+    window.reset();
+    GuiTest::TearDown();
+  }
+
+  // Opens Options, lets work act on it, then presses the named button if the dialog is
+  // still open.
+  void WithOptions(const std::function<void(QWidget*)>& work, const char* button = "applyButton") {
+    WhenModal(
+        [&](QWidget* dialog) {
+          work(dialog);
+          if (dialog->isVisible() && button) ClickButton(dialog, button);
+        },
+        "velmora::COptionsDlg");
+    window->OnOptions();
+  }
+
+  static void SetField(QWidget* dialog, const char* name, const QString& text) {
+    Find<QLineEdit>(dialog, name)->setText(text);
+  }
+
+  SettingsValues initial;
+  std::unique_ptr<CMainDlg> window;
+};
+
+TEST_F(OptionsTest, ShowsEverySettingWithTheEngineDomainsAsLabels) {
+  WithOptions(
+      [](QWidget* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), "Options");
+        struct Check {
+          const char* name;
+          const char* text;
+          bool checked;
+        };
+        const Check checks[] = {
+            {"metaSearchCheck", "metasearch.example", false},
+            {"trackIndexCheck", "trackindex.example", false},
+            {"trackIndexArtistCheck", "trackindex.example (filtered results)", true},
+            {"blogPlaylistsCheck", "blogplaylists.example", false},
+            {"saveMp3OnlyCheck", "Save .mp3 files only", true},
+        };
+        for (const Check& c : checks) {
+          auto* box = Find<QCheckBox>(dialog, c.name);
+          EXPECT_EQ(box->text().toStdString(), c.text);
+          EXPECT_EQ(box->isChecked(), c.checked) << c.name;
+        }
+        EXPECT_EQ(Find<QLineEdit>(dialog, "minLengthEdit")->text(), "90");
+        EXPECT_EQ(Find<QLineEdit>(dialog, "maxLengthEdit")->text(), "900");
+        EXPECT_EQ(Find<QLineEdit>(dialog, "maxSearchesEdit")->text(), "6");
+        EXPECT_EQ(Find<QLabel>(dialog, "winampDirText")->text(), "C:\\Program Files\\Winamp");
+        EXPECT_EQ(Find<QLabel>(dialog, "downloadDirText")->text(), "/home/user/Music");
+      },
+      "cancelButton");
+  EXPECT_EQ(ReadFile(ConfigPath()), FormatConfigText(initial)) << "cancel writes nothing";
+}
+
+TEST_F(OptionsTest, ApplyStoresWritesAndRebuildsTheTerms) {
+  listText = "a\r\nb\r\n";
+  window->RebuildTermItems(listText);
+  window->Tree().InsertHit(window->Tree().FirstRoot(), SearchResult{100, "t", "u"});
+  window->OnSearchStep(true);
+
+  WithOptions([&](QWidget* dialog) {
+    Find<QCheckBox>(dialog, "metaSearchCheck")->setChecked(true);
+    Find<QCheckBox>(dialog, "saveMp3OnlyCheck")->setChecked(false);
+    SetField(dialog, "minLengthEdit", "30");
+    SetField(dialog, "maxLengthEdit", "-1");
+    SetField(dialog, "maxSearchesEdit", " 0 ");
+  });
+
+  SettingsValues expected = initial;
+  expected.engineEnabled[0] = true;
+  expected.saveMp3Only = false;
+  expected.minSongLength = 30;
+  expected.maxSongLength = -1;
+  expected.maxSearches = 0;
+  EXPECT_EQ(Settings.Snapshot(), expected) << "no range check is made";
+  EXPECT_EQ(ReadFile(ConfigPath()), FormatConfigText(expected));
+  EXPECT_EQ(window->Tree().CountItems(), 2);
+  EXPECT_EQ(window->Tree().RecordCount(), 0);
+  EXPECT_FALSE(window->HaveResults());
+  EXPECT_FALSE(Find<QPushButton>(window.get(), "exportButton")->isEnabled());
+  EXPECT_TRUE(Find<QPushButton>(window.get(), "searchButton")->isEnabled());
+}
+
+TEST_F(OptionsTest, ApplyWithoutChangesStillRewritesTheWholeFile) {
+  WriteFile(ConfigPath(), "junk line\r\n" + FormatConfigText(initial) + "(int)unknown=\"1\"\r\n");
+  WithOptions([](QWidget*) {});
+  EXPECT_EQ(ReadFile(ConfigPath()), FormatConfigText(initial));
+  EXPECT_FALSE(Find<QPushButton>(window.get(), "searchButton")->isEnabled())
+      << "an empty list leaves Search as it was";
+}
+
+TEST_F(OptionsTest, ANumberFieldWithoutAnIntegerKeepsTheDialogOpen) {
+  struct Case {
+    const char* field;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"maxLengthEdit", ""},      {"minLengthEdit", "abc"},
+      {"maxSearchesEdit", "12x"}, {"maxLengthEdit", "99999999999"},
+      {"minLengthEdit", "- 5"},
+  };
+  for (const Case& c : cases) {
+    prompts.messages.clear();
+    bool openAfterApply = false;
+    QString focused;
+    WithOptions(
+        [&](QWidget* dialog) {
+          SetField(dialog, c.field, QString::fromLatin1(c.text));
+          ClickButton(dialog, "applyButton");
+          openAfterApply = dialog->isVisible();
+          focused = dialog->focusWidget() ? dialog->focusWidget()->objectName() : QString();
+        },
+        "cancelButton");
+    EXPECT_TRUE(openAfterApply) << c.field << " '" << c.text << "'";
+    ASSERT_EQ(prompts.messages.size(), 1u) << c.field;
+    EXPECT_EQ(prompts.messages[0].text, "Please enter an integer.");
+    EXPECT_EQ(focused.toStdString(), c.field);
+  }
+  EXPECT_EQ(Settings.Snapshot(), initial);
+  EXPECT_EQ(ReadFile(ConfigPath()), FormatConfigText(initial));
+}
+
+TEST_F(OptionsTest, FieldsAreCheckedMaximumFirstThenMinimumThenSearches) {
+  QStringList focusAfterApply;
+  WithOptions(
+      [&](QWidget* dialog) {
+        auto apply = [&] {
+          ClickButton(dialog, "applyButton");
+          focusAfterApply << dialog->focusWidget()->objectName();
+        };
+        SetField(dialog, "minLengthEdit", "");
+        SetField(dialog, "maxSearchesEdit", "");
+        SetField(dialog, "maxLengthEdit", "");
+        apply();
+        SetField(dialog, "maxLengthEdit", "800");
+        apply();
+        SetField(dialog, "minLengthEdit", "100");
+        apply();
+      },
+      "cancelButton");
+  EXPECT_EQ(focusAfterApply, (QStringList{"maxLengthEdit", "minLengthEdit", "maxSearchesEdit"}));
+  EXPECT_EQ(prompts.messages.size(), 3u);
+}
+
+TEST_F(OptionsTest, BrowseShowsAPickedFolderAtOnceButOnlyApplyStoresIt) {
+  prompts.folderAnswers = {std::nullopt, QString("/srv/winamp"), QString("/tmp/downloads")};
+  WithOptions(
+      [&](QWidget* dialog) {
+        SetField(dialog, "minLengthEdit", "77");  // typed but not yet applied
+        ClickButton(dialog, "downloadBrowseButton");
+        EXPECT_EQ(Find<QLabel>(dialog, "downloadDirText")->text(), "/home/user/Music");
+        ClickButton(dialog, "winampBrowseButton");
+        EXPECT_EQ(Find<QLabel>(dialog, "winampDirText")->text(), "/srv/winamp");
+        EXPECT_EQ(Find<QLineEdit>(dialog, "minLengthEdit")->text(), "77");
+      },
+      "cancelButton");
+  EXPECT_EQ(Settings.Snapshot(), initial);
+  ASSERT_EQ(prompts.folderPrompts.size(), 2u);
+  EXPECT_EQ(prompts.folderPrompts[0], "Please select a folder and press 'OK'.");
+
+  WithOptions([&](QWidget* dialog) { ClickButton(dialog, "downloadBrowseButton"); });
+  EXPECT_EQ(Settings.downloadDir, "/tmp/downloads");
+  EXPECT_EQ(Settings.winampDir, initial.winampDir);
+}
+
+TEST_F(OptionsTest, AFailedWriteIsReportedAndTheNewSettingsStayInUse) {
+  std::filesystem::remove(ConfigPath());
+  std::filesystem::create_directory(ConfigPath());  // config.ini cannot be replaced
+  WithOptions([](QWidget* dialog) { SetField(dialog, "maxSearchesEdit", "3"); });
+  EXPECT_EQ(Settings.maxSearches.load(), 3);
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_TRUE(prompts.messages[0].text.contains(QString::fromStdString(ConfigPath())))
+      << prompts.messages[0].text.toStdString();
+}
+
+}  // namespace
+}  // namespace velmora::testing

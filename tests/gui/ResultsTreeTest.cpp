@@ -1,0 +1,110 @@
+// The results tree as the store of terms and hits, also when driven from worker threads.
+#include <QTest>
+
+#include <atomic>
+#include <thread>
+
+#include "GuiTestSupport.h"
+#include "search/ResultsTree.h"
+
+namespace velmora::testing {
+namespace {
+
+SearchResult Hit(const std::string& title) {
+  return SearchResult{120, title, "http://h/" + title};
+}
+
+class ResultsTreeTest : public ::testing::Test {
+ protected:
+  ResultsTree tree;
+};
+
+TEST_F(ResultsTreeTest, CountsRootsAndChildrenAndWalksThemInOrder) {
+  tree.InsertTerms({"a", "b"});
+  const TreeItem a = tree.FirstRoot();
+  const TreeItem b = tree.NextSibling(a);
+  EXPECT_EQ(tree.CountItems(), 2);
+  EXPECT_EQ(tree.NextSibling(b), kNoItem);
+
+  const TreeItem first = tree.InsertHit(a, Hit("one"));
+  const TreeItem second = tree.InsertHit(a, Hit(""));
+  EXPECT_EQ(tree.CountItems(), 4);
+  EXPECT_TRUE(tree.HasChildren(a));
+  EXPECT_FALSE(tree.HasChildren(b));
+  EXPECT_EQ(tree.FirstChild(a), first);
+  EXPECT_EQ(tree.NextSibling(first), second);
+  EXPECT_EQ(tree.GetLabel(second), "") << "an empty title is an empty label";
+  EXPECT_EQ(tree.GetRecord(first), Hit("one"));
+  EXPECT_EQ(tree.GetRecord(a), std::nullopt) << "a term carries no record";
+  EXPECT_EQ(tree.InsertHit(first, Hit("x")), kNoItem) << "hits go only under terms";
+}
+
+TEST_F(ResultsTreeTest, LabelsKeepTheirBytes) {
+  const std::string bytes("bad \xff\xfe utf-8 \0 inside", 23);
+  const TreeItem term = tree.InsertTerm(bytes);
+  EXPECT_EQ(tree.GetLabel(term), bytes);
+  EXPECT_TRUE(tree.SetLabel(term, bytes + " (1/2)"));
+  EXPECT_EQ(tree.GetLabel(term), bytes + " (1/2)");
+}
+
+TEST_F(ResultsTreeTest, DeletingATermReleasesItsHitsAndLeavesOldIdentitiesHarmless) {
+  tree.InsertTerms({"a", "b"});
+  const TreeItem a = tree.FirstRoot();
+  const TreeItem b = tree.NextSibling(a);
+  const TreeItem hit = tree.InsertHit(a, Hit("one"));
+  tree.InsertHit(a, Hit("two"));
+  tree.InsertHit(b, Hit("three"));
+  ASSERT_EQ(tree.RecordCount(), 3);
+
+  tree.Delete(a);
+  EXPECT_EQ(tree.CountItems(), 2);
+  EXPECT_EQ(tree.RecordCount(), 1);
+  EXPECT_EQ(tree.FirstRoot(), b);
+  EXPECT_FALSE(tree.SetLabel(a, "gone"));
+  EXPECT_EQ(tree.GetLabel(hit), std::nullopt);
+  EXPECT_EQ(tree.InsertHit(a, Hit("late")), kNoItem);
+  EXPECT_EQ(tree.NextSibling(a), kNoItem);
+  tree.Delete(a);  // twice is harmless
+
+  tree.DeleteAll();
+  EXPECT_EQ(tree.CountItems(), 0);
+  EXPECT_EQ(tree.RecordCount(), 0);
+  EXPECT_EQ(tree.FirstRoot(), kNoItem);
+  EXPECT_EQ(tree.GetLabel(b), std::nullopt);
+}
+
+TEST_F(ResultsTreeTest, WorkerThreadsHaveTheirCallsCarriedOutOnTheGuiThread) {
+  tree.InsertTerms({"a", "b", "c", "d"});
+  std::vector<TreeItem> terms;
+  for (TreeItem t = tree.FirstRoot(); t != kNoItem; t = tree.NextSibling(t)) terms.push_back(t);
+
+  constexpr int kHitsPerWorker = 200;
+  std::atomic<int> finished{0};
+  std::vector<std::thread> workers;
+  for (TreeItem term : terms) {
+    workers.emplace_back([&, term] {
+      for (int i = 0; i < kHitsPerWorker; ++i) tree.InsertHit(term, Hit(std::to_string(i)));
+      tree.SetLabel(term, *tree.GetLabel(term) + " (200/200)");
+      ++finished;
+    });
+  }
+  // The GUI thread keeps serving the workers' calls until they are all done.
+  while (finished.load() < static_cast<int>(workers.size())) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  for (auto& worker : workers) worker.join();
+
+  EXPECT_EQ(tree.CountItems(), 4 + 4 * kHitsPerWorker);
+  EXPECT_EQ(tree.RecordCount(), 4 * kHitsPerWorker);
+  for (TreeItem term : terms) {
+    EXPECT_EQ(tree.GetLabel(term)->substr(1), " (200/200)");
+    int n = 0;
+    for (TreeItem h = tree.FirstChild(term); h != kNoItem; h = tree.NextSibling(h)) {
+      EXPECT_EQ(tree.GetLabel(h), std::to_string(n++)) << "hits keep the order they came in";
+    }
+    EXPECT_EQ(n, kHitsPerWorker);
+  }
+}
+
+}  // namespace
+}  // namespace velmora::testing

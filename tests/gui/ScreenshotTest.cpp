@@ -1,0 +1,72 @@
+// Pictures of the main window and the Options dialog, with a check that every control and
+// its caption fit inside the window.
+#include <QAbstractButton>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QTest>
+
+#include "GuiTestSupport.h"
+#include "app/MainDlg.h"
+#include "config/OptionsDlg.h"
+
+namespace velmora::testing {
+namespace {
+
+QString ScreenshotDir() {
+  QString dir = QString::fromLatin1(VELMORA_SCREENSHOT_DIR);
+  QDir().mkpath(dir);
+  return dir;
+}
+
+// Every visible button, check box, label and group box lies inside the window and is wide
+// enough for its caption.
+void ExpectCaptionsFit(QWidget* window) {
+  const QRect inside = window->rect();
+  for (QWidget* control : window->findChildren<QWidget*>()) {
+    if (!control->isVisible()) continue;
+    const QRect area(control->mapTo(window, QPoint(0, 0)), control->size());
+    EXPECT_TRUE(inside.contains(area)) << control->objectName().toStdString();
+
+    QString caption;
+    int room = control->width();
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+      caption = button->text();
+      room -= qobject_cast<QPushButton*>(control) ? 8 : 24;  // frame, or the check mark
+    } else if (auto* label = qobject_cast<QLabel*>(control); label && !label->wordWrap()) {
+      caption = label->text();
+    } else if (auto* group = qobject_cast<QGroupBox*>(control)) {
+      caption = group->title();
+      room -= 16;
+    }
+    caption.remove(QLatin1Char('&'));
+    if (caption.isEmpty()) continue;
+    EXPECT_LE(control->fontMetrics().horizontalAdvance(caption), room)
+        << control->objectName().toStdString() << " is too narrow for '" << caption.toStdString()
+        << "'";
+  }
+}
+
+class ScreenshotTest : public GuiTest {};
+
+TEST_F(ScreenshotTest, MainWindowShowsEveryControlWithItsCaption) {
+  WriteConfig(SettingsValues::FirstRunDefaults());
+  CMainDlg window;
+  window.Initialise();
+  window.RebuildTermItems("Red Harbour - Lanterns\r\nThe Quiet Mile\r\n");
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ExpectCaptionsFit(&window);
+  EXPECT_TRUE(window.grab().save(ScreenshotDir() + "/main-window.png"));
+}
+
+TEST_F(ScreenshotTest, OptionsDialogShowsEveryControlWithItsCaption) {
+  COptionsDlg options(SettingsValues::FirstRunDefaults());
+  options.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&options));
+  ExpectCaptionsFit(&options);
+  EXPECT_TRUE(options.grab().save(ScreenshotDir() + "/options-dialog.png"));
+}
+
+}  // namespace
+}  // namespace velmora::testing

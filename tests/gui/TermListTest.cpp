@@ -1,0 +1,147 @@
+// Opening a term list with "Browse...": the tree's term items, the label, and bad files.
+#include <QLabel>
+#include <QProgressBar>
+#include <QTest>
+
+#include "GuiTestSupport.h"
+#include "app/AppState.h"
+#include "app/MainDlg.h"
+#include "search/ResultsTree.h"
+
+namespace velmora::testing {
+namespace {
+
+class TermListTest : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    WriteConfig(SettingsValues::FirstRunDefaults());
+    window = std::make_unique<CMainDlg>();
+    window->Initialise();
+  }
+
+  void TearDown() override {
+    window.reset();
+    GuiTest::TearDown();
+  }
+
+  std::string Browse(const std::string& bytes, const char* name = "list.txt") {
+    const std::string path = dir.File(name);
+    WriteFile(path, bytes);
+    prompts.openAnswers.push_back(QString::fromStdString(path));
+    window->OnBrowse();
+    return path;
+  }
+
+  std::vector<std::string> Labels() const {
+    std::vector<std::string> labels;
+    const ResultsTree& tree = window->Tree();
+    for (TreeItem item = tree.FirstRoot(); item != kNoItem; item = tree.NextSibling(item)) {
+      labels.push_back(*tree.GetLabel(item));
+    }
+    return labels;
+  }
+
+  bool SearchEnabled() const {
+    return Find<QPushButton>(window.get(), "searchButton")->isEnabled();
+  }
+
+  std::unique_ptr<CMainDlg> window;
+};
+
+TEST_F(TermListTest, EveryNonEmptyLineBecomesATermInFileOrder) {
+  struct Case {
+    std::string file;
+    std::vector<std::string> terms;
+  };
+  const Case cases[] = {
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\r\nb", {"a", "b"}},
+      {"a\r\n\r\n\r\n\r\nb", {"a", "b"}},
+      {"   \r\n", {"   "}},
+      {"one\ntwo\nthree", {"one\ntwo\nthree"}},
+      {"a\rxb", {"a", "b"}},
+      {"dup\r\ndup\r\n", {"dup", "dup"}},
+  };
+  for (const Case& c : cases) {
+    const std::string path = Browse(c.file);
+    EXPECT_EQ(Labels(), c.terms);
+    EXPECT_EQ(listText, c.file) << "the list text is kept exactly as read";
+    EXPECT_EQ(window->ListPath(), path);
+    EXPECT_EQ(Find<QLabel>(window.get(), "listPathLabel")->text().toStdString(), path);
+    EXPECT_TRUE(SearchEnabled());
+  }
+  EXPECT_EQ(prompts.openRequests.back().filter, "Text Files (*.txt)");
+  EXPECT_EQ(prompts.openRequests.back().defaultExtension, "");
+}
+
+TEST_F(TermListTest, OpeningAListRemovesEveryHitAndResetsTheProgressBar) {
+  Browse("first\r\n");
+  ResultsTree& tree = window->Tree();
+  tree.InsertHit(tree.FirstRoot(), SearchResult{200, "song.mp3", "http://h/song.mp3"});
+  auto* progress = Find<QProgressBar>(window.get(), "progressBar");
+  progress->setRange(0, 10);
+  progress->setValue(7);
+  window->OnSearchStep(true);
+
+  Browse("second\r\nthird\r\n");
+  EXPECT_EQ(Labels(), (std::vector<std::string>{"second", "third"}));
+  EXPECT_EQ(tree.CountItems(), 2);
+  EXPECT_EQ(tree.RecordCount(), 0);
+  EXPECT_EQ(progress->value(), 0);
+  EXPECT_FALSE(window->HaveResults());
+  EXPECT_FALSE(Find<QPushButton>(window.get(), "exportButton")->isEnabled());
+}
+
+TEST_F(TermListTest, CancellingTheDialogChangesNothing) {
+  Browse("keep\r\n");
+  prompts.openAnswers.push_back(std::nullopt);
+  window->OnBrowse();
+  EXPECT_EQ(Labels(), std::vector<std::string>{"keep"});
+  EXPECT_EQ(listText, "keep\r\n");
+  EXPECT_TRUE(prompts.messages.empty());
+}
+
+TEST_F(TermListTest, AFileThatCannotBeReadIsReportedAndTheListStays) {
+  Browse("keep\r\n");
+  const std::string missing = dir.File("no such list.txt");
+  prompts.openAnswers.push_back(QString::fromStdString(missing));
+  window->OnBrowse();
+
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  const QString text = prompts.messages[0].text;
+  EXPECT_TRUE(text.contains(QString::fromStdString(missing))) << text.toStdString();
+  EXPECT_TRUE(text.contains("No such file or directory")) << text.toStdString();
+  EXPECT_EQ(listText, "keep\r\n");
+  EXPECT_EQ(Labels(), std::vector<std::string>{"keep"});
+  EXPECT_EQ(window->ListPath(), missing) << "the label shows the chosen path";
+
+  // A directory opens but cannot be read.
+  prompts.openAnswers.push_back(QString::fromStdString(dir.path()));
+  window->OnBrowse();
+  ASSERT_EQ(prompts.messages.size(), 2u);
+  EXPECT_EQ(Labels(), std::vector<std::string>{"keep"});
+}
+
+TEST_F(TermListTest, BadFilesNeverCrashAndGiveTheirTerms) {
+  Browse(std::string("a\0b\r\n\0\r\n", 8));
+  EXPECT_EQ(Labels(), (std::vector<std::string>{std::string("a\0b", 3), std::string(1, '\0')}));
+
+  std::string binary;
+  for (int i = 0; i < 65536; ++i) binary.push_back(static_cast<char>((i * 7919) & 0xff));
+  Browse(binary);
+  EXPECT_GT(window->Tree().CountItems(), 0);
+
+  const std::string longLine(1 << 20, 'x');
+  Browse(longLine + "\r\n" + longLine);
+  EXPECT_EQ(Labels(), (std::vector<std::string>{std::string(255, 'x'), std::string(255, 'x')}));
+
+  std::string many;
+  for (int i = 0; i < 200000; ++i) many += "term " + std::to_string(i) + "\r\n";
+  Browse(many);
+  EXPECT_EQ(window->Tree().CountItems(), 200000);
+  EXPECT_EQ(Labels().back(), "term 199999");
+}
+
+}  // namespace
+}  // namespace velmora::testing
