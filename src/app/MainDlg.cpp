@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QThread>
 
@@ -41,6 +42,17 @@ std::string CurrentDirectory() {
   return buffer.data();
 }
 
+// The workers' messages, numbered as the window messages they stand for.
+const QEvent::Type kSearchDoneEvent = static_cast<QEvent::Type>(QEvent::User + 0x101);
+const QEvent::Type kSearchStepEvent = static_cast<QEvent::Type>(QEvent::User + 0x102);
+
+class SearchEvent : public QEvent {
+ public:
+  SearchEvent(QEvent::Type type, int run, bool step) : QEvent(type), runId(run), advance(step) {}
+  const int runId;
+  const bool advance;
+};
+
 int EnabledEngineCount() {
   int count = 0;
   for (const auto& enabled : Settings.engineEnabled) count += enabled.load() ? 1 : 0;
@@ -67,7 +79,17 @@ CMainDlg::CMainDlg(QWidget* parent)
   RegisterAnchors();
 }
 
-CMainDlg::~CMainDlg() = default;
+CMainDlg::~CMainDlg() {
+  WaitForEveryRun();
+}
+
+void CMainDlg::WindowNotify::PostSearchStep(int runId, bool advance) {
+  QCoreApplication::postEvent(window_, new SearchEvent(kSearchStepEvent, runId, advance));
+}
+
+void CMainDlg::WindowNotify::PostSearchDone(int runId) {
+  QCoreApplication::postEvent(window_, new SearchEvent(kSearchDoneEvent, runId, false));
+}
 
 void CMainDlg::RegisterAnchors() {
   resizer_.SetAnchor(1016, kAnchorFixed, kAnchorFixed);
@@ -82,10 +104,10 @@ void CMainDlg::RegisterAnchors() {
   resizer_.SetAnchor(1038, kAnchorStretch, kAnchorFollow);
 }
 
-void CMainDlg::Initialise() {
+void CMainDlg::Initialise(FirstRun firstRun) {
   startDir_ = CurrentDirectory();
   haveResults_ = false;
-  LoadConfig();
+  LoadConfig(firstRun);
   ui_->listPathLabel->setFocus();
 }
 
@@ -113,6 +135,8 @@ void CMainDlg::ReportFileError(const QString& what, const std::string& path,
 }
 
 void CMainDlg::RebuildTermItems(std::string text) {
+  // A running search belongs to the terms it started with; it ends with them.
+  EndCurrentRun();
   text += "\r\n";
   ResultsTree& tree = Tree();
   tree.DeleteAll();
@@ -130,18 +154,23 @@ void CMainDlg::OnBrowse() {
   std::optional<QString> chosen = Prompts().OpenFile(this, request);
   if (!chosen) return;
 
+  OpenListFile(QStringToPath(*chosen));
+}
+
+bool CMainDlg::OpenListFile(const std::string& path) {
   DiscardResults();
-  listPath_ = QStringToPath(*chosen);
+  listPath_ = path;
   ShowListPath();
 
   FileReadResult read = ReadListFile(listPath_);
   if (!read.ok) {
     ReportFileError(tr("Could not read the term list \"%1\":\n%2"), listPath_, read.error);
-    return;
+    return false;
   }
   listText = std::move(read.text);
   RebuildTermItems(listText);
   ui_->searchButton->setEnabled(true);
+  return true;
 }
 
 void CMainDlg::OnEditList() {
@@ -184,7 +213,7 @@ void CMainDlg::OnOptions() {
   SaveConfig();
 }
 
-void CMainDlg::LoadConfig() {
+void CMainDlg::LoadConfig(FirstRun firstRun) {
   const std::string path = JoinPath(startDir_, kConfigFileName);
   SettingsValues values;  // a key the file lacks leaves its field at the initial value
   ConfigReadResult read = ReadConfigFile(path, values);
@@ -202,6 +231,7 @@ void CMainDlg::LoadConfig() {
   // First run: the defaults hold until the user applies the Options dialog, which writes
   // config.ini; cancelling either dialog writes nothing.
   Settings.Store(SettingsValues::FirstRunDefaults());
+  if (firstRun == FirstRun::UseDefaults) return;
   CSetupDlg setup(this);
   if (setup.exec() == QDialog::Accepted) OnOptions();
 }
@@ -215,15 +245,72 @@ void CMainDlg::SaveConfig() {
   }
 }
 
+std::vector<TreeItem> CMainDlg::TermItems() const {
+  std::vector<TreeItem> terms;
+  const ResultsTree& tree = Tree();
+  for (TreeItem t = tree.FirstRoot(); t != kNoItem; t = tree.NextSibling(t)) terms.push_back(t);
+  return terms;
+}
+
 void CMainDlg::OnSearch() {
   ui_->searchButton->setEnabled(false);
-  const int terms = Tree().CountItems();
+  const int items = Tree().CountItems();
   const int engines = EnabledEngineCount();
-  ui_->progressBar->setRange(0, terms * engines);
+  // The bar keeps the full range, however many terms there are.
+  ui_->progressBar->setRange(0, items * engines);
   ui_->progressBar->setValue(0);
-  const int workers = std::min(terms, Settings.maxSearches.load());
+
+  EndCurrentRun();
+  ReapEndedRuns();
+  const int workers = std::min(items, Settings.maxSearches.load());
   if (workers <= 0) return;
-  // The workers of the search run start here.
+  currentRun_ = std::make_unique<SearchRun>(nextRunId_++, TermItems(), Tree(), notify_);
+  workersDone_ = 0;
+  workersStarted_ = currentRun_->Start(workers);
+}
+
+bool CMainDlg::SearchRunning() const {
+  return currentRun_ && workersDone_ < workersStarted_;
+}
+
+// The run's workers stop after their current request; whatever they still report is for a
+// run that is no longer current and reaches neither the tree's new items nor the bar.
+void CMainDlg::EndCurrentRun() {
+  if (!currentRun_) return;
+  currentRun_->Stop();
+  endingRuns_.push_back(std::move(currentRun_));
+}
+
+void CMainDlg::ReapEndedRuns() {
+  std::erase_if(endingRuns_, [](const std::unique_ptr<SearchRun>& run) { return run->Finished(); });
+}
+
+// Workers may be waiting for the tree, which only this thread serves, so it serves them
+// until every one has ended.
+void CMainDlg::WaitForEveryRun() {
+  EndCurrentRun();
+  for (auto& run : endingRuns_) {
+    while (!run->Finished()) {
+      QCoreApplication::sendPostedEvents(&Tree(), QEvent::MetaCall);
+      QThread::msleep(1);
+    }
+  }
+  endingRuns_.clear();
+}
+
+void CMainDlg::customEvent(QEvent* event) {
+  if (event->type() != kSearchStepEvent && event->type() != kSearchDoneEvent) {
+    QWidget::customEvent(event);
+    return;
+  }
+  const auto* report = static_cast<SearchEvent*>(event);
+  if (!currentRun_ || report->runId != currentRun_->Id()) return;
+  if (event->type() == kSearchStepEvent) {
+    OnSearchStep(report->advance);
+    return;
+  }
+  OnSearchDone();
+  if (++workersDone_ == workersStarted_) emit SearchEnded();
 }
 
 void CMainDlg::OnSearchStep(bool advance) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "config/FileIo.h"
+#include "search/SearchRun.h"
 #include "ui/DialogResizer.h"
 #include "ui/QtWindowSystem.h"
 
@@ -27,9 +28,15 @@ class CMainDlg : public QWidget {
   explicit CMainDlg(QWidget* parent = nullptr);
   ~CMainDlg() override;
 
-  // Captures the start directory and loads the settings (the first run shows the welcome
-  // and Options dialogs). Called once, before the window is shown.
-  void Initialise();
+  // How start-up treats a first run (no config.ini).
+  enum class FirstRun {
+    AskUser,      // the welcome and Options dialogs
+    UseDefaults,  // the first-run defaults, no dialog, nothing written
+  };
+
+  // Captures the start directory and loads the settings. Called once, before the window is
+  // shown.
+  void Initialise(FirstRun firstRun = FirstRun::AskUser);
 
   ResultsTree& Tree() const;
   const std::string& ListPath() const { return listPath_; }
@@ -39,9 +46,20 @@ class CMainDlg : public QWidget {
   // Deletes every item and inserts one term item per non-empty line of text.
   void RebuildTermItems(std::string text);
   FileReadResult ReadListFile(const std::string& path) const;
+  // What "Browse..." does once a file is chosen; false when it could not be read (the user
+  // has been told).
+  bool OpenListFile(const std::string& path);
 
-  void LoadConfig();
+  void LoadConfig(FirstRun firstRun = FirstRun::AskUser);
   void SaveConfig();
+
+  // Whether workers of the current run are still going.
+  bool SearchRunning() const;
+  int SearchWorkersStarted() const { return workersStarted_; }
+
+ signals:
+  // Every worker of the current run has reported its end.
+  void SearchEnded();
 
  public slots:
   void OnBrowse();
@@ -59,6 +77,7 @@ class CMainDlg : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void customEvent(QEvent* event) override;
 
  private:
   void RegisterAnchors();
@@ -66,6 +85,10 @@ class CMainDlg : public QWidget {
   void DiscardResults();
   void EnableSearchIfListNotEmpty();
   void ReportFileError(const QString& what, const std::string& path, const std::string& reason);
+  std::vector<TreeItem> TermItems() const;
+  void EndCurrentRun();
+  void ReapEndedRuns();
+  void WaitForEveryRun();
 
   std::unique_ptr<Ui::MainDlg> ui_;
   QSize minTrackSize_{484, 256};
@@ -74,6 +97,24 @@ class CMainDlg : public QWidget {
   QtWindowSystem windows_;
   CDialogResizer resizer_;
   std::string startDir_;
+
+  // Posts the workers' reports to this window as events, handled in the order posted.
+  class WindowNotify : public SearchNotify {
+   public:
+    explicit WindowNotify(CMainDlg* window) : window_(window) {}
+    void PostSearchStep(int runId, bool advance) override;
+    void PostSearchDone(int runId) override;
+
+   private:
+    CMainDlg* window_;
+  };
+
+  WindowNotify notify_{this};
+  std::unique_ptr<SearchRun> currentRun_;
+  std::vector<std::unique_ptr<SearchRun>> endingRuns_;  // stopped, workers finishing
+  int nextRunId_ = 1;
+  int workersStarted_ = 0;
+  int workersDone_ = 0;
 };
 
 }  // namespace velmora

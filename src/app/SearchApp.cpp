@@ -5,27 +5,55 @@
 
 #include <curl/curl.h>
 
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/BatchRun.h"
 #include "app/MainDlg.h"
 #include "resources/Resources.h"
 #include "resources/Strings.h"
 
 namespace velmora {
+namespace {
+
+constexpr int kUsageStatus = 2;
+
+int Usage(const char* problem) {
+  std::fprintf(stderr, "velmora: %s\nusage: velmora [--batch LIST]\n", problem);
+  return kUsageStatus;
+}
+
+int RunWindow() {
+  CMainDlg mainDlg;
+  mainDlg.Initialise();
+  mainDlg.show();
+  return QApplication::exec();
+}
+
+}  // namespace
 
 int CSearchApp::Run(int argc, char** argv) {
+  const bool batch = argc >= 2 && std::strcmp(argv[1], "--batch") == 0;
+  if (argc > 1 && !batch) return Usage("unknown argument");
+  if (batch && argc != 3) return Usage("--batch takes exactly one term list");
+  // The batch mode shows no window, so it needs no display.
+  if (batch) qputenv("QT_QPA_PLATFORM", "offscreen");
+
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromUtf8(strings::kAppTitle));
   QApplication::setWindowIcon(AppIcon());
 
   if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-    QMessageBox::warning(nullptr, QString::fromUtf8(strings::kAppTitle),
-                         QString::fromUtf8(strings::kNetworkInitFailed));
+    if (batch) {
+      std::fprintf(stderr, "velmora: %s\n", strings::kNetworkInitFailed);
+    } else {
+      QMessageBox::warning(nullptr, QString::fromUtf8(strings::kAppTitle),
+                           QString::fromUtf8(strings::kNetworkInitFailed));
+    }
     return 1;
   }
-
-  CMainDlg mainDlg;
-  mainDlg.Initialise();
-  mainDlg.show();
-  return QApplication::exec();
+  return batch ? RunBatch(argv[2]) : RunWindow();
 }
 
 }  // namespace velmora

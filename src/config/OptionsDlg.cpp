@@ -29,6 +29,14 @@ bool BrowseForFolder(QWidget* owner, std::string& dir) {
   std::optional<QString> picked =
       Prompts().PickFolder(owner, QString::fromUtf8(strings::kFolderPrompt), PathToQString(dir));
   if (!picked || picked->isEmpty()) return false;
+  // config.ini keeps one setting per line, so a name with a line break could not be read back.
+  if (picked->contains(QLatin1Char('\n')) || picked->contains(QLatin1Char('\r'))) {
+    Prompts().Message(owner, MessageKind::Warning, owner ? owner->windowTitle() : QString(),
+                      QObject::tr("The folder \"%1\" has a line break in its name, which the "
+                                  "settings file cannot keep. Please choose another folder.")
+                          .arg(*picked));
+    return false;
+  }
   dir = QStringToPath(*picked);
   return true;
 }

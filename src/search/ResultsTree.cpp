@@ -15,6 +15,12 @@ class ResultsTree::Item : public QTreeWidgetItem {
   }
 
   TreeItem id() const { return id_; }
+
+  // Siblings are linked, so walking a level costs constant time per step: asking the
+  // widget for an item's row is a linear search on long lists.
+  Item* prev = nullptr;
+  Item* next = nullptr;
+  Item* lastChild = nullptr;
   const std::string& label() const { return label_; }
   const SearchResult* record() const { return record_.get(); }
 
@@ -69,6 +75,19 @@ void ResultsTree::Forget(Item* item) {
   items_.erase(item->id());
 }
 
+void ResultsTree::LinkAfter(Item* last, Item* item) {
+  item->prev = last;
+  if (last) last->next = item;
+}
+
+void ResultsTree::Unlink(Item* item) {
+  if (item->prev) item->prev->next = item->next;
+  if (item->next) item->next->prev = item->prev;
+  auto* parentItem = static_cast<Item*>(item->parent());
+  Item*& last = parentItem ? parentItem->lastChild : lastRoot_;
+  if (last == item) last = item->prev;
+}
+
 TreeItem ResultsTree::IdOf(QTreeWidgetItem* item) const {
   return item ? static_cast<Item*>(item)->id() : kNoItem;
 }
@@ -77,6 +96,8 @@ TreeItem ResultsTree::InsertTerm(const std::string& label) {
   TreeItem id = kNoItem;
   RunOnOwnerThread([&] {
     Item* item = MakeItem(label, nullptr);
+    LinkAfter(lastRoot_, item);
+    lastRoot_ = item;
     addTopLevelItem(item);
     id = item->id();
   });
@@ -87,7 +108,12 @@ void ResultsTree::InsertTerms(const std::vector<std::string>& labels) {
   RunOnOwnerThread([&] {
     QList<QTreeWidgetItem*> batch;
     batch.reserve(static_cast<qsizetype>(labels.size()));
-    for (const std::string& label : labels) batch.append(MakeItem(label, nullptr));
+    for (const std::string& label : labels) {
+      Item* item = MakeItem(label, nullptr);
+      LinkAfter(lastRoot_, item);
+      lastRoot_ = item;
+      batch.append(item);
+    }
     // One insertion for the whole batch: the view lays out once, not once per term.
     addTopLevelItems(batch);
   });
@@ -99,6 +125,8 @@ TreeItem ResultsTree::InsertHit(TreeItem term, const SearchResult& record) {
     Item* parentItem = Find(term);
     if (!parentItem || parentItem->parent() != nullptr) return;
     Item* item = MakeItem(record.title, std::make_unique<SearchResult>(record));
+    LinkAfter(parentItem->lastChild, item);
+    parentItem->lastChild = item;
     parentItem->addChild(item);
     id = item->id();
   });
@@ -148,11 +176,7 @@ TreeItem ResultsTree::FirstRoot() const {
 TreeItem ResultsTree::NextSibling(TreeItem id) const {
   TreeItem next = kNoItem;
   RunOnOwnerThread([&] {
-    Item* item = Find(id);
-    if (!item) return;
-    // The model remembers each item's row, so this stays constant time on long lists.
-    QModelIndex index = indexFromItem(item);
-    next = IdOf(itemFromIndex(index.siblingAtRow(index.row() + 1)));
+    if (Item* item = Find(id); item && item->next) next = item->next->id();
   });
   return next;
 }
@@ -191,6 +215,7 @@ void ResultsTree::Delete(TreeItem id) {
     Item* item = Find(id);
     if (!item) return;
     Forget(item);
+    Unlink(item);
     delete item;  // Qt unlinks it from its parent and deletes its children
   });
 }
@@ -199,6 +224,7 @@ void ResultsTree::DeleteAll() {
   RunOnOwnerThread([&] {
     items_.clear();
     recordCount_ = 0;
+    lastRoot_ = nullptr;
     clear();
   });
 }

@@ -47,10 +47,13 @@ class ResultsTree : public QTreeWidget, public ResultsTreeOps {
   Item* Find(TreeItem id) const;
   Item* MakeItem(const std::string& label, std::unique_ptr<SearchResult> record);
   void Forget(Item* item);
+  static void LinkAfter(Item* last, Item* item);
+  void Unlink(Item* item);
   TreeItem IdOf(QTreeWidgetItem* item) const;
   void RunOnOwnerThread(const std::function<void()>& work) const;
 
   std::unordered_map<TreeItem, Item*> items_;
+  Item* lastRoot_ = nullptr;
   TreeItem nextId_ = 1;
   int recordCount_ = 0;
 };

@@ -100,13 +100,13 @@ TEST_F(FirstRunTest, OddConfigFilesStartWithoutTheWelcome) {
   EXPECT_EQ(Settings.Snapshot(), SettingsValues{});
 }
 
-TEST_F(FirstRunTest, AConfigThatCannotBeReadIsReported) {
+TEST_F(FirstRunTest, AConfigThatCannotBeReadIsReportedWithoutTheWelcome) {
   std::filesystem::create_directory(ConfigPath());
-  WhenModal([](QWidget* setup) { setup->close(); }, "velmora::CSetupDlg");
-  Start();
-  // Either way the user hears of it or gets the first-run path; nothing crashes.
-  EXPECT_TRUE(!prompts.messages.empty() ||
-              Settings.Snapshot() == SettingsValues::FirstRunDefaults());
+  Start();  // a welcome dialog would block here
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_TRUE(prompts.messages[0].text.contains(QString::fromStdString(ConfigPath())));
+  EXPECT_TRUE(prompts.messages[0].text.contains("Is a directory"));
+  EXPECT_EQ(Settings.Snapshot(), SettingsValues{});
 }
 
 }  // namespace

@@ -194,6 +194,17 @@ TEST_F(OptionsTest, BrowseShowsAPickedFolderAtOnceButOnlyApplyStoresIt) {
   EXPECT_EQ(Settings.winampDir, initial.winampDir);
 }
 
+TEST_F(OptionsTest, AFolderWithALineBreakInItsNameIsRefused) {
+  prompts.folderAnswers = {QString("/tmp/two\nlines")};
+  WithOptions([](QWidget* dialog) { ClickButton(dialog, "downloadBrowseButton"); });
+  EXPECT_EQ(Settings.downloadDir, initial.downloadDir);
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_TRUE(prompts.messages[0].text.contains("line break"));
+  SettingsValues reread;
+  ParseConfigText(ReadFile(ConfigPath()), reread);
+  EXPECT_EQ(reread, initial);
+}
+
 TEST_F(OptionsTest, AFailedWriteIsReportedAndTheNewSettingsStayInUse) {
   std::filesystem::remove(ConfigPath());
   std::filesystem::create_directory(ConfigPath());  // config.ini cannot be replaced

@@ -73,6 +73,31 @@ TEST_F(ResultsTreeTest, DeletingATermReleasesItsHitsAndLeavesOldIdentitiesHarmle
   EXPECT_EQ(tree.GetLabel(b), std::nullopt);
 }
 
+TEST_F(ResultsTreeTest, WalksStayRightAfterDeletingAnyItem) {
+  tree.InsertTerms({"a", "b", "c"});
+  const TreeItem a = tree.FirstRoot();
+  const TreeItem b = tree.NextSibling(a);
+  const TreeItem c = tree.NextSibling(b);
+  const TreeItem h1 = tree.InsertHit(a, Hit("1"));
+  const TreeItem h2 = tree.InsertHit(a, Hit("2"));
+  const TreeItem h3 = tree.InsertHit(a, Hit("3"));
+
+  tree.Delete(h2);
+  EXPECT_EQ(tree.NextSibling(h1), h3);
+  tree.Delete(h3);
+  const TreeItem h4 = tree.InsertHit(a, Hit("4"));
+  EXPECT_EQ(tree.NextSibling(h1), h4) << "a hit appended after deleting the last one";
+
+  tree.Delete(b);
+  EXPECT_EQ(tree.NextSibling(a), c);
+  tree.Delete(c);
+  const TreeItem d = tree.InsertTerm("d");
+  EXPECT_EQ(tree.NextSibling(a), d);
+  tree.Delete(a);
+  EXPECT_EQ(tree.FirstRoot(), d);
+  EXPECT_EQ(tree.CountItems(), 1);
+}
+
 TEST_F(ResultsTreeTest, WorkerThreadsHaveTheirCallsCarriedOutOnTheGuiThread) {
   tree.InsertTerms({"a", "b", "c", "d"});
   std::vector<TreeItem> terms;

@@ -1,0 +1,151 @@
+// Parser throughput on synthetic pages of each format at 1 MB and 10 MB, beside a memmem
+// scan that only finds the same markers in order (the practical limit). A summary at the
+// end gives MB/s and the ratio of the 10 MB time to the 1 MB time, which stays near 10
+// while the parse loop is linear in the page's size.
+#include <benchmark/benchmark.h>
+#include <cstring>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "SyntheticPages.h"
+#include "engines/PageParsers.h"
+
+namespace velmora::bench {
+namespace {
+
+constexpr std::size_t kMegabyte = 1 << 20;
+constexpr std::size_t kSizesMb[] = {1, 10};
+// The summary uses the median of several runs, which a busy machine disturbs less.
+constexpr int kRepetitions = 5;
+
+void ParsePage(benchmark::State& state, const PageFormat& format, std::size_t size) {
+  const std::string original = SyntheticPage(format, size);
+  std::string page;
+  int found = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    page = original;
+    state.ResumeTiming();
+    found = ParsePageCandidates(format.engine, page, [](const Candidate& c) {
+      benchmark::DoNotOptimize(c.length);
+    });
+    benchmark::DoNotOptimize(page.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+  state.counters["candidates"] = found;
+}
+
+// Finds the format's markers one after the other through the page with memmem, as often as
+// the whole sequence occurs. Like the parsers, each round goes on from its last marker
+// (which may be the first byte of the next result).
+int ScanMarkers(const std::string& page, const PageFormat& format) {
+  const char* at = page.data();
+  const char* const end = page.data() + page.size();
+  int rounds = 0;
+  for (;;) {
+    const char* hit = at;
+    for (std::string_view marker : format.markers) {
+      hit = static_cast<const char*>(
+          memmem(at, static_cast<std::size_t>(end - at), marker.data(), marker.size()));
+      if (hit == nullptr) return rounds;
+      at = hit + marker.size();
+    }
+    at = hit;
+    ++rounds;
+  }
+}
+
+void ScanPage(benchmark::State& state, const PageFormat& format, std::size_t size) {
+  const std::string page = SyntheticPage(format, size);
+  int rounds = 0;
+  for (auto _ : state) {
+    rounds = ScanMarkers(page, format);
+    benchmark::DoNotOptimize(rounds);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+  state.counters["candidates"] = rounds;
+}
+
+std::string Name(const char* kind, const PageFormat& format, std::size_t mb) {
+  return std::string(kind) + "/" + format.name + "/" + std::to_string(mb) + "MB";
+}
+
+// Keeps every benchmark's time per iteration for the summary: the median of the repetitions
+// when there are several, else the one run's.
+class SummaryReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (!median && run.run_type != Run::RT_Iteration) continue;
+      // Every benchmark here reports in milliseconds.
+      const double seconds = run.GetAdjustedRealTime() / 1000;
+      if (median) {
+        medians_[run.run_name.str()] = seconds;
+      } else {
+        singles_[run.run_name.str()] = seconds;
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void PrintSummary() const {
+    std::printf("\n%-8s %-18s %12s %12s %14s\n", "kind", "format", "1 MB: MB/s", "10 MB: MB/s",
+                "time 10MB/1MB");
+    for (const char* kind : {"parse", "memmem"}) {
+      for (const PageFormat& format : PageFormats()) {
+        const double small = Seconds(Name(kind, format, 1));
+        const double large = Seconds(Name(kind, format, 10));
+        if (small <= 0 || large <= 0) continue;
+        std::printf("%-8s %-18s %12.0f %12.0f %14.2f\n", kind, format.name, 1 / small,
+                    10 / large, large / small);
+      }
+    }
+  }
+
+ private:
+  double Seconds(const std::string& name) const {
+    for (const auto* times : {&medians_, &singles_}) {
+      const auto it = times->find(name);
+      if (it != times->end()) return it->second;
+    }
+    return 0;
+  }
+
+  std::map<std::string, double> medians_;
+  std::map<std::string, double> singles_;
+};
+
+void RegisterAll() {
+  for (const PageFormat& format : PageFormats()) {
+    for (std::size_t mb : kSizesMb) {
+      benchmark::RegisterBenchmark(Name("parse", format, mb).c_str(), &ParsePage, format,
+                                   mb * kMegabyte)
+          ->Unit(benchmark::kMillisecond)
+          ->Repetitions(kRepetitions)
+          ->ReportAggregatesOnly(true);
+      benchmark::RegisterBenchmark(Name("memmem", format, mb).c_str(), &ScanPage, format,
+                                   mb * kMegabyte)
+          ->Unit(benchmark::kMillisecond)
+          ->Repetitions(kRepetitions)
+          ->ReportAggregatesOnly(true);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velmora::bench
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  velmora::bench::RegisterAll();
+  velmora::bench::SummaryReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintSummary();
+  benchmark::Shutdown();
+  return 0;
+}

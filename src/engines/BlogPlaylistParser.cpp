@@ -1,0 +1,40 @@
+#include "engines/PageParsers.h"
+#include "engines/ParserText.h"
+
+namespace velmora {
+namespace {
+
+constexpr std::string_view kEntryMarker = "#EXTINF:-1,";
+constexpr std::string_view kLinkStart = "http://";
+constexpr char kNextEntry = '#';
+constexpr std::size_t npos = std::string_view::npos;
+
+}  // namespace
+
+// With the line feeds removed, an entry reads "#EXTINF:-1," title "http://..." and its link
+// runs up to the "#" that starts the next line. A playlist written with CR LF leaves a CR at
+// the end of the title and of the link; one is dropped from each, since a link ending in a
+// CR cannot be opened and a title would show a stray control character.
+// Neither a title nor a link has a length limit: both are kept whole (a cut link could
+// never play).
+bool ParseBlogPlaylist(std::string_view& text, Candidate& candidate) {
+  const std::size_t marker = text.find(kEntryMarker);
+  if (marker == npos) return true;
+  const std::string_view entry = text.substr(marker);
+  std::size_t linkStart = entry.find(kLinkStart, kEntryMarker.size());
+  if (linkStart == npos) linkStart = entry.size();
+  const std::size_t next = entry.find(kNextEntry, linkStart);
+  const std::size_t linkEnd = next == npos ? entry.size() : next;
+
+  const std::string_view title =
+      entry.substr(kEntryMarker.size(), linkStart - kEntryMarker.size());
+  const std::string_view link = entry.substr(linkStart, linkEnd - linkStart);
+
+  candidate.title.assign(parser_text::WithoutFinalCr(title));
+  candidate.link.assign(parser_text::WithoutFinalCr(link));
+  candidate.length = -1;
+  text = entry.substr(linkEnd);
+  return false;
+}
+
+}  // namespace velmora

@@ -1,0 +1,154 @@
+#include "search/SearchRun.h"
+
+#include <system_error>
+
+#include "config/Settings.h"
+#include "engines/AcceptFilter.h"
+#include "engines/EngineIndex.h"
+#include "engines/PageFetch.h"
+#include "engines/PageParsers.h"
+#include "engines/QueryUrl.h"
+
+namespace velmora {
+namespace {
+
+// One worker's search of one term over every enabled engine.
+class TermSearch {
+ public:
+  TermSearch(const SearchJob& job, TreeItem term, std::string& page)
+      : job_(job), term_(term), page_(page) {}
+
+  void Run() {
+    std::optional<std::string> label = job_.tree->GetLabel(term_);
+    termGone_ = !label;
+    if (label) text_ = std::move(*label);
+    for (int engine = 0; engine < kEngineCount; ++engine) {
+      if (!Settings.engineEnabled[engine].load()) continue;
+      if (!termGone_ && !Stopped()) SearchEngine(engine);
+      job_.notify->PostSearchStep(job_.run->id, true);
+    }
+    job_.notify->PostSearchStep(job_.run->id, false);
+  }
+
+ private:
+  bool Stopped() const { return job_.run->stopRequested.load(); }
+
+  void SearchEngine(int engine) {
+    if (!FetchResultPage(MakeQueryText(text_), page_, engine)) return;
+    int found = 0;
+    int accepted = 0;
+    ParsePageCandidates(engine, page_, [&](const Candidate& candidate) {
+      ++found;
+      if (!AcceptResult(candidate.link, candidate.length)) return;
+      ++accepted;
+      const std::string title =
+          engine == BlogPlaylists ? candidate.title : TitleFromLink(candidate.link);
+      if (!termGone_) {
+        termGone_ = job_.tree->InsertHit(
+                        term_, SearchResult{candidate.length, title, candidate.link}) == kNoItem;
+      }
+    });
+    found_ += found;
+    accepted_ += accepted;
+    // A term deleted meanwhile takes no more hits, and its remaining engines are skipped.
+    if (!termGone_)
+      termGone_ = !job_.tree->SetLabel(term_, SearchedTermLabel(text_, accepted_, found_));
+  }
+
+  const SearchJob& job_;
+  TreeItem term_;
+  std::string& page_;
+  std::string text_;
+  bool termGone_ = false;
+  int found_ = 0;
+  int accepted_ = 0;
+};
+
+}  // namespace
+
+std::string TitleFromLink(std::string_view link) {
+  const std::size_t slash = link.rfind('/');
+  if (slash == std::string_view::npos) return "";
+  std::string_view segment = link.substr(slash + 1);
+  std::string title;
+  title.reserve(segment.size());
+  for (std::size_t i = 0; i < segment.size(); ++i) {
+    if (segment.compare(i, 3, "%20") == 0) {
+      title += ' ';
+      i += 2;
+    } else {
+      title += segment[i];
+    }
+  }
+  return title;
+}
+
+std::string SearchedTermLabel(std::string_view term, int accepted, int found) {
+  return std::string(term) + " (" + std::to_string(accepted) + "/" + std::to_string(found) + ")";
+}
+
+int SearchWorker(SearchJob job) {
+  // The page text is kept for the worker's whole life: what a parse leaves after its last
+  // candidate goes in front of the next page.
+  std::string page;
+  const int termCount = static_cast<int>(job.run->terms.size());
+  while (!job.run->stopRequested.load()) {
+    const int i = job.run->nextTerm.fetch_add(1);
+    if (i >= termCount) break;
+    TermSearch(job, job.run->terms[static_cast<std::size_t>(i)], page).Run();
+  }
+  job.notify->PostSearchDone(job.run->id);
+  job.run->runningWorkers.fetch_sub(1);
+  return 0;
+}
+
+std::optional<std::thread> StartThread(std::function<void()> work) {
+  try {
+    return std::thread(std::move(work));
+  } catch (const std::system_error&) {
+    return std::nullopt;
+  }
+}
+
+SearchRun::SearchRun(int id, std::vector<TreeItem> terms, ResultsTreeOps& tree,
+                     SearchNotify& notify, ThreadStarter starter)
+    : state_(std::make_shared<SearchRunState>()),
+      tree_(tree),
+      notify_(notify),
+      starter_(std::move(starter)) {
+  state_->id = id;
+  state_->terms = std::move(terms);
+}
+
+SearchRun::~SearchRun() {
+  Stop();
+  for (std::thread& thread : threads_) thread.join();
+}
+
+int SearchRun::Start(int workers) {
+  int started = 0;
+  for (int w = 0; w < workers; ++w) {
+    SearchJob job{&notify_, &tree_, state_};
+    // Counted before the thread runs, so Finished() never reports a run that is starting.
+    state_->runningWorkers.fetch_add(1);
+    std::optional<std::thread> thread = starter_([job] { SearchWorker(job); });
+    if (!thread) {
+      // A worker that cannot be started is skipped; the others take every term.
+      state_->runningWorkers.fetch_sub(1);
+      continue;
+    }
+    threads_.push_back(std::move(*thread));
+    ++started;
+  }
+  return started;
+}
+
+void SearchRun::Stop() {
+  state_->stopRequested.store(true);
+}
+
+bool SearchRun::Finished() const {
+  return state_->runningWorkers.load() == 0;
+}
+
+}  // namespace velmora

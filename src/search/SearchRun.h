@@ -1,0 +1,85 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "search/ResultsTreeOps.h"
+
+namespace velmora {
+
+// Where the workers of a run report: each call posts a message to the main window and
+// returns at once. runId tells the window which run a report belongs to.
+class SearchNotify {
+ public:
+  virtual ~SearchNotify() = default;
+  // After each enabled engine of a term (advance) and after each term (not advance).
+  virtual void PostSearchStep(int runId, bool advance) = 0;
+  // Once by each worker, as it ends.
+  virtual void PostSearchDone(int runId) = 0;
+};
+
+// What the workers of one run share: the terms it started with, by identity, and the
+// next-term counter.
+struct SearchRunState {
+  int id = 0;
+  std::vector<TreeItem> terms;
+  std::atomic<int> nextTerm{0};
+  std::atomic<bool> stopRequested{false};
+  std::atomic<int> runningWorkers{0};
+};
+
+// One worker's job: where it reports, the tree it searches, and its run.
+struct SearchJob {
+  SearchNotify* notify = nullptr;
+  ResultsTreeOps* tree = nullptr;
+  std::shared_ptr<SearchRunState> run;
+};
+
+// Takes terms until none is left, asks every enabled engine about each, and puts the
+// accepted hits under the term. Returns 0.
+int SearchWorker(SearchJob job);
+
+// A hit's title made from its link: the text after the link's last "/", with each "%20"
+// turned into one blank.
+std::string TitleFromLink(std::string_view link);
+
+// A searched term's label: "term (accepted/found)".
+std::string SearchedTermLabel(std::string_view term, int accepted, int found);
+
+// Starts a thread running work; nothing when no thread could be started.
+using ThreadStarter = std::function<std::optional<std::thread>(std::function<void()> work)>;
+std::optional<std::thread> StartThread(std::function<void()> work);
+
+// The threads of one run. Destroying it stops and joins them; since workers wait for the
+// tree's owner thread, that thread must keep serving the tree until Finished() first.
+class SearchRun {
+ public:
+  SearchRun(int id, std::vector<TreeItem> terms, ResultsTreeOps& tree, SearchNotify& notify,
+            ThreadStarter starter = StartThread);
+  ~SearchRun();
+  SearchRun(const SearchRun&) = delete;
+  SearchRun& operator=(const SearchRun&) = delete;
+
+  // Starts up to `workers` workers; returns how many started.
+  int Start(int workers);
+  // Workers stop after their current request.
+  void Stop();
+  // Every started worker has posted its end.
+  bool Finished() const;
+  int Id() const { return state_->id; }
+
+ private:
+  std::shared_ptr<SearchRunState> state_;
+  ResultsTreeOps& tree_;
+  SearchNotify& notify_;
+  ThreadStarter starter_;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace velmora

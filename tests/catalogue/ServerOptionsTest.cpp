@@ -1,0 +1,98 @@
+#include "ServerOptions.h"
+
+#include <gtest/gtest.h>
+
+namespace velmora::testing {
+namespace {
+
+using namespace velmora::catalogue;
+
+TEST(ParseServerArgs, ReadsEveryOptionInBothSpellings) {
+  ServerOptions o;
+  std::string error;
+  ASSERT_EQ(
+      ParseServerArgs(
+          {"--catalogue", "songs.tsv", "--port=8123", "--delay", "250", "--cut-after=0", "--status",
+           "404:/search?q=artist:", "--status=500:/playlist/", "--file-redirect", "/songs/",
+           "--file-redirect-to", "file:///tmp/x", "--no-content-length=close", "--verbose"},
+          o, error),
+      ArgsAction::Run)
+      << error;
+  EXPECT_EQ(o.cataloguePath, "songs.tsv");
+  EXPECT_EQ(o.port, 8123);
+  EXPECT_EQ(o.delayMs, 250);
+  EXPECT_EQ(o.cutAfterBytes, 0u);
+  ASSERT_EQ(o.statusRules.size(), 2u);
+  EXPECT_EQ(o.statusRules[0].status, 404);
+  EXPECT_EQ(o.statusRules[0].prefix, "/search?q=artist:");
+  EXPECT_EQ(o.statusRules[1].status, 500);
+  EXPECT_EQ(o.fileRedirects, std::vector<std::string>{"/songs/"});
+  EXPECT_EQ(o.fileRedirectTarget, "file:///tmp/x");
+  EXPECT_EQ(o.bodyLength, BodyLength::Close);
+  EXPECT_TRUE(o.verbose);
+}
+
+TEST(ParseServerArgs, RefusesBadValuesSayingWhy) {
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{"--delay"}, "--delay wants a value"},
+      {{"--delay", "-1"}, "--delay wants"},
+      {{"--delay", "soon"}, "--delay wants"},
+      {{"--port", "70000"}, "--port wants"},
+      {{"--cut-after", "1k"}, "--cut-after wants"},
+      {{"--status", "404"}, "CODE:PREFIX"},
+      {{"--status", "200:/x"}, "CODE:PREFIX"},
+      {{"--status", "404:search"}, "starting with \"/\""},
+      {{"--file-redirect", "songs"}, "starting with \"/\""},
+      {{"--no-content-length", "gzip"}, "\"chunked\" or \"close\""},
+      {{"--verbose=1"}, "unknown option \"--verbose=1\""},
+      {{"songs.tsv"}, "unknown option \"songs.tsv\""},
+  };
+  for (const auto& c : cases) {
+    ServerOptions o;
+    std::string error;
+    EXPECT_EQ(ParseServerArgs(c.args, o, error), ArgsAction::Error) << c.args[0];
+    EXPECT_NE(error.find(c.says), std::string::npos) << c.args[0] << " gave: " << error;
+  }
+}
+
+TEST(ParseServerArgs, HelpAndVersionWinOverEverythingElse) {
+  ServerOptions o;
+  std::string error;
+  EXPECT_EQ(ParseServerArgs({"--delay", "x", "--help"}, o, error), ArgsAction::Help);
+  EXPECT_EQ(ParseServerArgs({"--version"}, o, error), ArgsAction::Version);
+  EXPECT_EQ(ParseServerArgs({}, o, error), ArgsAction::Run);
+}
+
+// The child-process launcher hands options over as flags.
+TEST(FormatServerArgs, GivesTheFlagsThatParseBackToTheOptions) {
+  ServerOptions in;
+  in.cataloguePath = "/tmp/songs.tsv";
+  in.port = 0;
+  in.delayMs = 5;
+  in.cutAfterBytes = 77;
+  in.statusRules = {{404, "/a:b"}, {500, "/c"}};
+  in.fileRedirects = {"/songs/", "/x"};
+  in.fileRedirectTarget = "file:///tmp/y";
+  in.bodyLength = BodyLength::Chunked;
+  in.verbose = true;
+  in.stopWithParent = true;
+  ServerOptions out;
+  std::string error;
+  ASSERT_EQ(ParseServerArgs(FormatServerArgs(in), out, error), ArgsAction::Run) << error;
+  EXPECT_EQ(out.cataloguePath, in.cataloguePath);
+  EXPECT_EQ(out.delayMs, in.delayMs);
+  EXPECT_EQ(out.cutAfterBytes, in.cutAfterBytes);
+  ASSERT_EQ(out.statusRules.size(), 2u);
+  EXPECT_EQ(out.statusRules[0].prefix, "/a:b");
+  EXPECT_EQ(out.fileRedirects, in.fileRedirects);
+  EXPECT_EQ(out.fileRedirectTarget, in.fileRedirectTarget);
+  EXPECT_EQ(out.bodyLength, in.bodyLength);
+  EXPECT_TRUE(out.verbose);
+  EXPECT_TRUE(out.stopWithParent);
+}
+
+}  // namespace
+}  // namespace velmora::testing

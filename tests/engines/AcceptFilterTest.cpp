@@ -1,0 +1,90 @@
+#include "engines/AcceptFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "config/Settings.h"
+
+namespace velmora {
+namespace {
+
+struct ExtensionCase {
+  const char* link;
+  const char* extension;
+};
+
+class LowerExtensionTest : public ::testing::TestWithParam<ExtensionCase> {};
+
+TEST_P(LowerExtensionTest, TakesTheTextFromTheLastDotLowered) {
+  EXPECT_EQ(LowerExtension(GetParam().link), GetParam().extension);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, LowerExtensionTest,
+    ::testing::Values(ExtensionCase{"http://f.example/a.mp3", ".mp3"},
+                      ExtensionCase{"http://f.example/a.MP3", ".mp3"},
+                      ExtensionCase{"http://f.example/a.b.Mp3", ".mp3"},
+                      ExtensionCase{"http://f.example/a.mp3?x=1", ".mp3?x=1"},
+                      ExtensionCase{"http://f.example/a.mp3\r", ".mp3\r"},
+                      ExtensionCase{"http://host.COM/Path", ".com/path"},
+                      ExtensionCase{"a.\xC3\x84MP3", ".\xC3\x84mp3"},
+                      ExtensionCase{"no dot here", ""}, ExtensionCase{"", ""},
+                      ExtensionCase{"trailing.", "."}));
+
+struct FilterCase {
+  int minSong;
+  int maxSong;
+  bool mp3Only;
+  const char* link;
+  int length;
+  bool accepted;
+};
+
+// AcceptResult reads the global settings, so each case sets them and the fixture puts the
+// previous values back.
+class AcceptResultTest : public ::testing::TestWithParam<FilterCase> {
+ protected:
+  void SetUp() override { saved_ = Settings.Snapshot(); }
+  void TearDown() override { Settings.Store(saved_); }
+
+ private:
+  SettingsValues saved_;
+};
+
+TEST_P(AcceptResultTest, AppliesTheUsersLimits) {
+  const FilterCase& c = GetParam();
+  Settings.minSongLength = c.minSong;
+  Settings.maxSongLength = c.maxSong;
+  Settings.saveMp3Only = c.mp3Only;
+  EXPECT_EQ(AcceptResult(c.link, c.length), c.accepted)
+      << c.link << " " << c.length << "s with " << c.minSong << ".." << c.maxSong
+      << (c.mp3Only ? " mp3 only" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Candidates, AcceptResultTest,
+    ::testing::Values(
+        // An unknown length passes whatever the limits and the link.
+        FilterCase{90, 900, true, "http://f.example/a.ogg", -1, true},
+        FilterCase{90, 900, true, "", -1, true}, FilterCase{900, 90, true, "x", -5, true},
+        // The range is open at both ends.
+        FilterCase{90, 900, true, "http://f.example/a.mp3", 0, false},
+        FilterCase{90, 900, true, "http://f.example/a.mp3", 90, false},
+        FilterCase{90, 900, true, "http://f.example/a.mp3", 91, true},
+        FilterCase{90, 900, true, "http://f.example/a.mp3", 899, true},
+        FilterCase{90, 900, true, "http://f.example/a.mp3", 900, false},
+        FilterCase{90, 900, false, "http://f.example/a.ogg", 900, false},
+        FilterCase{300, 300, false, "http://f.example/a.mp3", 300, false},
+        FilterCase{400, 300, false, "http://f.example/a.mp3", 350, false},
+        // The ".mp3" test applies only when asked for.
+        FilterCase{90, 900, true, "http://f.example/a.MP3", 200, true},
+        FilterCase{90, 900, true, "http://f.example/a.Mp3", 200, true},
+        FilterCase{90, 900, true, "http://f.example/a.mp3?x=1", 200, false},
+        FilterCase{90, 900, false, "http://f.example/a.mp3?x=1", 200, true},
+        FilterCase{90, 900, true, "", 200, false}, FilterCase{90, 900, false, "", 200, true},
+        FilterCase{90, 900, true, "http://f.example/a.mp3\r", 200, false},
+        FilterCase{90, 900, true, "http://f.example/track", 200, false}));
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,71 @@
+#include "LoopbackProxy.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+namespace velmora::testing {
+
+LoopbackProxy::LoopbackProxy(Handler handler) {
+  server_.Get(".*", [this, handler = std::move(handler)](const httplib::Request& request,
+                                                          httplib::Response& response) {
+    {
+      std::lock_guard lock(mutex_);
+      requests_.push_back({request.target, request.get_header_value("Host"),
+                           request.get_header_value("User-Agent")});
+    }
+    handler(request, response);
+  });
+  port_ = server_.bind_to_any_port("127.0.0.1");
+  if (port_ <= 0) throw std::runtime_error("cannot bind a loopback port");
+  // The socket already listens, so connections made before the thread runs just wait.
+  thread_ = std::thread([this] {
+    server_.listen_after_bind();
+    listenEnded_ = true;
+  });
+  // stop() only ends a server whose accept loop has begun, so wait for it to begin.
+  while (!server_.is_running() && !listenEnded_) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+LoopbackProxy::~LoopbackProxy() {
+  stopping_ = true;
+  server_.stop();
+  thread_.join();
+}
+
+std::string LoopbackProxy::Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+std::vector<SeenRequest> LoopbackProxy::Requests() const {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+bool LoopbackProxy::WaitUnlessStopping(std::chrono::milliseconds time) const {
+  const auto until = std::chrono::steady_clock::now() + time;
+  while (std::chrono::steady_clock::now() < until) {
+    if (stopping_) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return !stopping_;
+}
+
+int ClosedLoopbackPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) throw std::runtime_error("cannot create a socket");
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+                     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0;
+  close(fd);
+  if (!bound) throw std::runtime_error("cannot bind a loopback port");
+  return ntohs(address.sin_port);
+}
+
+}  // namespace velmora::testing

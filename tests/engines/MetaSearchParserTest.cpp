@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ParserTestSupport.h"
+#include "engines/PageParsers.h"
+
+namespace velmora {
+namespace {
+
+// A result as the service writes it: the marker, a redirect link whose query carries the
+// file's address, then the time.
+std::string Result(const std::string& file, const std::string& time) {
+  return R"(<tr><td><img src="note.gif" alt="Audio File"></td><td><a href="http://go.example/out?to=)" +
+         file + R"(">song</a></td><td>)" + time + "</td></tr>";
+}
+
+const std::string kTail = R"(">song</a></td><td>)";
+
+class MetaSearchParserTest : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(MetaSearchParserTest, TakesEveryCandidateInPageOrder) {
+  const ParseCase& c = GetParam();
+  std::string_view text = c.page;
+  EXPECT_EQ(TakeAll(&ParseMetaSearchPage, text), c.candidates);
+  EXPECT_EQ(text, c.leftOver);
+}
+
+const std::string kLongFile = "http://f.example/" + std::string(5000, 'n') + ".mp3";
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, MetaSearchParserTest,
+    ::testing::Values(
+        ParseCase{"NoMarker", "<html><body>No results</body></html>", {},
+                  "<html><body>No results</body></html>"},
+        ParseCase{"WorkedExample",
+                  Result("http://files.example/music/Song.mp3", "04:05 sec.") + "<end>",
+                  {Hit("http://files.example/music/Song.mp3", 245)},
+                  kTail + "04:05 sec.</td></tr><end>"},
+        ParseCase{"TwoMarkersBeforeOneLink",
+                  R"(alt="Audio File"><img alt="Audio File"><a href="http://r.example/?u=http://f.example/a.mp3">01:00 sec.<)",
+                  {Hit("http://f.example/a.mp3", 60)},
+                  R"(">01:00 sec.<)"},
+        ParseCase{"BlankBeforeMinutes", Result("http://f.example/a.mp3", " 4:05 sec."),
+                  {Hit("http://f.example/a.mp3", 245)}, kTail + " 4:05 sec.</td></tr>"},
+        ParseCase{"AngleBracketBeforeMinutes", Result("http://f.example/a.mp3", "4:05 sec."),
+                  {Hit("http://f.example/a.mp3", 5)}, kTail + "4:05 sec.</td></tr>"},
+        ParseCase{"TwelveThirtyFour", Result("http://f.example/a.mp3", "12:34 sec."),
+                  {Hit("http://f.example/a.mp3", 754)}, kTail + "12:34 sec.</td></tr>"},
+        ParseCase{"TimeTakenFromALaterResult",
+                  Result("http://f.example/1.mp3", "") + Result("http://f.example/2.mp3", "03:00 sec."),
+                  {Hit("http://f.example/1.mp3", 180), Hit("http://f.example/2.mp3", 180)},
+                  kTail + "03:00 sec.</td></tr>"},
+        ParseCase{"DirectLinkGivesAnEmptyLink",
+                  R"(alt="Audio File"><a href="http://f.example/a.mp3">03:00 sec.<)",
+                  {Hit("", 180)}, R"(">03:00 sec.<)"},
+        ParseCase{"NoClosingQuoteRunsToTheEnd",
+                  R"(alt="Audio File"><a href="http://r.example/?http://f.example/a.mp3)",
+                  {Hit("http://f.example/a.mp3", 0)}, ""},
+        ParseCase{"NoTimeTakesTheLastFiveBytes",
+                  R"(alt="Audio File" href="http://r.example/?http://f.example/a.mp3">12:34)",
+                  {Hit("http://f.example/a.mp3", 754)}, R"(">12:34)"},
+        ParseCase{"TimeFieldsOnlyFromBytesThatExist",
+                  R"(alt="Audio File" href="http://r.example/?http://f.example/a.mp3"x42 sec.<)",
+                  {Hit("http://f.example/a.mp3", 42)}, R"("x42 sec.<)"},
+        ParseCase{"TimeRightAfterTheQuote",
+                  R"(alt="Audio File" href="http://r.example/?http://f.example/a.mp3"5 sec.<)",
+                  {Hit("http://f.example/a.mp3", 0)}, R"("5 sec.<)"},
+        ParseCase{"TimeInsideTheRawLinkIsNotUsed",
+                  R"(alt="Audio File" href="http://r.example/?t=01:00 sec.<&u=http://f.example/a.mp3">02:00 sec.<)",
+                  {Hit("http://f.example/a.mp3", 120)}, R"(">02:00 sec.<)"},
+        ParseCase{"MarkerWithoutLinkUsesTheTextUp", R"(<p>alt="Audio File" and no link</p>)", {},
+                  ""},
+        ParseCase{"MarkerWithoutLinkAfterACandidate",
+                  Result("http://f.example/a.mp3", "03:00 sec.") + R"(<img alt="Audio File">)",
+                  {Hit("http://f.example/a.mp3", 180)}, ""},
+        ParseCase{"LinkOver2048BytesIsKeptWhole", Result(kLongFile, "05:00 sec."),
+                  {Hit(kLongFile, 300)}, kTail + "05:00 sec.</td></tr>"}),
+    ParseCaseName);
+
+TEST(MetaSearchParserTest, NegativeTimeFieldsConvertWithTheirSign) {
+  std::string_view text = R"(alt="Audio File" href="http://r.example/?http://f.example/a.mp3">-1:-5 sec.<)";
+  Candidate candidate;
+  ASSERT_FALSE(ParseMetaSearchPage(text, candidate));
+  EXPECT_EQ(candidate.length, -65);
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,187 @@
+#include "engines/PageFetch.h"
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "LoopbackProxy.h"
+#include "engines/EngineDomains.h"
+#include "engines/EngineIndex.h"
+#include "engines/QueryUrl.h"
+#include "support/TempDir.h"
+
+namespace velmora {
+namespace {
+
+using velmora::testing::LoopbackProxy;
+using velmora::testing::SeenRequest;
+
+// The program initialises libcurl once at start-up; so does this test program.
+class CurlEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { ASSERT_EQ(curl_global_init(CURL_GLOBAL_DEFAULT), CURLE_OK); }
+  void TearDown() override { curl_global_cleanup(); }
+};
+
+[[maybe_unused]] ::testing::Environment* const kCurlEnvironment =
+    ::testing::AddGlobalTestEnvironment(new CurlEnvironment);
+
+// The engines are reached only by their fixed host names, so the tests reach them the way a
+// user behind a proxy would: http_proxy points libcurl at the loopback server.
+void UseProxy(const std::string& url) {
+  for (const char* name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(name);
+  setenv("http_proxy", url.c_str(), 1);
+}
+
+class FetchResultPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    proxy_ = std::make_unique<LoopbackProxy>(
+        [this](const httplib::Request& request, httplib::Response& response) {
+          handler_(request, response);
+        });
+    UseProxy(proxy_->Url());
+  }
+
+  // Answers every request with a plain 200 and this body.
+  void AnswerWith(std::string body) {
+    handler_ = [body = std::move(body)](const httplib::Request&, httplib::Response& response) {
+      response.set_content(body, "text/html");
+    };
+  }
+
+  LoopbackProxy::Handler handler_;
+  std::unique_ptr<LoopbackProxy> proxy_;
+};
+
+TEST_F(FetchResultPageTest, AsksForPageOneOfTheEnginesUrl) {
+  AnswerWith("ok");
+  const std::string query = MakeQueryText("AC/DC & Mot\xC3\xB6rhead 100%");
+  const std::string hosts[] = {kMetaSearchHost, kTrackIndexDomain, kTrackIndexDomain,
+                               kBlogPlaylistsDomain};
+  for (int engine = 0; engine < kEngineCount; ++engine) {
+    std::string page;
+    EXPECT_TRUE(FetchResultPage(query, page, engine));
+    EXPECT_EQ(page, "ok");
+    const std::vector<SeenRequest> seen = proxy_->Requests();
+    ASSERT_EQ(seen.size(), static_cast<std::size_t>(engine + 1));
+    EXPECT_EQ(seen.back().target, BuildQueryUrl(query, engine, 1));
+    EXPECT_EQ(seen.back().host, hosts[engine]);
+    EXPECT_EQ(seen.back().userAgent, "Velmora/1.0");
+  }
+}
+
+TEST_F(FetchResultPageTest, DropsEveryLineFeedAndKeepsCarriageReturns) {
+  std::string body;
+  std::string expected = "left over ";
+  for (int line = 0; line < 20000; ++line) {  // large enough to arrive in many pieces
+    body += "line " + std::to_string(line) + "\r\n";
+    expected += "line " + std::to_string(line) + "\r";
+  }
+  body += "\n\nlast";
+  expected += "last";
+  AnswerWith(body);
+  std::string page = "left over ";
+  EXPECT_TRUE(FetchResultPage("q", page, TrackIndex));
+  EXPECT_EQ(page, expected);
+}
+
+TEST_F(FetchResultPageTest, ReadsAnErrorPageLikeAnyOther) {
+  for (int status : {404, 500}) {
+    handler_ = [status](const httplib::Request&, httplib::Response& response) {
+      response.status = status;
+      response.set_content("<html>\r\nNot here\r\n</html>", "text/html");
+    };
+    std::string page;
+    EXPECT_TRUE(FetchResultPage("q", page, MetaSearch)) << status;
+    EXPECT_EQ(page, "<html>\rNot here\r</html>");
+  }
+}
+
+TEST_F(FetchResultPageTest, FollowsARedirectWithinHttp) {
+  const std::string target = std::string("http://") + kTrackIndexDomain + "/moved/page";
+  handler_ = [&](const httplib::Request& request, httplib::Response& response) {
+    if (request.target == target) {
+      response.set_content("the moved page", "text/html");
+    } else {
+      response.set_redirect(target);
+      response.set_content("redirect body", "text/html");
+    }
+  };
+  std::string page;
+  EXPECT_TRUE(FetchResultPage("q", page, TrackIndex));
+  EXPECT_EQ(page, "the moved page");
+  const std::vector<SeenRequest> seen = proxy_->Requests();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].target, target);
+}
+
+TEST_F(FetchResultPageTest, GivesUpAfterTenRedirects) {
+  handler_ = [](const httplib::Request& request, httplib::Response& response) {
+    response.set_redirect(request.target + "x");
+  };
+  std::string page;
+  EXPECT_FALSE(FetchResultPage("q", page, BlogPlaylists));
+  EXPECT_EQ(proxy_->Requests().size(), 11u);
+}
+
+TEST_F(FetchResultPageTest, RefusesARedirectToAFile) {
+  velmora::testing::TempDir dir;
+  const std::string secret = dir.File("secret.txt");
+  velmora::testing::WriteFile(secret, "SECRET CONTENT");
+  handler_ = [&](const httplib::Request&, httplib::Response& response) {
+    response.set_redirect("file://" + secret);
+  };
+  std::string page;
+  EXPECT_FALSE(FetchResultPage("q", page, MetaSearch));
+  EXPECT_EQ(page.find("SECRET"), std::string::npos) << page;
+  EXPECT_EQ(proxy_->Requests().size(), 1u);
+}
+
+TEST_F(FetchResultPageTest, StalledTransferEndsAtTheLowSpeedLimitKeepingWhatArrived) {
+  handler_ = [&](const httplib::Request&, httplib::Response& response) {
+    response.set_chunked_content_provider(
+        "text/html", [&](std::size_t offset, httplib::DataSink& sink) {
+          if (offset == 0) return sink.write("first line\r\n", 12);
+          proxy_->WaitUnlessStopping(std::chrono::seconds(30));
+          return false;
+        });
+  };
+  FetchLimits limits;
+  limits.lowSpeedTimeSec = 1;
+  std::string page;
+  EXPECT_FALSE(FetchResultPage("q", page, TrackIndexArtist, limits));
+  EXPECT_EQ(page, "first line\r");
+}
+
+TEST_F(FetchResultPageTest, UnknownEngineSendsNoRequest) {
+  AnswerWith("never");
+  for (int engine : {-1, kEngineCount}) {
+    std::string page = "kept";
+    EXPECT_FALSE(FetchResultPage("q", page, engine));
+    EXPECT_EQ(page, "kept");
+  }
+  EXPECT_TRUE(proxy_->Requests().empty());
+}
+
+TEST(FetchResultPageFailureTest, RefusedConnectionIsAFailure) {
+  UseProxy("http://127.0.0.1:" + std::to_string(velmora::testing::ClosedLoopbackPort()));
+  std::string page = "kept";
+  EXPECT_FALSE(FetchResultPage("q", page, MetaSearch));
+  EXPECT_EQ(page, "kept");
+}
+
+// A host label over 63 bytes cannot be put into a DNS query, so the resolver fails at once
+// without sending anything: the name is unresolvable and nothing off this machine is asked.
+TEST(FetchResultPageFailureTest, UnresolvableHostIsAFailure) {
+  UseProxy("http://" + std::string(64, 'a') + ".invalid:8080");
+  std::string page = "kept";
+  EXPECT_FALSE(FetchResultPage("q", page, TrackIndex));
+  EXPECT_EQ(page, "kept");
+}
+
+}  // namespace
+}  // namespace velmora

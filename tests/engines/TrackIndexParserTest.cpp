@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ParserTestSupport.h"
+#include "engines/PageParsers.h"
+
+namespace velmora {
+namespace {
+
+// A result as the service writes it (line feeds already removed): the marker, a CR, the
+// time, more markup, then the play call.
+std::string Result(const std::string& time, const std::string& file) {
+  return "<h4>Playtime </h4>\r" + time + "</p><a href=\"#\" onclick=\"Play('" + file +
+         "');return false\">play</a>";
+}
+
+const std::string kTail = "');return false\">play</a>";
+
+class TrackIndexParserTest : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(TrackIndexParserTest, TakesEveryCandidateInPageOrder) {
+  const ParseCase& c = GetParam();
+  std::string_view text = c.page;
+  EXPECT_EQ(TakeAll(&ParseTrackIndexPage, text), c.candidates);
+  EXPECT_EQ(text, c.leftOver);
+}
+
+const std::string kLongFile = "http://f.example/" + std::string(5000, 'n') + ".mp3";
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, TrackIndexParserTest,
+    ::testing::Values(
+        ParseCase{"NoMarker", "<html>Playtime</h4> 03:00 Play('http://f.example/a.mp3')</html>",
+                  {}, "<html>Playtime</h4> 03:00 Play('http://f.example/a.mp3')</html>"},
+        ParseCase{"WorkedExample", Result("03:27", "http://files.example/a/Song.mp3") + "<end>",
+                  {Hit("http://files.example/a/Song.mp3", 207)}, kTail + "<end>"},
+        ParseCase{"BlankAndOneDigitMinutes", Result(" 4:05", "http://f.example/a.mp3"),
+                  {Hit("http://f.example/a.mp3", 245)}, kTail},
+        ParseCase{"TenMinutes", Result("10:00", "http://f.example/a.mp3"),
+                  {Hit("http://f.example/a.mp3", 600)}, kTail},
+        ParseCase{"TwoResults",
+                  Result("01:00", "http://f.example/1.mp3") + Result("02:00", "http://f.example/2.mp3"),
+                  {Hit("http://f.example/1.mp3", 60), Hit("http://f.example/2.mp3", 120)}, kTail},
+        ParseCase{"NoByteBetweenMarkerAndTime",
+                  "Playtime </h4>03:27 Play('http://f.example/a.mp3')",
+                  {Hit("http://f.example/a.mp3", 3 * 60 + 7)}, "')"},
+        ParseCase{"PlayCallWithoutHttpGivesAnEmptyLink",
+                  "Playtime </h4>\r02:00 Play('javascript:void(0)') more",
+                  {Hit("", 120)}, ""},
+        ParseCase{"LinkWithoutApostropheRunsToTheEnd",
+                  "Playtime </h4>\r02:00 Play('http://f.example/a.mp3", {Hit("http://f.example/a.mp3", 120)},
+                  ""},
+        ParseCase{"MarkerWithoutPlayCallUsesTheTextUp",
+                  "Playtime </h4>\r03:00 <a href='http://f.example/a.mp3'>get</a>", {}, ""},
+        ParseCase{"MarkerWithoutPlayCallAfterACandidate",
+                  Result("01:00", "http://f.example/1.mp3") + "<h4>Playtime </h4>\r02:00", {Hit("http://f.example/1.mp3", 60)},
+                  ""},
+        ParseCase{"TextEndingInsideTheTime", "Playtime </h4>\r0", {}, ""},
+        ParseCase{"LinkOver2048BytesIsKeptWhole", Result("05:00", kLongFile), {Hit(kLongFile, 300)},
+                  kTail}),
+    ParseCaseName);
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,308 @@
+// The search run end to end against the engine catalogue server on loopback: workers,
+// progress, relabelled terms, and the races with rebuilding and deleting terms.
+#include <QElapsedTimer>
+#include <QProgressBar>
+#include <QTest>
+
+#include <cstdlib>
+#include <mutex>
+
+#include "CatalogueServer.h"
+#include "GuiTestSupport.h"
+#include "app/AppState.h"
+#include "app/MainDlg.h"
+#include "search/ResultsTree.h"
+#include "search/SearchRun.h"
+
+namespace velmora::testing {
+namespace {
+
+// Songs whose fate in the default filter (90 < length < 900, ".mp3" only) is plain to see.
+constexpr char kCatalogue[] =
+    "Test Artist\tKeeper\t100\t.mp3\n"
+    "Test Artist\tToo Short\t50\t.mp3\n"
+    "Test Artist\tToo Long\t950\t.mp3\n"
+    "Test Artist\tOther Format\t200\t.ogg\n"
+    "Band\tWordzero\t120\t.mp3\n"
+    "Band\tWordone\t121\t.mp3\n"
+    "Band\tWordtwo\t122\t.mp3\n"
+    "Band\tWordthree\t123\t.mp3\n"
+    "Band\tWordfour\t124\t.mp3\n"
+    "Band\tWordfive\t125\t.mp3\n"
+    "Band\tWordsix\t126\t.mp3\n"
+    "Band\tWordseven\t127\t.mp3\n"
+    "Band\tWordeight\t128\t.mp3\n"
+    "Band\tWordnine\t129\t.mp3\n";
+
+const char* const kTenTerms[] = {"Wordzero", "Wordone", "Wordtwo",   "Wordthree", "Wordfour",
+                                 "Wordfive", "Wordsix", "Wordseven", "Wordeight", "Wordnine"};
+
+class SearchRunTest : public GuiTest {
+ protected:
+  void TearDown() override {
+    window.reset();
+    server.reset();
+    unsetenv("http_proxy");
+    GuiTest::TearDown();
+  }
+
+  void StartServer(catalogue::ServerOptions options = {}) {
+    WriteFile(dir.File("catalogue.tsv"), kCatalogue);
+    options.cataloguePath = dir.File("catalogue.tsv");
+    server = std::make_unique<catalogue::CatalogueServer>(options);
+    std::string error;
+    ASSERT_TRUE(server->Start(error)) << error;
+    const std::string proxy = "http://127.0.0.1:" + std::to_string(server->Port());
+    setenv("http_proxy", proxy.c_str(), 1);
+    unsetenv("no_proxy");
+    unsetenv("NO_PROXY");
+  }
+
+  void OpenWindow(std::array<bool, 4> engines, int maxSearches) {
+    SettingsValues values = SettingsValues::FirstRunDefaults();
+    values.engineEnabled = engines;
+    values.maxSearches = maxSearches;
+    WriteConfig(values);
+    window = std::make_unique<CMainDlg>();
+    window->Initialise();
+  }
+
+  void OpenList(const std::vector<std::string>& terms, const char* name = "list.txt") {
+    std::string text;
+    for (const std::string& term : terms) text += term + "\r\n";
+    WriteFile(dir.File(name), text);
+    ASSERT_TRUE(window->OpenListFile(dir.File(name)));
+  }
+
+  // Serves the workers until the current run has ended and its reports are handled.
+  void WaitForRunEnd() {
+    QElapsedTimer clock;
+    clock.start();
+    while (window->SearchRunning() && clock.elapsed() < 60000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    ASSERT_FALSE(window->SearchRunning()) << "the run did not end";
+    QCoreApplication::processEvents();
+  }
+
+  // Keeps the event loop going for a while, so late reports would arrive.
+  static void Serve(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+
+  std::vector<std::string> Labels() const {
+    std::vector<std::string> labels;
+    const ResultsTree& tree = window->Tree();
+    for (TreeItem t = tree.FirstRoot(); t != kNoItem; t = tree.NextSibling(t)) {
+      labels.push_back(*tree.GetLabel(t));
+    }
+    return labels;
+  }
+
+  std::vector<SearchResult> Hits(int termIndex) const {
+    const ResultsTree& tree = window->Tree();
+    TreeItem term = tree.FirstRoot();
+    for (int i = 0; i < termIndex; ++i) term = tree.NextSibling(term);
+    std::vector<SearchResult> hits;
+    for (TreeItem h = tree.FirstChild(term); h != kNoItem; h = tree.NextSibling(h)) {
+      hits.push_back(*tree.GetRecord(h));
+      EXPECT_EQ(tree.GetLabel(h), hits.back().title) << "a hit is labelled with its title";
+    }
+    return hits;
+  }
+
+  QProgressBar* Progress() const { return Find<QProgressBar>(window.get(), "progressBar"); }
+  bool Enabled(const char* name) const {
+    return Find<QPushButton>(window.get(), name)->isEnabled();
+  }
+
+  std::unique_ptr<catalogue::CatalogueServer> server;
+  std::unique_ptr<CMainDlg> window;
+};
+
+TEST_F(SearchRunTest, ThreeTermsTwoEnginesAndSixSearchesStartThreeWorkersAndFillTheBar) {
+  StartServer();
+  OpenWindow({true, true, false, false}, 6);
+  OpenList({"Wordzero", "Wordone", "Wordtwo"});
+  window->OnSearch();
+  EXPECT_EQ(window->SearchWorkersStarted(), 3);
+  EXPECT_EQ(Progress()->minimum(), 0);
+  EXPECT_EQ(Progress()->maximum(), 6);
+  EXPECT_FALSE(Enabled("searchButton"));
+  WaitForRunEnd();
+
+  EXPECT_EQ(Progress()->value(), 6);
+  EXPECT_EQ(Labels(),
+            (std::vector<std::string>{"Wordzero (2/2)", "Wordone (2/2)", "Wordtwo (2/2)"}));
+  EXPECT_FALSE(Enabled("searchButton")) << "stays disabled after the run";
+  EXPECT_TRUE(Enabled("exportButton"));
+  EXPECT_TRUE(window->HaveResults());
+  const std::vector<SearchResult> hits = Hits(0);
+  ASSERT_EQ(hits.size(), 2u);
+  EXPECT_EQ(hits[0].lengthSec, 120);
+  EXPECT_EQ(hits[0].title, "Band - Wordzero.mp3") << "the link's %20 turned into blanks";
+  EXPECT_EQ(hits[0].url, "http://files.velmora.example/songs/Band%20-%20Wordzero.mp3");
+}
+
+TEST_F(SearchRunTest, TwoWorkersSearchEachOfTenTermsOnce) {
+  StartServer();
+  OpenWindow({false, false, false, true}, 2);
+  OpenList(std::vector<std::string>(std::begin(kTenTerms), std::end(kTenTerms)));
+  window->OnSearch();
+  EXPECT_EQ(window->SearchWorkersStarted(), 2);
+  WaitForRunEnd();
+  const std::vector<std::string> labels = Labels();
+  ASSERT_EQ(labels.size(), 10u);
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(labels[i], std::string(kTenTerms[i]) + " (1/1)");
+    const std::vector<SearchResult> hits = Hits(i);
+    ASSERT_EQ(hits.size(), 1u) << "each term searched exactly once";
+    EXPECT_EQ(hits[0].lengthSec, -1);
+    EXPECT_EQ(hits[0].title, std::string("Band - ") + kTenTerms[i]) << "the playlist's title";
+  }
+  EXPECT_EQ(Progress()->value(), 10);
+}
+
+TEST_F(SearchRunTest, WithNoEngineEveryTermStillReportsButNoneIsRelabelled) {
+  StartServer();
+  OpenWindow({false, false, false, false}, 6);
+  OpenList({"Wordzero", "Wordone"});
+  window->OnSearch();
+  EXPECT_EQ(Progress()->maximum(), 0);
+  WaitForRunEnd();
+  EXPECT_EQ(Labels(), (std::vector<std::string>{"Wordzero", "Wordone"}));
+  EXPECT_TRUE(Enabled("exportButton"));
+}
+
+TEST_F(SearchRunTest, NoWorkerStartsForAnEmptyListOrNoSearches) {
+  StartServer();
+  OpenWindow({true, false, false, false}, 0);
+  OpenList({"Wordzero"});
+  window->OnSearch();
+  EXPECT_FALSE(window->SearchRunning());
+  EXPECT_FALSE(Enabled("searchButton"));
+  EXPECT_EQ(Progress()->value(), 0);
+  Serve(200);
+  EXPECT_EQ(Labels(), std::vector<std::string>{"Wordzero"});
+}
+
+TEST_F(SearchRunTest, FailedFetchesLeaveTheLabelAndMixedResultsCountOnlyWhatWasFetched) {
+  catalogue::ServerOptions options;
+  options.fileRedirects = {"/search"};  // every TrackIndex request ends in a refused redirect
+  StartServer(options);
+  OpenWindow({true, true, false, false}, 6);
+  OpenList({"Test Artist", "Nothing Here"});
+  window->OnSearch();
+  WaitForRunEnd();
+  // MetaSearch found four candidates and the filter took one; the TrackIndex fetch failed.
+  EXPECT_EQ(Labels(), (std::vector<std::string>{"Test Artist (1/4)", "Nothing Here (0/0)"}));
+  ASSERT_EQ(Hits(0).size(), 1u);
+  EXPECT_EQ(Hits(0)[0].lengthSec, 100);
+  EXPECT_EQ(Progress()->value(), 4) << "a failed fetch still steps the bar";
+
+  // With every fetch failing, the labels stay plain.
+  setenv("http_proxy", "http://127.0.0.1:9", 1);
+  OpenList({"Test Artist"});
+  window->OnSearch();
+  WaitForRunEnd();
+  EXPECT_EQ(Labels(), std::vector<std::string>{"Test Artist"});
+  EXPECT_EQ(Progress()->value(), 2);
+}
+
+TEST_F(SearchRunTest, RebuildingTheTermsEndsTheRunAndNothingLateReachesTheNewTree) {
+  catalogue::ServerOptions options;
+  options.delayMs = 300;
+  StartServer(options);
+  OpenWindow({true, true, true, true}, 2);
+  OpenList(std::vector<std::string>(std::begin(kTenTerms), std::end(kTenTerms)));
+  window->OnSearch();
+  Serve(450);  // the first answers are in, the next requests under way
+
+  OpenList({"Fresh One", "Fresh Two"}, "other.txt");
+  Serve(1200);  // long enough for every request still under way to come back
+  EXPECT_EQ(Labels(), (std::vector<std::string>{"Fresh One", "Fresh Two"}));
+  EXPECT_EQ(window->Tree().CountItems(), 2);
+  EXPECT_EQ(Progress()->value(), 0);
+  EXPECT_FALSE(Enabled("exportButton"));
+  EXPECT_FALSE(window->HaveResults());
+
+  // A new run on the new terms is not disturbed by the old one.
+  OpenList({"Wordone"}, "third.txt");
+  window->OnSearch();
+  WaitForRunEnd();
+  // The artist-only engine finds nothing: the artist is "Band".
+  EXPECT_EQ(Labels(), std::vector<std::string>{"Wordone (3/3)"});
+  EXPECT_EQ(Progress()->value(), 4);
+  EXPECT_EQ(Progress()->maximum(), 4);
+}
+
+TEST_F(SearchRunTest, DeletingATermMidRunDropsItsHitsAndTheOthersGoOn) {
+  catalogue::ServerOptions options;
+  options.delayMs = 250;
+  StartServer(options);
+  OpenWindow({true, true, false, false}, 3);
+  OpenList({"Wordzero", "Wordone", "Wordtwo"});
+  window->OnSearch();
+  Serve(350);  // every term has its first engine's hit; the second requests are under way
+  ResultsTree& tree = window->Tree();
+  tree.Delete(tree.NextSibling(tree.FirstRoot()));
+  WaitForRunEnd();
+
+  EXPECT_EQ(Labels(), (std::vector<std::string>{"Wordzero (2/2)", "Wordtwo (2/2)"}));
+  EXPECT_EQ(tree.CountItems(), 6);
+  EXPECT_EQ(tree.RecordCount(), 4);
+  EXPECT_EQ(Hits(1)[0].title, "Band - Wordtwo.mp3") << "no hit went to the wrong term";
+}
+
+// Records what workers report, from any thread.
+class RecordingNotify : public SearchNotify {
+ public:
+  void PostSearchStep(int, bool advance) override {
+    std::lock_guard lock(mutex_);
+    (advance ? engineSteps : termSteps)++;
+  }
+  void PostSearchDone(int) override {
+    std::lock_guard lock(mutex_);
+    ++done;
+  }
+  int engineSteps = 0;
+  int termSteps = 0;
+  int done = 0;
+
+ private:
+  std::mutex mutex_;
+};
+
+TEST_F(SearchRunTest, AWorkerThatCannotStartIsSkippedAndTheOthersTakeEveryTerm) {
+  StartServer();
+  Settings.Store(SettingsValues{});
+  Settings.engineEnabled[BlogPlaylists] = true;
+  ResultsTree tree;
+  tree.InsertTerms(std::vector<std::string>(std::begin(kTenTerms), std::end(kTenTerms)));
+  std::vector<TreeItem> terms;
+  for (TreeItem t = tree.FirstRoot(); t != kNoItem; t = tree.NextSibling(t)) terms.push_back(t);
+
+  int attempts = 0;
+  auto everyOtherFails = [&](std::function<void()> work) -> std::optional<std::thread> {
+    if (attempts++ % 2 == 1) return std::nullopt;
+    return StartThread(std::move(work));
+  };
+  RecordingNotify notify;
+  SearchRun run(1, terms, tree, notify, everyOtherFails);
+  EXPECT_EQ(run.Start(4), 2);
+  QElapsedTimer clock;
+  clock.start();
+  while (!run.Finished() && clock.elapsed() < 30000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  ASSERT_TRUE(run.Finished());
+  EXPECT_EQ(notify.done, 2);
+  EXPECT_EQ(notify.termSteps, 10);
+  EXPECT_EQ(notify.engineSteps, 10);
+  EXPECT_EQ(tree.RecordCount(), 10);
+}
+
+}  // namespace
+}  // namespace velmora::testing

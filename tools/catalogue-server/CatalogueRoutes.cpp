@@ -1,0 +1,111 @@
+#include "CatalogueRoutes.h"
+
+#include <string_view>
+
+#include "EnginePages.h"
+#include "UrlText.h"
+#include "engines/EngineDomains.h"
+
+namespace velmora::catalogue {
+namespace {
+
+constexpr char kHtml[] = "text/html; charset=utf-8";
+constexpr char kPlainText[] = "text/plain; charset=utf-8";
+
+Reply TextReply(int status, std::string contentType, std::string text) {
+  Reply reply;
+  reply.status = status;
+  reply.contentType = std::move(contentType);
+  reply.text = std::move(text);
+  return reply;
+}
+
+Reply NotFound() {
+  return TextReply(404, kPlainText, "Not found\n");
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+// The text up to the next "/" (all of it when there is none); text keeps what follows.
+std::string_view TakeSegment(std::string_view& text) {
+  const size_t slash = text.find('/');
+  const std::string_view segment = text.substr(0, slash);
+  text = slash == std::string_view::npos ? std::string_view() : text.substr(slash);
+  return segment;
+}
+
+// "/info.tavik/search/audio/" + Q + "/1/128/...": the query is the segment after "audio/";
+// "/go?u=URL" is the service's redirector that the result links go through.
+Reply AnswerMetaSearch(const Catalogue& catalogue, const RequestTarget& target) {
+  constexpr std::string_view kSearch = "/info.tavik/search/audio/";
+  std::string_view rest = target.path;
+  if (StartsWith(rest, kSearch)) {
+    rest.remove_prefix(kSearch.size());
+    const std::string query = DecodeQueryText(TakeSegment(rest));
+    return TextReply(200, kHtml, MetaSearchPage(query, catalogue.Find(query, false)));
+  }
+  bool found = false;
+  const std::string url = QueryValue(target.query, "u", found);
+  if (target.path == "/go" && found && StartsWith(url, "http")) {
+    Reply reply = TextReply(302, kPlainText, "Moved\n");
+    reply.location = url;
+    return reply;
+  }
+  return NotFound();
+}
+
+// "/search?q=Q&dur=60&pp=50&page=P", where Q may start with "artist:" to search artists
+// only.
+Reply AnswerTrackIndex(const Catalogue& catalogue, const RequestTarget& target) {
+  if (target.path != "/search") return NotFound();
+  bool found = false;
+  const std::string q = QueryValue(target.query, "q", found);
+  std::string_view raw = q;
+  constexpr std::string_view kArtist = "artist:";
+  const bool artistOnly = StartsWith(raw, kArtist);
+  if (artistOnly) raw.remove_prefix(kArtist.size());
+  const std::string query = DecodeQueryText(raw);
+  const std::string page = QueryValue(target.query, "page", found);
+  const bool firstPage = !found || page == "1";
+  const auto hits = firstPage ? catalogue.Find(query, artistOnly) : std::vector<const Song*>();
+  return TextReply(200, kHtml, TrackIndexPage(DecodeQueryText(q), hits));
+}
+
+// "/playlist/search/" + Q + "/m3u/" + P + "/today.m3u".
+Reply AnswerBlogPlaylists(const Catalogue& catalogue, const RequestTarget& target) {
+  constexpr std::string_view kSearch = "/playlist/search/";
+  std::string_view rest = target.path;
+  if (!StartsWith(rest, kSearch)) return NotFound();
+  rest.remove_prefix(kSearch.size());
+  const std::string query = DecodeQueryText(TakeSegment(rest));
+  constexpr std::string_view kM3u = "/m3u/";
+  if (!StartsWith(rest, kM3u)) return NotFound();
+  rest.remove_prefix(kM3u.size());
+  const bool firstPage = TakeSegment(rest) == "1";
+  const auto hits = firstPage ? catalogue.Find(query, false) : std::vector<const Song*>();
+  return TextReply(200, "audio/x-mpegurl", BlogPlaylist(hits));
+}
+
+Reply AnswerFileHost(const Catalogue& catalogue, const RequestTarget& target) {
+  const Song* song = catalogue.FindFile(DecodePercent(target.path));
+  if (song == nullptr) return NotFound();
+  Reply reply;
+  reply.contentType = "audio/mpeg";
+  reply.song = song;
+  return reply;
+}
+
+}  // namespace
+
+Reply AnswerRequest(const Catalogue& catalogue, const RequestTarget& target) {
+  if (target.host == kMetaSearchHost) return AnswerMetaSearch(catalogue, target);
+  if (target.host == kTrackIndexDomain) return AnswerTrackIndex(catalogue, target);
+  if (target.host == kBlogPlaylistsDomain) return AnswerBlogPlaylists(catalogue, target);
+  if (target.host == kFileHost) return AnswerFileHost(catalogue, target);
+  if (target.host.empty()) return TextReply(400, kPlainText, "The request names no host\n");
+  return TextReply(502, kPlainText, "Unknown host: " + target.host + "\n");
+}
+
+}  // namespace velmora::catalogue

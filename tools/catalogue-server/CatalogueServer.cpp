@@ -1,0 +1,226 @@
+#include "CatalogueServer.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "Catalogue.h"
+#include "CatalogueRoutes.h"
+#include "Mp3Stream.h"
+#include "RequestTarget.h"
+
+namespace velmora::catalogue {
+namespace {
+
+// The bytes of a body from an offset on: a non-empty view while offset is below the size.
+using BodyBytes = std::function<std::string_view(std::uint64_t offset)>;
+
+struct Body {
+  std::string contentType;
+  std::uint64_t size = 0;
+  BodyBytes bytesAt;
+};
+
+Body MakeBody(Reply reply) {
+  if (reply.song != nullptr) {
+    const std::uint64_t size = Mp3FileSize(reply.song->lengthSec);
+    return {reply.contentType, size,
+            [size](std::uint64_t offset) { return Mp3BytesAt(offset, size); }};
+  }
+  auto text = std::make_shared<const std::string>(std::move(reply.text));
+  return {reply.contentType, text->size(), [text](std::uint64_t offset) {
+            return std::string_view(*text).substr(std::min<std::uint64_t>(offset, text->size()));
+          }};
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::string StatusText(int status) {
+  switch (status) {
+    case 403:
+      return "403 Forbidden\n";
+    case 404:
+      return "404 Not Found\n";
+    case 500:
+      return "500 Internal Server Error\n";
+    case 503:
+      return "503 Service Unavailable\n";
+    default:
+      return std::to_string(status) + " Error\n";
+  }
+}
+
+}  // namespace
+
+struct CatalogueServer::Impl {
+  ServerOptions options;
+  Catalogue catalogue;
+  httplib::Server http;
+  std::thread thread;
+  std::atomic<bool> listenEnded{false};
+  bool started = false;
+  int port = 0;
+  std::mutex mutex;
+  std::condition_variable stopping;
+  bool stopRequested = false;
+
+  void Answer(const httplib::Request& request, httplib::Response& response);
+  Reply FaultOrAnswer(const RequestTarget& target) const;
+  void Send(Body body, httplib::Response& response) const;
+  void WaitDelay();
+};
+
+// A fault rule for the request wins over the catalogue's answer.
+Reply CatalogueServer::Impl::FaultOrAnswer(const RequestTarget& target) const {
+  const std::string pathAndQuery = target.PathAndQuery();
+  for (const auto& rule : options.statusRules) {
+    if (StartsWith(pathAndQuery, rule.prefix)) {
+      return {rule.status, "text/plain; charset=utf-8", StatusText(rule.status), nullptr, {}};
+    }
+  }
+  for (const auto& prefix : options.fileRedirects) {
+    if (StartsWith(pathAndQuery, prefix)) {
+      return {302, "text/plain; charset=utf-8", "Moved\n", nullptr, options.fileRedirectTarget};
+    }
+  }
+  return AnswerRequest(catalogue, target);
+}
+
+void CatalogueServer::Impl::WaitDelay() {
+  if (options.delayMs <= 0) return;
+  std::unique_lock lock(mutex);
+  stopping.wait_for(lock, std::chrono::milliseconds(options.delayMs),
+                    [this] { return stopRequested; });
+}
+
+// The body goes out in pieces; with --cut-after the provider gives up after that many bytes,
+// which makes the library close the connection.
+void CatalogueServer::Impl::Send(Body body, httplib::Response& response) const {
+  const std::uint64_t limit = std::min(body.size, options.cutAfterBytes.value_or(body.size));
+  const bool cut = limit < body.size;
+  if (body.size == 0) {
+    response.set_content("", body.contentType);
+    return;
+  }
+  auto write = [bytesAt = body.bytesAt, limit, cut](size_t offset, httplib::DataSink& sink) {
+    if (offset >= limit) {
+      if (cut) return false;
+      sink.done();
+      return true;
+    }
+    const std::string_view bytes = bytesAt(offset);
+    return sink.write(bytes.data(), std::min<std::uint64_t>(bytes.size(), limit - offset));
+  };
+  switch (options.bodyLength) {
+    case BodyLength::Announced:
+      response.set_content_provider(
+          body.size, body.contentType,
+          [write](size_t offset, size_t, httplib::DataSink& sink) { return write(offset, sink); });
+      break;
+    case BodyLength::Chunked:
+      response.set_chunked_content_provider(body.contentType, write);
+      break;
+    case BodyLength::Close:
+      // The connection then carries this one response (see Start), so closing it ends the
+      // body.
+      response.set_content_provider(body.contentType, write);
+      break;
+  }
+}
+
+void CatalogueServer::Impl::Answer(const httplib::Request& request, httplib::Response& response) {
+  WaitDelay();
+  Reply reply = FaultOrAnswer(ParseRequestTarget(request.target, request.get_header_value("Host")));
+  response.status = reply.status;
+  if (!reply.location.empty()) response.set_header("Location", reply.location);
+  Send(MakeBody(std::move(reply)), response);
+}
+
+CatalogueServer::CatalogueServer(ServerOptions options) : impl_(std::make_unique<Impl>()) {
+  impl_->options = std::move(options);
+}
+
+CatalogueServer::~CatalogueServer() {
+  Stop();
+}
+
+bool CatalogueServer::Start(std::string& error) {
+  if (impl_->started) {
+    error = "the catalogue server has been started before";
+    return false;
+  }
+  impl_->started = true;
+  const std::string path =
+      impl_->options.cataloguePath.empty() ? DefaultCataloguePath() : impl_->options.cataloguePath;
+  if (!Catalogue::Load(path, impl_->catalogue, error)) return false;
+
+  Impl& impl = *impl_;
+  // A Range header is ignored and the whole body sent with a 200: the library's own range
+  // handling announces a wrapped-around Content-Length for a range past the end.
+  impl.http.set_pre_routing_handler([](const httplib::Request& request, httplib::Response&) {
+    const_cast<httplib::Request&>(request).ranges.clear();
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+  // One route for every target; unlike ".", this also matches a CR or LF that the library
+  // decoded into the path.
+  impl.http.Get(R"([\s\S]*)",
+                [&impl](const httplib::Request& request, httplib::Response& response) {
+                  impl.Answer(request, response);
+                });
+  if (impl.options.verbose) {
+    impl.http.set_logger([](const httplib::Request& request, const httplib::Response& response) {
+      std::fprintf(stderr, "%s %s -> %d\n", request.method.c_str(), request.target.c_str(),
+                   response.status);
+    });
+  }
+  // Stopping waits for every open connection, and an idle one is kept for this long.
+  impl.http.set_keep_alive_timeout(1);
+  // A body without length or chunks ends only when the connection closes, so no connection
+  // may wait for a further request.
+  if (impl.options.bodyLength == BodyLength::Close) impl.http.set_keep_alive_max_count(1);
+  const int port =
+      impl.options.port == 0
+          ? impl.http.bind_to_any_port("127.0.0.1")
+          : (impl.http.bind_to_port("127.0.0.1", impl.options.port) ? impl.options.port : -1);
+  if (port <= 0) {
+    error = "cannot listen on 127.0.0.1:" + std::to_string(impl.options.port);
+    return false;
+  }
+  impl.port = port;
+  impl.thread = std::thread([&impl] {
+    impl.http.listen_after_bind();
+    impl.listenEnded = true;
+  });
+  return true;
+}
+
+int CatalogueServer::Port() const {
+  return impl_->port;
+}
+
+void CatalogueServer::Stop() {
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->stopRequested = true;
+  }
+  impl_->stopping.notify_all();
+  if (!impl_->thread.joinable()) return;
+  // stop() only acts while the listening loop runs, which may not have begun yet; it must
+  // be called once only.
+  while (!impl_->http.is_running() && !impl_->listenEnded) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  impl_->http.stop();
+  impl_->thread.join();
+}
+
+}  // namespace velmora::catalogue
