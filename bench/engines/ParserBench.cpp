@@ -5,9 +5,11 @@
 #include <benchmark/benchmark.h>
 #include <cstring>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "SyntheticPages.h"
 #include "engines/PageParsers.h"
@@ -20,18 +22,26 @@ constexpr std::size_t kSizesMb[] = {1, 10};
 // The summary uses the median of several runs, which a busy machine disturbs less.
 constexpr int kRepetitions = 5;
 
+// Enough copies of a page to overflow the processor's caches between two uses of one copy.
+constexpr std::size_t kColdBytes = 64 * kMegabyte;
+
+// Parses a fresh copy of the page each iteration. The copies take turns, so each is parsed
+// from memory rather than from a cache that a 1 MB page fits in and a 10 MB page does not;
+// the two sizes then differ by their work alone.
 void ParsePage(benchmark::State& state, const PageFormat& format, std::size_t size) {
   const std::string original = SyntheticPage(format, size);
-  std::string page;
+  std::vector<std::string> copies(std::max<std::size_t>(2, kColdBytes / size), original);
+  std::size_t next = 0;
   int found = 0;
   for (auto _ : state) {
+    std::string& page = copies[next];
+    found = ParsePageCandidates(format.engine, page,
+                                [](const Candidate& c) { benchmark::DoNotOptimize(c.length); });
+    benchmark::DoNotOptimize(page.data());
     state.PauseTiming();
     page = original;
+    next = (next + 1) % copies.size();
     state.ResumeTiming();
-    found = ParsePageCandidates(format.engine, page, [](const Candidate& c) {
-      benchmark::DoNotOptimize(c.length);
-    });
-    benchmark::DoNotOptimize(page.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
   state.counters["candidates"] = found;
@@ -58,11 +68,15 @@ int ScanMarkers(const std::string& page, const PageFormat& format) {
 }
 
 void ScanPage(benchmark::State& state, const PageFormat& format, std::size_t size) {
-  const std::string page = SyntheticPage(format, size);
+  // Copies taking turns, as for the parsers.
+  const std::vector<std::string> copies(std::max<std::size_t>(2, kColdBytes / size),
+                                        SyntheticPage(format, size));
+  std::size_t next = 0;
   int rounds = 0;
   for (auto _ : state) {
-    rounds = ScanMarkers(page, format);
+    rounds = ScanMarkers(copies[next], format);
     benchmark::DoNotOptimize(rounds);
+    next = (next + 1) % copies.size();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
   state.counters["candidates"] = rounds;
@@ -84,9 +98,9 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       // Every benchmark here reports in milliseconds.
       const double seconds = run.GetAdjustedRealTime() / 1000;
       if (median) {
-        medians_[run.run_name.str()] = seconds;
+        medians_[run.run_name.function_name] = seconds;
       } else {
-        singles_[run.run_name.str()] = seconds;
+        singles_[run.run_name.function_name] = seconds;
       }
     }
     ConsoleReporter::ReportRuns(runs);
@@ -100,8 +114,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
         const double small = Seconds(Name(kind, format, 1));
         const double large = Seconds(Name(kind, format, 10));
         if (small <= 0 || large <= 0) continue;
-        std::printf("%-8s %-18s %12.0f %12.0f %14.2f\n", kind, format.name, 1 / small,
-                    10 / large, large / small);
+        std::printf("%-8s %-18s %12.0f %12.0f %14.2f\n", kind, format.name, 1 / small, 10 / large,
+                    large / small);
       }
     }
   }

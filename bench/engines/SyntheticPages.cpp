@@ -10,12 +10,15 @@ std::string TwoDigits(int value) {
          static_cast<char>('0' + value % 10);
 }
 
-std::string Time(int number) { return TwoDigits(2 + number % 6) + ":" + TwoDigits(number % 60); }
+std::string Time(int number) {
+  return TwoDigits(2 + number % 6) + ":" + TwoDigits(number % 60);
+}
 
 std::string MetaSearchResult(int number) {
   const std::string n = std::to_string(number);
   return "<tr class=\"r\"><td class=\"i\"><img src=\"/img/note.gif\" width=\"16\" height=\"16\" "
-         "alt=\"Audio File\"></td><td class=\"t\"><a href=\"http://www.metasearch.example/go?rank=" +
+         "alt=\"Audio File\"></td><td class=\"t\"><a "
+         "href=\"http://www.metasearch.example/go?rank=" +
          n + "&amp;url=http://files.example/music/Artist%20" + n + "/Song%20Title%20" + n +
          ".mp3\" target=\"_self\">Artist " + n + " - Song Title " + n +
          "</a><br><span class=\"d\">128 kbps, 44.1 kHz, stereo</span></td><td class=\"l\">" +
@@ -41,8 +44,9 @@ std::string TrackIndexResult(int number) {
 
 std::string BlogPlaylistEntry(int number) {
   const std::string n = std::to_string(number);
-  return "#EXTINF:-1,Artist " + n + " - Song Title " + n + "\rhttp://blog.example/2009/05/files/Artist%20" +
-         n + "%20-%20Song%20Title%20" + n + ".mp3\r";
+  return "#EXTINF:-1,Artist " + n + " - Song Title " + n +
+         "\rhttp://blog.example/2009/05/files/Artist%20" + n + "%20-%20Song%20Title%20" + n +
+         ".mp3\r";
 }
 
 }  // namespace
@@ -50,7 +54,10 @@ std::string BlogPlaylistEntry(int number) {
 const std::vector<PageFormat>& PageFormats() {
   static const std::vector<PageFormat> formats = {
       {"MetaSearch", MetaSearch, &MetaSearchResult, {"alt=\"Audio File\"", "http", "\"", " sec.<"}},
-      {"MetaSearchNoTimes", MetaSearch, &MetaSearchResultWithoutTime, {"alt=\"Audio File\"", "http", "\""}},
+      {"MetaSearchNoTimes",
+       MetaSearch,
+       &MetaSearchResultWithoutTime,
+       {"alt=\"Audio File\"", "http", "\""}},
       {"TrackIndex", TrackIndex, &TrackIndexResult, {"Playtime </h4>", "Play('", "http", "'"}},
       {"BlogPlaylists", BlogPlaylists, &BlogPlaylistEntry, {"#EXTINF:-1,", "http://", "#"}},
   };

@@ -26,8 +26,7 @@ bool ParseBlogPlaylist(std::string_view& text, Candidate& candidate) {
   const std::size_t next = entry.find(kNextEntry, linkStart);
   const std::size_t linkEnd = next == npos ? entry.size() : next;
 
-  const std::string_view title =
-      entry.substr(kEntryMarker.size(), linkStart - kEntryMarker.size());
+  const std::string_view title = entry.substr(kEntryMarker.size(), linkStart - kEntryMarker.size());
   const std::string_view link = entry.substr(linkStart, linkEnd - linkStart);
 
   candidate.title.assign(parser_text::WithoutFinalCr(title));

@@ -6,9 +6,9 @@ namespace velmora {
 
 // Time limits of one request, all in one place.
 struct FetchLimits {
-  long connectTimeoutSec = 30;   // giving up on a connection that does not open
-  long lowSpeedTimeSec = 60;     // a transfer that stalls this long fails
-  long lowSpeedLimitBytes = 1;   // "stalls": fewer bytes per second than this
+  long connectTimeoutSec = 30;  // giving up on a connection that does not open
+  long lowSpeedTimeSec = 60;    // a transfer that stalls this long fails
+  long lowSpeedLimitBytes = 1;  // "stalls": fewer bytes per second than this
   long maxRedirects = 10;
 };
 

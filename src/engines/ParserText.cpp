@@ -11,7 +11,8 @@ int TwoByteField(std::string_view text, std::ptrdiff_t first) {
   const std::ptrdiff_t begin = std::clamp<std::ptrdiff_t>(first, 0, size);
   const std::ptrdiff_t end = std::clamp<std::ptrdiff_t>(first + 2, 0, size);
   if (begin >= end) return 0;
-  return AtoiPrefix(text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
+  return AtoiPrefix(
+      text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
 }
 
 std::string_view WithoutFinalCr(std::string_view text) {

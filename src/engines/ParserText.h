@@ -17,6 +17,8 @@ std::string_view WithoutFinalCr(std::string_view text);
 
 // The empty view at the end of text: what is left once the whole text is used up. Keeping
 // it at the end (rather than a default view) keeps every narrowing a suffix of the text.
-inline std::string_view UsedUp(std::string_view text) { return text.substr(text.size()); }
+inline std::string_view UsedUp(std::string_view text) {
+  return text.substr(text.size());
+}
 
 }  // namespace velmora::parser_text

@@ -63,14 +63,14 @@ std::string BuildQueryUrl(std::string_view query, int engine, int page) {
       return Concat({"http://", kMetaSearchHost, "/info.tavik/search/audio/", query,
                      kMetaSearchMiddle, query, kMetaSearchTail});
     case TrackIndex:
-      return Concat({"http://", kTrackIndexDomain, "/search?q=", query, "&dur=60&pp=50&page=",
-                     pageText});
+      return Concat(
+          {"http://", kTrackIndexDomain, "/search?q=", query, "&dur=60&pp=50&page=", pageText});
     case TrackIndexArtist:
       return Concat({"http://", kTrackIndexDomain, "/search?q=artist:", query,
                      "&dur=60&pp=50&page=", pageText});
     case BlogPlaylists:
-      return Concat({"http://", kBlogPlaylistsDomain, "/playlist/search/", query, "/m3u/",
-                     pageText, "/today.m3u"});
+      return Concat({"http://", kBlogPlaylistsDomain, "/playlist/search/", query, "/m3u/", pageText,
+                     "/today.m3u"});
     default:
       return {};
   }

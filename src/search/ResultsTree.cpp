@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QThread>
+#include <QTimer>
 
 namespace velmora {
 
@@ -47,12 +48,37 @@ ResultsTree::ResultsTree(QWidget* parent) : QTreeWidget(parent) {
 
 ResultsTree::~ResultsTree() = default;
 
+namespace {
+
+// While workers change the tree, it is repainted at most this often: painting after every
+// single change would keep the GUI thread, and so the waiting workers, busy.
+constexpr int kWorkerRepaintIntervalMs = 40;
+
+}  // namespace
+
 void ResultsTree::RunOnOwnerThread(const std::function<void()>& work) const {
   if (QThread::currentThread() == thread()) {
     work();
     return;
   }
-  QMetaObject::invokeMethod(const_cast<ResultsTree*>(this), work, Qt::BlockingQueuedConnection);
+  auto* self = const_cast<ResultsTree*>(this);
+  QMetaObject::invokeMethod(
+      self,
+      [self, &work] {
+        work();
+        self->DeferRepaint();
+      },
+      Qt::BlockingQueuedConnection);
+}
+
+void ResultsTree::DeferRepaint() {
+  if (repaintDeferred_) return;
+  repaintDeferred_ = true;
+  setUpdatesEnabled(false);
+  QTimer::singleShot(kWorkerRepaintIntervalMs, this, [this] {
+    repaintDeferred_ = false;
+    setUpdatesEnabled(true);
+  });
 }
 
 ResultsTree::Item* ResultsTree::Find(TreeItem id) const {

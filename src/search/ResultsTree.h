@@ -51,11 +51,13 @@ class ResultsTree : public QTreeWidget, public ResultsTreeOps {
   void Unlink(Item* item);
   TreeItem IdOf(QTreeWidgetItem* item) const;
   void RunOnOwnerThread(const std::function<void()>& work) const;
+  void DeferRepaint();
 
   std::unordered_map<TreeItem, Item*> items_;
   Item* lastRoot_ = nullptr;
   TreeItem nextId_ = 1;
   int recordCount_ = 0;
+  bool repaintDeferred_ = false;
 };
 
 }  // namespace velmora

@@ -20,17 +20,16 @@ TEST_P(LowerExtensionTest, TakesTheTextFromTheLastDotLowered) {
   EXPECT_EQ(LowerExtension(GetParam().link), GetParam().extension);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Links, LowerExtensionTest,
-    ::testing::Values(ExtensionCase{"http://f.example/a.mp3", ".mp3"},
-                      ExtensionCase{"http://f.example/a.MP3", ".mp3"},
-                      ExtensionCase{"http://f.example/a.b.Mp3", ".mp3"},
-                      ExtensionCase{"http://f.example/a.mp3?x=1", ".mp3?x=1"},
-                      ExtensionCase{"http://f.example/a.mp3\r", ".mp3\r"},
-                      ExtensionCase{"http://host.COM/Path", ".com/path"},
-                      ExtensionCase{"a.\xC3\x84MP3", ".\xC3\x84mp3"},
-                      ExtensionCase{"no dot here", ""}, ExtensionCase{"", ""},
-                      ExtensionCase{"trailing.", "."}));
+INSTANTIATE_TEST_SUITE_P(Links, LowerExtensionTest,
+                         ::testing::Values(ExtensionCase{"http://f.example/a.mp3", ".mp3"},
+                                           ExtensionCase{"http://f.example/a.MP3", ".mp3"},
+                                           ExtensionCase{"http://f.example/a.b.Mp3", ".mp3"},
+                                           ExtensionCase{"http://f.example/a.mp3?x=1", ".mp3?x=1"},
+                                           ExtensionCase{"http://f.example/a.mp3\r", ".mp3\r"},
+                                           ExtensionCase{"http://host.COM/Path", ".com/path"},
+                                           ExtensionCase{"a.\xC3\x84MP3", ".\xC3\x84mp3"},
+                                           ExtensionCase{"no dot here", ""}, ExtensionCase{"", ""},
+                                           ExtensionCase{"trailing.", "."}));
 
 struct FilterCase {
   int minSong;
@@ -62,29 +61,30 @@ TEST_P(AcceptResultTest, AppliesTheUsersLimits) {
       << (c.mp3Only ? " mp3 only" : "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Candidates, AcceptResultTest,
-    ::testing::Values(
-        // An unknown length passes whatever the limits and the link.
-        FilterCase{90, 900, true, "http://f.example/a.ogg", -1, true},
-        FilterCase{90, 900, true, "", -1, true}, FilterCase{900, 90, true, "x", -5, true},
-        // The range is open at both ends.
-        FilterCase{90, 900, true, "http://f.example/a.mp3", 0, false},
-        FilterCase{90, 900, true, "http://f.example/a.mp3", 90, false},
-        FilterCase{90, 900, true, "http://f.example/a.mp3", 91, true},
-        FilterCase{90, 900, true, "http://f.example/a.mp3", 899, true},
-        FilterCase{90, 900, true, "http://f.example/a.mp3", 900, false},
-        FilterCase{90, 900, false, "http://f.example/a.ogg", 900, false},
-        FilterCase{300, 300, false, "http://f.example/a.mp3", 300, false},
-        FilterCase{400, 300, false, "http://f.example/a.mp3", 350, false},
-        // The ".mp3" test applies only when asked for.
-        FilterCase{90, 900, true, "http://f.example/a.MP3", 200, true},
-        FilterCase{90, 900, true, "http://f.example/a.Mp3", 200, true},
-        FilterCase{90, 900, true, "http://f.example/a.mp3?x=1", 200, false},
-        FilterCase{90, 900, false, "http://f.example/a.mp3?x=1", 200, true},
-        FilterCase{90, 900, true, "", 200, false}, FilterCase{90, 900, false, "", 200, true},
-        FilterCase{90, 900, true, "http://f.example/a.mp3\r", 200, false},
-        FilterCase{90, 900, true, "http://f.example/track", 200, false}));
+INSTANTIATE_TEST_SUITE_P(Candidates, AcceptResultTest,
+                         ::testing::Values(
+                             // An unknown length passes whatever the limits and the link.
+                             FilterCase{90, 900, true, "http://f.example/a.ogg", -1, true},
+                             FilterCase{90, 900, true, "", -1, true},
+                             FilterCase{900, 90, true, "x", -5, true},
+                             // The range is open at both ends.
+                             FilterCase{90, 900, true, "http://f.example/a.mp3", 0, false},
+                             FilterCase{90, 900, true, "http://f.example/a.mp3", 90, false},
+                             FilterCase{90, 900, true, "http://f.example/a.mp3", 91, true},
+                             FilterCase{90, 900, true, "http://f.example/a.mp3", 899, true},
+                             FilterCase{90, 900, true, "http://f.example/a.mp3", 900, false},
+                             FilterCase{90, 900, false, "http://f.example/a.ogg", 900, false},
+                             FilterCase{300, 300, false, "http://f.example/a.mp3", 300, false},
+                             FilterCase{400, 300, false, "http://f.example/a.mp3", 350, false},
+                             // The ".mp3" test applies only when asked for.
+                             FilterCase{90, 900, true, "http://f.example/a.MP3", 200, true},
+                             FilterCase{90, 900, true, "http://f.example/a.Mp3", 200, true},
+                             FilterCase{90, 900, true, "http://f.example/a.mp3?x=1", 200, false},
+                             FilterCase{90, 900, false, "http://f.example/a.mp3?x=1", 200, true},
+                             FilterCase{90, 900, true, "", 200, false},
+                             FilterCase{90, 900, false, "", 200, true},
+                             FilterCase{90, 900, true, "http://f.example/a.mp3\r", 200, false},
+                             FilterCase{90, 900, true, "http://f.example/track", 200, false}));
 
 }  // namespace
 }  // namespace velmora

@@ -11,7 +11,7 @@ namespace velmora::testing {
 
 LoopbackProxy::LoopbackProxy(Handler handler) {
   server_.Get(".*", [this, handler = std::move(handler)](const httplib::Request& request,
-                                                          httplib::Response& response) {
+                                                         httplib::Response& response) {
     {
       std::lock_guard lock(mutex_);
       requests_.push_back({request.target, request.get_header_value("Host"),
@@ -38,7 +38,9 @@ LoopbackProxy::~LoopbackProxy() {
   thread_.join();
 }
 
-std::string LoopbackProxy::Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string LoopbackProxy::Url() const {
+  return "http://127.0.0.1:" + std::to_string(port_);
+}
 
 std::vector<SeenRequest> LoopbackProxy::Requests() const {
   std::lock_guard lock(mutex_);

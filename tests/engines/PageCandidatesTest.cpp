@@ -26,7 +26,8 @@ TEST(ParsePageCandidatesTest, LeavesTheTextAfterTheLastCandidate) {
   std::string page = MetaResult("http://f.example/1.mp3", "01:00 sec.<br>") +
                      MetaResult("http://f.example/2.mp3", "02:00 sec.<br>") + "<footer>";
   EXPECT_EQ(ParseAll(MetaSearch, page),
-            (std::vector<Candidate>{Hit("http://f.example/1.mp3", 60), Hit("http://f.example/2.mp3", 120)}));
+            (std::vector<Candidate>{Hit("http://f.example/1.mp3", 60),
+                                    Hit("http://f.example/2.mp3", 120)}));
   EXPECT_EQ(page, R"(">x</a>02:00 sec.<br><footer>)");
 }
 
@@ -50,10 +51,12 @@ TEST(ParsePageCandidatesTest, UnknownEngineFindsNothing) {
 // left, and that left-over text must add no candidate of its own.
 TEST(ParsePageCandidatesTest, LeftOverTextCarriesIntoTheNextPage) {
   std::string page = "#EXTINF:-1,A\rhttp://f.example/a.mp3#tail of page one";
-  EXPECT_EQ(ParseAll(BlogPlaylists, page), (std::vector<Candidate>{{"http://f.example/a.mp3", -1, "A"}}));
+  EXPECT_EQ(ParseAll(BlogPlaylists, page),
+            (std::vector<Candidate>{{"http://f.example/a.mp3", -1, "A"}}));
   EXPECT_EQ(page, "#tail of page one");
   page += "#EXTM3U\r#EXTINF:-1,B\rhttp://f.example/b.mp3\r";
-  EXPECT_EQ(ParseAll(BlogPlaylists, page), (std::vector<Candidate>{{"http://f.example/b.mp3", -1, "B"}}));
+  EXPECT_EQ(ParseAll(BlogPlaylists, page),
+            (std::vector<Candidate>{{"http://f.example/b.mp3", -1, "B"}}));
   EXPECT_EQ(page, "");
 }
 
@@ -65,10 +68,13 @@ TEST(ParsePageCandidatesTest, MarkerWithoutLinkDoesNotPairWithTheNextPage) {
     std::vector<Candidate> expected;
   };
   const Case cases[] = {
-      {MetaSearch, R"(<img alt="Audio File"> cut off)",
-       "<html><link href=\"http://cdn.example/s.css\">" + MetaResult("http://f.example/a.mp3", "03:00 sec.<"),
+      {MetaSearch,
+       R"(<img alt="Audio File"> cut off)",
+       "<html><link href=\"http://cdn.example/s.css\">" +
+           MetaResult("http://f.example/a.mp3", "03:00 sec.<"),
        {Hit("http://f.example/a.mp3", 180)}},
-      {TrackIndex, "Playtime </h4>\r09:59 cut off",
+      {TrackIndex,
+       "Playtime </h4>\r09:59 cut off",
        "<a href='http://f.example/x'>Playtime </h4>\r03:00 Play('http://f.example/a.mp3')",
        {Hit("http://f.example/a.mp3", 180)}},
   };

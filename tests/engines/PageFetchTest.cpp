@@ -143,12 +143,13 @@ TEST_F(FetchResultPageTest, RefusesARedirectToAFile) {
 
 TEST_F(FetchResultPageTest, StalledTransferEndsAtTheLowSpeedLimitKeepingWhatArrived) {
   handler_ = [&](const httplib::Request&, httplib::Response& response) {
-    response.set_chunked_content_provider(
-        "text/html", [&](std::size_t offset, httplib::DataSink& sink) {
-          if (offset == 0) return sink.write("first line\r\n", 12);
-          proxy_->WaitUnlessStopping(std::chrono::seconds(30));
-          return false;
-        });
+    response.set_chunked_content_provider("text/html",
+                                          [&](std::size_t offset, httplib::DataSink& sink) {
+                                            if (offset == 0)
+                                              return sink.write("first line\r\n", 12);
+                                            proxy_->WaitUnlessStopping(std::chrono::seconds(30));
+                                            return false;
+                                          });
   };
   FetchLimits limits;
   limits.lowSpeedTimeSec = 1;

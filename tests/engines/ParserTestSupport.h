@@ -21,7 +21,9 @@ inline void PrintTo(const Candidate& c, std::ostream* os) {
 }
 
 // A candidate of the parsers that give no title.
-inline Candidate Hit(std::string link, int length) { return {std::move(link), length, {}}; }
+inline Candidate Hit(std::string link, int length) {
+  return {std::move(link), length, {}};
+}
 
 using PageParser = bool (*)(std::string_view&, Candidate&);
 

@@ -59,12 +59,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "/info.tavik/search/audio/red+sky/1/128/1/-/1/-/1/1/1/1/_self/-/-/"
                     "on2%253A1176751944647/-/-/1/-/red+sky/-/-/-/-/-/-/-/-/-/-/-/-/-/-/-/-/-/-/"
                     "-/-/-/1/-/-/-/-/-/-/-/mp3/-/long/0/281/top/none/-/0"},
-        UrlCase{TrackIndex,
-                std::string("http://") + kTrackIndexDomain + "/search?q=red+sky&dur=60&pp=50&page=1"},
+        UrlCase{TrackIndex, std::string("http://") + kTrackIndexDomain +
+                                "/search?q=red+sky&dur=60&pp=50&page=1"},
         UrlCase{TrackIndexArtist, std::string("http://") + kTrackIndexDomain +
                                       "/search?q=artist:red+sky&dur=60&pp=50&page=1"},
-        UrlCase{BlogPlaylists,
-                std::string("http://") + kBlogPlaylistsDomain + "/playlist/search/red+sky/m3u/1/today.m3u"},
+        UrlCase{BlogPlaylists, std::string("http://") + kBlogPlaylistsDomain +
+                                   "/playlist/search/red+sky/m3u/1/today.m3u"},
         UrlCase{-1, ""}, UrlCase{4, ""}, UrlCase{1000, ""}));
 
 TEST(BuildQueryUrlTest, MetaSearchUsesItsHostAndIgnoresThePage) {

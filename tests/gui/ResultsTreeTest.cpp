@@ -40,7 +40,8 @@ TEST_F(ResultsTreeTest, CountsRootsAndChildrenAndWalksThemInOrder) {
 }
 
 TEST_F(ResultsTreeTest, LabelsKeepTheirBytes) {
-  const std::string bytes("bad \xff\xfe utf-8 \0 inside", 23);
+  constexpr char kRaw[] = "bad \xff\xfe utf-8 \0 inside";
+  const std::string bytes(kRaw, sizeof kRaw - 1);
   const TreeItem term = tree.InsertTerm(bytes);
   EXPECT_EQ(tree.GetLabel(term), bytes);
   EXPECT_TRUE(tree.SetLabel(term, bytes + " (1/2)"));

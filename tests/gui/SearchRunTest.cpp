@@ -1,5 +1,6 @@
 // The search run end to end against the engine catalogue server on loopback: workers,
 // progress, relabelled terms, and the races with rebuilding and deleting terms.
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProgressBar>
 #include <QTest>
@@ -254,6 +255,24 @@ TEST_F(SearchRunTest, DeletingATermMidRunDropsItsHitsAndTheOthersGoOn) {
   EXPECT_EQ(tree.CountItems(), 6);
   EXPECT_EQ(tree.RecordCount(), 4);
   EXPECT_EQ(Hits(1)[0].title, "Band - Wordtwo.mp3") << "no hit went to the wrong term";
+}
+
+TEST_F(SearchRunTest, ScreenshotOfASearchedTreeWithTheBarFull) {
+  StartServer();
+  OpenWindow({true, false, true, true}, 6);
+  OpenList({"Test Artist", "Wordfive", "Nothing Here"});
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  window->OnSearch();
+  WaitForRunEnd();
+  window->Tree().expandAll();
+  Serve(100);  // the tree repaints its last changes
+  EXPECT_EQ(Progress()->value(), Progress()->maximum());
+  EXPECT_EQ(Labels(), (std::vector<std::string>{"Test Artist (6/12)", "Wordfive (2/2)",
+                                                "Nothing Here (0/0)"}));
+  const QString dirName = QString::fromLatin1(VELMORA_SCREENSHOT_DIR);
+  QDir().mkpath(dirName);
+  EXPECT_TRUE(window->grab().save(dirName + "/searched-tree.png"));
 }
 
 // Records what workers report, from any thread.
