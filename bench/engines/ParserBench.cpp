@@ -19,8 +19,11 @@ namespace {
 
 constexpr std::size_t kMegabyte = 1 << 20;
 constexpr std::size_t kSizesMb[] = {1, 10};
-// The summary uses the median of several runs, which a busy machine disturbs less.
 constexpr int kRepetitions = 5;
+
+double Fastest(const std::vector<double>& times) {
+  return *std::min_element(times.begin(), times.end());
+}
 
 // Enough copies of a page to overflow the processor's caches between two uses of one copy.
 constexpr std::size_t kColdBytes = 64 * kMegabyte;
@@ -86,19 +89,19 @@ std::string Name(const char* kind, const PageFormat& format, std::size_t mb) {
   return std::string(kind) + "/" + format.name + "/" + std::to_string(mb) + "MB";
 }
 
-// Keeps every benchmark's time per iteration for the summary: the median of the repetitions
-// when there are several, else the one run's.
+// Keeps every benchmark's time per iteration for the summary: the fastest of the repetitions
+// when there are several (a busy machine only ever adds time), else the one run's.
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.error_occurred) continue;
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (!median && run.run_type != Run::RT_Iteration) continue;
+      const bool fastest = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
+      if (!fastest && run.run_type != Run::RT_Iteration) continue;
       // Every benchmark here reports in milliseconds.
       const double seconds = run.GetAdjustedRealTime() / 1000;
-      if (median) {
-        medians_[run.run_name.function_name] = seconds;
+      if (fastest) {
+        fastest_[run.run_name.function_name] = seconds;
       } else {
         singles_[run.run_name.function_name] = seconds;
       }
@@ -122,14 +125,14 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 
  private:
   double Seconds(const std::string& name) const {
-    for (const auto* times : {&medians_, &singles_}) {
+    for (const auto* times : {&fastest_, &singles_}) {
       const auto it = times->find(name);
       if (it != times->end()) return it->second;
     }
     return 0;
   }
 
-  std::map<std::string, double> medians_;
+  std::map<std::string, double> fastest_;
   std::map<std::string, double> singles_;
 };
 
@@ -140,11 +143,13 @@ void RegisterAll() {
                                    mb * kMegabyte)
           ->Unit(benchmark::kMillisecond)
           ->Repetitions(kRepetitions)
+          ->ComputeStatistics("min", &Fastest)
           ->ReportAggregatesOnly(true);
       benchmark::RegisterBenchmark(Name("memmem", format, mb).c_str(), &ScanPage, format,
                                    mb * kMegabyte)
           ->Unit(benchmark::kMillisecond)
           ->Repetitions(kRepetitions)
+          ->ComputeStatistics("min", &Fastest)
           ->ReportAggregatesOnly(true);
     }
   }

@@ -50,31 +50,7 @@ std::unique_ptr<CMainDlg> OpenWindow(const std::string& dir, std::array<bool, 4>
   if (chdir(dir.c_str()) != 0) std::perror("chdir");
   auto window = std::make_unique<CMainDlg>();
   window->Initialise(CMainDlg::FirstRun::UseDefaults);
-  if (!getenv("BENCH_HIDDEN")) window->show();
-  if (getenv("BENCH_NOTREEPAINT")) window->Tree().setUpdatesEnabled(false);
-  if (getenv("BENCH_NOBARPAINT")) window->findChild<QWidget*>("progressBar")->setUpdatesEnabled(false);
-  if (getenv("BENCH_PAINTTIME")) {
-    struct Timer : QObject {
-      QElapsedTimer t; double total = 0; int n = 0;
-      bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) { ++n; }
-        return false;
-      }
-    };
-    static Timer timer;
-    window->Tree().viewport()->installEventFilter(&timer);
-    window->findChild<QWidget*>("progressBar")->installEventFilter(&timer);
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {});
-    std::atexit([] { std::printf("paint events %d\n", timer.n); });
-  }
-  if (getenv("BENCH_PAINTCOST")) {
-    QElapsedTimer t; t.start();
-    for (int i = 0; i < 50; ++i) window->Tree().repaint();
-    std::printf("tree repaint %.2f ms\n", t.nsecsElapsed() / 50e6);
-    t.restart();
-    for (int i = 0; i < 50; ++i) window->findChild<QWidget*>("progressBar")->repaint();
-    std::printf("bar repaint %.2f ms\n", t.nsecsElapsed() / 50e6);
-  }
+  window->show();
   return window;
 }
 
@@ -108,9 +84,7 @@ void WallTimeAgainstIdeal() {
   velmora::catalogue::ServerOptions options;
   options.delayMs = 20;
   auto server = StartServer(options);
-  const char* terms0[] = {"Marlow Vance", "Harbour", "Kestrel Park", "Red Sky", "Orchard"};
-  const char* terms1[] = {"zzz a", "zzz b", "zzz c", "zzz d", "zzz e"};
-  const char** terms = getenv("BENCH_NOHITS") ? terms1 : terms0;
+  const char* terms[] = {"Marlow Vance", "Harbour", "Kestrel Park", "Red Sky", "Orchard"};
   std::string list;
   for (int i = 0; i < 200; ++i) list += std::string(terms[i % 5]) + "\r\n";
   WriteText(dir + "/terms.txt", list);
@@ -151,15 +125,14 @@ void LongestGuiStall() {
   QElapsedTimer sinceTick;
   qint64 longest = 0;
   QTimer ticker;
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    longest = std::max(longest, sinceTick.restart());
-  });
+  QObject::connect(&ticker, &QTimer::timeout,
+                   [&] { longest = std::max(longest, sinceTick.restart()); });
   ticker.start(1);
   sinceTick.start();
   const double wall = TimeRun(*window, dir + "/terms.txt");
   ticker.stop();
-  std::printf("search run inserting %d hits (wall %.0f ms):\n",
-              window->Tree().CountItems() - 40, wall);
+  std::printf("search run inserting %d hits (wall %.0f ms):\n", window->Tree().CountItems() - 40,
+              wall);
   std::printf("  longest GUI-thread stall %lld ms (bound 50)\n", static_cast<long long>(longest));
 }
 

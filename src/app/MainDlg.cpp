@@ -64,6 +64,7 @@ int EnabledEngineCount() {
 CMainDlg::CMainDlg(QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::MainDlg>()), windows_(this), resizer_(windows_) {
   ui_->setupUi(this);
+  progressThrottle_ = new RepaintThrottle(ui_->progressBar);
   setWindowIcon(AppIcon());
   setMinimumSize(minTrackSize_);
   // The tree's own right-click belongs to the results commands, not to the window's menu.
@@ -316,7 +317,10 @@ void CMainDlg::customEvent(QEvent* event) {
 void CMainDlg::OnSearchStep(bool advance) {
   ui_->exportButton->setEnabled(true);
   haveResults_ = true;
-  if (advance) ui_->progressBar->setValue(ui_->progressBar->value() + 1);
+  if (advance) {
+    ui_->progressBar->setValue(ui_->progressBar->value() + 1);
+    progressThrottle_->Changed();
+  }
 }
 
 void CMainDlg::OnSearchDone() {}

@@ -10,6 +10,7 @@
 #include "search/SearchRun.h"
 #include "ui/DialogResizer.h"
 #include "ui/QtWindowSystem.h"
+#include "ui/RepaintThrottle.h"
 
 namespace Ui {
 class MainDlg;
@@ -92,6 +93,7 @@ class CMainDlg : public QWidget {
 
   std::unique_ptr<Ui::MainDlg> ui_;
   QSize minTrackSize_{484, 256};
+  RepaintThrottle* progressThrottle_ = nullptr;  // steps come faster than the bar need paint
   std::string listPath_;
   bool haveResults_ = false;
   QtWindowSystem windows_;

@@ -2,7 +2,12 @@
 
 #include <QMetaObject>
 #include <QThread>
-#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace velmora {
 
@@ -36,7 +41,8 @@ class ResultsTree::Item : public QTreeWidgetItem {
   std::unique_ptr<SearchResult> record_;
 };
 
-ResultsTree::ResultsTree(QWidget* parent) : QTreeWidget(parent) {
+ResultsTree::ResultsTree(QWidget* parent)
+    : QTreeWidget(parent), repaintThrottle_(new RepaintThrottle(this)) {
   setHeaderHidden(true);
   setColumnCount(1);
   setRootIsDecorated(true);
@@ -50,9 +56,44 @@ ResultsTree::~ResultsTree() = default;
 
 namespace {
 
-// While workers change the tree, it is repainted at most this often: painting after every
-// single change would keep the GUI thread, and so the waiting workers, busy.
-constexpr int kWorkerRepaintIntervalMs = 40;
+// Tells a waiting worker that its call is over: when the call has run, or when Qt drops it
+// unrun because the tree is going away. Either way the functor holding it is destroyed.
+class CallCompletion {
+ public:
+  void Finish() {
+    {
+      std::lock_guard lock(mutex_);
+      done_.store(true, std::memory_order_release);
+    }
+    finished_.notify_all();
+  }
+
+  // A call is usually over within microseconds, far sooner than a sleeping thread wakes,
+  // so the caller first spins for a short while.
+  void Wait() {
+    const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+    while (!done_.load(std::memory_order_acquire)) {
+      if (std::chrono::steady_clock::now() > spinUntil) {
+        std::unique_lock lock(mutex_);
+        finished_.wait(lock, [this] { return done_.load(std::memory_order_acquire); });
+        return;
+      }
+      std::this_thread::yield();
+    }
+  }
+
+ private:
+  std::atomic<bool> done_{false};
+  std::mutex mutex_;
+  std::condition_variable finished_;
+};
+
+struct FinishOnDestruction {
+  std::shared_ptr<CallCompletion> completion;
+  ~FinishOnDestruction() {
+    if (completion) completion->Finish();
+  }
+};
 
 }  // namespace
 
@@ -62,23 +103,19 @@ void ResultsTree::RunOnOwnerThread(const std::function<void()>& work) const {
     return;
   }
   auto* self = const_cast<ResultsTree*>(this);
+  auto completion = std::make_shared<CallCompletion>();
+  auto finisher = std::make_shared<FinishOnDestruction>();
+  finisher->completion = completion;
   QMetaObject::invokeMethod(
       self,
-      [self, &work] {
+      [self, &work, finisher]() mutable {
         work();
-        self->DeferRepaint();
+        self->repaintThrottle_->Changed();
+        finisher.reset();
       },
-      Qt::BlockingQueuedConnection);
-}
-
-void ResultsTree::DeferRepaint() {
-  if (repaintDeferred_) return;
-  repaintDeferred_ = true;
-  setUpdatesEnabled(false);
-  QTimer::singleShot(kWorkerRepaintIntervalMs, this, [this] {
-    repaintDeferred_ = false;
-    setUpdatesEnabled(true);
-  });
+      Qt::QueuedConnection);
+  finisher.reset();
+  completion->Wait();
 }
 
 ResultsTree::Item* ResultsTree::Find(TreeItem id) const {
@@ -145,18 +182,40 @@ void ResultsTree::InsertTerms(const std::vector<std::string>& labels) {
   });
 }
 
+ResultsTree::Item* ResultsTree::FindTerm(TreeItem id) const {
+  Item* item = Find(id);
+  return item && item->parent() == nullptr ? item : nullptr;
+}
+
+void ResultsTree::AppendHit(Item* term, const SearchResult& record) {
+  Item* item = MakeItem(record.title, std::make_unique<SearchResult>(record));
+  LinkAfter(term->lastChild, item);
+  term->lastChild = item;
+  term->addChild(item);
+}
+
 TreeItem ResultsTree::InsertHit(TreeItem term, const SearchResult& record) {
   TreeItem id = kNoItem;
   RunOnOwnerThread([&] {
-    Item* parentItem = Find(term);
-    if (!parentItem || parentItem->parent() != nullptr) return;
-    Item* item = MakeItem(record.title, std::make_unique<SearchResult>(record));
-    LinkAfter(parentItem->lastChild, item);
-    parentItem->lastChild = item;
-    parentItem->addChild(item);
-    id = item->id();
+    if (Item* termItem = FindTerm(term)) {
+      AppendHit(termItem, record);
+      id = termItem->lastChild->id();
+    }
   });
   return id;
+}
+
+bool ResultsTree::AddEngineResults(TreeItem term, const std::vector<SearchResult>& hits,
+                                   const std::string& label) {
+  bool found = false;
+  RunOnOwnerThread([&] {
+    Item* termItem = FindTerm(term);
+    if (!termItem) return;
+    for (const SearchResult& hit : hits) AppendHit(termItem, hit);
+    termItem->SetLabel(label);
+    found = true;
+  });
+  return found;
 }
 
 bool ResultsTree::SetLabel(TreeItem id, const std::string& label) {

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "search/ResultsTreeOps.h"
+#include "ui/RepaintThrottle.h"
 
 namespace velmora {
 
@@ -23,6 +24,8 @@ class ResultsTree : public QTreeWidget, public ResultsTreeOps {
   TreeItem InsertTerm(const std::string& label) override;
   void InsertTerms(const std::vector<std::string>& labels) override;
   TreeItem InsertHit(TreeItem term, const SearchResult& record) override;
+  bool AddEngineResults(TreeItem term, const std::vector<SearchResult>& hits,
+                        const std::string& label) override;
   bool SetLabel(TreeItem item, const std::string& label) override;
   std::optional<std::string> GetLabel(TreeItem item) const override;
   std::optional<SearchResult> GetRecord(TreeItem item) const override;
@@ -46,18 +49,20 @@ class ResultsTree : public QTreeWidget, public ResultsTreeOps {
 
   Item* Find(TreeItem id) const;
   Item* MakeItem(const std::string& label, std::unique_ptr<SearchResult> record);
+  Item* FindTerm(TreeItem id) const;
+  void AppendHit(Item* term, const SearchResult& record);
   void Forget(Item* item);
   static void LinkAfter(Item* last, Item* item);
   void Unlink(Item* item);
   TreeItem IdOf(QTreeWidgetItem* item) const;
   void RunOnOwnerThread(const std::function<void()>& work) const;
-  void DeferRepaint();
 
   std::unordered_map<TreeItem, Item*> items_;
   Item* lastRoot_ = nullptr;
   TreeItem nextId_ = 1;
   int recordCount_ = 0;
-  bool repaintDeferred_ = false;
+  // Workers' changes arrive in rapid series; the tree repaints them at a steady pace.
+  RepaintThrottle* repaintThrottle_;
 };
 
 }  // namespace velmora

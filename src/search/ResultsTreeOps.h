@@ -28,6 +28,10 @@ class ResultsTreeOps {
   // Appends a hit labelled with the record's title as the last child of term, the record
   // passing to the item in the same step; kNoItem when term is no longer a term item.
   virtual TreeItem InsertHit(TreeItem term, const SearchResult& record) = 0;
+  // Appends hits under term as InsertHit does, each carrying its record, then relabels term,
+  // all in one step; false when term is no longer a term item (nothing is then changed).
+  virtual bool AddEngineResults(TreeItem term, const std::vector<SearchResult>& hits,
+                                const std::string& label) = 0;
   // False when the item no longer exists.
   virtual bool SetLabel(TreeItem item, const std::string& label) = 0;
   virtual std::optional<std::string> GetLabel(TreeItem item) const = 0;

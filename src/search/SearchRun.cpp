@@ -33,26 +33,23 @@ class TermSearch {
  private:
   bool Stopped() const { return job_.run->stopRequested.load(); }
 
+  // One request, then the page's accepted hits and the new label go to the tree together:
+  // every call waits for the GUI thread, so one call per page keeps the workers moving.
   void SearchEngine(int engine) {
     if (!FetchResultPage(MakeQueryText(text_), page_, engine)) return;
-    int found = 0;
-    int accepted = 0;
-    ParsePageCandidates(engine, page_, [&](const Candidate& candidate) {
-      ++found;
+    std::vector<SearchResult> hits;
+    const int found = ParsePageCandidates(engine, page_, [&](const Candidate& candidate) {
       if (!AcceptResult(candidate.link, candidate.length)) return;
-      ++accepted;
-      const std::string title =
-          engine == BlogPlaylists ? candidate.title : TitleFromLink(candidate.link);
-      if (!termGone_) {
-        termGone_ = job_.tree->InsertHit(
-                        term_, SearchResult{candidate.length, title, candidate.link}) == kNoItem;
-      }
+      hits.push_back(
+          SearchResult{candidate.length,
+                       engine == BlogPlaylists ? candidate.title : TitleFromLink(candidate.link),
+                       candidate.link});
     });
     found_ += found;
-    accepted_ += accepted;
-    // A term deleted meanwhile takes no more hits, and its remaining engines are skipped.
-    if (!termGone_)
-      termGone_ = !job_.tree->SetLabel(term_, SearchedTermLabel(text_, accepted_, found_));
+    accepted_ += static_cast<int>(hits.size());
+    // A term deleted meanwhile takes no hits, and its remaining engines are skipped.
+    termGone_ =
+        !job_.tree->AddEngineResults(term_, hits, SearchedTermLabel(text_, accepted_, found_));
   }
 
   const SearchJob& job_;

@@ -61,11 +61,18 @@ TEST_F(BatchModeTest, PrintsTheSearchedTreeInTreeOrder) {
   const std::string keeper = "http://files.velmora.example/songs/Test%20Artist%20-%20Keeper.mp3";
   const std::string shortOne =
       "http://files.velmora.example/songs/Test%20Artist%20-%20Too%20Short.mp3";
-  EXPECT_EQ(outcome.out, "Test Artist (3/4)\n"
-                         "\t100\tTest Artist - Keeper.mp3\t" + keeper + "\n"
-                         "\t-1\tTest Artist - Keeper\t" + keeper + "\n"
-                         "\t-1\tTest Artist - Too Short\t" + shortOne + "\n"
-                         "nothing at all (0/0)\n");
+  EXPECT_EQ(outcome.out,
+            "Test Artist (3/4)\n"
+            "\t100\tTest Artist - Keeper.mp3\t" +
+                keeper +
+                "\n"
+                "\t-1\tTest Artist - Keeper\t" +
+                keeper +
+                "\n"
+                "\t-1\tTest Artist - Too Short\t" +
+                shortOne +
+                "\n"
+                "nothing at all (0/0)\n");
 }
 
 TEST_F(BatchModeTest, AFirstRunTakesTheDefaultsAndWritesNothing) {
@@ -75,7 +82,8 @@ TEST_F(BatchModeTest, AFirstRunTakesTheDefaultsAndWritesNothing) {
   // Only the artist-restricted engine is on by default.
   EXPECT_EQ(outcome.out,
             "Band (1/1)\n"
-            "\t300\tBand - Other Song.mp3\thttp://files.velmora.example/songs/Band%20-%20Other%20Song.mp3\n");
+            "\t300\tBand - Other "
+            "Song.mp3\thttp://files.velmora.example/songs/Band%20-%20Other%20Song.mp3\n");
   EXPECT_FALSE(FileExists(ConfigPath()));
 }
 

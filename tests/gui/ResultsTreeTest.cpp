@@ -74,6 +74,28 @@ TEST_F(ResultsTreeTest, DeletingATermReleasesItsHitsAndLeavesOldIdentitiesHarmle
   EXPECT_EQ(tree.GetLabel(b), std::nullopt);
 }
 
+TEST_F(ResultsTreeTest, AnEnginesResultsArriveWithTheirRecordsAndTheNewLabelInOneStep) {
+  const TreeItem term = tree.InsertTerm("red sky");
+  tree.InsertHit(term, Hit("first"));
+  EXPECT_TRUE(tree.AddEngineResults(term, {Hit("second"), Hit("third")}, "red sky (3/5)"));
+  EXPECT_EQ(tree.GetLabel(term), "red sky (3/5)");
+  std::vector<std::string> titles;
+  for (TreeItem h = tree.FirstChild(term); h != kNoItem; h = tree.NextSibling(h)) {
+    titles.push_back(tree.GetRecord(h)->title);
+  }
+  EXPECT_EQ(titles, (std::vector<std::string>{"first", "second", "third"}));
+
+  EXPECT_TRUE(tree.AddEngineResults(term, {}, "red sky (3/9)")) << "no hits still relabels";
+  EXPECT_EQ(tree.GetLabel(term), "red sky (3/9)");
+
+  const TreeItem hit = tree.FirstChild(term);
+  EXPECT_FALSE(tree.AddEngineResults(hit, {Hit("x")}, "x")) << "results go only under terms";
+  tree.Delete(term);
+  EXPECT_FALSE(tree.AddEngineResults(term, {Hit("late")}, "late (1/1)"));
+  EXPECT_EQ(tree.CountItems(), 0);
+  EXPECT_EQ(tree.RecordCount(), 0);
+}
+
 TEST_F(ResultsTreeTest, WalksStayRightAfterDeletingAnyItem) {
   tree.InsertTerms({"a", "b", "c"});
   const TreeItem a = tree.FirstRoot();
@@ -109,7 +131,10 @@ TEST_F(ResultsTreeTest, WorkerThreadsHaveTheirCallsCarriedOutOnTheGuiThread) {
   std::vector<std::thread> workers;
   for (TreeItem term : terms) {
     workers.emplace_back([&, term] {
-      for (int i = 0; i < kHitsPerWorker; ++i) tree.InsertHit(term, Hit(std::to_string(i)));
+      for (int i = 0; i < kHitsPerWorker; i += 2) {
+        tree.InsertHit(term, Hit(std::to_string(i)));
+        tree.AddEngineResults(term, {Hit(std::to_string(i + 1))}, *tree.GetLabel(term));
+      }
       tree.SetLabel(term, *tree.GetLabel(term) + " (200/200)");
       ++finished;
     });

@@ -212,6 +212,18 @@ TEST_F(SearchRunTest, FailedFetchesLeaveTheLabelAndMixedResultsCountOnlyWhatWasF
   EXPECT_EQ(Progress()->value(), 2);
 }
 
+TEST_F(SearchRunTest, ABlankInATermIsSentAsAPlus) {
+  catalogue::ServerOptions options;
+  // Only a request whose query reads "Test+Artist" is refused, which leaves that term plain.
+  options.fileRedirects = {"/search?q=Test+Artist&"};
+  StartServer(options);
+  OpenWindow({false, true, false, false}, 6);
+  OpenList({"Test Artist", "Wordone"});
+  window->OnSearch();
+  WaitForRunEnd();
+  EXPECT_EQ(Labels(), (std::vector<std::string>{"Test Artist", "Wordone (1/1)"}));
+}
+
 TEST_F(SearchRunTest, RebuildingTheTermsEndsTheRunAndNothingLateReachesTheNewTree) {
   catalogue::ServerOptions options;
   options.delayMs = 300;
