@@ -17,11 +17,6 @@ class FirstRunTest : public GuiTest {
     window = std::make_unique<CMainDlg>();
     window->Initialise();
   }
-  void TearDown() override {
-    window.reset();
-    GuiTest::TearDown();
-  }
-  std::unique_ptr<CMainDlg> window;
 };
 
 TEST_F(FirstRunTest, WelcomeLeadsToOptionsWhoseApplyWritesTheDefaults) {

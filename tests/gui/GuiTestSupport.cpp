@@ -12,32 +12,36 @@
 #include "app/AppState.h"
 #include "app/ProcessEnd.h"
 #include "config/ConfigFile.h"
+#include "search/ResultsTree.h"
 
 namespace velmora::testing {
+namespace {
+
+// The next scripted answer; an empty queue answers "cancelled".
+std::optional<QString> NextAnswer(std::deque<std::optional<QString>>& answers) {
+  if (answers.empty()) return std::nullopt;
+  const bool given = answers.front().has_value();
+  const QString path = given ? *answers.front() : QString();
+  answers.pop_front();
+  return given ? std::optional<QString>(path) : std::nullopt;
+}
+
+}  // namespace
 
 std::optional<QString> ScriptedPrompts::OpenFile(QWidget*, const FileDialogRequest& request) {
   openRequests.push_back(request);
-  if (openAnswers.empty()) return std::nullopt;
-  auto answer = openAnswers.front();
-  openAnswers.pop_front();
-  return answer;
+  return NextAnswer(openAnswers);
 }
 
 std::optional<QString> ScriptedPrompts::SaveFile(QWidget*, const FileDialogRequest& request) {
   saveRequests.push_back(request);
-  if (saveAnswers.empty()) return std::nullopt;
-  auto answer = saveAnswers.front();
-  saveAnswers.pop_front();
-  return answer;
+  return NextAnswer(saveAnswers);
 }
 
 std::optional<QString> ScriptedPrompts::PickFolder(QWidget*, const QString& prompt,
                                                    const QString&) {
   folderPrompts.push_back(prompt);
-  if (folderAnswers.empty()) return std::nullopt;
-  auto answer = folderAnswers.front();
-  folderAnswers.pop_front();
-  return answer;
+  return NextAnswer(folderAnswers);
 }
 
 void ScriptedPrompts::Message(QWidget*, MessageKind kind, const QString& title,
@@ -86,6 +90,7 @@ void GuiTest::SetUp() {
 }
 
 void GuiTest::TearDown() {
+  window.reset();
   SetPrompts(nullptr);
   SetProcessEnder({});
   if (chdir(previousDir_.c_str()) != 0) ADD_FAILURE() << "cannot return to " << previousDir_;
@@ -93,6 +98,21 @@ void GuiTest::TearDown() {
 
 void GuiTest::WriteConfig(const SettingsValues& values) {
   testing::WriteFile(ConfigPath(), FormatConfigText(values));
+}
+
+void GuiTest::OpenMainWindow(const SettingsValues& values) {
+  WriteConfig(values);
+  window = std::make_unique<CMainDlg>();
+  window->Initialise();
+}
+
+std::vector<std::string> GuiTest::TermLabels() const {
+  std::vector<std::string> labels;
+  const ResultsTree& tree = window->Tree();
+  for (TreeItem t = tree.FirstRoot(); t != kNoItem; t = tree.NextSibling(t)) {
+    labels.push_back(tree.GetLabel(t).value_or("(gone)"));
+  }
+  return labels;
 }
 
 }  // namespace velmora::testing

@@ -9,10 +9,12 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/MainDlg.h"
 #include "config/Settings.h"
 #include "support/TempDir.h"
 #include "ui/UserPrompts.h"
@@ -70,8 +72,13 @@ class GuiTest : public ::testing::Test {
   // Writes config.ini into the start directory so that start-up shows no first-run dialogs.
   void WriteConfig(const SettingsValues& values);
   std::string ConfigPath() const { return dir.File("config.ini"); }
+  // Starts the main window on a config.ini holding values.
+  void OpenMainWindow(const SettingsValues& values = SettingsValues::FirstRunDefaults());
+  // The labels of the window's term items, in order.
+  std::vector<std::string> TermLabels() const;
 
   TempDir dir;
+  std::unique_ptr<CMainDlg> window;
   ScriptedPrompts prompts;
   std::vector<int> endedWith;
 

@@ -19,14 +19,7 @@ class ListEditorTest : public GuiTest {
  protected:
   void SetUp() override {
     GuiTest::SetUp();
-    WriteConfig(SettingsValues::FirstRunDefaults());
-    window = std::make_unique<CMainDlg>();
-    window->Initialise();
-  }
-
-  void TearDown() override {
-    window.reset();
-    GuiTest::TearDown();
+    OpenMainWindow();
   }
 
   // Opens the editor, lets edit work on it, then presses "Apply" (or "Cancel").
@@ -49,8 +42,6 @@ class ListEditorTest : public GuiTest {
   bool Enabled(const char* name) const {
     return Find<QPushButton>(window.get(), name)->isEnabled();
   }
-
-  std::unique_ptr<CMainDlg> window;
 };
 
 TEST_F(ListEditorTest, ShowsTheListAndAlwaysOpensWithSaveListUnticked) {

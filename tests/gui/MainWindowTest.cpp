@@ -20,17 +20,9 @@ class MainWindowTest : public GuiTest {
  protected:
   void SetUp() override {
     GuiTest::SetUp();
-    SettingsValues values = SettingsValues::FirstRunDefaults();
-    WriteConfig(values);
-    window = std::make_unique<CMainDlg>();
-    window->Initialise();
+    OpenMainWindow();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-  }
-
-  void TearDown() override {
-    window.reset();
-    GuiTest::TearDown();
   }
 
   QPushButton* Button(const char* name) { return Find<QPushButton>(window.get(), name); }
@@ -43,8 +35,6 @@ class MainWindowTest : public GuiTest {
     prompts.openAnswers.push_back(QString::fromStdString(path));
     window->OnBrowse();
   }
-
-  std::unique_ptr<CMainDlg> window;
 };
 
 TEST_F(MainWindowTest, StartsWithEveryControlInItsInitialState) {

@@ -22,14 +22,7 @@ class OptionsTest : public GuiTest {
     GuiTest::SetUp();
     initial = SettingsValues::FirstRunDefaults();
     initial.downloadDir = "/home/user/Music";
-    WriteConfig(initial);
-    window = std::make_unique<CMainDlg>();
-    window->Initialise();
-  }
-
-  void TearDown() override {
-    window.reset();
-    GuiTest::TearDown();
+    OpenMainWindow(initial);
   }
 
   // Opens Options, lets work act on it, then presses the named button if the dialog is
@@ -49,7 +42,6 @@ class OptionsTest : public GuiTest {
   }
 
   SettingsValues initial;
-  std::unique_ptr<CMainDlg> window;
 };
 
 TEST_F(OptionsTest, ShowsEverySettingWithTheEngineDomainsAsLabels) {

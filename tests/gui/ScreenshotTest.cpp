@@ -50,14 +50,12 @@ void ExpectCaptionsFit(QWidget* window) {
 class ScreenshotTest : public GuiTest {};
 
 TEST_F(ScreenshotTest, MainWindowShowsEveryControlWithItsCaption) {
-  WriteConfig(SettingsValues::FirstRunDefaults());
-  CMainDlg window;
-  window.Initialise();
-  window.RebuildTermItems("Red Harbour - Lanterns\r\nThe Quiet Mile\r\n");
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  ExpectCaptionsFit(&window);
-  EXPECT_TRUE(window.grab().save(ScreenshotDir() + "/main-window.png"));
+  OpenMainWindow();
+  window->RebuildTermItems("Red Harbour - Lanterns\r\nThe Quiet Mile\r\n");
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  ExpectCaptionsFit(window.get());
+  EXPECT_TRUE(window->grab().save(ScreenshotDir() + "/main-window.png"));
 }
 
 TEST_F(ScreenshotTest, OptionsDialogShowsEveryControlWithItsCaption) {

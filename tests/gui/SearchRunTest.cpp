@@ -41,7 +41,7 @@ const char* const kTenTerms[] = {"Wordzero", "Wordone", "Wordtwo",   "Wordthree"
 class SearchRunTest : public GuiTest {
  protected:
   void TearDown() override {
-    window.reset();
+    window.reset();  // its workers end before the server they talk to
     server.reset();
     unsetenv("http_proxy");
     GuiTest::TearDown();
@@ -63,9 +63,7 @@ class SearchRunTest : public GuiTest {
     SettingsValues values = SettingsValues::FirstRunDefaults();
     values.engineEnabled = engines;
     values.maxSearches = maxSearches;
-    WriteConfig(values);
-    window = std::make_unique<CMainDlg>();
-    window->Initialise();
+    OpenMainWindow(values);
   }
 
   void OpenList(const std::vector<std::string>& terms, const char* name = "list.txt") {
@@ -93,15 +91,6 @@ class SearchRunTest : public GuiTest {
     while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   }
 
-  std::vector<std::string> Labels() const {
-    std::vector<std::string> labels;
-    const ResultsTree& tree = window->Tree();
-    for (TreeItem t = tree.FirstRoot(); t != kNoItem; t = tree.NextSibling(t)) {
-      labels.push_back(*tree.GetLabel(t));
-    }
-    return labels;
-  }
-
   std::vector<SearchResult> Hits(int termIndex) const {
     const ResultsTree& tree = window->Tree();
     TreeItem term = tree.FirstRoot();
@@ -120,7 +109,6 @@ class SearchRunTest : public GuiTest {
   }
 
   std::unique_ptr<catalogue::CatalogueServer> server;
-  std::unique_ptr<CMainDlg> window;
 };
 
 TEST_F(SearchRunTest, ThreeTermsTwoEnginesAndSixSearchesStartThreeWorkersAndFillTheBar) {
@@ -135,7 +123,7 @@ TEST_F(SearchRunTest, ThreeTermsTwoEnginesAndSixSearchesStartThreeWorkersAndFill
   WaitForRunEnd();
 
   EXPECT_EQ(Progress()->value(), 6);
-  EXPECT_EQ(Labels(),
+  EXPECT_EQ(TermLabels(),
             (std::vector<std::string>{"Wordzero (2/2)", "Wordone (2/2)", "Wordtwo (2/2)"}));
   EXPECT_FALSE(Enabled("searchButton")) << "stays disabled after the run";
   EXPECT_TRUE(Enabled("exportButton"));
@@ -154,7 +142,7 @@ TEST_F(SearchRunTest, TwoWorkersSearchEachOfTenTermsOnce) {
   window->OnSearch();
   EXPECT_EQ(window->SearchWorkersStarted(), 2);
   WaitForRunEnd();
-  const std::vector<std::string> labels = Labels();
+  const std::vector<std::string> labels = TermLabels();
   ASSERT_EQ(labels.size(), 10u);
   for (int i = 0; i < 10; ++i) {
     EXPECT_EQ(labels[i], std::string(kTenTerms[i]) + " (1/1)");
@@ -173,7 +161,7 @@ TEST_F(SearchRunTest, WithNoEngineEveryTermStillReportsButNoneIsRelabelled) {
   window->OnSearch();
   EXPECT_EQ(Progress()->maximum(), 0);
   WaitForRunEnd();
-  EXPECT_EQ(Labels(), (std::vector<std::string>{"Wordzero", "Wordone"}));
+  EXPECT_EQ(TermLabels(), (std::vector<std::string>{"Wordzero", "Wordone"}));
   EXPECT_TRUE(Enabled("exportButton"));
 }
 
@@ -186,7 +174,7 @@ TEST_F(SearchRunTest, NoWorkerStartsForAnEmptyListOrNoSearches) {
   EXPECT_FALSE(Enabled("searchButton"));
   EXPECT_EQ(Progress()->value(), 0);
   Serve(200);
-  EXPECT_EQ(Labels(), std::vector<std::string>{"Wordzero"});
+  EXPECT_EQ(TermLabels(), std::vector<std::string>{"Wordzero"});
 }
 
 TEST_F(SearchRunTest, FailedFetchesLeaveTheLabelAndMixedResultsCountOnlyWhatWasFetched) {
@@ -198,7 +186,7 @@ TEST_F(SearchRunTest, FailedFetchesLeaveTheLabelAndMixedResultsCountOnlyWhatWasF
   window->OnSearch();
   WaitForRunEnd();
   // MetaSearch found four candidates and the filter took one; the TrackIndex fetch failed.
-  EXPECT_EQ(Labels(), (std::vector<std::string>{"Test Artist (1/4)", "Nothing Here (0/0)"}));
+  EXPECT_EQ(TermLabels(), (std::vector<std::string>{"Test Artist (1/4)", "Nothing Here (0/0)"}));
   ASSERT_EQ(Hits(0).size(), 1u);
   EXPECT_EQ(Hits(0)[0].lengthSec, 100);
   EXPECT_EQ(Progress()->value(), 4) << "a failed fetch still steps the bar";
@@ -208,7 +196,7 @@ TEST_F(SearchRunTest, FailedFetchesLeaveTheLabelAndMixedResultsCountOnlyWhatWasF
   OpenList({"Test Artist"});
   window->OnSearch();
   WaitForRunEnd();
-  EXPECT_EQ(Labels(), std::vector<std::string>{"Test Artist"});
+  EXPECT_EQ(TermLabels(), std::vector<std::string>{"Test Artist"});
   EXPECT_EQ(Progress()->value(), 2);
 }
 
@@ -221,7 +209,7 @@ TEST_F(SearchRunTest, ABlankInATermIsSentAsAPlus) {
   OpenList({"Test Artist", "Wordone"});
   window->OnSearch();
   WaitForRunEnd();
-  EXPECT_EQ(Labels(), (std::vector<std::string>{"Test Artist", "Wordone (1/1)"}));
+  EXPECT_EQ(TermLabels(), (std::vector<std::string>{"Test Artist", "Wordone (1/1)"}));
 }
 
 TEST_F(SearchRunTest, RebuildingTheTermsEndsTheRunAndNothingLateReachesTheNewTree) {
@@ -235,7 +223,7 @@ TEST_F(SearchRunTest, RebuildingTheTermsEndsTheRunAndNothingLateReachesTheNewTre
 
   OpenList({"Fresh One", "Fresh Two"}, "other.txt");
   Serve(1200);  // long enough for every request still under way to come back
-  EXPECT_EQ(Labels(), (std::vector<std::string>{"Fresh One", "Fresh Two"}));
+  EXPECT_EQ(TermLabels(), (std::vector<std::string>{"Fresh One", "Fresh Two"}));
   EXPECT_EQ(window->Tree().CountItems(), 2);
   EXPECT_EQ(Progress()->value(), 0);
   EXPECT_FALSE(Enabled("exportButton"));
@@ -246,7 +234,7 @@ TEST_F(SearchRunTest, RebuildingTheTermsEndsTheRunAndNothingLateReachesTheNewTre
   window->OnSearch();
   WaitForRunEnd();
   // The artist-only engine finds nothing: the artist is "Band".
-  EXPECT_EQ(Labels(), std::vector<std::string>{"Wordone (3/3)"});
+  EXPECT_EQ(TermLabels(), std::vector<std::string>{"Wordone (3/3)"});
   EXPECT_EQ(Progress()->value(), 4);
   EXPECT_EQ(Progress()->maximum(), 4);
 }
@@ -263,7 +251,7 @@ TEST_F(SearchRunTest, DeletingATermMidRunDropsItsHitsAndTheOthersGoOn) {
   tree.Delete(tree.NextSibling(tree.FirstRoot()));
   WaitForRunEnd();
 
-  EXPECT_EQ(Labels(), (std::vector<std::string>{"Wordzero (2/2)", "Wordtwo (2/2)"}));
+  EXPECT_EQ(TermLabels(), (std::vector<std::string>{"Wordzero (2/2)", "Wordtwo (2/2)"}));
   EXPECT_EQ(tree.CountItems(), 6);
   EXPECT_EQ(tree.RecordCount(), 4);
   EXPECT_EQ(Hits(1)[0].title, "Band - Wordtwo.mp3") << "no hit went to the wrong term";
@@ -280,8 +268,8 @@ TEST_F(SearchRunTest, ScreenshotOfASearchedTreeWithTheBarFull) {
   window->Tree().expandAll();
   Serve(100);  // the tree repaints its last changes
   EXPECT_EQ(Progress()->value(), Progress()->maximum());
-  EXPECT_EQ(Labels(), (std::vector<std::string>{"Test Artist (6/12)", "Wordfive (2/2)",
-                                                "Nothing Here (0/0)"}));
+  EXPECT_EQ(TermLabels(), (std::vector<std::string>{"Test Artist (6/12)", "Wordfive (2/2)",
+                                                    "Nothing Here (0/0)"}));
   const QString dirName = QString::fromLatin1(VELMORA_SCREENSHOT_DIR);
   QDir().mkpath(dirName);
   EXPECT_TRUE(window->grab().save(dirName + "/searched-tree.png"));

@@ -15,14 +15,7 @@ class TermListTest : public GuiTest {
  protected:
   void SetUp() override {
     GuiTest::SetUp();
-    WriteConfig(SettingsValues::FirstRunDefaults());
-    window = std::make_unique<CMainDlg>();
-    window->Initialise();
-  }
-
-  void TearDown() override {
-    window.reset();
-    GuiTest::TearDown();
+    OpenMainWindow();
   }
 
   std::string Browse(const std::string& bytes, const char* name = "list.txt") {
@@ -33,20 +26,9 @@ class TermListTest : public GuiTest {
     return path;
   }
 
-  std::vector<std::string> Labels() const {
-    std::vector<std::string> labels;
-    const ResultsTree& tree = window->Tree();
-    for (TreeItem item = tree.FirstRoot(); item != kNoItem; item = tree.NextSibling(item)) {
-      labels.push_back(*tree.GetLabel(item));
-    }
-    return labels;
-  }
-
   bool SearchEnabled() const {
     return Find<QPushButton>(window.get(), "searchButton")->isEnabled();
   }
-
-  std::unique_ptr<CMainDlg> window;
 };
 
 TEST_F(TermListTest, EveryNonEmptyLineBecomesATermInFileOrder) {
@@ -65,7 +47,7 @@ TEST_F(TermListTest, EveryNonEmptyLineBecomesATermInFileOrder) {
   };
   for (const Case& c : cases) {
     const std::string path = Browse(c.file);
-    EXPECT_EQ(Labels(), c.terms);
+    EXPECT_EQ(TermLabels(), c.terms);
     EXPECT_EQ(listText, c.file) << "the list text is kept exactly as read";
     EXPECT_EQ(window->ListPath(), path);
     EXPECT_EQ(Find<QLabel>(window.get(), "listPathLabel")->text().toStdString(), path);
@@ -85,7 +67,7 @@ TEST_F(TermListTest, OpeningAListRemovesEveryHitAndResetsTheProgressBar) {
   window->OnSearchStep(true);
 
   Browse("second\r\nthird\r\n");
-  EXPECT_EQ(Labels(), (std::vector<std::string>{"second", "third"}));
+  EXPECT_EQ(TermLabels(), (std::vector<std::string>{"second", "third"}));
   EXPECT_EQ(tree.CountItems(), 2);
   EXPECT_EQ(tree.RecordCount(), 0);
   EXPECT_EQ(progress->value(), 0);
@@ -97,7 +79,7 @@ TEST_F(TermListTest, CancellingTheDialogChangesNothing) {
   Browse("keep\r\n");
   prompts.openAnswers.push_back(std::nullopt);
   window->OnBrowse();
-  EXPECT_EQ(Labels(), std::vector<std::string>{"keep"});
+  EXPECT_EQ(TermLabels(), std::vector<std::string>{"keep"});
   EXPECT_EQ(listText, "keep\r\n");
   EXPECT_TRUE(prompts.messages.empty());
 }
@@ -113,19 +95,19 @@ TEST_F(TermListTest, AFileThatCannotBeReadIsReportedAndTheListStays) {
   EXPECT_TRUE(text.contains(QString::fromStdString(missing))) << text.toStdString();
   EXPECT_TRUE(text.contains("No such file or directory")) << text.toStdString();
   EXPECT_EQ(listText, "keep\r\n");
-  EXPECT_EQ(Labels(), std::vector<std::string>{"keep"});
+  EXPECT_EQ(TermLabels(), std::vector<std::string>{"keep"});
   EXPECT_EQ(window->ListPath(), missing) << "the label shows the chosen path";
 
   // A directory opens but cannot be read.
   prompts.openAnswers.push_back(QString::fromStdString(dir.path()));
   window->OnBrowse();
   ASSERT_EQ(prompts.messages.size(), 2u);
-  EXPECT_EQ(Labels(), std::vector<std::string>{"keep"});
+  EXPECT_EQ(TermLabels(), std::vector<std::string>{"keep"});
 }
 
 TEST_F(TermListTest, BadFilesNeverCrashAndGiveTheirTerms) {
   Browse(std::string("a\0b\r\n\0\r\n", 8));
-  EXPECT_EQ(Labels(), (std::vector<std::string>{std::string("a\0b", 3), std::string(1, '\0')}));
+  EXPECT_EQ(TermLabels(), (std::vector<std::string>{std::string("a\0b", 3), std::string(1, '\0')}));
 
   std::string binary;
   for (int i = 0; i < 65536; ++i) binary.push_back(static_cast<char>((i * 7919) & 0xff));
@@ -134,13 +116,13 @@ TEST_F(TermListTest, BadFilesNeverCrashAndGiveTheirTerms) {
 
   const std::string longLine(1 << 20, 'x');
   Browse(longLine + "\r\n" + longLine);
-  EXPECT_EQ(Labels(), (std::vector<std::string>{std::string(255, 'x'), std::string(255, 'x')}));
+  EXPECT_EQ(TermLabels(), (std::vector<std::string>{std::string(255, 'x'), std::string(255, 'x')}));
 
   std::string many;
   for (int i = 0; i < 200000; ++i) many += "term " + std::to_string(i) + "\r\n";
   Browse(many);
   EXPECT_EQ(window->Tree().CountItems(), 200000);
-  EXPECT_EQ(Labels().back(), "term 199999");
+  EXPECT_EQ(TermLabels().back(), "term 199999");
 }
 
 }  // namespace
