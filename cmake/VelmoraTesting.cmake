@@ -19,3 +19,10 @@ function(velmora_add_test name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
 endfunction()
+
+# velmora_add_replay_test(NAME EXECUTABLE CORPUS [ARGS...])
+# Registers a program that replays a fuzz corpus: every file of CORPUS goes through it once.
+function(velmora_add_replay_test name executable corpus)
+  add_test(NAME ${name} COMMAND ${executable} ${ARGN} ${corpus})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+endfunction()
