@@ -138,6 +138,14 @@ void ResultsTree::Forget(Item* item) {
   items_.erase(item->id());
 }
 
+// A term item linked after the last root; the caller hands it to the widget.
+ResultsTree::Item* ResultsTree::MakeRoot(const std::string& label) {
+  Item* item = MakeItem(label, nullptr);
+  LinkAfter(lastRoot_, item);
+  lastRoot_ = item;
+  return item;
+}
+
 void ResultsTree::LinkAfter(Item* last, Item* item) {
   item->prev = last;
   if (last) last->next = item;
@@ -158,9 +166,7 @@ TreeItem ResultsTree::IdOf(QTreeWidgetItem* item) const {
 TreeItem ResultsTree::InsertTerm(const std::string& label) {
   TreeItem id = kNoItem;
   RunOnOwnerThread([&] {
-    Item* item = MakeItem(label, nullptr);
-    LinkAfter(lastRoot_, item);
-    lastRoot_ = item;
+    Item* item = MakeRoot(label);
     addTopLevelItem(item);
     id = item->id();
   });
@@ -171,12 +177,7 @@ void ResultsTree::InsertTerms(const std::vector<std::string>& labels) {
   RunOnOwnerThread([&] {
     QList<QTreeWidgetItem*> batch;
     batch.reserve(static_cast<qsizetype>(labels.size()));
-    for (const std::string& label : labels) {
-      Item* item = MakeItem(label, nullptr);
-      LinkAfter(lastRoot_, item);
-      lastRoot_ = item;
-      batch.append(item);
-    }
+    for (const std::string& label : labels) batch.append(MakeRoot(label));
     // One insertion for the whole batch: the view lays out once, not once per term.
     addTopLevelItems(batch);
   });

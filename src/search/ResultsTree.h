@@ -49,6 +49,7 @@ class ResultsTree : public QTreeWidget, public ResultsTreeOps {
 
   Item* Find(TreeItem id) const;
   Item* MakeItem(const std::string& label, std::unique_ptr<SearchResult> record);
+  Item* MakeRoot(const std::string& label);
   Item* FindTerm(TreeItem id) const;
   void AppendHit(Item* term, const SearchResult& record);
   void Forget(Item* item);
