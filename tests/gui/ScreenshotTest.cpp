@@ -9,6 +9,7 @@
 #include "GuiTestSupport.h"
 #include "app/MainDlg.h"
 #include "config/OptionsDlg.h"
+#include "playback/PlaylistPromptDlg.h"
 
 namespace velmora::testing {
 namespace {
@@ -64,6 +65,18 @@ TEST_F(ScreenshotTest, OptionsDialogShowsEveryControlWithItsCaption) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&options));
   ExpectCaptionsFit(&options);
   EXPECT_TRUE(options.grab().save(ScreenshotDir() + "/options-dialog.png"));
+}
+
+TEST_F(ScreenshotTest, PlaylistPromptShowsItsTextAndButtons) {
+  CPlaylistPromptDlg prompt;
+  prompt.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&prompt));
+  ExpectCaptionsFit(&prompt);
+  EXPECT_EQ(prompt.windowTitle(), "");
+  EXPECT_FALSE(prompt.windowFlags().testFlag(Qt::WindowSystemMenuHint));
+  EXPECT_FALSE(prompt.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+  EXPECT_EQ(prompt.minimumSize(), prompt.maximumSize()) << "a fixed size";
+  EXPECT_TRUE(prompt.grab().save(ScreenshotDir() + "/playlist-prompt.png"));
 }
 
 }  // namespace

@@ -2,12 +2,12 @@
 // progress, relabelled terms, and the races with rebuilding and deleting terms.
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QPainter>
-#include <QTimer>
-#include <QElapsedTimer>
 #include <QProgressBar>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdlib>
 #include <mutex>
@@ -357,9 +357,9 @@ TEST_F(SearchRunTest, ScreenshotOfTheContextMenuOnAHitAfterASearch) {
   QTest::mouseRelease(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
 
   EXPECT_EQ(popupName, "Popup Top");
-  EXPECT_EQ(enabled, (QStringList{"Play selection", "Enqueue selection", "Download",
-                                  "Play all results", "Enqueue all results",
-                                  "Export all results...", "Delete"}));
+  EXPECT_EQ(enabled,
+            (QStringList{"Play selection", "Enqueue selection", "Download", "Play all results",
+                         "Enqueue all results", "Export all results...", "Delete"}));
   EXPECT_EQ(tree.Selected(), hit);
   const QString dirName = QString::fromLatin1(VELMORA_SCREENSHOT_DIR);
   QDir().mkpath(dirName);
