@@ -108,6 +108,19 @@ class SearchRunTest : public GuiTest {
     return hits;
   }
 
+  // Three terms searched in the shown window, the tree expanded and repainted.
+  void ShowSearchedTree() {
+    StartServer();
+    OpenWindow({true, false, true, true}, 6);
+    OpenList({"Test Artist", "Wordfive", "Nothing Here"});
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->OnSearch();
+    WaitForRunEnd();
+    window->Tree().expandAll();
+    Serve(100);  // the tree repaints its last changes
+  }
+
   QProgressBar* Progress() const { return Find<QProgressBar>(window.get(), "progressBar"); }
   bool Enabled(const char* name) const {
     return Find<QPushButton>(window.get(), name)->isEnabled();
@@ -319,16 +332,8 @@ TEST_F(SearchRunTest, TheDeleteCommandRemovesATermAndAHitWhileWorkersFillTheTree
 }
 
 TEST_F(SearchRunTest, ScreenshotOfTheContextMenuOnAHitAfterASearch) {
-  StartServer();
-  OpenWindow({true, false, true, true}, 6);
-  OpenList({"Test Artist", "Wordfive", "Nothing Here"});
-  window->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-  window->OnSearch();
-  WaitForRunEnd();
+  ShowSearchedTree();
   ResultsTree& tree = window->Tree();
-  tree.expandAll();
-  Serve(100);
   const TreeItem hit = tree.FirstChild(tree.NextSibling(tree.FirstRoot()));
   ASSERT_NE(hit, kNoItem);
 
@@ -368,15 +373,7 @@ TEST_F(SearchRunTest, ScreenshotOfTheContextMenuOnAHitAfterASearch) {
 }
 
 TEST_F(SearchRunTest, ScreenshotOfASearchedTreeWithTheBarFull) {
-  StartServer();
-  OpenWindow({true, false, true, true}, 6);
-  OpenList({"Test Artist", "Wordfive", "Nothing Here"});
-  window->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-  window->OnSearch();
-  WaitForRunEnd();
-  window->Tree().expandAll();
-  Serve(100);  // the tree repaints its last changes
+  ShowSearchedTree();
   EXPECT_EQ(Progress()->value(), Progress()->maximum());
   EXPECT_EQ(TermLabels(), (std::vector<std::string>{"Test Artist (6/12)", "Wordfive (2/2)",
                                                     "Nothing Here (0/0)"}));
