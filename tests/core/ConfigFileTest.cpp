@@ -311,14 +311,13 @@ TEST(ReadConfigFile, UnreadableFileFailsToOpen) {
   EXPECT_EQ(ReadConfigFile(dir.File(kConfigFileName), values).status, ConfigReadStatus::OpenFailed);
 }
 
-// A directory named config.ini opens but cannot be read: no first run, since its save would
-// fail as well.
-TEST(ReadConfigFile, DirectoryFailsToRead) {
+// A directory named config.ini cannot be opened as a file, as a missing one cannot.
+TEST(ReadConfigFile, DirectoryFailsToOpen) {
   TempDir dir;
   ASSERT_TRUE(std::filesystem::create_directory(dir.File(kConfigFileName)));
   SettingsValues values = Distinct();
   const ConfigReadResult result = ReadConfigFile(dir.File(kConfigFileName), values);
-  EXPECT_EQ(result.status, ConfigReadStatus::ReadFailed);
+  EXPECT_EQ(result.status, ConfigReadStatus::OpenFailed);
   EXPECT_EQ(result.error, Reason(EISDIR));
   EXPECT_EQ(values, Distinct());
 }

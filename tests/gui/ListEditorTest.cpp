@@ -6,11 +6,14 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "GuiTestSupport.h"
 #include "app/AppState.h"
 #include "app/ListEditorDlg.h"
 #include "app/MainDlg.h"
 #include "search/ResultsTree.h"
+#include "support/PermissionBits.h"
 
 namespace velmora::testing {
 namespace {
@@ -110,16 +113,58 @@ TEST_F(ListEditorTest, ACancelledOrFailedSaveStillAppliesTheList) {
 }
 
 TEST_F(ListEditorTest, AFailedSaveLeavesTheOldFileWhole) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
   const std::string path = dir.File("keep.txt");
   WriteFile(path, "precious\r\n");
-  // A directory in the way of the temporary file and of the file itself makes the save fail.
+  // A directory that refuses the temporary file, holding a file that refuses the rewrite in
+  // place, makes the save fail.
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
   ASSERT_EQ(chmod(dir.path().c_str(), 0500), 0);
   prompts.saveAnswers.push_back(QString::fromStdString(path));
-  Edit([](QWidget* editor) { Type(editor, "replacement", true); });
+  {
+    PermissionBitsApply bits;
+    if (!bits.Active()) GTEST_SKIP() << "cannot make permission bits bind this thread";
+    Edit([](QWidget* editor) { Type(editor, "replacement", true); });
+  }
   chmod(dir.path().c_str(), 0700);
   EXPECT_EQ(ReadFile(path), "precious\r\n");
   EXPECT_EQ(prompts.messages.size(), 1u);
+}
+
+// The directory would let a new file replace it, but the list itself is read-only.
+TEST_F(ListEditorTest, AReadOnlyListSurvivesSaveListWithTheReason) {
+  const std::string shownPath = dir.File("shown.txt");
+  WriteFile(shownPath, "shown\r\n");
+  prompts.openAnswers.push_back(QString::fromStdString(shownPath));
+  window->OnBrowse();
+  const std::string readOnly = dir.File("read-only.txt");
+  WriteFile(readOnly, "precious\r\n");
+  ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
+
+  prompts.saveAnswers.push_back(QString::fromStdString(readOnly));
+  {
+    PermissionBitsApply bits;
+    if (!bits.Active()) GTEST_SKIP() << "cannot make permission bits bind this thread";
+    Edit([](QWidget* editor) { Type(editor, "replacement", true); });
+  }
+  EXPECT_EQ(ReadFile(readOnly), "precious\r\n");
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_TRUE(prompts.messages[0].text.contains(QString::fromStdString(readOnly)));
+  EXPECT_TRUE(prompts.messages[0].text.contains("Permission denied"))
+      << prompts.messages[0].text.toStdString();
+  EXPECT_EQ(window->ListPath(), shownPath);
+  EXPECT_EQ(Find<QLabel>(window.get(), "listPathLabel")->text().toStdString(), shownPath);
+  EXPECT_EQ(listText, "replacement") << "the list is applied all the same";
+}
+
+TEST_F(ListEditorTest, SavingThroughASymbolicLinkKeepsTheLink) {
+  std::filesystem::create_directory(dir.File("lists"));
+  WriteFile(dir.File("lists/real.txt"), "old\r\n");
+  ASSERT_EQ(symlink("lists/real.txt", dir.File("link.txt").c_str()), 0);
+  prompts.saveAnswers.push_back(QString::fromStdString(dir.File("link.txt")));
+  Edit([](QWidget* editor) { Type(editor, "new\nlist", true); });
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.txt")));
+  EXPECT_EQ(ReadFile(dir.File("lists/real.txt")), "new\r\nlist");
+  EXPECT_EQ(window->ListPath(), dir.File("link.txt"));
 }
 
 TEST_F(ListEditorTest, ApplyingAnEmptyListLeavesSearchAsItWas) {
