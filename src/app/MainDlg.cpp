@@ -143,6 +143,7 @@ void CMainDlg::RebuildTermItems(std::string text) {
   ResultsTree& tree = Tree();
   tree.DeleteAll();
   ui_->progressBar->setValue(ui_->progressBar->minimum());
+  tree.SetTermEncoding(ListEncodingOf(text));
   tree.InsertTerms(SplitTermLines(text));
 }
 

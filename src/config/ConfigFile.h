@@ -27,7 +27,7 @@ void ParseConfigText(std::string_view text, SettingsValues& values);
 std::string FormatConfigText(const SettingsValues& values);
 
 enum class ConfigReadStatus {
-  Loaded,      // the file was read whole and applied
+  Loaded,  // the file was read whole and applied
   // no file could be opened as a file (missing, locked, unreadable, a directory or device):
   // the first-run path
   OpenFailed,

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <sys/stat.h>
 
@@ -165,6 +166,81 @@ TEST_F(ListEditorTest, SavingThroughASymbolicLinkKeepsTheLink) {
   EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.txt")));
   EXPECT_EQ(ReadFile(dir.File("lists/real.txt")), "new\r\nlist");
   EXPECT_EQ(window->ListPath(), dir.File("link.txt"));
+}
+
+// The edit box cannot show line ends, code pages or some characters as the list holds them;
+// an Apply that changes nothing must not change the list either, nor what "Save list" writes.
+TEST_F(ListEditorTest, AnUnchangedApplyLeavesTheListByteForByte) {
+  const std::string lists[] = {
+      "one\ntwo\nthree",
+      "a\rb\r",
+      "Caf\xE9\r\n\x81\x8D\r\n",
+      "no\xC2\xA0"
+      "break\r\n",
+      "line\xE2\x80\xA8separator",
+      "Caf\xC3\xA9\r\nCaf\xE9",
+      std::string("nul\0byte", 8),
+      "ends in CR LF\r\n",
+  };
+  for (const std::string& list : lists) {
+    listText = list;
+    prompts.saveAnswers.push_back(QString::fromStdString(dir.File("saved.txt")));
+    Edit([](QWidget* editor) { Find<QCheckBox>(editor, "saveListCheck")->setChecked(true); });
+    EXPECT_EQ(listText, list);
+    EXPECT_EQ(ReadFile(dir.File("saved.txt")), list);
+  }
+}
+
+TEST_F(ListEditorTest, AWindows1252ListIsShownAsSuchAndKeepsItsCodePage) {
+  const std::string path = dir.File("windows.txt");
+  WriteFile(path, "Caf\xE9\r\n\x93Quoted\x94\r\n");
+  prompts.openAnswers.push_back(QString::fromStdString(path));
+  window->OnBrowse();
+  const QTreeWidget& tree = window->Tree();
+  ASSERT_EQ(tree.topLevelItemCount(), 2);
+  EXPECT_EQ(tree.topLevelItem(0)->text(0), QString::fromUtf8("Caf\xC3\xA9"));
+  EXPECT_EQ(tree.topLevelItem(1)->text(0), QString::fromUtf8("\xE2\x80\x9CQuoted\xE2\x80\x9D"));
+  // The queries send the list's own bytes.
+  EXPECT_EQ(TermLabels()[0], "Caf\xE9");
+  // A relabelled term reads as its list does; hit titles come from the pages as UTF-8.
+  ResultsTree& results = window->Tree();
+  results.SetLabel(results.FirstRoot(), "Caf\xE9 (1/2)");
+  results.InsertHit(results.FirstRoot(), SearchResult{200, "Caf\xC3\xA9.mp3", "http://h/a.mp3"});
+  EXPECT_EQ(tree.topLevelItem(0)->text(0), QString::fromUtf8("Caf\xC3\xA9 (1/2)"));
+  EXPECT_EQ(tree.topLevelItem(0)->child(0)->text(0), QString::fromUtf8("Caf\xC3\xA9.mp3"));
+
+  QString shown;
+  Edit([&](QWidget* editor) {
+    auto* edit = Find<QPlainTextEdit>(editor, "listEdit");
+    shown = edit->toPlainText();
+    edit->moveCursor(QTextCursor::End);
+    edit->insertPlainText(QString::fromUtf8("Cr\xC3\xA8me"));
+  });
+  EXPECT_EQ(shown, QString::fromUtf8("Caf\xC3\xA9\n\xE2\x80\x9CQuoted\xE2\x80\x9D\n"));
+  EXPECT_EQ(listText, "Caf\xE9\r\n\x93Quoted\x94\r\nCr\xE8me");
+  EXPECT_EQ(tree.topLevelItem(2)->text(0), QString::fromUtf8("Cr\xC3\xA8me"));
+
+  // A character the code page lacks sends the whole list to UTF-8.
+  Edit([&](QWidget* editor) {
+    Find<QPlainTextEdit>(editor, "listEdit")->appendPlainText(QString::fromUtf8("\xE2\x9C\x93"));
+  });
+  EXPECT_EQ(listText,
+            "Caf\xC3\xA9\r\n\xE2\x80\x9CQuoted\xE2\x80\x9D\r\nCr\xC3\xA8me\r\n\xE2\x9C\x93");
+  EXPECT_EQ(tree.topLevelItem(0)->text(0), QString::fromUtf8("Caf\xC3\xA9"));
+}
+
+TEST_F(ListEditorTest, AUtf8ListStaysUtf8AndKeepsItsSpecialCharactersWhenEdited) {
+  listText =
+      "Caf\xC3\xA9 no\xC2\xA0"
+      "break\r\n";
+  Edit([](QWidget* editor) {
+    Find<QPlainTextEdit>(editor, "listEdit")->appendPlainText(QString::fromUtf8("Cr\xC3\xA8me"));
+  });
+  EXPECT_EQ(listText,
+            "Caf\xC3\xA9 no\xC2\xA0"
+            "break\r\n\r\nCr\xC3\xA8me");
+  EXPECT_EQ(window->Tree().topLevelItem(0)->text(0), QString::fromUtf8("Caf\xC3\xA9 no\xC2\xA0"
+                                                                       "break"));
 }
 
 TEST_F(ListEditorTest, ApplyingAnEmptyListLeavesSearchAsItWas) {
