@@ -7,10 +7,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "app/BatchRun.h"
 #include "app/MainDlg.h"
+#include "app/StartupArgs.h"
 #include "resources/Resources.h"
 #include "resources/Strings.h"
 
@@ -20,27 +24,51 @@ namespace {
 constexpr int kUsageStatus = 2;
 
 int Usage(const char* problem) {
-  std::fprintf(stderr, "velmora: %s\nusage: velmora [--batch LIST]\n", problem);
+  std::fprintf(stderr,
+               "velmora: %s\nusage: velmora [Qt options] [LIST]\n"
+               "       velmora --batch LIST\n",
+               problem);
   return kUsageStatus;
 }
 
-int RunWindow() {
+// The arguments Qt has left in argv, the program's name aside.
+std::vector<std::string> RemainingArguments(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  return arguments;
+}
+
+int RunWindow(const WindowStart& start) {
   CMainDlg mainDlg;
   mainDlg.Initialise();
   mainDlg.show();
+  if (start.listPath) OpenStartupList(mainDlg, *start.listPath);
   return QApplication::exec();
 }
 
 }  // namespace
 
+void OpenStartupList(CMainDlg& window, const std::string& argument) {
+  // The label shows a full path, as a file dialog would give it; the name is not resolved
+  // further, so a link keeps its own name.
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(argument, error);
+  window.OpenListFile(error ? argument : absolute.string());
+}
+
 int CSearchApp::Run(int argc, char** argv) {
   const bool batch = argc >= 2 && std::strcmp(argv[1], "--batch") == 0;
-  if (argc > 1 && !batch) return Usage("unknown argument");
   if (batch && argc != 3) return Usage("--batch takes exactly one term list");
   // The batch mode shows no window, so it needs no display.
   if (batch) qputenv("QT_QPA_PLATFORM", "offscreen");
 
+  if (!batch) UseGeometryOptionOnEveryPlatform(argc, argv);
   QApplication app(argc, argv);
+  WindowStart start;
+  if (!batch) {
+    start = ParseWindowArguments(RemainingArguments(argc, argv));
+    if (!start.problem.empty()) return Usage(start.problem.c_str());
+  }
   QApplication::setApplicationName(QString::fromUtf8(strings::kAppTitle));
   QApplication::setWindowIcon(AppIcon());
 
@@ -53,7 +81,7 @@ int CSearchApp::Run(int argc, char** argv) {
     }
     return 1;
   }
-  return batch ? RunBatch(argv[2]) : RunWindow();
+  return batch ? RunBatch(argv[2]) : RunWindow(start);
 }
 
 }  // namespace velmora
