@@ -62,7 +62,11 @@ int CSearchApp::Run(int argc, char** argv) {
   // The batch mode shows no window, so it needs no display.
   if (batch) qputenv("QT_QPA_PLATFORM", "offscreen");
 
-  if (!batch) UseGeometryOptionOnEveryPlatform(argc, argv);
+  if (!batch) {
+    const std::string problem = UnknownOptionProblem(argc, argv);
+    if (!problem.empty()) return Usage(problem.c_str());
+    UseGeometryOptionOnEveryPlatform(argc, argv);
+  }
   QApplication app(argc, argv);
   WindowStart start;
   if (!batch) {

@@ -17,6 +17,12 @@ struct WindowStart {
 // Anything else is refused with a problem for the usage line.
 WindowStart ParseWindowArguments(const std::vector<std::string>& arguments);
 
+// Looks at the arguments before Qt does, so that a usage error needs no display: an option
+// that is none of Qt's (in its "-name" or "--name" form, "-name=value" included) is refused
+// with a problem for the usage line; "" when every option may be Qt's. Stops at "--". What
+// Qt then leaves is judged by ParseWindowArguments.
+std::string UnknownOptionProblem(int argc, const char* const* argv);
+
 // Qt reads "-geometry" only on X11; "-qwindowgeometry" is its name for the same option on
 // every platform (Wayland, offscreen). Renames the option in argv, up to a "--", before Qt
 // sees it. The renamed entry points at a string of this program's own.

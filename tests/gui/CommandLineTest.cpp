@@ -52,10 +52,10 @@ Outcome RunProgram(const QStringList& arguments, const std::string& workingDir) 
 // take is a usage line and status 2, before any window or dialog opens.
 TEST_F(CommandLineTest, QtOptionsAreTakenAndAnythingElseIsAUsageError) {
   const std::pair<QStringList, std::string> cases[] = {
-      {{"--bogus"}, "unknown option --bogus"},
+      {{"--bogus"}, "unknown argument --bogus"},
       {{"-style", "Fusion", "-platform", "offscreen", "a.txt", "b.txt"},
        "only one term list can be opened"},
-      {{"-geometry", "600x400+20+20", "-x"}, "unknown option -x"},
+      {{"-geometry", "600x400+20+20", "-x"}, "unknown argument -x"},
       {{"--geometry", "600x400", "list.txt", "-reverse", "--", "x"},
        "only one term list can be opened"},
   };

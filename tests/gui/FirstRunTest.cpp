@@ -21,6 +21,16 @@ class FirstRunTest : public GuiTest {
     window = std::make_unique<CMainDlg>();
     window->Initialise();
   }
+
+  // Answers the next Options dialog: the given maximum searches, then "Apply".
+  static void ApplyOptionsWithMaxSearches(const QString& maxSearches) {
+    WhenModal(
+        [maxSearches](QWidget* options) {
+          Find<QLineEdit>(options, "maxSearchesEdit")->setText(maxSearches);
+          ClickButton(options, "applyButton");
+        },
+        "velmora::COptionsDlg");
+  }
 };
 
 TEST_F(FirstRunTest, WelcomeLeadsToOptionsWhoseApplyWritesTheDefaults) {
@@ -104,12 +114,7 @@ TEST_F(FirstRunTest, AReadOnlyConfigIsNotOverwritten) {
   WriteFile(ConfigPath(), stored);
   ASSERT_EQ(chmod(ConfigPath().c_str(), 0444), 0);
   Start();
-  WhenModal(
-      [](QWidget* options) {
-        Find<QLineEdit>(options, "maxSearchesEdit")->setText("3");
-        ClickButton(options, "applyButton");
-      },
-      "velmora::COptionsDlg");
+  ApplyOptionsWithMaxSearches("3");
   {
     PermissionBitsApply bits;
     if (!bits.Active()) GTEST_SKIP() << "cannot make permission bits bind this thread";
@@ -127,12 +132,7 @@ TEST_F(FirstRunTest, AConfigThatIsASymbolicLinkStaysALink) {
   WriteFile(dir.File("dotfiles/config.ini"), FormatConfigText(SettingsValues::FirstRunDefaults()));
   ASSERT_EQ(symlink("dotfiles/config.ini", ConfigPath().c_str()), 0);
   Start();
-  WhenModal(
-      [](QWidget* options) {
-        Find<QLineEdit>(options, "maxSearchesEdit")->setText("3");
-        ClickButton(options, "applyButton");
-      },
-      "velmora::COptionsDlg");
+  ApplyOptionsWithMaxSearches("3");
   window->OnOptions();
   EXPECT_TRUE(std::filesystem::is_symlink(ConfigPath()));
   SettingsValues expected = SettingsValues::FirstRunDefaults();
