@@ -1,5 +1,7 @@
 #include "app/ListEditorDlg.h"
 
+#include <QTextDocument>
+
 #include "resources/Resources.h"
 #include "ui/TextBridge.h"
 #include "ui_ListEditorDlg.h"
@@ -28,14 +30,23 @@ CListEditorDlg::CListEditorDlg(QWidget* parent)
 
 CListEditorDlg::~CListEditorDlg() = default;
 
-// The edit box keeps lines apart with LF; the list text uses CR LF.
+// The edit box shows every CR LF, lone CR and lone LF as a line break, so its text cannot
+// give the list's line ends back; an untouched list is therefore given back as its bytes.
 void CListEditorDlg::SetText(const std::string& listText) {
-  ui_->listEdit->setPlainText(
-      ToQString(listText).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  original_ = listText;
+  encoding_ = ListEncodingOf(listText);
+  ui_->listEdit->setPlainText(ListTextToQString(listText, encoding_));
+  shown_ = ui_->listEdit->document()->toRawText();
 }
 
+// The raw text keeps no-break spaces and line separators as they are; only the paragraph
+// breaks, which are the edit box's lines, become CR LF.
 std::string CListEditorDlg::Text() const {
-  return ToBytes(ui_->listEdit->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
+  const QString edited = ui_->listEdit->document()->toRawText();
+  if (edited == shown_) return original_;
+  QString lines = edited;
+  lines.replace(QChar(QChar::ParagraphSeparator), QStringLiteral("\r\n"));
+  return ListTextFromQString(lines, encoding_);
 }
 
 bool CListEditorDlg::SaveListChecked() const {

@@ -8,6 +8,7 @@
 
 #include "ui/DialogResizer.h"
 #include "ui/QtWindowSystem.h"
+#include "ui/TextBridge.h"
 
 namespace Ui {
 class ListEditorDlg;
@@ -24,7 +25,8 @@ class CListEditorDlg : public QDialog {
   explicit CListEditorDlg(QWidget* parent = nullptr);
   ~CListEditorDlg() override;
 
-  // The list text in the term-list form: lines separated by CR LF.
+  // The list to edit, as bytes. Text() gives it back: byte for byte when nothing was changed,
+  // otherwise the edit box's lines separated by CR LF, in the list's encoding where possible.
   void SetText(const std::string& listText);
   std::string Text() const;
   bool SaveListChecked() const;
@@ -37,6 +39,9 @@ class CListEditorDlg : public QDialog {
   std::unique_ptr<Ui::ListEditorDlg> ui_;
   QtWindowSystem windows_;
   CDialogResizer resizer_;
+  std::string original_;  // the list as it was given
+  ListEncoding encoding_ = ListEncoding::Utf8;
+  QString shown_;  // what the edit box held before any change
 };
 
 }  // namespace velmora

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "app/AboutDlg.h"
@@ -153,6 +154,7 @@ void CMainDlg::RebuildTermItems(std::string text) {
   ResultsTree& tree = Tree();
   tree.DeleteAll();
   ui_->progressBar->setValue(ui_->progressBar->minimum());
+  tree.SetTermEncoding(ListEncodingOf(text));
   tree.InsertTerms(SplitTermLines(text));
 }
 
@@ -268,8 +270,9 @@ void CMainDlg::OnSearch() {
   ui_->searchButton->setEnabled(false);
   const int items = Tree().CountItems();
   const int engines = EnabledEngineCount();
-  // The bar keeps the full range, however many terms there are.
-  ui_->progressBar->setRange(0, items * engines);
+  // The bar keeps the full range, however many terms there are. A run without steps keeps
+  // one it never takes: Qt draws a range of 0 to 0 as a busy indicator, not as an empty bar.
+  ui_->progressBar->setRange(0, std::max(items * engines, 1));
   ui_->progressBar->setValue(0);
 
   EndCurrentRun();

@@ -6,13 +6,16 @@
 #include <curl/curl.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/BatchExport.h"
 #include "app/BatchRun.h"
 #include "app/MainDlg.h"
+#include "app/StartupArgs.h"
 #include "resources/Resources.h"
 #include "resources/Strings.h"
 
@@ -22,18 +25,37 @@ namespace {
 constexpr int kUsageStatus = 2;
 
 int Usage(const char* problem) {
-  std::fprintf(stderr, "velmora: %s\nusage: velmora [--batch LIST [--export FILE]]\n", problem);
+  std::fprintf(stderr,
+               "velmora: %s\nusage: velmora [Qt options] [LIST]\n"
+               "       velmora --batch LIST [--export FILE]\n",
+               problem);
   return kUsageStatus;
 }
 
-int RunWindow() {
+// The arguments Qt has left in argv, the program's name aside.
+std::vector<std::string> RemainingArguments(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  return arguments;
+}
+
+int RunWindow(const WindowStart& start) {
   CMainDlg mainDlg;
   mainDlg.Initialise();
   mainDlg.show();
+  if (start.listPath) OpenStartupList(mainDlg, *start.listPath);
   return QApplication::exec();
 }
 
 }  // namespace
+
+void OpenStartupList(CMainDlg& window, const std::string& argument) {
+  // The label shows a full path, as a file dialog would give it; the name is not resolved
+  // further, so a link keeps its own name.
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(argument, error);
+  window.OpenListFile(error ? argument : absolute.string());
+}
 
 int CSearchApp::Run(int argc, char** argv) {
   std::string problem;
@@ -41,11 +63,20 @@ int CSearchApp::Run(int argc, char** argv) {
       ParseBatchArguments(std::vector<std::string>(argv + 1, argv + argc), problem);
   if (!problem.empty()) return Usage(problem.c_str());
   const bool batch = request.has_value();
-  if (argc > 1 && !batch) return Usage("unknown argument");
   // The batch mode shows no window, so it needs no display.
   if (batch) qputenv("QT_QPA_PLATFORM", "offscreen");
 
+  if (!batch) {
+    problem = UnknownOptionProblem(argc, argv);
+    if (!problem.empty()) return Usage(problem.c_str());
+    UseGeometryOptionOnEveryPlatform(argc, argv);
+  }
   QApplication app(argc, argv);
+  WindowStart start;
+  if (!batch) {
+    start = ParseWindowArguments(RemainingArguments(argc, argv));
+    if (!start.problem.empty()) return Usage(start.problem.c_str());
+  }
   QApplication::setApplicationName(QString::fromUtf8(strings::kAppTitle));
   QApplication::setWindowIcon(AppIcon());
 
@@ -58,7 +89,7 @@ int CSearchApp::Run(int argc, char** argv) {
     }
     return 1;
   }
-  return batch ? RunBatch(request->listPath, request->exportPath) : RunWindow();
+  return batch ? RunBatch(request->listPath, request->exportPath) : RunWindow(start);
 }
 
 }  // namespace velmora

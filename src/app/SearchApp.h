@@ -1,11 +1,20 @@
 #pragma once
 
+#include <string>
+
 namespace velmora {
+
+class CMainDlg;
 
 // The application object: initialises the network layer, then runs the main window.
 class CSearchApp {
  public:
+  // Exit status: as the window or the batch mode ends, 2 for arguments it cannot take.
   int Run(int argc, char** argv);
 };
+
+// Opens the term list named on the command line (relative to the current directory) as
+// "Browse..." opens a chosen file; a file that cannot be read is reported the same way.
+void OpenStartupList(CMainDlg& window, const std::string& argument);
 
 }  // namespace velmora

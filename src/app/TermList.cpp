@@ -30,18 +30,19 @@ std::string_view CutTerm(std::string_view line) {
 }
 
 std::vector<std::string> SplitTermLines(std::string_view listText) {
-  // The text reads as if CR LF were appended, so the last line is always ended. The bytes of
-  // a line lie together in the text, so a line is taken as a view and only its cut is copied.
+  // The bytes of a line lie together in the text, so a line is taken as a view and only its
+  // cut is copied. The end of the text ends the last line.
   std::vector<std::string> terms;
   std::size_t lineStart = 0;
   while (lineStart < listText.size()) {
     std::size_t lineEnd = listText.find('\r', lineStart);
-    if (lineEnd == std::string_view::npos) lineEnd = listText.size();  // the appended CR
+    if (lineEnd == std::string_view::npos) lineEnd = listText.size();
     const std::string_view line = listText.substr(lineStart, lineEnd - lineStart);
     if (!line.empty()) terms.emplace_back(CutTerm(line));
-    // The byte after a CR is skipped whatever it is. Past the end of the text that is the
-    // appended CR or LF, and what is left of them never makes a term.
-    lineStart = lineEnd + 2;
+    // CR LF is one line end and a lone CR another (lists saved by old Mac editors); the byte
+    // after a lone CR starts the next line, so no byte of the list is ever lost.
+    lineStart = lineEnd + 1;
+    if (lineStart < listText.size() && listText[lineStart] == '\n') ++lineStart;
   }
   return terms;
 }

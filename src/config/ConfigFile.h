@@ -27,8 +27,10 @@ void ParseConfigText(std::string_view text, SettingsValues& values);
 std::string FormatConfigText(const SettingsValues& values);
 
 enum class ConfigReadStatus {
-  Loaded,      // the file was read whole and applied
-  OpenFailed,  // no file could be opened (missing, locked, unreadable): the first-run path
+  Loaded,  // the file was read whole and applied
+  // no file could be opened as a file (missing, locked, unreadable, a directory or device):
+  // the first-run path
+  OpenFailed,
   ReadFailed,  // opened but a read failed part-way; what was read before is applied
 };
 

@@ -133,6 +133,16 @@ mode_t CurrentUmask() {
   return mask;
 }
 
+// An existing file the user may not write must stay as it is: renaming over it needs only the
+// directory's permission, so the file's own is asked first, by opening it (without truncating)
+// the way a write would. 0 when it may be written.
+int WritePermissionError(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  ::close(fd);
+  return 0;
+}
+
 void SyncDirectory(const std::string& dir) {
   // Makes the rename itself durable; some file systems refuse this, which changes nothing.
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -181,7 +191,6 @@ FileReadResult ReadWholeFile(const std::string& path) {
     result.error = SystemReason(errno);
     return result;
   }
-  result.opened = true;
   FileDescriptor file(fd);
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
@@ -190,6 +199,7 @@ FileReadResult ReadWholeFile(const std::string& path) {
   }
   result.error = NonRegularFileReason(info.st_mode);
   if (!result.error.empty()) return result;
+  result.opened = true;
   if (const int error = ReadAll(fd, result.text); error != 0) {
     result.error = SystemReason(error);
     return result;
@@ -206,6 +216,9 @@ std::optional<std::string> ReplaceFileContents(const std::string& path, std::str
   struct stat info {};
   if (::stat(target.path.c_str(), &info) == 0) {
     if (std::string reason = NonRegularFileReason(info.st_mode); !reason.empty()) return reason;
+    if (const int error = WritePermissionError(target.path); error != 0) {
+      return SystemReason(error);
+    }
     mode = info.st_mode & 07777;
   } else {
     mode = 0666 & ~CurrentUmask();

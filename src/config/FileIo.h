@@ -8,18 +8,21 @@ namespace velmora {
 
 struct FileReadResult {
   bool ok = false;
-  bool opened = false;  // the file could be opened (a read may still have failed)
+  bool opened = false;  // the file could be opened as a file (a read may still have failed)
   std::string text;     // the bytes read (all of them when ok)
   std::string error;    // the system's reason when not ok
 };
 
 // Reads a whole file as bytes. Only regular files are read: a directory fails with the
-// system's "Is a directory", a device or pipe with "not a regular file"; opened is then true.
+// system's "Is a directory", a device or pipe with "not a regular file", and neither counts
+// as opened.
 FileReadResult ReadWholeFile(const std::string& path);
 
 // Replaces the file at path with bytes so that a failure never leaves it truncated: the bytes
 // go to a temporary file beside it, which is flushed to disk and renamed over it. An existing
-// file keeps its permission bits, and a symbolic link is written through, not replaced. Where
+// file the user may not write is refused with the system's reason and stays untouched,
+// whatever the directory allows. An existing file keeps its permission bits, and a symbolic
+// link is written through, not replaced. Where
 // no temporary file can be made beside it (a directory the user may not write to, holding a
 // file they may), the file is rewritten in place. A directory, device or pipe at path is
 // refused. Returns the system's reason on failure.

@@ -99,37 +99,39 @@ bool COptionsDlg::TakeInteger(QLineEdit* field, int& value) {
 }
 
 // Takes the controls into the working copy in the exchange order, stopping at the first
-// number field without an integer so that nothing after it is taken either.
+// number field without an integer: the controls before it are taken, it and those after it
+// are not. The directories are shown, never edited, so the copy already holds them.
 bool COptionsDlg::TakeValues() {
-  SettingsValues taken = values_;
-  if (!TakeInteger(ui_->maxLengthEdit, taken.maxSongLength)) return false;
-  taken.saveMp3Only = ui_->saveMp3OnlyCheck->isChecked();
-  if (!TakeInteger(ui_->minLengthEdit, taken.minSongLength)) return false;
-  taken.engineEnabled[MetaSearch] = ui_->metaSearchCheck->isChecked();
-  taken.engineEnabled[TrackIndex] = ui_->trackIndexCheck->isChecked();
-  taken.engineEnabled[TrackIndexArtist] = ui_->trackIndexArtistCheck->isChecked();
-  taken.engineEnabled[BlogPlaylists] = ui_->blogPlaylistsCheck->isChecked();
-  if (!TakeInteger(ui_->maxSearchesEdit, taken.maxSearches)) return false;
-  values_ = taken;
-  return true;
+  if (!TakeInteger(ui_->maxLengthEdit, values_.maxSongLength)) return false;
+  values_.saveMp3Only = ui_->saveMp3OnlyCheck->isChecked();
+  if (!TakeInteger(ui_->minLengthEdit, values_.minSongLength)) return false;
+  values_.engineEnabled[MetaSearch] = ui_->metaSearchCheck->isChecked();
+  values_.engineEnabled[TrackIndex] = ui_->trackIndexCheck->isChecked();
+  values_.engineEnabled[TrackIndexArtist] = ui_->trackIndexArtistCheck->isChecked();
+  values_.engineEnabled[BlogPlaylists] = ui_->blogPlaylistsCheck->isChecked();
+  return TakeInteger(ui_->maxSearchesEdit, values_.maxSearches);
 }
 
+// A refused Apply leaves the dialog open; the copy is stored in the settings only once
+// the dialog is accepted.
 void COptionsDlg::accept() {
   if (TakeValues()) QDialog::accept();
 }
 
-// Only the directory is shown anew, so whatever the user has typed in the other fields
-// stays as typed.
+// The controls go into the copy first (a field without an integer is reported, and the
+// command goes on), and the whole copy is shown again afterwards, the picked folder with it.
+void COptionsDlg::BrowseInto(std::string& dir) {
+  TakeValues();
+  BrowseForFolder(this, dir);
+  ShowValues();
+}
+
 void COptionsDlg::OnBrowseWinampDir() {
-  if (BrowseForFolder(this, values_.winampDir)) {
-    ui_->winampDirText->setText(PathToQString(values_.winampDir));
-  }
+  BrowseInto(values_.winampDir);
 }
 
 void COptionsDlg::OnBrowseDownloadDir() {
-  if (BrowseForFolder(this, values_.downloadDir)) {
-    ui_->downloadDirText->setText(PathToQString(values_.downloadDir));
-  }
+  BrowseInto(values_.downloadDir);
 }
 
 }  // namespace velmora

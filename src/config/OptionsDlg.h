@@ -40,6 +40,7 @@ class COptionsDlg : public QDialog {
   void ShowValues();
   bool TakeValues();
   bool TakeInteger(QLineEdit* field, int& value);
+  void BrowseInto(std::string& dir);
 
   std::unique_ptr<Ui::OptionsDlg> ui_;
   SettingsValues values_;

@@ -14,11 +14,12 @@
 namespace velmora {
 
 // A tree item that knows its identity, keeps its label as the bytes it was given (the shown
-// text is their UTF-8 reading) and, for a hit, owns its record.
+// text is their reading in the item's encoding) and, for a hit, owns its record.
 class ResultsTree::Item : public QTreeWidgetItem {
  public:
-  Item(TreeItem id, const std::string& label, std::unique_ptr<SearchResult> record)
-      : id_(id), record_(std::move(record)) {
+  Item(TreeItem id, const std::string& label, std::unique_ptr<SearchResult> record,
+       ListEncoding encoding)
+      : id_(id), record_(std::move(record)), encoding_(encoding) {
     SetLabel(label);
   }
 
@@ -34,13 +35,14 @@ class ResultsTree::Item : public QTreeWidgetItem {
 
   void SetLabel(const std::string& label) {
     label_ = label;
-    setText(0, QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())));
+    setText(0, ListTextToQString(label, encoding_));
   }
 
  private:
   TreeItem id_;
   std::string label_;
   std::unique_ptr<SearchResult> record_;
+  ListEncoding encoding_;
 };
 
 ResultsTree::ResultsTree(QWidget* parent)
@@ -55,6 +57,10 @@ ResultsTree::ResultsTree(QWidget* parent)
 }
 
 ResultsTree::~ResultsTree() = default;
+
+void ResultsTree::SetTermEncoding(ListEncoding encoding) {
+  termEncoding_ = encoding;
+}
 
 namespace {
 
@@ -128,7 +134,9 @@ ResultsTree::Item* ResultsTree::Find(TreeItem id) const {
 ResultsTree::Item* ResultsTree::MakeItem(const std::string& label,
                                          std::unique_ptr<SearchResult> record) {
   if (record) ++recordCount_;
-  auto* item = new Item(nextId_++, label, std::move(record));
+  // Terms come from the list and read as the list does; hit titles come from the pages.
+  const ListEncoding encoding = record ? ListEncoding::Utf8 : termEncoding_;
+  auto* item = new Item(nextId_++, label, std::move(record), encoding);
   items_.emplace(item->id(), item);
   return item;
 }

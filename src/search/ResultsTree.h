@@ -8,6 +8,7 @@
 
 #include "search/ResultsTreeOps.h"
 #include "ui/RepaintThrottle.h"
+#include "ui/TextBridge.h"
 
 namespace velmora {
 
@@ -47,6 +48,10 @@ class ResultsTree : public QTreeWidget, public ResultsTreeOps {
   void Delete(TreeItem item) override;
   void DeleteAll() override;
 
+  // How the labels of term items inserted from now on are shown (a relabel keeps the
+  // item's reading); hits are always read as UTF-8. GUI thread only.
+  void SetTermEncoding(ListEncoding encoding);
+
   // The item under a point of the viewport, or kNoItem. GUI thread only.
   TreeItem ItemAt(const QPoint& viewportPoint) const;
   TreeHit HitTest(const QPoint& viewportPoint) const;
@@ -73,6 +78,7 @@ class ResultsTree : public QTreeWidget, public ResultsTreeOps {
   Item* lastRoot_ = nullptr;
   TreeItem nextId_ = 1;
   int recordCount_ = 0;
+  ListEncoding termEncoding_ = ListEncoding::Utf8;
   // Workers' changes arrive in rapid series; the tree repaints them at a steady pace.
   RepaintThrottle* repaintThrottle_;
 };

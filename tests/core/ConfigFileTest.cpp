@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "engines/EngineDomains.h"
+#include "support/PermissionBits.h"
 #include "support/TempDir.h"
 
 namespace velmora {
@@ -303,22 +304,22 @@ TEST(ReadConfigFile, MissingFileFailsToOpen) {
 }
 
 TEST(ReadConfigFile, UnreadableFileFailsToOpen) {
-  if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
   TempDir dir;
   WriteFile(dir.File(kConfigFileName), FormatConfigText(SettingsValues::FirstRunDefaults()));
   ASSERT_EQ(chmod(dir.File(kConfigFileName).c_str(), 0), 0);
   SettingsValues values;
+  testing::PermissionBitsApply bits;
+  if (!bits.Active()) GTEST_SKIP() << "cannot make permission bits bind this thread";
   EXPECT_EQ(ReadConfigFile(dir.File(kConfigFileName), values).status, ConfigReadStatus::OpenFailed);
 }
 
-// A directory named config.ini opens but cannot be read: no first run, since its save would
-// fail as well.
-TEST(ReadConfigFile, DirectoryFailsToRead) {
+// A directory named config.ini cannot be opened as a file, as a missing one cannot.
+TEST(ReadConfigFile, DirectoryFailsToOpen) {
   TempDir dir;
   ASSERT_TRUE(std::filesystem::create_directory(dir.File(kConfigFileName)));
   SettingsValues values = Distinct();
   const ConfigReadResult result = ReadConfigFile(dir.File(kConfigFileName), values);
-  EXPECT_EQ(result.status, ConfigReadStatus::ReadFailed);
+  EXPECT_EQ(result.status, ConfigReadStatus::OpenFailed);
   EXPECT_EQ(result.error, Reason(EISDIR));
   EXPECT_EQ(values, Distinct());
 }
@@ -349,7 +350,6 @@ INSTANTIATE_TEST_SUITE_P(Paths, WriteConfigFailureTest,
                          ::testing::Values("missing/config.ini", "plain/config.ini"));
 
 TEST(WriteConfigFile, LeavesAFileInADirectoryThatRefusesWritesIntact) {
-  if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
   TempDir dir;
   const std::string sub = dir.File("locked");
   ASSERT_TRUE(std::filesystem::create_directory(sub));
@@ -357,7 +357,11 @@ TEST(WriteConfigFile, LeavesAFileInADirectoryThatRefusesWritesIntact) {
   WriteFile(path, "old");
   ASSERT_EQ(chmod(path.c_str(), 0444), 0);
   ASSERT_EQ(chmod(sub.c_str(), 0555), 0);
-  EXPECT_EQ(WriteConfigFile(path, Distinct()), Reason(EACCES));
+  {
+    testing::PermissionBitsApply bits;
+    if (!bits.Active()) GTEST_SKIP() << "cannot make permission bits bind this thread";
+    EXPECT_EQ(WriteConfigFile(path, Distinct()), Reason(EACCES));
+  }
   EXPECT_EQ(ReadFile(path), "old");
 }
 

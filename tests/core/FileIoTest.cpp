@@ -12,6 +12,7 @@
 #include <string>
 #include <system_error>
 
+#include "support/PermissionBits.h"
 #include "support/TempDir.h"
 
 namespace velmora {
@@ -53,11 +54,13 @@ TEST(ReadWholeFile, MissingFileIsNotOpened) {
   EXPECT_EQ(result.error, Reason(ENOENT));
 }
 
-TEST(ReadWholeFile, DirectoryOpensButFailsToRead) {
+// Whatever is not a regular file cannot be opened as one, so callers treat it as a file that
+// is not there.
+TEST(ReadWholeFile, DirectoryIsNotOpenedAsAFile) {
   TempDir dir;
   const FileReadResult result = ReadWholeFile(dir.path());
   EXPECT_FALSE(result.ok);
-  EXPECT_TRUE(result.opened);
+  EXPECT_FALSE(result.opened);
   EXPECT_EQ(result.error, Reason(EISDIR));
 }
 
@@ -67,7 +70,7 @@ TEST(ReadWholeFile, RefusesDevicesAndPipesInsteadOfReadingForever) {
   for (const std::string& path : {std::string("/dev/zero"), dir.File("pipe")}) {
     const FileReadResult result = ReadWholeFile(path);
     EXPECT_FALSE(result.ok) << path;
-    EXPECT_TRUE(result.opened) << path;
+    EXPECT_FALSE(result.opened) << path;
     EXPECT_EQ(result.error, "not a regular file") << path;
   }
 }
@@ -140,18 +143,75 @@ TEST(ReplaceFileContents, ReportsASymlinkLoop) {
   EXPECT_EQ(ReplaceFileContents(dir.File("a"), "x"), Reason(ELOOP));
 }
 
-// Where the directory refuses new files, a writable file in it is rewritten in place. Root
-// may write anywhere, so this can only be shown for other users.
+// Where the directory refuses new files, a writable file in it is rewritten in place.
 TEST(ReplaceFileContents, RewritesInPlaceInADirectoryThatRefusesNewFiles) {
-  if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
   TempDir dir;
   const std::string sub = dir.File("locked");
   ASSERT_TRUE(std::filesystem::create_directory(sub));
   WriteFile(sub + "/file.txt", "a longer old text");
   ASSERT_EQ(chmod(sub.c_str(), 0555), 0);
 
-  EXPECT_EQ(ReplaceFileContents(sub + "/file.txt", "new"), std::nullopt);
+  {
+    testing::PermissionBitsApply bits;
+    if (!bits.Active()) GTEST_SKIP() << "cannot make permission bits bind this thread";
+    EXPECT_EQ(ReplaceFileContents(sub + "/file.txt", "new"), std::nullopt);
+  }
   EXPECT_EQ(ReadFile(sub + "/file.txt"), "new");
+}
+
+// The rename would replace a file the user may not write; the target's own permission decides.
+TEST(ReplaceFileContents, AReadOnlyFileFailsAndKeepsItsBytes) {
+  TempDir dir;
+  const std::string path = dir.File("list.txt");
+  WriteFile(path, "old bytes");
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+
+  std::optional<std::string> error;
+  {
+    testing::PermissionBitsApply bits;
+    if (!bits.Active()) GTEST_SKIP() << "cannot make permission bits bind this thread";
+    error = ReplaceFileContents(path, "new");
+  }
+  EXPECT_EQ(error, Reason(EACCES));
+  EXPECT_EQ(ReadFile(path), "old bytes");
+  EXPECT_EQ(EntryCount(dir.path()), 1) << "a temporary file was left behind";
+}
+
+// The same in a directory that refuses new files, where the file would be rewritten in place.
+TEST(ReplaceFileContents, AReadOnlyFileInALockedDirectoryFailsAndKeepsItsBytes) {
+  TempDir dir;
+  const std::string sub = dir.File("locked");
+  ASSERT_TRUE(std::filesystem::create_directory(sub));
+  WriteFile(sub + "/list.txt", "old bytes");
+  ASSERT_EQ(chmod((sub + "/list.txt").c_str(), 0444), 0);
+  ASSERT_EQ(chmod(sub.c_str(), 0555), 0);
+
+  std::optional<std::string> error;
+  {
+    testing::PermissionBitsApply bits;
+    if (!bits.Active()) GTEST_SKIP() << "cannot make permission bits bind this thread";
+    error = ReplaceFileContents(sub + "/list.txt", "new");
+  }
+  EXPECT_EQ(error, Reason(EACCES));
+  EXPECT_EQ(ReadFile(sub + "/list.txt"), "old bytes");
+}
+
+// Dotfile managers keep files as links into a repository: the file at the end of the chain
+// changes, every link stays a link.
+TEST(ReplaceFileContents, WritesThroughAChainOfSymbolicLinks) {
+  TempDir dir;
+  ASSERT_TRUE(std::filesystem::create_directory(dir.File("repo")));
+  ASSERT_TRUE(std::filesystem::create_directory(dir.File("home")));
+  WriteFile(dir.File("repo/config.ini"), "old");
+  ASSERT_EQ(symlink("../repo/config.ini", dir.File("home/link").c_str()), 0);
+  ASSERT_EQ(symlink("link", dir.File("home/config.ini").c_str()), 0);
+
+  ASSERT_EQ(ReplaceFileContents(dir.File("home/config.ini"), "new"), std::nullopt);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("home/config.ini")));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("home/link")));
+  EXPECT_EQ(ReadFile(dir.File("repo/config.ini")), "new");
+  EXPECT_EQ(EntryCount(dir.path() + "/repo"), 1) << "a temporary file was left behind";
+  EXPECT_EQ(EntryCount(dir.path() + "/home"), 2);
 }
 
 struct JoinCase {

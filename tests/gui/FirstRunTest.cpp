@@ -1,12 +1,16 @@
 // Start-up: config.ini read from the start directory, or the first-run welcome and Options.
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
+
+#include <sys/stat.h>
 
 #include <filesystem>
 
 #include "GuiTestSupport.h"
 #include "app/MainDlg.h"
 #include "config/ConfigFile.h"
+#include "support/PermissionBits.h"
 
 namespace velmora::testing {
 namespace {
@@ -16,6 +20,16 @@ class FirstRunTest : public GuiTest {
   void Start() {
     window = std::make_unique<CMainDlg>();
     window->Initialise();
+  }
+
+  // Answers the next Options dialog: the given maximum searches, then "Apply".
+  static void ApplyOptionsWithMaxSearches(const QString& maxSearches) {
+    WhenModal(
+        [maxSearches](QWidget* options) {
+          Find<QLineEdit>(options, "maxSearchesEdit")->setText(maxSearches);
+          ClickButton(options, "applyButton");
+        },
+        "velmora::COptionsDlg");
   }
 };
 
@@ -95,13 +109,59 @@ TEST_F(FirstRunTest, OddConfigFilesStartWithoutTheWelcome) {
   EXPECT_EQ(Settings.Snapshot(), SettingsValues{});
 }
 
-TEST_F(FirstRunTest, AConfigThatCannotBeReadIsReportedWithoutTheWelcome) {
-  std::filesystem::create_directory(ConfigPath());
-  Start();  // a welcome dialog would block here
+TEST_F(FirstRunTest, AReadOnlyConfigIsNotOverwritten) {
+  const std::string stored = FormatConfigText(SettingsValues::FirstRunDefaults());
+  WriteFile(ConfigPath(), stored);
+  ASSERT_EQ(chmod(ConfigPath().c_str(), 0444), 0);
+  Start();
+  ApplyOptionsWithMaxSearches("3");
+  {
+    PermissionBitsApply bits;
+    if (!bits.Active()) GTEST_SKIP() << "cannot make permission bits bind this thread";
+    window->OnOptions();
+  }
+  EXPECT_EQ(ReadFile(ConfigPath()), stored);
   ASSERT_EQ(prompts.messages.size(), 1u);
-  EXPECT_TRUE(prompts.messages[0].text.contains(QString::fromStdString(ConfigPath())));
+  EXPECT_TRUE(prompts.messages[0].text.contains("Permission denied"))
+      << prompts.messages[0].text.toStdString();
+  EXPECT_EQ(Settings.maxSearches.load(), 3) << "the new settings are in use all the same";
+}
+
+TEST_F(FirstRunTest, AConfigThatIsASymbolicLinkStaysALink) {
+  std::filesystem::create_directory(dir.File("dotfiles"));
+  WriteFile(dir.File("dotfiles/config.ini"), FormatConfigText(SettingsValues::FirstRunDefaults()));
+  ASSERT_EQ(symlink("dotfiles/config.ini", ConfigPath().c_str()), 0);
+  Start();
+  ApplyOptionsWithMaxSearches("3");
+  window->OnOptions();
+  EXPECT_TRUE(std::filesystem::is_symlink(ConfigPath()));
+  SettingsValues expected = SettingsValues::FirstRunDefaults();
+  expected.maxSearches = 3;
+  EXPECT_EQ(ReadFile(dir.File("dotfiles/config.ini")), FormatConfigText(expected));
+  EXPECT_TRUE(prompts.messages.empty());
+}
+
+// A config.ini that cannot be opened as a file is a first run like a missing one; its save
+// then fails and says why.
+TEST_F(FirstRunTest, AConfigThatIsADirectoryTakesTheFirstRunPath) {
+  std::filesystem::create_directory(ConfigPath());
+  bool welcomed = false;
+  WhenModal(
+      [&](QWidget* setup) {
+        welcomed = true;
+        WhenModal([](QWidget* options) { ClickButton(options, "applyButton"); },
+                  "velmora::COptionsDlg");
+        ClickButton(setup, "nextButton");
+      },
+      "velmora::CSetupDlg");
+  Start();
+  EXPECT_TRUE(welcomed);
+  EXPECT_EQ(Settings.Snapshot(), SettingsValues::FirstRunDefaults());
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_TRUE(prompts.messages[0].text.startsWith("Could not save the settings"))
+      << prompts.messages[0].text.toStdString();
   EXPECT_TRUE(prompts.messages[0].text.contains("Is a directory"));
-  EXPECT_EQ(Settings.Snapshot(), SettingsValues{});
+  EXPECT_TRUE(std::filesystem::is_directory(ConfigPath()));
 }
 
 }  // namespace

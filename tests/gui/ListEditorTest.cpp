@@ -3,14 +3,18 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <sys/stat.h>
+
+#include <filesystem>
 
 #include "GuiTestSupport.h"
 #include "app/AppState.h"
 #include "app/ListEditorDlg.h"
 #include "app/MainDlg.h"
 #include "search/ResultsTree.h"
+#include "support/PermissionBits.h"
 
 namespace velmora::testing {
 namespace {
@@ -110,16 +114,133 @@ TEST_F(ListEditorTest, ACancelledOrFailedSaveStillAppliesTheList) {
 }
 
 TEST_F(ListEditorTest, AFailedSaveLeavesTheOldFileWhole) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
   const std::string path = dir.File("keep.txt");
   WriteFile(path, "precious\r\n");
-  // A directory in the way of the temporary file and of the file itself makes the save fail.
+  // A directory that refuses the temporary file, holding a file that refuses the rewrite in
+  // place, makes the save fail.
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
   ASSERT_EQ(chmod(dir.path().c_str(), 0500), 0);
   prompts.saveAnswers.push_back(QString::fromStdString(path));
-  Edit([](QWidget* editor) { Type(editor, "replacement", true); });
+  {
+    PermissionBitsApply bits;
+    if (!bits.Active()) GTEST_SKIP() << "cannot make permission bits bind this thread";
+    Edit([](QWidget* editor) { Type(editor, "replacement", true); });
+  }
   chmod(dir.path().c_str(), 0700);
   EXPECT_EQ(ReadFile(path), "precious\r\n");
   EXPECT_EQ(prompts.messages.size(), 1u);
+}
+
+// The directory would let a new file replace it, but the list itself is read-only.
+TEST_F(ListEditorTest, AReadOnlyListSurvivesSaveListWithTheReason) {
+  const std::string shownPath = dir.File("shown.txt");
+  WriteFile(shownPath, "shown\r\n");
+  prompts.openAnswers.push_back(QString::fromStdString(shownPath));
+  window->OnBrowse();
+  const std::string readOnly = dir.File("read-only.txt");
+  WriteFile(readOnly, "precious\r\n");
+  ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
+
+  prompts.saveAnswers.push_back(QString::fromStdString(readOnly));
+  {
+    PermissionBitsApply bits;
+    if (!bits.Active()) GTEST_SKIP() << "cannot make permission bits bind this thread";
+    Edit([](QWidget* editor) { Type(editor, "replacement", true); });
+  }
+  EXPECT_EQ(ReadFile(readOnly), "precious\r\n");
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_TRUE(prompts.messages[0].text.contains(QString::fromStdString(readOnly)));
+  EXPECT_TRUE(prompts.messages[0].text.contains("Permission denied"))
+      << prompts.messages[0].text.toStdString();
+  EXPECT_EQ(window->ListPath(), shownPath);
+  EXPECT_EQ(Find<QLabel>(window.get(), "listPathLabel")->text().toStdString(), shownPath);
+  EXPECT_EQ(listText, "replacement") << "the list is applied all the same";
+}
+
+TEST_F(ListEditorTest, SavingThroughASymbolicLinkKeepsTheLink) {
+  std::filesystem::create_directory(dir.File("lists"));
+  WriteFile(dir.File("lists/real.txt"), "old\r\n");
+  ASSERT_EQ(symlink("lists/real.txt", dir.File("link.txt").c_str()), 0);
+  prompts.saveAnswers.push_back(QString::fromStdString(dir.File("link.txt")));
+  Edit([](QWidget* editor) { Type(editor, "new\nlist", true); });
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.txt")));
+  EXPECT_EQ(ReadFile(dir.File("lists/real.txt")), "new\r\nlist");
+  EXPECT_EQ(window->ListPath(), dir.File("link.txt"));
+}
+
+// The edit box cannot show line ends, code pages or some characters as the list holds them;
+// an Apply that changes nothing must not change the list either, nor what "Save list" writes.
+TEST_F(ListEditorTest, AnUnchangedApplyLeavesTheListByteForByte) {
+  const std::string lists[] = {
+      "one\ntwo\nthree",
+      "a\rb\r",
+      "Caf\xE9\r\n\x81\x8D\r\n",
+      "no\xC2\xA0"
+      "break\r\n",
+      "line\xE2\x80\xA8separator",
+      "Caf\xC3\xA9\r\nCaf\xE9",
+      std::string("nul\0byte", 8),
+      "ends in CR LF\r\n",
+  };
+  for (const std::string& list : lists) {
+    listText = list;
+    prompts.saveAnswers.push_back(QString::fromStdString(dir.File("saved.txt")));
+    Edit([](QWidget* editor) { Find<QCheckBox>(editor, "saveListCheck")->setChecked(true); });
+    EXPECT_EQ(listText, list);
+    EXPECT_EQ(ReadFile(dir.File("saved.txt")), list);
+  }
+}
+
+TEST_F(ListEditorTest, AWindows1252ListIsShownAsSuchAndKeepsItsCodePage) {
+  const std::string path = dir.File("windows.txt");
+  WriteFile(path, "Caf\xE9\r\n\x93Quoted\x94\r\n");
+  prompts.openAnswers.push_back(QString::fromStdString(path));
+  window->OnBrowse();
+  const QTreeWidget& tree = window->Tree();
+  ASSERT_EQ(tree.topLevelItemCount(), 2);
+  EXPECT_EQ(tree.topLevelItem(0)->text(0), QString::fromUtf8("Caf\xC3\xA9"));
+  EXPECT_EQ(tree.topLevelItem(1)->text(0), QString::fromUtf8("\xE2\x80\x9CQuoted\xE2\x80\x9D"));
+  // The queries send the list's own bytes.
+  EXPECT_EQ(TermLabels()[0], "Caf\xE9");
+  // A relabelled term reads as its list does; hit titles come from the pages as UTF-8.
+  ResultsTree& results = window->Tree();
+  results.SetLabel(results.FirstRoot(), "Caf\xE9 (1/2)");
+  results.InsertHit(results.FirstRoot(), SearchResult{200, "Caf\xC3\xA9.mp3", "http://h/a.mp3"});
+  EXPECT_EQ(tree.topLevelItem(0)->text(0), QString::fromUtf8("Caf\xC3\xA9 (1/2)"));
+  EXPECT_EQ(tree.topLevelItem(0)->child(0)->text(0), QString::fromUtf8("Caf\xC3\xA9.mp3"));
+
+  QString shown;
+  Edit([&](QWidget* editor) {
+    auto* edit = Find<QPlainTextEdit>(editor, "listEdit");
+    shown = edit->toPlainText();
+    edit->moveCursor(QTextCursor::End);
+    edit->insertPlainText(QString::fromUtf8("Cr\xC3\xA8me"));
+  });
+  EXPECT_EQ(shown, QString::fromUtf8("Caf\xC3\xA9\n\xE2\x80\x9CQuoted\xE2\x80\x9D\n"));
+  EXPECT_EQ(listText, "Caf\xE9\r\n\x93Quoted\x94\r\nCr\xE8me");
+  EXPECT_EQ(tree.topLevelItem(2)->text(0), QString::fromUtf8("Cr\xC3\xA8me"));
+
+  // A character the code page lacks sends the whole list to UTF-8.
+  Edit([&](QWidget* editor) {
+    Find<QPlainTextEdit>(editor, "listEdit")->appendPlainText(QString::fromUtf8("\xE2\x9C\x93"));
+  });
+  EXPECT_EQ(listText,
+            "Caf\xC3\xA9\r\n\xE2\x80\x9CQuoted\xE2\x80\x9D\r\nCr\xC3\xA8me\r\n\xE2\x9C\x93");
+  EXPECT_EQ(tree.topLevelItem(0)->text(0), QString::fromUtf8("Caf\xC3\xA9"));
+}
+
+TEST_F(ListEditorTest, AUtf8ListStaysUtf8AndKeepsItsSpecialCharactersWhenEdited) {
+  listText =
+      "Caf\xC3\xA9 no\xC2\xA0"
+      "break\r\n";
+  Edit([](QWidget* editor) {
+    Find<QPlainTextEdit>(editor, "listEdit")->appendPlainText(QString::fromUtf8("Cr\xC3\xA8me"));
+  });
+  EXPECT_EQ(listText,
+            "Caf\xC3\xA9 no\xC2\xA0"
+            "break\r\n\r\nCr\xC3\xA8me");
+  EXPECT_EQ(window->Tree().topLevelItem(0)->text(0), QString::fromUtf8("Caf\xC3\xA9 no\xC2\xA0"
+                                                                       "break"));
 }
 
 TEST_F(ListEditorTest, ApplyingAnEmptyListLeavesSearchAsItWas) {

@@ -248,5 +248,30 @@ TEST_F(MainWindowTest, SearchSetsTheProgressRangeToTermsTimesEngines) {
   EXPECT_EQ(progress->value(), 6);
 }
 
+// A range of 0 to 0 is drawn as a busy indicator; a search without steps shows an empty bar.
+TEST_F(MainWindowTest, ASearchWithoutStepsShowsAnEmptyBar) {
+  auto* progress = Find<QProgressBar>(window.get(), "progressBar");
+  auto expectEmptyBar = [&](const char* when) {
+    EXPECT_LT(progress->minimum(), progress->maximum()) << when;
+    EXPECT_EQ(progress->value(), progress->minimum()) << when;
+  };
+  SettingsValues values = Settings.Snapshot();
+  values.engineEnabled = {false, false, false, false};
+  Settings.Store(values);
+  BrowseTo("a\r\nb\r\n");
+  window->OnSearch();
+  expectEmptyBar("no engine enabled");
+  window->RebuildTermItems("c\r\n");
+  expectEmptyBar("after the terms are rebuilt");
+
+  values.engineEnabled = {true, true, true, true};
+  Settings.Store(values);
+  BrowseTo("");
+  window->OnSearch();
+  expectEmptyBar("an empty tree");
+  window->RebuildTermItems("");
+  expectEmptyBar("after the terms are rebuilt");
+}
+
 }  // namespace
 }  // namespace velmora::testing

@@ -186,6 +186,45 @@ TEST_F(OptionsTest, BrowseShowsAPickedFolderAtOnceButOnlyApplyStoresIt) {
   EXPECT_EQ(Settings.winampDir, initial.winampDir);
 }
 
+// "Browse..." first takes every control into the working copy, as Apply would, and then shows
+// the whole copy again: a field is shown as its value, a field that holds no integer (and every
+// control after it) as the copy had it.
+TEST_F(OptionsTest, BrowseTakesTheFieldsFirstAndShowsTheWholeCopyAgain) {
+  prompts.folderAnswers = {QString("/srv/winamp"), std::nullopt};
+  QString maxShown, minShown, searchesShown, maxAfterSecond;
+  bool trackIndexShown = true, saveMp3Shown = true;
+  WithOptions(
+      [&](QWidget* dialog) {
+        SetField(dialog, "maxLengthEdit", " 0800 ");
+        Find<QCheckBox>(dialog, "saveMp3OnlyCheck")->setChecked(false);
+        SetField(dialog, "minLengthEdit", "");
+        Find<QCheckBox>(dialog, "trackIndexCheck")->setChecked(true);
+        SetField(dialog, "maxSearchesEdit", "4");
+        ClickButton(dialog, "winampBrowseButton");
+        maxShown = Find<QLineEdit>(dialog, "maxLengthEdit")->text();
+        saveMp3Shown = Find<QCheckBox>(dialog, "saveMp3OnlyCheck")->isChecked();
+        minShown = Find<QLineEdit>(dialog, "minLengthEdit")->text();
+        trackIndexShown = Find<QCheckBox>(dialog, "trackIndexCheck")->isChecked();
+        searchesShown = Find<QLineEdit>(dialog, "maxSearchesEdit")->text();
+        EXPECT_EQ(Find<QLabel>(dialog, "winampDirText")->text(), "/srv/winamp");
+
+        SetField(dialog, "maxLengthEdit", "0700");
+        ClickButton(dialog, "downloadBrowseButton");  // cancelled, still shows the copy
+        maxAfterSecond = Find<QLineEdit>(dialog, "maxLengthEdit")->text();
+      },
+      "cancelButton");
+  ASSERT_GE(prompts.messages.size(), 1u);
+  EXPECT_EQ(prompts.messages[0].text, "Please enter an integer.");
+  EXPECT_EQ(prompts.folderPrompts.size(), 2u) << "the picker opens although a field failed";
+  EXPECT_EQ(maxShown, "800");
+  EXPECT_FALSE(saveMp3Shown);
+  EXPECT_EQ(minShown, QString::number(initial.minSongLength));
+  EXPECT_EQ(trackIndexShown, initial.engineEnabled[TrackIndex]);
+  EXPECT_EQ(searchesShown, QString::number(initial.maxSearches));
+  EXPECT_EQ(maxAfterSecond, "700");
+  EXPECT_EQ(Settings.Snapshot(), initial) << "only Apply stores the copy";
+}
+
 TEST_F(OptionsTest, AFolderWithALineBreakInItsNameIsRefused) {
   prompts.folderAnswers = {QString("/tmp/two\nlines")};
   WithOptions([](QWidget* dialog) { ClickButton(dialog, "downloadBrowseButton"); });

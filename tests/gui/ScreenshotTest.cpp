@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include "GuiTestSupport.h"
@@ -57,6 +58,31 @@ TEST_F(ScreenshotTest, MainWindowShowsEveryControlWithItsCaption) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   ExpectCaptionsFit(window.get());
   EXPECT_TRUE(window->grab().save(ScreenshotDir() + "/main-window.png"));
+}
+
+// A list written on Windows shows its letters, not replacement characters, in the tree and
+// in the editor.
+TEST_F(ScreenshotTest, AWindows1252ListShowsItsLettersInTheTreeAndTheEditor) {
+  OpenMainWindow();
+  WriteFile(dir.File("windows.txt"), "Caf\xE9 del Mar\r\n\x93Quoted\x94 \x96 Cr\xE8me\r\n");
+  prompts.openAnswers.push_back(QString::fromStdString(dir.File("windows.txt")));
+  window->OnBrowse();
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  EXPECT_TRUE(window->grab().save(ScreenshotDir() + "/windows-1252-list.png"));
+
+  QString shown;
+  WhenModal(
+      [&](QWidget* editor) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+        shown = Find<QPlainTextEdit>(editor, "listEdit")->toPlainText();
+        EXPECT_TRUE(editor->grab().save(ScreenshotDir() + "/windows-1252-editor.png"));
+        ClickButton(editor, "cancelButton");
+      },
+      "velmora::CListEditorDlg");
+  window->OnEditList();
+  EXPECT_TRUE(shown.startsWith(QString::fromUtf8("Caf\xC3\xA9 del Mar\n"))) << shown.toStdString();
+  EXPECT_FALSE(shown.contains(QChar::ReplacementCharacter));
 }
 
 TEST_F(ScreenshotTest, OptionsDialogShowsEveryControlWithItsCaption) {

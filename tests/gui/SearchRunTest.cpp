@@ -177,7 +177,8 @@ TEST_F(SearchRunTest, WithNoEngineEveryTermStillReportsButNoneIsRelabelled) {
   OpenWindow({false, false, false, false}, 6);
   OpenList({"Wordzero", "Wordone"});
   window->OnSearch();
-  EXPECT_EQ(Progress()->maximum(), 0);
+  EXPECT_EQ(Progress()->value(), Progress()->minimum());
+  EXPECT_LT(Progress()->minimum(), Progress()->maximum()) << "an empty bar, not a busy one";
   WaitForRunEnd();
   EXPECT_EQ(TermLabels(), (std::vector<std::string>{"Wordzero", "Wordone"}));
   EXPECT_TRUE(Enabled("exportButton"));

@@ -42,7 +42,10 @@ TEST_F(TermListTest, EveryNonEmptyLineBecomesATermInFileOrder) {
       {"a\r\n\r\n\r\n\r\nb", {"a", "b"}},
       {"   \r\n", {"   "}},
       {"one\ntwo\nthree", {"one\ntwo\nthree"}},
-      {"a\rxb", {"a", "b"}},
+      {"a\rxb", {"a", "xb"}},
+      {"a\r", {"a"}},
+      {"a\rb\r", {"a", "b"}},
+      {"a\r\n\r", {"a"}},
       {"dup\r\ndup\r\n", {"dup", "dup"}},
   };
   for (const Case& c : cases) {
@@ -55,6 +58,20 @@ TEST_F(TermListTest, EveryNonEmptyLineBecomesATermInFileOrder) {
   }
   EXPECT_EQ(prompts.openRequests.back().filter, "Text Files (*.txt)");
   EXPECT_EQ(prompts.openRequests.back().defaultExtension, "");
+}
+
+// The CR LF that ends the last line must not leave a term of its own behind a lone CR.
+TEST_F(TermListTest, RebuildingFromLoneCrEndingsGivesOnlyTheirLines) {
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {"a\r", {"a"}},
+      {"a\rb\r", {"a", "b"}},
+      {"\r", {}},
+      {"a\r\r", {"a"}},
+  };
+  for (const auto& [text, terms] : cases) {
+    window->RebuildTermItems(text);
+    EXPECT_EQ(TermLabels(), terms) << ::testing::PrintToString(text);
+  }
 }
 
 TEST_F(TermListTest, OpeningAListRemovesEveryHitAndResetsTheProgressBar) {

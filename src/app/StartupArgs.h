@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+// What the window mode was asked to do by the arguments that remain once Qt has taken its
+// own options (-style, -platform, -geometry, ...).
+struct WindowStart {
+  std::optional<std::string> listPath;  // the term list to open at start-up, as given
+  std::string problem;                  // why the arguments are refused; "" when they are not
+};
+
+// Accepts no argument, one term list FILE that does not start with "-", or "--" and any FILE.
+// Anything else is refused with a problem for the usage line.
+WindowStart ParseWindowArguments(const std::vector<std::string>& arguments);
+
+// Looks at the arguments before Qt does, so that a usage error needs no display: an option
+// that is none of Qt's (in its "-name" or "--name" form, "-name=value" included) is refused
+// with a problem for the usage line; "" when every option may be Qt's. Stops at "--". What
+// Qt then leaves is judged by ParseWindowArguments.
+std::string UnknownOptionProblem(int argc, const char* const* argv);
+
+// Qt reads "-geometry" only on X11; "-qwindowgeometry" is its name for the same option on
+// every platform (Wayland, offscreen). Renames the option in argv, up to a "--", before Qt
+// sees it. The renamed entry points at a string of this program's own.
+void UseGeometryOptionOnEveryPlatform(int argc, char** argv);
+
+}  // namespace velmora
