@@ -6,7 +6,9 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <limits>
 #include <mutex>
+#include <new>
 
 #include "CatalogueServer.h"
 #include "EnginePages.h"
@@ -402,6 +404,66 @@ TEST_F(SearchRunTest, APageCutOffMidBodyPutsNoHitUnderAnotherTerm) {
   }
   EXPECT_EQ(wrongHits, 0);
   EXPECT_EQ(fixture.tree.RecordCount(), 180);
+}
+
+// Throws as running out of memory would while building one term's URL.
+class ThrowingFetcher : public PageFetcher {
+ public:
+  explicit ThrowingFetcher(std::string badQuery) : badQuery_(std::move(badQuery)) {}
+  bool Fetch(const std::string& query, std::string& page, int engine) override {
+    if (query == badQuery_) throw std::bad_alloc();
+    return PageFetcher::Fetch(query, page, engine);
+  }
+
+ private:
+  std::string badQuery_;
+};
+
+TEST_F(SearchRunTest, AnExceptionInAWorkerFailsThatRequestOnly) {
+  StartServer();
+  SettingsValues values = SettingsValues::FirstRunDefaults();
+  values.engineEnabled = {false, false, false, true};
+  Settings.Store(values);
+  TreeRun fixture({"Wordzero", "Wordone", "Wordtwo"});
+  SearchRun run(1, fixture.terms, fixture.tree, fixture.notify, StartThread,
+                [] { return std::make_unique<ThrowingFetcher>("Wordone"); });
+  fixture.RunToEnd(run, 1);
+  EXPECT_EQ(fixture.tree.GetLabel(fixture.terms[0]), "Wordzero (1/1)");
+  EXPECT_EQ(fixture.tree.GetLabel(fixture.terms[1]), "Wordone");
+  EXPECT_EQ(fixture.tree.GetLabel(fixture.terms[2]), "Wordtwo (1/1)");
+  EXPECT_EQ(fixture.notify.engineSteps, 3);
+  const RequestCounts counts = run.Requests();
+  EXPECT_EQ(counts.made, 3);
+  EXPECT_EQ(counts.failed, 1);
+  EXPECT_EQ(counts.firstFailure, "std::bad_alloc");
+}
+
+TEST_F(SearchRunTest, ARunStartsAtMostSixtyFourWorkersWhateverTheSetting) {
+  StartServer();
+  OpenWindow({false, false, false, true}, std::numeric_limits<int>::max());
+  std::vector<std::string> terms;
+  for (int i = 0; i < 100; ++i) terms.push_back(kTenTerms[i % 10]);
+  OpenList(terms);
+  window->OnSearch();
+  EXPECT_EQ(window->SearchWorkersStarted(), kMaxSearchWorkers);
+  WaitForRunEnd();
+  EXPECT_EQ(Settings.maxSearches.load(), std::numeric_limits<int>::max()) << "the setting stays";
+  EXPECT_EQ(window->Tree().RecordCount(), 100);
+}
+
+TEST_F(SearchRunTest, RequestCountsTellFailuresWithLibcurlsReason) {
+  StartServer();
+  setenv("http_proxy", "http://127.0.0.1:9", 1);  // nothing listens there
+  SettingsValues values = SettingsValues::FirstRunDefaults();
+  values.engineEnabled = {true, false, true, false};
+  Settings.Store(values);
+  TreeRun fixture({"Wordzero", "Wordone"});
+  SearchRun run(1, fixture.terms, fixture.tree, fixture.notify);
+  fixture.RunToEnd(run, 2);
+  const RequestCounts counts = run.Requests();
+  EXPECT_EQ(counts.made, 4);
+  EXPECT_EQ(counts.failed, 4);
+  EXPECT_NE(counts.firstFailure.find("127.0.0.1"), std::string::npos) << counts.firstFailure;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "CatalogueServer.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -76,6 +77,7 @@ struct CatalogueServer::Impl {
   bool stopRequested = false;
   // Connections that have had a response, by the client's address and port.
   std::set<std::pair<std::string, int>> seenConnections;
+  int listenSocket = -1;
 
   void Answer(const httplib::Request& request, httplib::Response& response);
   Reply FaultOrAnswer(const RequestTarget& target) const;
@@ -226,7 +228,17 @@ bool CatalogueServer::Start(std::string& error) {
   impl.http.set_keep_alive_max_count(impl.options.bodyLength == BodyLength::Close ? 1 : 100);
   // A kept-alive connection holds a thread of the pool, so there is one for every search
   // worker a client may run at once (64) and some to spare.
+  // Headers and body go out in separate writes; without this, the body of a response on a
+  // kept-alive connection waits for the client's delayed acknowledgement (some 40 ms).
+  impl.http.set_tcp_nodelay(true);
   impl.http.new_task_queue = [] { return new httplib::ThreadPool(80); };
+  // The library listens with a backlog of 5, and a client may open a connection per search
+  // worker (up to 64) at once: the rest would wait a second for their SYN to be retried.
+  // Calling listen again on the bound socket raises the backlog.
+  impl.http.set_socket_options([&impl](int sock) {
+    httplib::default_socket_options(sock);
+    impl.listenSocket = sock;
+  });
   const int port =
       impl.options.port == 0
           ? impl.http.bind_to_any_port("127.0.0.1")
@@ -236,6 +248,7 @@ bool CatalogueServer::Start(std::string& error) {
     return false;
   }
   impl.port = port;
+  if (impl.listenSocket >= 0) ::listen(impl.listenSocket, 128);
   impl.thread = std::thread([&impl] {
     impl.http.listen_after_bind();
     impl.listenEnded = true;
