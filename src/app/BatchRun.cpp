@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <string>
 
+#include "app/BatchOutput.h"
 #include "app/MainDlg.h"
+#include "config/Settings.h"
 #include "search/ResultsTree.h"
 #include "ui/TextBridge.h"
 #include "ui/UserPrompts.h"
@@ -33,16 +35,34 @@ void WriteLine(const std::string& line) {
 }
 
 // One line per item in tree order: a term as its label, a hit as TAB, length, TAB, title,
-// TAB, URL.
+// TAB, URL; every text field escaped.
 void PrintTree(const ResultsTree& tree) {
   for (TreeItem term = tree.FirstRoot(); term != kNoItem; term = tree.NextSibling(term)) {
-    WriteLine(tree.GetLabel(term).value_or(""));
+    WriteLine(EscapeBatchField(tree.GetLabel(term).value_or("")));
     for (TreeItem hit = tree.FirstChild(term); hit != kNoItem; hit = tree.NextSibling(hit)) {
       const SearchResult record = tree.GetRecord(hit).value_or(SearchResult{});
-      WriteLine("\t" + std::to_string(record.lengthSec) + "\t" + record.title + "\t" + record.url);
+      WriteLine("\t" + std::to_string(record.lengthSec) + "\t" + EscapeBatchField(record.title) +
+                "\t" + EscapeBatchField(record.url));
     }
   }
   std::fflush(stdout);
+}
+
+// What the run did, read once it has ended.
+BatchRunFacts RunFacts(const CMainDlg& window, int terms) {
+  BatchRunFacts facts;
+  facts.terms = terms;
+  for (const auto& enabled : Settings.engineEnabled) facts.enabledEngines += enabled.load();
+  facts.maxSearches = Settings.maxSearches.load();
+  facts.requests = window.SearchRequests();
+  return facts;
+}
+
+// Says on standard error why a run failed or how many of its requests did; the exit status.
+int ReportRun(const CMainDlg& window, int terms) {
+  const BatchVerdict verdict = JudgeBatchRun(RunFacts(window, terms));
+  if (!verdict.message.empty()) std::fprintf(stderr, "%s\n", verdict.message.c_str());
+  return verdict.status;
 }
 
 }  // namespace
@@ -59,9 +79,11 @@ int RunBatch(const std::string& listPath) {
     } else {
       QEventLoop loop;
       QObject::connect(&window, &CMainDlg::SearchEnded, &loop, &QEventLoop::quit);
+      const int terms = window.Tree().CountItems();
       window.OnSearch();
       if (window.SearchRunning()) loop.exec();
       PrintTree(window.Tree());
+      status = ReportRun(window, terms);
     }
   }
   SetPrompts(nullptr);
