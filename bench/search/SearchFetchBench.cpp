@@ -109,8 +109,7 @@ void ConnectionReuse() {
   });
   const double reused = TimeRun(terms, 6);
   std::printf("200 terms x 4 engines, 6 workers, 20 ms a connection and 20 ms a page:\n");
-  std::printf("  a new connection per request %.0f ms, connections kept %.0f ms\n", fresh,
-              reused);
+  std::printf("  a new connection per request %.0f ms, connections kept %.0f ms\n", fresh, reused);
   std::printf("  ratio %.2f (bound: at least 1.6)\n", fresh / reused);
 }
 

@@ -12,8 +12,8 @@ std::string NoRequestReason(const BatchRunFacts& facts) {
 }
 
 std::string FailureCount(const RequestCounts& requests) {
-  return "velmora: " + std::to_string(requests.failed) + " of " +
-         std::to_string(requests.made) + " requests failed; the first: " + requests.firstFailure;
+  return "velmora: " + std::to_string(requests.failed) + " of " + std::to_string(requests.made) +
+         " requests failed; the first: " + requests.firstFailure;
 }
 
 }  // namespace

@@ -124,9 +124,9 @@ bool PageFetcher::Perform(const std::string& url, std::string& page) {
   curl_easy_setopt(handle_.get(), CURLOPT_ERRORBUFFER, nullptr);
   curl_easy_setopt(handle_.get(), CURLOPT_WRITEDATA, nullptr);
   if (code == CURLE_OK) return true;
-  failure_ = sink.tooLarge ? "the page is larger than " + std::to_string(limits_.maxPageBytes) +
-                                 " bytes"
-                           : FailureText(code, errorText);
+  failure_ = sink.tooLarge
+                 ? "the page is larger than " + std::to_string(limits_.maxPageBytes) + " bytes"
+                 : FailureText(code, errorText);
   return false;
 }
 

@@ -12,10 +12,10 @@ namespace velmora {
 // request ends: within the overall time, or when it stays below the low speed for the
 // low-speed time, or when its body outgrows the cap.
 struct FetchLimits {
-  long connectTimeoutSec = 30;        // giving up on a connection that does not open
-  long totalTimeoutMs = 60000;        // the whole request, redirects included
-  long lowSpeedTimeSec = 20;          // a transfer this slow for this long fails
-  long lowSpeedLimitBytes = 100;      // "this slow": fewer bytes per second than this
+  long connectTimeoutSec = 30;    // giving up on a connection that does not open
+  long totalTimeoutMs = 60000;    // the whole request, redirects included
+  long lowSpeedTimeSec = 20;      // a transfer this slow for this long fails
+  long lowSpeedLimitBytes = 100;  // "this slow": fewer bytes per second than this
   std::uint64_t maxPageBytes = std::uint64_t{16} << 20;  // a bigger body fails the request
   long maxRedirects = 10;
 };

@@ -10,14 +10,28 @@ using namespace velmora::catalogue;
 TEST(ParseServerArgs, ReadsEveryOptionInBothSpellings) {
   ServerOptions o;
   std::string error;
-  ASSERT_EQ(
-      ParseServerArgs(
-          {"--catalogue", "songs.tsv", "--port=8123", "--delay", "250", "--cut-after=0", "--status",
-           "404:/search?q=artist:", "--status=500:/playlist/", "--file-redirect", "/songs/",
-           "--file-redirect-to", "file:///tmp/x", "--no-content-length=close", "--verbose",
-           "--cut-only", "q=a", "--connection-delay=20", "--pad-html", "30000"},
-          o, error),
-      ArgsAction::Run)
+  ASSERT_EQ(ParseServerArgs({"--catalogue",
+                             "songs.tsv",
+                             "--port=8123",
+                             "--delay",
+                             "250",
+                             "--cut-after=0",
+                             "--status",
+                             "404:/search?q=artist:",
+                             "--status=500:/playlist/",
+                             "--file-redirect",
+                             "/songs/",
+                             "--file-redirect-to",
+                             "file:///tmp/x",
+                             "--no-content-length=close",
+                             "--verbose",
+                             "--cut-only",
+                             "q=a",
+                             "--connection-delay=20",
+                             "--pad-html",
+                             "30000"},
+                            o, error),
+            ArgsAction::Run)
       << error;
   EXPECT_EQ(o.cataloguePath, "songs.tsv");
   EXPECT_EQ(o.port, 8123);

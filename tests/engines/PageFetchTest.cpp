@@ -190,8 +190,8 @@ class BoundedFetchTest : public FetchResultPageTest {
     std::string page;
     EXPECT_FALSE(fetcher.Fetch("q", page, TrackIndex));
     failure = fetcher.Failure();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - start);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start);
   }
 
   LoopbackProxy* proxyPtr_ = nullptr;

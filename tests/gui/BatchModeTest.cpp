@@ -117,15 +117,17 @@ TEST_F(BatchModeTest, BadArgumentsAndUnreadableListsEndWithStatusTwo) {
 // LF-only line ends puts an LF into a term: none of them may add a field or a line.
 TEST_F(BatchModeTest, FieldsFromPagesAndListsCannotSplitTheOutput) {
   LoopbackProxy hostile([](const httplib::Request&, httplib::Response& response) {
-    response.set_content("#EXTM3U\n#EXTINF:-1,Evil\tField\rforged\\line\nhttp://f.example/x\ty.mp3\n",
-                         "audio/x-mpegurl");
+    response.set_content(
+        "#EXTM3U\n#EXTINF:-1,Evil\tField\rforged\\line\nhttp://f.example/x\ty.mp3\n",
+        "audio/x-mpegurl");
   });
   SettingsValues values = SettingsValues::FirstRunDefaults();
   values.engineEnabled = {false, false, false, true};
   WriteConfig(values);
   WriteFile(dir.File("list.txt"), "Hostile\r\nsplit\nterm\r\n");
 
-  const Outcome outcome = RunThrough(QString::fromStdString(hostile.Url()), {"--batch", "list.txt"});
+  const Outcome outcome =
+      RunThrough(QString::fromStdString(hostile.Url()), {"--batch", "list.txt"});
   EXPECT_EQ(outcome.out,
             "Hostile (1/1)\n"
             "\t-1\tEvil\\tField\\rforged\\\\line\thttp://f.example/x\\ty.mp3\n"
@@ -141,8 +143,7 @@ TEST_F(BatchModeTest, ARunWithoutRequestsOrWithOnlyFailuresEndsWithStatusOne) {
     const char* says;
   } cases[] = {
       {{false, false, false, false}, 6, true, "velmora: no engine is enabled\n"},
-      {{false, true, false, false}, 0, true,
-       "velmora: maximum simultaneous searches is below 1\n"},
+      {{false, true, false, false}, 0, true, "velmora: maximum simultaneous searches is below 1\n"},
       {{true, false, true, false}, 6, false, "velmora: 4 of 4 requests failed; the first: "},
   };
   WriteFile(dir.File("list.txt"), "Test Artist\r\nBand\r\n");

@@ -137,8 +137,7 @@ bool CatalogueServer::Impl::CutsRequest(const RequestTarget& target) const {
 // The body goes out in pieces; with --cut-after the provider gives up after that many bytes,
 // which makes the library close the connection.
 void CatalogueServer::Impl::Send(Body body, bool cutRequest, httplib::Response& response) const {
-  const std::uint64_t limit =
-      cutRequest ? std::min(body.size, *options.cutAfterBytes) : body.size;
+  const std::uint64_t limit = cutRequest ? std::min(body.size, *options.cutAfterBytes) : body.size;
   const bool cut = limit < body.size;
   if (body.size == 0) {
     response.set_content("", body.contentType);
