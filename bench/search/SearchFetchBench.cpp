@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchServer.h"
 #include "CatalogueServer.h"
 #include "config/Settings.h"
 #include "search/ResultsTree.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-using velmora::catalogue::CatalogueServer;
 using velmora::catalogue::ServerOptions;
 
 class NullNotify : public velmora::SearchNotify {
@@ -32,18 +32,6 @@ class NullNotify : public velmora::SearchNotify {
   void PostSearchStep(int, bool) override {}
   void PostSearchDone(int) override {}
 };
-
-std::unique_ptr<CatalogueServer> StartServer(const ServerOptions& options) {
-  auto server = std::make_unique<CatalogueServer>(options);
-  std::string error;
-  if (!server->Start(error)) {
-    std::fprintf(stderr, "catalogue server: %s\n", error.c_str());
-    std::exit(1);
-  }
-  setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(server->Port())).c_str(), 1);
-  unsetenv("no_proxy");
-  return server;
-}
 
 void EnableEngines(std::array<bool, 4> engines) {
   velmora::SettingsValues values = velmora::SettingsValues::FirstRunDefaults();
@@ -78,7 +66,7 @@ std::vector<std::string> NoHitTerms(int count) {
 void NoHitPagesGrowLinearly() {
   ServerOptions options;
   options.padHtmlBytes = 30000;
-  auto server = StartServer(options);
+  auto server = velmora::bench::StartProxyServer(options);
   EnableEngines({false, true, false, false});
   std::printf("no-hit pages of 30 KB, one worker:\n");
   double first = 0;
@@ -98,7 +86,7 @@ void ConnectionReuse() {
   ServerOptions options;
   options.delayMs = 20;
   options.connectionDelayMs = 20;
-  auto server = StartServer(options);
+  auto server = velmora::bench::StartProxyServer(options);
   EnableEngines({true, true, true, true});
   const char* names[] = {"Marlow Vance", "Harbour", "Kestrel Park", "Red Sky", "Orchard"};
   std::vector<std::string> terms;
