@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -242,14 +243,14 @@ TEST_F(BoundedFetchTest, APageOverTheCapFailsWhetherAnnouncedOrNot) {
           response.set_content(body, "text/html");
           return;
         }
-        response.set_chunked_content_provider("text/html",
-                                              [&](std::size_t offset, httplib::DataSink& sink) {
-                                                if (offset >= body.size()) {
-                                                  sink.done();
-                                                  return true;
-                                                }
-                                                return sink.write(body.data() + offset, 100);
-                                              });
+        response.set_chunked_content_provider("text/html", [&](std::size_t offset,
+                                                               httplib::DataSink& sink) {
+          if (offset >= body.size()) {
+            sink.done();
+            return true;
+          }
+          return sink.write(body.data() + offset, std::min<std::size_t>(100, body.size() - offset));
+        });
       };
       FetchLimits limits;
       limits.maxPageBytes = kCap;
