@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchServer.h"
 #include "CatalogueServer.h"
 #include "app/MainDlg.h"
 #include "config/ConfigFile.h"
@@ -54,19 +55,6 @@ std::unique_ptr<CMainDlg> OpenWindow(const std::string& dir, std::array<bool, 4>
   return window;
 }
 
-std::unique_ptr<velmora::catalogue::CatalogueServer> StartServer(
-    velmora::catalogue::ServerOptions options) {
-  auto server = std::make_unique<velmora::catalogue::CatalogueServer>(options);
-  std::string error;
-  if (!server->Start(error)) {
-    std::fprintf(stderr, "catalogue server: %s\n", error.c_str());
-    std::exit(1);
-  }
-  setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(server->Port())).c_str(), 1);
-  unsetenv("no_proxy");
-  return server;
-}
-
 // Runs a search over the list's terms and returns its wall time in milliseconds.
 double TimeRun(CMainDlg& window, const std::string& listPath) {
   window.OpenListFile(listPath);
@@ -83,7 +71,7 @@ void WallTimeAgainstIdeal() {
   const std::string dir = MakeTempDir();
   velmora::catalogue::ServerOptions options;
   options.delayMs = 20;
-  auto server = StartServer(options);
+  auto server = velmora::bench::StartProxyServer(options);
   const char* terms[] = {"Marlow Vance", "Harbour", "Kestrel Park", "Red Sky", "Orchard"};
   std::string list;
   for (int i = 0; i < 200; ++i) list += std::string(terms[i % 5]) + "\r\n";
@@ -119,7 +107,7 @@ void LongestGuiStall() {
   WriteText(dir + "/terms.txt", list);
   velmora::catalogue::ServerOptions options;
   options.cataloguePath = dir + "/catalogue.tsv";
-  auto server = StartServer(options);
+  auto server = velmora::bench::StartProxyServer(options);
   auto window = OpenWindow(dir, {false, true, false, false}, 6);
 
   QElapsedTimer sinceTick;

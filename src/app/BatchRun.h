@@ -9,8 +9,8 @@ namespace velmora {
 // the defaults without asking and writes nothing), opens the list as "Browse..." would,
 // presses "Search", waits for the run to end and prints the results tree to stdout; with an
 // export path it then writes every result there as the export command would.
-// Returns the exit status: 0 after a run, 1 when the export cannot be written, 2 when the
-// list cannot be read.
+// Returns the exit status: 0 after a run, 1 when it made no request or every request failed
+// (the reason on stderr) or when the export cannot be written, 2 when the list cannot be read.
 int RunBatch(const std::string& listPath,
              const std::optional<std::string>& exportPath = std::nullopt);
 

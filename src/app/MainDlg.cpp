@@ -284,6 +284,10 @@ void CMainDlg::OnSearch() {
   workersStarted_ = currentRun_->Start(workers);
 }
 
+RequestCounts CMainDlg::SearchRequests() const {
+  return currentRun_ ? currentRun_->Requests() : RequestCounts{};
+}
+
 bool CMainDlg::SearchRunning() const {
   return currentRun_ && workersDone_ < workersStarted_;
 }

@@ -60,6 +60,8 @@ class CMainDlg : public QWidget {
   // Whether workers of the current run are still going.
   bool SearchRunning() const;
   int SearchWorkersStarted() const { return workersStarted_; }
+  // The page requests of the current run so far (none before a run).
+  RequestCounts SearchRequests() const;
 
  signals:
   // Every worker of the current run has reported its end.

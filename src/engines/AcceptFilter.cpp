@@ -17,7 +17,7 @@ std::string LowerExtension(std::string_view link) {
 // The tests run in this order and the first that decides ends it; each setting is read at
 // the test that needs it, so a change applied during a search counts from the next call on.
 bool AcceptResult(std::string_view link, int lengthSec) {
-  if (lengthSec < 0) return true;
+  if (lengthSec == kUnknownLength) return true;
   if (lengthSec >= Settings.maxSongLength.load()) return false;
   if (lengthSec <= Settings.minSongLength.load()) return false;
   if (!Settings.saveMp3Only.load()) return true;

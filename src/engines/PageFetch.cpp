@@ -1,8 +1,5 @@
 #include "engines/PageFetch.h"
 
-#include <curl/curl.h>
-
-#include <memory>
 #include <string_view>
 
 #include "engines/QueryUrl.h"
@@ -14,18 +11,31 @@ constexpr char kUserAgent[] = "Velmora/1.0";
 // Neither a page URL nor a redirect may lead anywhere but to a web server (no file:, no ftp:).
 constexpr char kWebProtocols[] = "http,https";
 
+// Where the write callback puts one request's body.
+struct PageSink {
+  std::string& page;
+  std::uint64_t received = 0;  // body bytes, line feeds included, over every redirect
+  std::uint64_t maxBytes = 0;
+  bool tooLarge = false;
+};
+
 // libcurl's write callback: appends the chunk to the page with its LF bytes left out, so the
 // body is never held twice. Returning less than the chunk's size makes libcurl end the
-// transfer with an error, which is what an exception (out of memory) turns into here, since
-// it must not cross libcurl's C frames.
-std::size_t AppendWithoutLineFeeds(char* data, std::size_t size, std::size_t count, void* pagePtr) {
+// transfer with an error; that is how a body over the cap ends, and what an exception (out of
+// memory) turns into here, since it must not cross libcurl's C frames.
+std::size_t AppendWithoutLineFeeds(char* data, std::size_t size, std::size_t count, void* sinkPtr) {
   const std::size_t total = size * count;
-  auto& page = *static_cast<std::string*>(pagePtr);
+  auto& sink = *static_cast<PageSink*>(sinkPtr);
+  sink.received += total;
+  if (sink.received > sink.maxBytes) {
+    sink.tooLarge = true;
+    return 0;
+  }
   try {
     std::string_view chunk(data, total);
     for (;;) {
       const std::size_t lineFeed = chunk.find('\n');
-      page.append(chunk.substr(0, lineFeed));
+      sink.page.append(chunk.substr(0, lineFeed));
       if (lineFeed == std::string_view::npos) break;
       chunk.remove_prefix(lineFeed + 1);
     }
@@ -35,12 +45,10 @@ std::size_t AppendWithoutLineFeeds(char* data, std::size_t size, std::size_t cou
   return total;
 }
 
-using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
-
 // Every option must take; a libcurl that refuses one (say, the protocol restriction) must
 // not send the request without it. No proxy is set here: libcurl reads http_proxy,
 // https_proxy and no_proxy from the environment itself.
-bool ConfigureGet(CURL* curl, const std::string& url, std::string& page,
+bool ConfigureGet(CURL* curl, const std::string& url, PageSink& sink, char* errorText,
                   const FetchLimits& limits) {
   const CURLcode results[] = {
       curl_easy_setopt(curl, CURLOPT_URL, url.c_str()),
@@ -51,12 +59,17 @@ bool ConfigureGet(CURL* curl, const std::string& url, std::string& page,
       curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L),
       curl_easy_setopt(curl, CURLOPT_MAXREDIRS, limits.maxRedirects),
       curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, limits.connectTimeoutSec),
+      curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, limits.totalTimeoutMs),
       curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedLimitBytes),
       curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedTimeSec),
+      // An announced size over the cap fails before the body is read.
+      curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
+                       static_cast<curl_off_t>(limits.maxPageBytes)),
       // Worker threads must not get signals from libcurl's time-outs.
       curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L),
+      curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText),
       curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &AppendWithoutLineFeeds),
-      curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<void*>(&page)),
+      curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<void*>(&sink)),
   };
   for (CURLcode result : results) {
     if (result != CURLE_OK) return false;
@@ -64,16 +77,63 @@ bool ConfigureGet(CURL* curl, const std::string& url, std::string& page,
   return true;
 }
 
+// libcurl's detailed text when it wrote one, else its text for the code.
+std::string FailureText(CURLcode code, const char* errorText) {
+  return errorText[0] != '\0' ? std::string(errorText) : std::string(curl_easy_strerror(code));
+}
+
 }  // namespace
+
+PageFetcher::PageFetcher(FetchLimits limits, Connections connections)
+    : limits_(limits), connections_(connections), handle_(nullptr, &curl_easy_cleanup) {}
+
+PageFetcher::~PageFetcher() = default;
+
+bool PageFetcher::Fetch(const std::string& query, std::string& page, int engine) {
+  failure_.clear();
+  const std::string url = BuildQueryUrl(query, engine, 1);
+  if (url.empty()) {
+    failure_ = "no such engine: " + std::to_string(engine);
+    return false;
+  }
+  return Perform(url, page);
+}
+
+bool PageFetcher::Perform(const std::string& url, std::string& page) {
+  // A handle's connection cache goes with the handle: a new one per request opens a new
+  // connection; curl_easy_reset clears every option and keeps the open connections.
+  if (connections_ == Connections::NewPerRequest) handle_.reset();
+  if (handle_) {
+    curl_easy_reset(handle_.get());
+  } else {
+    handle_.reset(curl_easy_init());
+  }
+  if (!handle_) {
+    failure_ = "cannot create a libcurl handle";
+    return false;
+  }
+  char errorText[CURL_ERROR_SIZE] = "";
+  PageSink sink{page, 0, limits_.maxPageBytes, false};
+  if (!ConfigureGet(handle_.get(), url, sink, errorText, limits_)) {
+    failure_ = "libcurl refused an option of the request";
+    return false;
+  }
+  // The HTTP status is not looked at: an error page is read like any other page.
+  const CURLcode code = curl_easy_perform(handle_.get());
+  // The handle must not keep pointers into this frame past the request.
+  curl_easy_setopt(handle_.get(), CURLOPT_ERRORBUFFER, nullptr);
+  curl_easy_setopt(handle_.get(), CURLOPT_WRITEDATA, nullptr);
+  if (code == CURLE_OK) return true;
+  failure_ = sink.tooLarge
+                 ? "the page is larger than " + std::to_string(limits_.maxPageBytes) + " bytes"
+                 : FailureText(code, errorText);
+  return false;
+}
 
 bool FetchResultPage(const std::string& query, std::string& page, int engine,
                      const FetchLimits& limits) {
-  const std::string url = BuildQueryUrl(query, engine, 1);
-  if (url.empty()) return false;
-  EasyHandle curl(curl_easy_init(), &curl_easy_cleanup);
-  if (!curl || !ConfigureGet(curl.get(), url, page, limits)) return false;
-  // The HTTP status is not looked at: an error page is read like any other page.
-  return curl_easy_perform(curl.get()) == CURLE_OK;
+  PageFetcher fetcher(limits, Connections::NewPerRequest);
+  return fetcher.Fetch(query, page, engine);
 }
 
 }  // namespace velmora

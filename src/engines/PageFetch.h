@@ -1,20 +1,61 @@
 #pragma once
 
+#include <curl/curl.h>
+
+#include <cstdint>
+#include <memory>
 #include <string>
 
 namespace velmora {
 
-// Time limits of one request, all in one place.
+// What one page request may cost, all in one place. A page comes from a stranger, so every
+// request ends: within the overall time, or when it stays below the low speed for the
+// low-speed time, or when its body outgrows the cap.
 struct FetchLimits {
-  long connectTimeoutSec = 30;  // giving up on a connection that does not open
-  long lowSpeedTimeSec = 60;    // a transfer that stalls this long fails
-  long lowSpeedLimitBytes = 1;  // "stalls": fewer bytes per second than this
+  long connectTimeoutSec = 30;    // giving up on a connection that does not open
+  long totalTimeoutMs = 60000;    // the whole request, redirects included
+  long lowSpeedTimeSec = 20;      // a transfer this slow for this long fails
+  long lowSpeedLimitBytes = 100;  // "this slow": fewer bytes per second than this
+  std::uint64_t maxPageBytes = std::uint64_t{16} << 20;  // a bigger body fails the request
   long maxRedirects = 10;
 };
 
-// Fetches page 1 of an engine's results for a query text and appends the body, with every
-// LF byte removed (CRs stay), to page. True when the request ran without a transfer error
-// (whatever the HTTP status), false otherwise; text received before a failure stays appended.
+// Whether a fetcher's requests may share connections.
+enum class Connections {
+  Reuse,          // an open connection to the same host or proxy carries the next request
+  NewPerRequest,  // every request opens a connection of its own
+};
+
+// Fetches engines' result pages for one thread at a time: a search worker owns one for its
+// whole life, so that its requests to one service, or through one proxy, reuse the
+// connection. The handle's options are set afresh for every request; a failed request's
+// connection is closed by libcurl, so nothing of it reaches the next request.
+class PageFetcher {
+ public:
+  explicit PageFetcher(FetchLimits limits = {}, Connections connections = Connections::Reuse);
+  virtual ~PageFetcher();
+  PageFetcher(const PageFetcher&) = delete;
+  PageFetcher& operator=(const PageFetcher&) = delete;
+
+  // Fetches page 1 of an engine's results for a query text and appends the body, with every
+  // LF byte removed (CRs stay), to page. True when the request ran without a transfer error
+  // (whatever the HTTP status), false otherwise, with Failure() saying why in libcurl's
+  // words; text received before a failure stays appended.
+  virtual bool Fetch(const std::string& query, std::string& page, int engine);
+  // Why the last Fetch() failed; empty after one that succeeded.
+  const std::string& Failure() const { return failure_; }
+
+ private:
+  bool Perform(const std::string& url, std::string& page);
+
+  using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
+  FetchLimits limits_;
+  Connections connections_;
+  EasyHandle handle_;
+  std::string failure_;
+};
+
+// One request on a connection of its own, as PageFetcher::Fetch.
 bool FetchResultPage(const std::string& query, std::string& page, int engine,
                      const FetchLimits& limits = {});
 

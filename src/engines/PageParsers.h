@@ -27,8 +27,9 @@ bool ParseBlogPlaylist(std::string_view& text, Candidate& candidate);
 
 // Runs engine's parser over page until it reports no more candidates, calling onCandidate
 // for each in page order, then leaves in page the text after the last candidate (the page as
-// it was when there was none, short of a used-up marker as above), so it carries over to the
-// next fetch. Returns the number found; an engine index outside 0..3 finds none.
+// it was when there was none, short of a used-up marker as above). The search worker empties
+// the page before its next fetch. Returns the number found; an engine index outside 0..3
+// finds none.
 // onCandidate must not change page.
 int ParsePageCandidates(int engine, std::string& page,
                         const std::function<void(const Candidate&)>& onCandidate);

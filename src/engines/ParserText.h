@@ -9,7 +9,8 @@ namespace velmora::parser_text {
 // Converts the two bytes of text at offsets first and first + 1 the way atoi converts a
 // string of just those bytes. An offset outside the text stands for a byte that is not
 // there: the field converts from the bytes that exist (none: 0), so nothing outside the
-// text is ever read.
+// text is ever read. A field with a sign reads as 0, so a length made of fields is never
+// negative.
 int TwoByteField(std::string_view text, std::ptrdiff_t first);
 
 // The text without one carriage return at its end, if it has one.

@@ -1,5 +1,6 @@
 #include "search/SearchRun.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "config/Settings.h"
@@ -15,8 +16,8 @@ namespace {
 // One worker's search of one term over every enabled engine.
 class TermSearch {
  public:
-  TermSearch(const SearchJob& job, TreeItem term, std::string& page)
-      : job_(job), term_(term), page_(page) {}
+  TermSearch(const SearchJob& job, TreeItem term, PageFetcher& fetcher, std::string& page)
+      : job_(job), term_(term), fetcher_(fetcher), page_(page) {}
 
   void Run() {
     std::optional<std::string> label = job_.tree->GetLabel(term_);
@@ -24,7 +25,7 @@ class TermSearch {
     if (label) text_ = std::move(*label);
     for (int engine = 0; engine < kEngineCount; ++engine) {
       if (!Settings.engineEnabled[engine].load()) continue;
-      if (!termGone_ && !Stopped()) SearchEngine(engine);
+      if (!termGone_ && !Stopped()) SearchEngineSafely(engine);
       job_.notify->PostSearchStep(job_.run->id, true);
     }
     job_.notify->PostSearchStep(job_.run->id, false);
@@ -33,10 +34,37 @@ class TermSearch {
  private:
   bool Stopped() const { return job_.run->stopRequested.load(); }
 
+  // A page whose results cannot be held (out of memory) adds nothing to the term.
+  void SearchEngineSafely(int engine) {
+    try {
+      SearchEngine(engine);
+    } catch (...) {
+    }
+  }
+
+  // The page text is emptied before every fetch, so that no text of an earlier page (one
+  // cut off part-way, or one without a candidate) is parsed with this one. Anything thrown
+  // (out of memory) ends this request as a failure, not the program.
+  bool FetchPage(int engine) {
+    bool ok = false;
+    std::string failure;
+    try {
+      page_.clear();
+      ok = fetcher_.Fetch(MakeQueryText(text_), page_, engine);
+      if (!ok) failure = fetcher_.Failure();
+    } catch (const std::exception& error) {
+      failure = error.what();
+    } catch (...) {
+      failure = "an unknown error";
+    }
+    job_.run->requests.Count(ok, failure);
+    return ok;
+  }
+
   // One request, then the page's accepted hits and the new label go to the tree together:
   // every call waits for the GUI thread, so one call per page keeps the workers moving.
   void SearchEngine(int engine) {
-    if (!FetchResultPage(MakeQueryText(text_), page_, engine)) return;
+    if (!FetchPage(engine)) return;
     std::vector<SearchResult> hits;
     const int found = ParsePageCandidates(engine, page_, [&](const Candidate& candidate) {
       if (!AcceptResult(candidate.link, candidate.length)) return;
@@ -54,6 +82,7 @@ class TermSearch {
 
   const SearchJob& job_;
   TreeItem term_;
+  PageFetcher& fetcher_;
   std::string& page_;
   std::string text_;
   bool termGone_ = false;
@@ -84,16 +113,38 @@ std::string SearchedTermLabel(std::string_view term, int accepted, int found) {
   return std::string(term) + " (" + std::to_string(accepted) + "/" + std::to_string(found) + ")";
 }
 
+void RequestTally::Count(bool ok, const std::string& failure) {
+  std::lock_guard lock(mutex_);
+  ++counts_.made;
+  if (ok) return;
+  if (counts_.failed++ == 0) counts_.firstFailure = failure;
+}
+
+RequestCounts RequestTally::Snapshot() const {
+  std::lock_guard lock(mutex_);
+  return counts_;
+}
+
+std::unique_ptr<PageFetcher> MakeReusingFetcher() {
+  return std::make_unique<PageFetcher>(FetchLimits{}, Connections::Reuse);
+}
+
 int SearchWorker(SearchJob job) {
-  // The page text is kept for the worker's whole life: what a parse leaves after its last
-  // candidate goes in front of the next page.
+  // The fetcher (with its connections) and the page buffer are kept for the worker's life.
+  // A worker without one (out of memory) takes no term; the others take them all.
+  std::unique_ptr<PageFetcher> fetcher;
+  try {
+    fetcher = job.run->makeFetcher();
+  } catch (...) {
+  }
   std::string page;
   const int termCount = static_cast<int>(job.run->terms.size());
-  while (!job.run->stopRequested.load()) {
+  while (fetcher && !job.run->stopRequested.load()) {
     const int i = job.run->nextTerm.fetch_add(1);
     if (i >= termCount) break;
-    TermSearch(job, job.run->terms[static_cast<std::size_t>(i)], page).Run();
+    TermSearch(job, job.run->terms[static_cast<std::size_t>(i)], *fetcher, page).Run();
   }
+  fetcher.reset();
   job.notify->PostSearchDone(job.run->id);
   job.run->runningWorkers.fetch_sub(1);
   return 0;
@@ -108,13 +159,14 @@ std::optional<std::thread> StartThread(std::function<void()> work) {
 }
 
 SearchRun::SearchRun(int id, std::vector<TreeItem> terms, ResultsTreeOps& tree,
-                     SearchNotify& notify, ThreadStarter starter)
+                     SearchNotify& notify, ThreadStarter starter, FetcherFactory makeFetcher)
     : state_(std::make_shared<SearchRunState>()),
       tree_(tree),
       notify_(notify),
       starter_(std::move(starter)) {
   state_->id = id;
   state_->terms = std::move(terms);
+  state_->makeFetcher = std::move(makeFetcher);
 }
 
 SearchRun::~SearchRun() {
@@ -124,6 +176,7 @@ SearchRun::~SearchRun() {
 
 int SearchRun::Start(int workers) {
   int started = 0;
+  workers = std::min(workers, kMaxSearchWorkers);
   for (int w = 0; w < workers; ++w) {
     SearchJob job{&notify_, &tree_, state_};
     // Counted before the thread runs, so Finished() never reports a run that is starting.

@@ -3,12 +3,14 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "engines/PageFetch.h"
 #include "search/ResultsTreeOps.h"
 
 namespace velmora {
@@ -24,6 +26,32 @@ class SearchNotify {
   virtual void PostSearchDone(int runId) = 0;
 };
 
+// A run never starts more workers than this, whatever the setting asks: each is a thread and
+// a connection to the services.
+inline constexpr int kMaxSearchWorkers = 64;
+
+// How many page requests a run made and how many failed, with the first failure's reason.
+struct RequestCounts {
+  int made = 0;
+  int failed = 0;
+  std::string firstFailure;
+};
+
+// The counts of one run, added to by its workers from any thread.
+class RequestTally {
+ public:
+  void Count(bool ok, const std::string& failure);
+  RequestCounts Snapshot() const;
+
+ private:
+  mutable std::mutex mutex_;
+  RequestCounts counts_;
+};
+
+// Makes the page fetcher that one worker owns for its whole life.
+using FetcherFactory = std::function<std::unique_ptr<PageFetcher>()>;
+std::unique_ptr<PageFetcher> MakeReusingFetcher();
+
 // What the workers of one run share: the terms it started with, by identity, and the
 // next-term counter.
 struct SearchRunState {
@@ -32,6 +60,8 @@ struct SearchRunState {
   std::atomic<int> nextTerm{0};
   std::atomic<bool> stopRequested{false};
   std::atomic<int> runningWorkers{0};
+  RequestTally requests;
+  FetcherFactory makeFetcher = MakeReusingFetcher;
 };
 
 // One worker's job: where it reports, the tree it searches, and its run.
@@ -61,18 +91,21 @@ std::optional<std::thread> StartThread(std::function<void()> work);
 class SearchRun {
  public:
   SearchRun(int id, std::vector<TreeItem> terms, ResultsTreeOps& tree, SearchNotify& notify,
-            ThreadStarter starter = StartThread);
+            ThreadStarter starter = StartThread, FetcherFactory makeFetcher = MakeReusingFetcher);
   ~SearchRun();
   SearchRun(const SearchRun&) = delete;
   SearchRun& operator=(const SearchRun&) = delete;
 
-  // Starts up to `workers` workers; returns how many started.
+  // Starts up to `workers` workers, and never more than kMaxSearchWorkers; returns how many
+  // started.
   int Start(int workers);
   // Workers stop after their current request.
   void Stop();
   // Every started worker has posted its end.
   bool Finished() const;
   int Id() const { return state_->id; }
+  // The page requests of the run so far.
+  RequestCounts Requests() const { return state_->requests.Snapshot(); }
 
  private:
   std::shared_ptr<SearchRunState> state_;

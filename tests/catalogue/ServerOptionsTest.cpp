@@ -10,13 +10,28 @@ using namespace velmora::catalogue;
 TEST(ParseServerArgs, ReadsEveryOptionInBothSpellings) {
   ServerOptions o;
   std::string error;
-  ASSERT_EQ(
-      ParseServerArgs(
-          {"--catalogue", "songs.tsv", "--port=8123", "--delay", "250", "--cut-after=0", "--status",
-           "404:/search?q=artist:", "--status=500:/playlist/", "--file-redirect", "/songs/",
-           "--file-redirect-to", "file:///tmp/x", "--no-content-length=close", "--verbose"},
-          o, error),
-      ArgsAction::Run)
+  ASSERT_EQ(ParseServerArgs({"--catalogue",
+                             "songs.tsv",
+                             "--port=8123",
+                             "--delay",
+                             "250",
+                             "--cut-after=0",
+                             "--status",
+                             "404:/search?q=artist:",
+                             "--status=500:/playlist/",
+                             "--file-redirect",
+                             "/songs/",
+                             "--file-redirect-to",
+                             "file:///tmp/x",
+                             "--no-content-length=close",
+                             "--verbose",
+                             "--cut-only",
+                             "q=a",
+                             "--connection-delay=20",
+                             "--pad-html",
+                             "30000"},
+                            o, error),
+            ArgsAction::Run)
       << error;
   EXPECT_EQ(o.cataloguePath, "songs.tsv");
   EXPECT_EQ(o.port, 8123);
@@ -30,6 +45,9 @@ TEST(ParseServerArgs, ReadsEveryOptionInBothSpellings) {
   EXPECT_EQ(o.fileRedirectTarget, "file:///tmp/x");
   EXPECT_EQ(o.bodyLength, BodyLength::Close);
   EXPECT_TRUE(o.verbose);
+  EXPECT_EQ(o.cutOnly, std::vector<std::string>{"q=a"});
+  EXPECT_EQ(o.connectionDelayMs, 20);
+  EXPECT_EQ(o.padHtmlBytes, 30000u);
 }
 
 TEST(ParseServerArgs, RefusesBadValuesSayingWhy) {
@@ -42,6 +60,9 @@ TEST(ParseServerArgs, RefusesBadValuesSayingWhy) {
       {{"--delay", "soon"}, "--delay wants"},
       {{"--port", "70000"}, "--port wants"},
       {{"--cut-after", "1k"}, "--cut-after wants"},
+      {{"--cut-only", ""}, "--cut-only wants"},
+      {{"--connection-delay", "-5"}, "--connection-delay wants"},
+      {{"--pad-html", "lots"}, "--pad-html wants"},
       {{"--status", "404"}, "CODE:PREFIX"},
       {{"--status", "200:/x"}, "CODE:PREFIX"},
       {{"--status", "404:search"}, "starting with \"/\""},
@@ -73,6 +94,9 @@ TEST(FormatServerArgs, GivesTheFlagsThatParseBackToTheOptions) {
   in.port = 0;
   in.delayMs = 5;
   in.cutAfterBytes = 77;
+  in.cutOnly = {"q=a", "q=b"};
+  in.connectionDelayMs = 20;
+  in.padHtmlBytes = 1234;
   in.statusRules = {{404, "/a:b"}, {500, "/c"}};
   in.fileRedirects = {"/songs/", "/x"};
   in.fileRedirectTarget = "file:///tmp/y";
@@ -85,6 +109,9 @@ TEST(FormatServerArgs, GivesTheFlagsThatParseBackToTheOptions) {
   EXPECT_EQ(out.cataloguePath, in.cataloguePath);
   EXPECT_EQ(out.delayMs, in.delayMs);
   EXPECT_EQ(out.cutAfterBytes, in.cutAfterBytes);
+  EXPECT_EQ(out.cutOnly, in.cutOnly);
+  EXPECT_EQ(out.connectionDelayMs, in.connectionDelayMs);
+  EXPECT_EQ(out.padHtmlBytes, in.padHtmlBytes);
   ASSERT_EQ(out.statusRules.size(), 2u);
   EXPECT_EQ(out.statusRules[0].prefix, "/a:b");
   EXPECT_EQ(out.fileRedirects, in.fileRedirects);

@@ -66,7 +66,10 @@ INSTANTIATE_TEST_SUITE_P(Candidates, AcceptResultTest,
                              // An unknown length passes whatever the limits and the link.
                              FilterCase{90, 900, true, "http://f.example/a.ogg", -1, true},
                              FilterCase{90, 900, true, "", -1, true},
-                             FilterCase{900, 90, true, "x", -5, true},
+                             // Only -1 means unknown: any other negative length is tested.
+                             FilterCase{900, 90, true, "x", -5, false},
+                             FilterCase{90, 900, true, "http://f.example/a.exe", -60, false},
+                             FilterCase{90, 900, false, "http://f.example/a.mp3", -2, false},
                              // The range is open at both ends.
                              FilterCase{90, 900, true, "http://f.example/a.mp3", 0, false},
                              FilterCase{90, 900, true, "http://f.example/a.mp3", 90, false},

@@ -15,10 +15,13 @@ LoopbackProxy::LoopbackProxy(Handler handler) {
     {
       std::lock_guard lock(mutex_);
       requests_.push_back({request.target, request.get_header_value("Host"),
-                           request.get_header_value("User-Agent")});
+                           request.get_header_value("User-Agent"), request.remote_port});
     }
     handler(request, response);
   });
+  // Headers and body go out in separate writes; without this, a body on a kept-alive
+  // connection waits for the client's delayed acknowledgement.
+  server_.set_tcp_nodelay(true);
   port_ = server_.bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("cannot bind a loopback port");
   // The socket already listens, so connections made before the thread runs just wait.

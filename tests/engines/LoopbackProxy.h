@@ -17,6 +17,7 @@ struct SeenRequest {
   std::string target;  // the request line's target: the absolute URL when sent to a proxy
   std::string host;
   std::string userAgent;
+  int remotePort = -1;  // the client's port: one per connection
 };
 
 // A real HTTP server on 127.0.0.1 (a free port) that answers as the target of an HTTP proxy:

@@ -98,12 +98,22 @@ INSTANTIATE_TEST_SUITE_P(
                   kTail + "05:00 sec.</td></tr>"}),
     ParseCaseName);
 
-TEST(MetaSearchParserTest, NegativeTimeFieldsConvertWithTheirSign) {
-  std::string_view text =
-      R"(alt="Audio File" href="http://r.example/?http://f.example/a.mp3">-1:-5 sec.<)";
-  Candidate candidate;
-  ASSERT_FALSE(ParseMetaSearchPage(text, candidate));
-  EXPECT_EQ(candidate.length, -65);
+// A time read from a page is never negative: a field with a sign reads as 0, and the
+// filter's minimum then refuses the candidate.
+TEST(MetaSearchParserTest, SignedTimeFieldsReadAsZero) {
+  const struct {
+    const char* time;
+    int length;
+  } cases[] = {{"-1:-5", 0}, {"-1:00", 0}, {"03:-5", 180}, {"+3:05", 5}, {" -:07", 7}};
+  for (const auto& c : cases) {
+    const std::string page =
+        std::string(R"(alt="Audio File" href="http://r.example/?http://f.example/a.mp3">)") +
+        c.time + " sec.<";
+    std::string_view text = page;
+    Candidate candidate;
+    ASSERT_FALSE(ParseMetaSearchPage(text, candidate)) << c.time;
+    EXPECT_EQ(candidate.length, c.length) << c.time;
+  }
 }
 
 }  // namespace

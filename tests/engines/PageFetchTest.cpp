@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -156,6 +158,147 @@ TEST_F(FetchResultPageTest, StalledTransferEndsAtTheLowSpeedLimitKeepingWhatArri
   std::string page;
   EXPECT_FALSE(FetchResultPage("q", page, TrackIndexArtist, limits));
   EXPECT_EQ(page, "first line\r");
+}
+
+// Every request ends however the server behaves; the defaults are what a search uses.
+TEST(FetchLimitsTest, BoundEveryRequest) {
+  const FetchLimits limits;
+  EXPECT_EQ(limits.totalTimeoutMs, 60000);
+  EXPECT_EQ(limits.lowSpeedLimitBytes, 100);
+  EXPECT_EQ(limits.lowSpeedTimeSec, 20);
+  EXPECT_EQ(limits.maxPageBytes, 16u << 20);
+}
+
+// Sends `bytes` bytes every `every`, for ever (until the server stops).
+LoopbackProxy::Handler Drip(LoopbackProxy*& proxy, std::size_t bytes,
+                            std::chrono::milliseconds every) {
+  return [&proxy, bytes, every](const httplib::Request&, httplib::Response& response) {
+    response.set_chunked_content_provider(
+        "text/html", [&proxy, bytes, every](std::size_t, httplib::DataSink& sink) {
+          if (!proxy->WaitUnlessStopping(every)) return false;
+          const std::string piece(bytes, 'x');
+          return sink.write(piece.data(), piece.size());
+        });
+  };
+}
+
+class BoundedFetchTest : public FetchResultPageTest {
+ protected:
+  // Fetches with the limits and returns how long the request took.
+  std::chrono::milliseconds TimeFailedFetch(const FetchLimits& limits, std::string& failure) {
+    const auto start = std::chrono::steady_clock::now();
+    PageFetcher fetcher(limits);
+    std::string page;
+    EXPECT_FALSE(fetcher.Fetch("q", page, TrackIndex));
+    failure = fetcher.Failure();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start);
+  }
+
+  LoopbackProxy* proxyPtr_ = nullptr;
+};
+
+TEST_F(BoundedFetchTest, ADripBelowTheLowSpeedEndsAtTheLowSpeedTime) {
+  proxyPtr_ = proxy_.get();
+  handler_ = Drip(proxyPtr_, 2, std::chrono::milliseconds(100));  // 20 bytes a second
+  FetchLimits limits;
+  limits.lowSpeedTimeSec = 1;
+  std::string failure;
+  EXPECT_LT(TimeFailedFetch(limits, failure), std::chrono::seconds(10));
+  EXPECT_NE(failure.find("too slow"), std::string::npos) << failure;
+}
+
+TEST_F(BoundedFetchTest, ADripAboveTheLowSpeedEndsAtTheOverallTime) {
+  proxyPtr_ = proxy_.get();
+  handler_ = Drip(proxyPtr_, 50, std::chrono::milliseconds(100));  // 500 bytes a second
+  FetchLimits limits;
+  limits.lowSpeedTimeSec = 1;
+  limits.totalTimeoutMs = 1500;
+  std::string failure;
+  const auto took = TimeFailedFetch(limits, failure);
+  EXPECT_GE(took, std::chrono::milliseconds(1400));
+  EXPECT_LT(took, std::chrono::seconds(10));
+  EXPECT_NE(failure.find("timed out"), std::string::npos) << failure;
+}
+
+TEST_F(BoundedFetchTest, ASilentServerEndsAtTheLowSpeedTime) {
+  handler_ = [this](const httplib::Request&, httplib::Response& response) {
+    proxy_->WaitUnlessStopping(std::chrono::seconds(30));
+    response.set_content("late", "text/html");
+  };
+  FetchLimits limits;
+  limits.lowSpeedTimeSec = 1;
+  std::string failure;
+  EXPECT_LT(TimeFailedFetch(limits, failure), std::chrono::seconds(10));
+  EXPECT_FALSE(failure.empty());
+}
+
+TEST_F(BoundedFetchTest, APageOverTheCapFailsWhetherAnnouncedOrNot) {
+  constexpr std::size_t kCap = 1000;
+  for (const bool chunked : {false, true}) {
+    for (const std::size_t size : {kCap, kCap + 1, 50 * kCap}) {
+      const std::string body(size, 'y');
+      handler_ = [&](const httplib::Request&, httplib::Response& response) {
+        if (!chunked) {
+          response.set_content(body, "text/html");
+          return;
+        }
+        response.set_chunked_content_provider("text/html", [&](std::size_t offset,
+                                                               httplib::DataSink& sink) {
+          if (offset >= body.size()) {
+            sink.done();
+            return true;
+          }
+          return sink.write(body.data() + offset, std::min<std::size_t>(100, body.size() - offset));
+        });
+      };
+      FetchLimits limits;
+      limits.maxPageBytes = kCap;
+      PageFetcher fetcher(limits);
+      std::string page;
+      const bool ok = fetcher.Fetch("q", page, MetaSearch);
+      EXPECT_EQ(ok, size <= kCap) << size << (chunked ? " chunked" : "");
+      EXPECT_LE(page.size(), kCap) << size << (chunked ? " chunked" : "");
+      EXPECT_EQ(fetcher.Failure().empty(), ok);
+    }
+  }
+}
+
+// One fetcher's requests through one proxy share a connection; a request that fails part-way
+// leaves nothing behind: the next one gets its own page whole, on a new connection.
+TEST_F(FetchResultPageTest, AFetcherReusesItsConnectionAndRecoversFromAFailure) {
+  handler_ = [](const httplib::Request& request, httplib::Response& response) {
+    if (request.target.find("cut") == std::string::npos) {
+      response.set_content("page for " + request.target, "text/html");
+      return;
+    }
+    response.set_content_provider(100, "text/html",
+                                  [](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                    sink.write("partial", 7);
+                                    return false;
+                                  });
+  };
+  PageFetcher fetcher;
+  std::string page;
+  EXPECT_TRUE(fetcher.Fetch("one", page, TrackIndex));
+  EXPECT_TRUE(fetcher.Fetch("two", page, MetaSearch));
+  EXPECT_FALSE(fetcher.Fetch("cut", page, TrackIndex));
+  EXPECT_FALSE(fetcher.Failure().empty());
+  page.clear();
+  EXPECT_TRUE(fetcher.Fetch("three", page, TrackIndex));
+  EXPECT_EQ(page, "page for " + BuildQueryUrl("three", TrackIndex, 1));
+  EXPECT_TRUE(fetcher.Failure().empty());
+  const std::vector<SeenRequest> seen = proxy_->Requests();
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[0].remotePort, seen[1].remotePort) << "the second request reused the connection";
+  EXPECT_NE(seen[2].remotePort, seen[3].remotePort) << "the failed connection was not reused";
+
+  // A new connection per request, as a one-off fetch makes.
+  PageFetcher fresh(FetchLimits{}, Connections::NewPerRequest);
+  EXPECT_TRUE(fresh.Fetch("four", page, TrackIndex));
+  EXPECT_TRUE(fresh.Fetch("five", page, TrackIndex));
+  const std::vector<SeenRequest> more = proxy_->Requests();
+  EXPECT_NE(more[4].remotePort, more[5].remotePort);
 }
 
 TEST_F(FetchResultPageTest, UnknownEngineSendsNoRequest) {

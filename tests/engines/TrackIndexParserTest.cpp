@@ -35,6 +35,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "<html>Playtime</h4> 03:00 Play('http://f.example/a.mp3')</html>",
                   {},
                   "<html>Playtime</h4> 03:00 Play('http://f.example/a.mp3')</html>"},
+        ParseCase{
+            "SignedTimeFieldsReadAsZero",
+            Result("-1:00", "http://f.example/a.exe") + Result("02:-9", "http://f.example/b.mp3"),
+            {Hit("http://f.example/a.exe", 0), Hit("http://f.example/b.mp3", 120)},
+            kTail},
         ParseCase{"WorkedExample",
                   Result("03:27", "http://files.example/a/Song.mp3") + "<end>",
                   {Hit("http://files.example/a/Song.mp3", 207)},

@@ -5,6 +5,7 @@
 #include "CatalogueServer.h"
 #include "GuiTestSupport.h"
 #include "config/ConfigFile.h"
+#include "engines/LoopbackProxy.h"
 
 namespace velmora::testing {
 namespace {
@@ -31,9 +32,13 @@ class BatchModeTest : public GuiTest {
   }
 
   Outcome Run(const QStringList& arguments) {
+    return RunThrough(QString("http://127.0.0.1:%1").arg(server->Port()), arguments);
+  }
+
+  Outcome RunThrough(const QString& proxy, const QStringList& arguments) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("http_proxy", QString("http://127.0.0.1:%1").arg(server->Port()));
+    env.insert("http_proxy", proxy);
     env.remove("no_proxy");
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
@@ -136,6 +141,76 @@ TEST_F(BatchModeTest, AnExportFileThatCannotBeWrittenEndsWithStatusOne) {
   EXPECT_NE(outcome.err.find("missing/out.m3u"), std::string::npos) << outcome.err;
   EXPECT_NE(outcome.err.find("No such file or directory"), std::string::npos) << outcome.err;
   EXPECT_FALSE(FileExists(dir.File("missing/out.m3u")));
+}
+
+// A hostile playlist puts a TAB and a CR into a title and a TAB into a link, and a list with
+// LF-only line ends puts an LF into a term: none of them may add a field or a line.
+TEST_F(BatchModeTest, FieldsFromPagesAndListsCannotSplitTheOutput) {
+  LoopbackProxy hostile([](const httplib::Request&, httplib::Response& response) {
+    response.set_content(
+        "#EXTM3U\n#EXTINF:-1,Evil\tField\rforged\\line\nhttp://f.example/x\ty.mp3\n",
+        "audio/x-mpegurl");
+  });
+  SettingsValues values = SettingsValues::FirstRunDefaults();
+  values.engineEnabled = {false, false, false, true};
+  WriteConfig(values);
+  WriteFile(dir.File("list.txt"), "Hostile\r\nsplit\nterm\r\n");
+
+  const Outcome outcome =
+      RunThrough(QString::fromStdString(hostile.Url()), {"--batch", "list.txt"});
+  EXPECT_EQ(outcome.out,
+            "Hostile (1/1)\n"
+            "\t-1\tEvil\\tField\\rforged\\\\line\thttp://f.example/x\\ty.mp3\n"
+            "split\\nterm (0/0)\n");
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+}
+
+TEST_F(BatchModeTest, ARunWithoutRequestsOrWithOnlyFailuresEndsWithStatusOne) {
+  const struct {
+    std::array<bool, 4> engines;
+    int maxSearches;
+    bool reachable;
+    const char* says;
+  } cases[] = {
+      {{false, false, false, false}, 6, true, "velmora: no engine is enabled\n"},
+      {{false, true, false, false}, 0, true, "velmora: maximum simultaneous searches is below 1\n"},
+      {{true, false, true, false}, 6, false, "velmora: 4 of 4 requests failed; the first: "},
+  };
+  WriteFile(dir.File("list.txt"), "Test Artist\r\nBand\r\n");
+  const QString nowhere = QString("http://127.0.0.1:%1").arg(ClosedLoopbackPort());
+  for (const auto& c : cases) {
+    SettingsValues values = SettingsValues::FirstRunDefaults();
+    values.engineEnabled = c.engines;
+    values.maxSearches = c.maxSearches;
+    WriteConfig(values);
+    const Outcome outcome =
+        c.reachable ? Run({"--batch", "list.txt"}) : RunThrough(nowhere, {"--batch", "list.txt"});
+    EXPECT_EQ(outcome.status, 1) << c.says;
+    EXPECT_NE(outcome.err.find(c.says), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.out, "Test Artist\nBand\n") << "the tree is printed all the same";
+  }
+  // libcurl's own words for the first failure.
+  WriteConfig(SettingsValues::FirstRunDefaults());
+  const Outcome refused = RunThrough(nowhere, {"--batch", "list.txt"});
+  EXPECT_NE(refused.err.find("127.0.0.1"), std::string::npos) << refused.err;
+}
+
+TEST_F(BatchModeTest, ARunInWhichSomeRequestsFailedEndsWithStatusZeroAndTheCount) {
+  catalogue::ServerOptions options;
+  options.cataloguePath = dir.File("catalogue.tsv");
+  options.fileRedirects = {"/search"};  // every TrackIndex request ends in a refused redirect
+  server = std::make_unique<catalogue::CatalogueServer>(options);
+  std::string error;
+  ASSERT_TRUE(server->Start(error)) << error;
+  SettingsValues values = SettingsValues::FirstRunDefaults();
+  values.engineEnabled = {true, true, false, false};
+  WriteConfig(values);
+  WriteFile(dir.File("list.txt"), "Test Artist\r\n");
+  const Outcome outcome = Run({"--batch", "list.txt"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_NE(outcome.err.find("velmora: 1 of 2 requests failed; the first: "), std::string::npos)
+      << outcome.err;
+  EXPECT_EQ(outcome.out.rfind("Test Artist (1/2)\n", 0), 0u) << outcome.out;
 }
 
 }  // namespace

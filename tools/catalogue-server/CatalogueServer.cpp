@@ -1,6 +1,7 @@
 #include "CatalogueServer.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -9,7 +10,9 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <thread>
+#include <utility>
 
 #include "Catalogue.h"
 #include "CatalogueRoutes.h"
@@ -72,11 +75,17 @@ struct CatalogueServer::Impl {
   std::mutex mutex;
   std::condition_variable stopping;
   bool stopRequested = false;
+  // Connections that have had a response, by the client's address and port.
+  std::set<std::pair<std::string, int>> seenConnections;
+  int listenSocket = -1;
 
   void Answer(const httplib::Request& request, httplib::Response& response);
   Reply FaultOrAnswer(const RequestTarget& target) const;
-  void Send(Body body, httplib::Response& response) const;
-  void WaitDelay();
+  void Pad(Reply& reply) const;
+  bool CutsRequest(const RequestTarget& target) const;
+  void Send(Body body, bool cutRequest, httplib::Response& response) const;
+  void WaitDelay(int delayMs);
+  bool IsNewConnection(const httplib::Request& request);
 };
 
 // A fault rule for the request wins over the catalogue's answer.
@@ -95,17 +104,40 @@ Reply CatalogueServer::Impl::FaultOrAnswer(const RequestTarget& target) const {
   return AnswerRequest(catalogue, target);
 }
 
-void CatalogueServer::Impl::WaitDelay() {
-  if (options.delayMs <= 0) return;
+void CatalogueServer::Impl::WaitDelay(int delayMs) {
+  if (delayMs <= 0) return;
   std::unique_lock lock(mutex);
-  stopping.wait_for(lock, std::chrono::milliseconds(options.delayMs),
-                    [this] { return stopRequested; });
+  stopping.wait_for(lock, std::chrono::milliseconds(delayMs), [this] { return stopRequested; });
+}
+
+// A client port is not handed out again while its earlier connection lingers, so within one
+// server's life the address and port name one connection.
+bool CatalogueServer::Impl::IsNewConnection(const httplib::Request& request) {
+  std::lock_guard lock(mutex);
+  return seenConnections.emplace(request.remote_addr, request.remote_port).second;
+}
+
+void CatalogueServer::Impl::Pad(Reply& reply) const {
+  if (options.padHtmlBytes == 0 || reply.song != nullptr ||
+      reply.contentType.rfind("text/html", 0) != 0) {
+    return;
+  }
+  reply.text += "<!--" + std::string(options.padHtmlBytes, 'x') + "-->\n";
+}
+
+bool CatalogueServer::Impl::CutsRequest(const RequestTarget& target) const {
+  if (!options.cutAfterBytes) return false;
+  if (options.cutOnly.empty()) return true;
+  const std::string pathAndQuery = target.PathAndQuery();
+  return std::any_of(options.cutOnly.begin(), options.cutOnly.end(), [&](const std::string& text) {
+    return pathAndQuery.find(text) != std::string::npos;
+  });
 }
 
 // The body goes out in pieces; with --cut-after the provider gives up after that many bytes,
 // which makes the library close the connection.
-void CatalogueServer::Impl::Send(Body body, httplib::Response& response) const {
-  const std::uint64_t limit = std::min(body.size, options.cutAfterBytes.value_or(body.size));
+void CatalogueServer::Impl::Send(Body body, bool cutRequest, httplib::Response& response) const {
+  const std::uint64_t limit = cutRequest ? std::min(body.size, *options.cutAfterBytes) : body.size;
   const bool cut = limit < body.size;
   if (body.size == 0) {
     response.set_content("", body.contentType);
@@ -138,11 +170,16 @@ void CatalogueServer::Impl::Send(Body body, httplib::Response& response) const {
 }
 
 void CatalogueServer::Impl::Answer(const httplib::Request& request, httplib::Response& response) {
-  WaitDelay();
-  Reply reply = FaultOrAnswer(ParseRequestTarget(request.target, request.get_header_value("Host")));
+  if (options.connectionDelayMs > 0 && IsNewConnection(request)) {
+    WaitDelay(options.connectionDelayMs);
+  }
+  WaitDelay(options.delayMs);
+  const RequestTarget target = ParseRequestTarget(request.target, request.get_header_value("Host"));
+  Reply reply = FaultOrAnswer(target);
+  Pad(reply);
   response.status = reply.status;
   if (!reply.location.empty()) response.set_header("Location", reply.location);
-  Send(MakeBody(std::move(reply)), response);
+  Send(MakeBody(std::move(reply)), CutsRequest(target), response);
 }
 
 CatalogueServer::CatalogueServer(ServerOptions options) : impl_(std::make_unique<Impl>()) {
@@ -186,7 +223,21 @@ bool CatalogueServer::Start(std::string& error) {
   impl.http.set_keep_alive_timeout(1);
   // A body without length or chunks ends only when the connection closes, so no connection
   // may wait for a further request.
-  if (impl.options.bodyLength == BodyLength::Close) impl.http.set_keep_alive_max_count(1);
+  // Otherwise a connection carries as many requests as a common web server lets it.
+  impl.http.set_keep_alive_max_count(impl.options.bodyLength == BodyLength::Close ? 1 : 100);
+  // A kept-alive connection holds a thread of the pool, so there is one for every search
+  // worker a client may run at once (64) and some to spare.
+  // Headers and body go out in separate writes; without this, the body of a response on a
+  // kept-alive connection waits for the client's delayed acknowledgement (some 40 ms).
+  impl.http.set_tcp_nodelay(true);
+  impl.http.new_task_queue = [] { return new httplib::ThreadPool(80); };
+  // The library listens with a backlog of 5, and a client may open a connection per search
+  // worker (up to 64) at once: the rest would wait a second for their SYN to be retried.
+  // Calling listen again on the bound socket raises the backlog.
+  impl.http.set_socket_options([&impl](int sock) {
+    httplib::default_socket_options(sock);
+    impl.listenSocket = sock;
+  });
   const int port =
       impl.options.port == 0
           ? impl.http.bind_to_any_port("127.0.0.1")
@@ -196,6 +247,7 @@ bool CatalogueServer::Start(std::string& error) {
     return false;
   }
   impl.port = port;
+  if (impl.listenSocket >= 0) ::listen(impl.listenSocket, 128);
   impl.thread = std::thread([&impl] {
     impl.http.listen_after_bind();
     impl.listenEnded = true;

@@ -74,6 +74,24 @@ const std::map<std::string, ValueSetter>& ValueFlags() {
          o.cutAfterBytes = bytes;
          return std::string();
        }},
+      {"--cut-only",
+       [](const std::string& v, ServerOptions& o) {
+         if (v.empty()) return std::string("--cut-only wants a text");
+         o.cutOnly.push_back(v);
+         return std::string();
+       }},
+      {"--connection-delay",
+       [](const std::string& v, ServerOptions& o) {
+         return ParseNumber(v, 0, 600000, o.connectionDelayMs)
+                    ? std::string()
+                    : "--connection-delay wants milliseconds from 0 to 600000";
+       }},
+      {"--pad-html",
+       [](const std::string& v, ServerOptions& o) {
+         return ParseNumber<std::uint64_t>(v, 0, std::uint64_t{1} << 32, o.padHtmlBytes)
+                    ? std::string()
+                    : "--pad-html wants a number of bytes up to 4294967296";
+       }},
       {"--status",
        [](const std::string& v, ServerOptions& o) {
          StatusRule rule;
@@ -159,6 +177,13 @@ std::vector<std::string> FormatServerArgs(const ServerOptions& options) {
   if (options.cutAfterBytes) {
     args.insert(args.end(), {"--cut-after", std::to_string(*options.cutAfterBytes)});
   }
+  for (const auto& text : options.cutOnly) args.insert(args.end(), {"--cut-only", text});
+  if (options.connectionDelayMs > 0) {
+    args.insert(args.end(), {"--connection-delay", std::to_string(options.connectionDelayMs)});
+  }
+  if (options.padHtmlBytes > 0) {
+    args.insert(args.end(), {"--pad-html", std::to_string(options.padHtmlBytes)});
+  }
   for (const auto& rule : options.statusRules) {
     args.insert(args.end(), {"--status", std::to_string(rule.status) + ":" + rule.prefix});
   }
@@ -200,6 +225,11 @@ std::string ServerUsage() {
          "  --delay MS                wait MS milliseconds before every response\n"
          "  --cut-after N             close the connection after N body bytes, while\n"
          "                            Content-Length announces the whole body\n"
+         "  --cut-only TEXT           cut only requests whose path and query hold TEXT;\n"
+         "                            repeatable\n"
+         "  --connection-delay MS     wait MS milliseconds before the first response on\n"
+         "                            each new connection\n"
+         "  --pad-html N              add an N-byte comment to every HTML result page\n"
          "  --status CODE:PREFIX      answer CODE (400..599) to matching requests; repeatable\n"
          "  --file-redirect PREFIX    redirect matching requests to a file:// URL; repeatable\n"
          "  --file-redirect-to URL    where they are redirected (default file:///etc/passwd)\n"

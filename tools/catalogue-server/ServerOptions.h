@@ -32,6 +32,13 @@ struct ServerOptions {
   // Every body stops after this many bytes and the connection closes, while the headers
   // still announce the full body.
   std::optional<std::uint64_t> cutAfterBytes;
+  // When not empty, only requests whose path and query hold one of these texts are cut.
+  std::vector<std::string> cutOnly;
+  // Waited before the first response on each new connection, as a real service's TCP and
+  // TLS handshakes cost a client that opens a connection per request.
+  int connectionDelayMs = 0;
+  // An HTML comment of this many bytes is added to every HTML result page.
+  std::uint64_t padHtmlBytes = 0;
   std::vector<StatusRule> statusRules;  // the first matching rule wins
   // Requests whose path and query start with one of these prefixes are redirected to
   // fileRedirectTarget.

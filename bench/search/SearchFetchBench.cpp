@@ -1,0 +1,113 @@
+// Two figures of the search workers' page requests, against the engine catalogue server on
+// loopback, with the results tree served on this thread:
+//  1. Pages without a candidate (30 KB "no results" pages), one worker: the run's time per
+//     term for 500, 1000 and 2000 terms. Linear growth keeps the time per term flat (ratio
+//     of the 2000-term run's time per term to the 500-term run's, bound: 1.5).
+//  2. Connection reuse: 200 terms x 4 engines, 6 workers, a server whose every new
+//     connection costs 20 ms and every page 20 ms; the run with a new connection per request
+//     against the run whose workers keep their connections (ratio, bound: at least 1.6).
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "BenchServer.h"
+#include "CatalogueServer.h"
+#include "config/Settings.h"
+#include "search/ResultsTree.h"
+#include "search/SearchRun.h"
+
+namespace {
+
+using velmora::catalogue::ServerOptions;
+
+class NullNotify : public velmora::SearchNotify {
+ public:
+  void PostSearchStep(int, bool) override {}
+  void PostSearchDone(int) override {}
+};
+
+void EnableEngines(std::array<bool, 4> engines) {
+  velmora::SettingsValues values = velmora::SettingsValues::FirstRunDefaults();
+  values.engineEnabled = engines;
+  velmora::Settings.Store(values);
+}
+
+// Searches the terms with `workers` workers and returns the run's wall time in ms.
+double TimeRun(const std::vector<std::string>& terms, int workers,
+               velmora::FetcherFactory makeFetcher = velmora::MakeReusingFetcher) {
+  velmora::ResultsTree tree;
+  tree.InsertTerms(terms);
+  std::vector<velmora::TreeItem> items;
+  for (auto t = tree.FirstRoot(); t != velmora::kNoItem; t = tree.NextSibling(t)) {
+    items.push_back(t);
+  }
+  NullNotify notify;
+  velmora::SearchRun run(1, items, tree, notify, velmora::StartThread, std::move(makeFetcher));
+  QElapsedTimer clock;
+  clock.start();
+  run.Start(workers);
+  while (!run.Finished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+}
+
+std::vector<std::string> NoHitTerms(int count) {
+  std::vector<std::string> terms;
+  for (int i = 0; i < count; ++i) terms.push_back("Nohit" + std::to_string(100000 + i));
+  return terms;
+}
+
+void NoHitPagesGrowLinearly() {
+  ServerOptions options;
+  options.padHtmlBytes = 30000;
+  auto server = velmora::bench::StartProxyServer(options);
+  EnableEngines({false, true, false, false});
+  std::printf("no-hit pages of 30 KB, one worker:\n");
+  double first = 0;
+  double last = 0;
+  for (const int count : {500, 1000, 2000}) {
+    const double ms = TimeRun(NoHitTerms(count), 1);
+    const double perTerm = ms / count;
+    std::printf("  %4d terms: %7.0f ms, %.3f ms a term\n", count, ms, perTerm);
+    if (first == 0) first = perTerm;
+    last = perTerm;
+  }
+  std::printf("  time a term, 2000 terms against 500: ratio %.2f (bound 1.5; 4 is quadratic)\n",
+              last / first);
+}
+
+void ConnectionReuse() {
+  ServerOptions options;
+  options.delayMs = 20;
+  options.connectionDelayMs = 20;
+  auto server = velmora::bench::StartProxyServer(options);
+  EnableEngines({true, true, true, true});
+  const char* names[] = {"Marlow Vance", "Harbour", "Kestrel Park", "Red Sky", "Orchard"};
+  std::vector<std::string> terms;
+  for (int i = 0; i < 200; ++i) terms.push_back(names[i % 5]);
+  const double fresh = TimeRun(terms, 6, [] {
+    return std::make_unique<velmora::PageFetcher>(velmora::FetchLimits{},
+                                                  velmora::Connections::NewPerRequest);
+  });
+  const double reused = TimeRun(terms, 6);
+  std::printf("200 terms x 4 engines, 6 workers, 20 ms a connection and 20 ms a page:\n");
+  std::printf("  a new connection per request %.0f ms, connections kept %.0f ms\n", fresh, reused);
+  std::printf("  ratio %.2f (bound: at least 1.6)\n", fresh / reused);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  NoHitPagesGrowLinearly();
+  ConnectionReuse();
+  return 0;
+}

@@ -1,0 +1,52 @@
+#include "app/BatchOutput.h"
+
+namespace velmora {
+namespace {
+
+// Why a run made no request, checked in the order the run itself would stop.
+std::string NoRequestReason(const BatchRunFacts& facts) {
+  if (facts.terms == 0) return "velmora: the list holds no search terms";
+  if (facts.enabledEngines == 0) return "velmora: no engine is enabled";
+  if (facts.maxSearches < 1) return "velmora: maximum simultaneous searches is below 1";
+  return "velmora: no request was made (no search could be started)";
+}
+
+std::string FailureCount(const RequestCounts& requests) {
+  return "velmora: " + std::to_string(requests.failed) + " of " + std::to_string(requests.made) +
+         " requests failed; the first: " + requests.firstFailure;
+}
+
+}  // namespace
+
+std::string EscapeBatchField(std::string_view field) {
+  std::string escaped;
+  escaped.reserve(field.size());
+  for (const char c : field) {
+    switch (c) {
+      case '\\':
+        escaped += "\\\\";
+        break;
+      case '\t':
+        escaped += "\\t";
+        break;
+      case '\r':
+        escaped += "\\r";
+        break;
+      case '\n':
+        escaped += "\\n";
+        break;
+      default:
+        escaped += c;
+    }
+  }
+  return escaped;
+}
+
+BatchVerdict JudgeBatchRun(const BatchRunFacts& facts) {
+  const RequestCounts& requests = facts.requests;
+  if (requests.made == 0) return {1, NoRequestReason(facts)};
+  if (requests.failed == 0) return {0, {}};
+  return {requests.failed == requests.made ? 1 : 0, FailureCount(requests)};
+}
+
+}  // namespace velmora
