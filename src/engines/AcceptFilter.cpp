@@ -1,7 +1,5 @@
 #include "engines/AcceptFilter.h"
 
-#include "config/Settings.h"
-
 namespace velmora {
 
 std::string LowerExtension(std::string_view link) {
@@ -14,13 +12,12 @@ std::string LowerExtension(std::string_view link) {
   return extension;
 }
 
-// The tests run in this order and the first that decides ends it; each setting is read at
-// the test that needs it, so a change applied during a search counts from the next call on.
-bool AcceptResult(std::string_view link, int lengthSec) {
+// The tests run in this order and the first that decides ends it.
+bool AcceptResult(std::string_view link, int lengthSec, const AcceptLimits& limits) {
   if (lengthSec == kUnknownLength) return true;
-  if (lengthSec >= Settings.maxSongLength.load()) return false;
-  if (lengthSec <= Settings.minSongLength.load()) return false;
-  if (!Settings.saveMp3Only.load()) return true;
+  if (lengthSec >= limits.maxSongLength) return false;
+  if (lengthSec <= limits.minSongLength) return false;
+  if (!limits.saveMp3Only) return true;
   return LowerExtension(link) == ".mp3";
 }
 

@@ -8,10 +8,17 @@ namespace velmora {
 // The text of link from its last "." to its end with A-Z lowered; "" when it holds no ".".
 std::string LowerExtension(std::string_view link);
 
-// Whether a candidate passes the user's filter (Settings: minSongLength, maxSongLength,
-// saveMp3Only, read afresh on every call). The unknown length, kUnknownLength as the playlist
+// The user's filter, copied from the settings a search run started with: lengths in
+// seconds, both limits exclusive.
+struct AcceptLimits {
+  int minSongLength = 0;
+  int maxSongLength = 0;
+  bool saveMp3Only = false;
+};
+
+// Whether a candidate passes the filter. The unknown length, kUnknownLength as the playlist
 // parser gives it, always passes; every other length, negative ones too, is tested.
 inline constexpr int kUnknownLength = -1;
-bool AcceptResult(std::string_view link, int lengthSec);
+bool AcceptResult(std::string_view link, int lengthSec, const AcceptLimits& limits);
 
 }  // namespace velmora

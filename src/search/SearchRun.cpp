@@ -17,14 +17,19 @@ namespace {
 class TermSearch {
  public:
   TermSearch(const SearchJob& job, TreeItem term, PageFetcher& fetcher, std::string& page)
-      : job_(job), term_(term), fetcher_(fetcher), page_(page) {}
+      : job_(job),
+        term_(term),
+        fetcher_(fetcher),
+        page_(page),
+        limits_{job.run->settings.minSongLength, job.run->settings.maxSongLength,
+                job.run->settings.saveMp3Only} {}
 
   void Run() {
     std::optional<std::string> label = job_.tree->GetLabel(term_);
     termGone_ = !label;
     if (label) text_ = std::move(*label);
     for (int engine = 0; engine < kEngineCount; ++engine) {
-      if (!Settings.engineEnabled[engine].load()) continue;
+      if (!job_.run->settings.engineEnabled[engine]) continue;
       if (!termGone_ && !Stopped()) SearchEngineSafely(engine);
       job_.notify->PostSearchStep(job_.run->id, true);
     }
@@ -67,7 +72,7 @@ class TermSearch {
     if (!FetchPage(engine)) return;
     std::vector<SearchResult> hits;
     const int found = ParsePageCandidates(engine, page_, [&](const Candidate& candidate) {
-      if (!AcceptResult(candidate.link, candidate.length)) return;
+      if (!AcceptResult(candidate.link, candidate.length, limits_)) return;
       hits.push_back(
           SearchResult{candidate.length,
                        engine == BlogPlaylists ? candidate.title : TitleFromLink(candidate.link),
@@ -84,6 +89,7 @@ class TermSearch {
   TreeItem term_;
   PageFetcher& fetcher_;
   std::string& page_;
+  const AcceptLimits limits_;
   std::string text_;
   bool termGone_ = false;
   int found_ = 0;
@@ -129,7 +135,7 @@ std::unique_ptr<PageFetcher> MakeReusingFetcher() {
   return std::make_unique<PageFetcher>(FetchLimits{}, Connections::Reuse);
 }
 
-int SearchWorker(SearchJob job) {
+void SearchWorker(SearchJob job) {
   // The fetcher (with its connections) and the page buffer are kept for the worker's life.
   // A worker without one (out of memory) takes no term; the others take them all.
   std::unique_ptr<PageFetcher> fetcher;
@@ -147,7 +153,6 @@ int SearchWorker(SearchJob job) {
   fetcher.reset();
   job.notify->PostSearchDone(job.run->id);
   job.run->runningWorkers.fetch_sub(1);
-  return 0;
 }
 
 std::optional<std::thread> StartThread(std::function<void()> work) {
@@ -166,6 +171,7 @@ SearchRun::SearchRun(int id, std::vector<TreeItem> terms, ResultsTreeOps& tree,
       starter_(std::move(starter)) {
   state_->id = id;
   state_->terms = std::move(terms);
+  state_->settings = Settings.Snapshot();
   state_->makeFetcher = std::move(makeFetcher);
 }
 

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "config/Settings.h"
 #include "engines/PageFetch.h"
 #include "search/ResultsTreeOps.h"
 
@@ -52,11 +53,12 @@ class RequestTally {
 using FetcherFactory = std::function<std::unique_ptr<PageFetcher>()>;
 std::unique_ptr<PageFetcher> MakeReusingFetcher();
 
-// What the workers of one run share: the terms it started with, by identity, and the
-// next-term counter.
+// What the workers of one run share: the terms it started with, by identity, the settings
+// as they were when it started (read-only once the workers run), and the next-term counter.
 struct SearchRunState {
   int id = 0;
   std::vector<TreeItem> terms;
+  SettingsValues settings;
   std::atomic<int> nextTerm{0};
   std::atomic<bool> stopRequested{false};
   std::atomic<int> runningWorkers{0};
@@ -71,9 +73,9 @@ struct SearchJob {
   std::shared_ptr<SearchRunState> run;
 };
 
-// Takes terms until none is left, asks every enabled engine about each, and puts the
-// accepted hits under the term. Returns 0.
-int SearchWorker(SearchJob job);
+// Takes terms until none is left, asks every engine enabled in the run's settings about
+// each, and puts the accepted hits under the term.
+void SearchWorker(SearchJob job);
 
 // A hit's title made from its link: the text after the link's last "/", with each "%20"
 // turned into one blank.
@@ -86,8 +88,10 @@ std::string SearchedTermLabel(std::string_view term, int accepted, int found);
 using ThreadStarter = std::function<std::optional<std::thread>(std::function<void()> work)>;
 std::optional<std::thread> StartThread(std::function<void()> work);
 
-// The threads of one run. Destroying it stops and joins them; since workers wait for the
-// tree's owner thread, that thread must keep serving the tree until Finished() first.
+// The threads of one run. It takes its snapshot of the settings when it is made, on the GUI
+// thread, so a change stored later counts from the next run on. Destroying it stops and
+// joins them; since workers wait for the tree's owner thread, that thread must keep serving
+// the tree until Finished() first.
 class SearchRun {
  public:
   SearchRun(int id, std::vector<TreeItem> terms, ResultsTreeOps& tree, SearchNotify& notify,

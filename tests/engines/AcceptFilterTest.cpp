@@ -4,8 +4,6 @@
 
 #include <string>
 
-#include "config/Settings.h"
-
 namespace velmora {
 namespace {
 
@@ -40,23 +38,12 @@ struct FilterCase {
   bool accepted;
 };
 
-// AcceptResult reads the global settings, so each case sets them and the fixture puts the
-// previous values back.
-class AcceptResultTest : public ::testing::TestWithParam<FilterCase> {
- protected:
-  void SetUp() override { saved_ = Settings.Snapshot(); }
-  void TearDown() override { Settings.Store(saved_); }
-
- private:
-  SettingsValues saved_;
-};
+class AcceptResultTest : public ::testing::TestWithParam<FilterCase> {};
 
 TEST_P(AcceptResultTest, AppliesTheUsersLimits) {
   const FilterCase& c = GetParam();
-  Settings.minSongLength = c.minSong;
-  Settings.maxSongLength = c.maxSong;
-  Settings.saveMp3Only = c.mp3Only;
-  EXPECT_EQ(AcceptResult(c.link, c.length), c.accepted)
+  const AcceptLimits limits{c.minSong, c.maxSong, c.mp3Only};
+  EXPECT_EQ(AcceptResult(c.link, c.length, limits), c.accepted)
       << c.link << " " << c.length << "s with " << c.minSong << ".." << c.maxSong
       << (c.mp3Only ? " mp3 only" : "");
 }
