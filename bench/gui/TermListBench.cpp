@@ -1,5 +1,6 @@
 // Opening a term list and rebuilding the results tree, at 10,000 to 100,000 lines. Prints
-// the time per size and how it grows from 10,000 to 100,000 lines (linear growth is 10).
+// the time per size and how it grows from 10,000 to 100,000 lines (linear growth is 10), and
+// first the peak memory of a window that has opened a list of 1,000,000 short terms.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -10,18 +11,45 @@
 #include <map>
 #include <string>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
-#include "app/AppState.h"
 #include "app/MainDlg.h"
 #include "search/ResultsTree.h"
 
 namespace {
 
-std::string WriteList(int lines) {
+std::string TempPath() {
   char path[] = "/tmp/velmora-bench-XXXXXX";
   const int fd = mkstemp(path);
   if (fd >= 0) close(fd);
+  return path;
+}
+
+// Runs first, so that the process's peak is the window's with the million terms (bound 200 MB).
+void PrintPeakMemoryOfAMillionTerms() {
+  constexpr int kTerms = 1000000;
+  const std::string path = TempPath();
+  {
+    std::ofstream out(path, std::ios::binary);
+    for (int i = 0; i < kTerms; ++i) out << "Term " << i << "\r\n";
+  }
+  {
+    velmora::CMainDlg window;
+    window.show();
+    window.OpenListFile(path);
+    QApplication::processEvents();  // the tree lays itself out as it would on screen
+  }
+  std::remove(path.c_str());
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf(
+      "peak memory with a list of 1,000,000 short terms in the window: %ld MB (bound 200)\n",
+      usage.ru_maxrss / 1024);
+}
+
+std::string WriteList(int lines) {
+  const std::string path = TempPath();
   std::ofstream out(path, std::ios::binary);
   for (int i = 0; i < lines; ++i) out << "Artist " << i % 977 << " - Song title " << i << "\r\n";
   return path;
@@ -34,10 +62,10 @@ void BM_OpenListAndRebuildTree(benchmark::State& state) {
   window.show();
   for (auto _ : state) {
     velmora::FileReadResult read = window.ReadListFile(path);
-    velmora::listText = std::move(read.text);
-    window.RebuildTermItems(velmora::listText);
+    window.Session().SetListText(std::move(read.text));
+    window.RebuildTermItems(window.Session().ListText());
     QApplication::processEvents();  // lets the tree lay itself out as it would on screen
-    benchmark::DoNotOptimize(window.Tree().CountItems());
+    benchmark::DoNotOptimize(window.Results().CountItems());
   }
   state.SetItemsProcessed(state.iterations() * lines);
   state.SetComplexityN(lines);
@@ -77,6 +105,7 @@ class GrowthReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  PrintPeakMemoryOfAMillionTerms();
   benchmark::Initialize(&argc, argv);
   GrowthReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
                                                 : benchmark::ConsoleReporter::OO_Tabular);

@@ -20,40 +20,32 @@
 #include "BenchServer.h"
 #include "CatalogueServer.h"
 #include "config/Settings.h"
-#include "search/ResultsTree.h"
 #include "search/SearchRun.h"
+#include "search/SearchSession.h"
 
 namespace {
 
 using velmora::catalogue::ServerOptions;
 
-class NullNotify : public velmora::SearchNotify {
- public:
-  void PostSearchStep(int, bool) override {}
-  void PostSearchDone(int) override {}
-};
+velmora::SettingsValues settings = velmora::SettingsValues::FirstRunDefaults();
 
 void EnableEngines(std::array<bool, 4> engines) {
-  velmora::SettingsValues values = velmora::SettingsValues::FirstRunDefaults();
-  values.engineEnabled = engines;
-  velmora::Settings.Store(values);
+  settings = velmora::SettingsValues::FirstRunDefaults();
+  settings.engineEnabled = engines;
 }
 
 // Searches the terms with `workers` workers and returns the run's wall time in ms.
 double TimeRun(const std::vector<std::string>& terms, int workers,
                velmora::FetcherFactory makeFetcher = velmora::MakeReusingFetcher) {
-  velmora::ResultsTree tree;
-  tree.InsertTerms(terms);
-  std::vector<velmora::TreeItem> items;
-  for (auto t = tree.FirstRoot(); t != velmora::kNoItem; t = tree.NextSibling(t)) {
-    items.push_back(t);
-  }
-  NullNotify notify;
-  velmora::SearchRun run(1, items, tree, notify, velmora::StartThread, std::move(makeFetcher));
+  velmora::SearchSession session;
+  session.Store().InsertTerms(terms);
   QElapsedTimer clock;
   clock.start();
-  run.Start(workers);
-  while (!run.Finished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  session.StartRun(settings, workers, velmora::StartThread, std::move(makeFetcher));
+  while (session.Running()) {
+    session.WaitForPosts();
+    session.Deliver();
+  }
   return static_cast<double>(clock.nsecsElapsed()) / 1e6;
 }
 

@@ -119,7 +119,7 @@ void LongestGuiStall() {
   sinceTick.start();
   const double wall = TimeRun(*window, dir + "/terms.txt");
   ticker.stop();
-  std::printf("search run inserting %d hits (wall %.0f ms):\n", window->Tree().CountItems() - 40,
+  std::printf("search run inserting %d hits (wall %.0f ms):\n", window->Results().CountItems() - 40,
               wall);
   std::printf("  longest GUI-thread stall %lld ms (bound 50)\n", static_cast<long long>(longest));
 }

@@ -7,10 +7,6 @@
 
 namespace velmora {
 
-// The whole text of the current term list, lines separated by CR LF; "" at start. Touched on
-// the GUI thread only.
-extern std::string listText;
-
 // What the close procedure asks of the transfers window.
 class TransfersShutdown {
  public:

@@ -21,7 +21,7 @@ std::optional<BatchRequest> ParseBatchArguments(const std::vector<std::string>& 
   return request;
 }
 
-int ExportBatchResults(const ResultsTreeOps& tree, const std::string& path) {
+int ExportBatchResults(const ResultStore& tree, const std::string& path) {
   if (std::optional<std::string> error = WritePlaylist(path, AllResults(tree))) {
     std::fprintf(stderr, "velmora: cannot write the playlist \"%s\": %s\n", path.c_str(),
                  error->c_str());

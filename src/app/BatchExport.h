@@ -6,7 +6,7 @@
 
 namespace velmora {
 
-class ResultsTreeOps;
+class ResultStore;
 
 // What the batch mode was asked for: --batch LIST [--export FILE].
 struct BatchRequest {
@@ -22,6 +22,6 @@ std::optional<BatchRequest> ParseBatchArguments(const std::vector<std::string>& 
 // Writes every result of the tree to path as the export command does, without a dialog or
 // the prompt. Returns the exit status: 0 when written, 1 (with the reason on standard error)
 // when the file cannot be written.
-int ExportBatchResults(const ResultsTreeOps& tree, const std::string& path);
+int ExportBatchResults(const ResultStore& tree, const std::string& path);
 
 }  // namespace velmora

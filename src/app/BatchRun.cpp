@@ -1,47 +1,59 @@
 #include "app/BatchRun.h"
 
-#include <QApplication>
-#include <QEventLoop>
+#include <QCoreApplication>
+#include <QString>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "app/BatchExport.h"
 #include "app/BatchOutput.h"
-#include "app/MainDlg.h"
-#include "config/Settings.h"
-#include "search/ResultsTree.h"
+#include "config/ConfigFile.h"
+#include "config/FileIo.h"
+#include "search/SearchSession.h"
 #include "ui/TextBridge.h"
-#include "ui/UserPrompts.h"
 
 namespace velmora {
 namespace {
 
-// With no one to answer, dialogs are cancelled and messages go to standard error.
-class StderrPrompts : public UserPrompts {
- public:
-  std::optional<QString> OpenFile(QWidget*, const FileDialogRequest&) override { return {}; }
-  std::optional<QString> SaveFile(QWidget*, const FileDialogRequest&) override { return {}; }
-  std::optional<QString> PickFolder(QWidget*, const QString&, const QString&) override {
-    return {};
+// Messages read as the window's would, with no one to answer them: on standard error.
+void ReportProblem(const char* what, const std::string& path, const std::string& reason) {
+  const QString text = QCoreApplication::translate("velmora::CMainDlg", what)
+                           .arg(PathToQString(path), ToQString(reason));
+  std::fprintf(stderr, "velmora: %s\n", text.toLocal8Bit().constData());
+}
+
+// The settings of config.ini in the current directory; a first run takes the defaults and
+// writes nothing.
+SettingsValues LoadBatchSettings() {
+  const std::string path = JoinPath(CurrentDirectory(), kConfigFileName);
+  SettingsValues values;  // a key the file lacks leaves its field at the initial value
+  const ConfigReadResult read = ReadConfigFile(path, values);
+  switch (read.status) {
+    case ConfigReadStatus::Loaded:
+      return values;
+    case ConfigReadStatus::ReadFailed:
+      ReportProblem("Could not read all of the settings from \"%1\":\n%2", path, read.error);
+      return values;
+    case ConfigReadStatus::OpenFailed:
+      break;
   }
-  void Message(QWidget*, MessageKind, const QString&, const QString& text) override {
-    std::fprintf(stderr, "velmora: %s\n", text.toLocal8Bit().constData());
-  }
-};
+  return SettingsValues::FirstRunDefaults();
+}
 
 void WriteLine(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);
 }
 
-// One line per item in tree order: a term as its label, a hit as TAB, length, TAB, title,
+// One line per item in store order: a term as its label, a hit as TAB, length, TAB, title,
 // TAB, URL; every text field escaped.
-void PrintTree(const ResultsTree& tree) {
-  for (TreeItem term = tree.FirstRoot(); term != kNoItem; term = tree.NextSibling(term)) {
-    WriteLine(EscapeBatchField(tree.GetLabel(term).value_or("")));
-    for (TreeItem hit = tree.FirstChild(term); hit != kNoItem; hit = tree.NextSibling(hit)) {
-      const SearchResult record = tree.GetRecord(hit).value_or(SearchResult{});
+void PrintStore(const ResultStore& store) {
+  for (int term = 0; term < store.TermCount(); ++term) {
+    WriteLine(EscapeBatchField(store.TermLabel(term)));
+    for (int hit = 0; hit < store.HitCount(term); ++hit) {
+      const SearchResult& record = store.Hit(term, hit);
       WriteLine("\t" + std::to_string(record.lengthSec) + "\t" + EscapeBatchField(record.title) +
                 "\t" + EscapeBatchField(record.url));
     }
@@ -49,49 +61,50 @@ void PrintTree(const ResultsTree& tree) {
   std::fflush(stdout);
 }
 
-// What the run did, read once it has ended.
-BatchRunFacts RunFacts(const CMainDlg& window, int terms) {
+// Says on standard error why a run failed or how many of its requests did; the exit status.
+int ReportRun(const SearchSession& session, const SettingsValues& settings, int terms) {
   BatchRunFacts facts;
   facts.terms = terms;
-  for (const auto& enabled : Settings.engineEnabled) facts.enabledEngines += enabled.load();
-  facts.maxSearches = Settings.maxSearches.load();
-  facts.requests = window.SearchRequests();
-  return facts;
-}
-
-// Says on standard error why a run failed or how many of its requests did; the exit status.
-int ReportRun(const CMainDlg& window, int terms) {
-  const BatchVerdict verdict = JudgeBatchRun(RunFacts(window, terms));
+  facts.enabledEngines = static_cast<int>(
+      std::count(settings.engineEnabled.begin(), settings.engineEnabled.end(), true));
+  facts.maxSearches = settings.maxSearches;
+  facts.requests = session.Requests();
+  const BatchVerdict verdict = JudgeBatchRun(facts);
   if (!verdict.message.empty()) std::fprintf(stderr, "%s\n", verdict.message.c_str());
   return verdict.status;
+}
+
+// Searches every term of the session with the settings and waits for the run's end on
+// this thread, which is the session's.
+void SearchToTheEnd(SearchSession& session, const SettingsValues& settings, int items) {
+  session.StartRun(settings, std::min(items, settings.maxSearches));
+  while (session.Running()) {
+    session.WaitForPosts();
+    session.Deliver();
+  }
 }
 
 }  // namespace
 
 int RunBatch(const std::string& listPath, const std::optional<std::string>& exportPath) {
-  StderrPrompts prompts;
-  SetPrompts(&prompts);
-  int status = 0;
-  {
-    CMainDlg window;
-    window.Initialise(CMainDlg::FirstRun::UseDefaults);
-    if (!window.OpenListFile(listPath)) {
-      status = 2;
-    } else {
-      QEventLoop loop;
-      QObject::connect(&window, &CMainDlg::SearchEnded, &loop, &QEventLoop::quit);
-      const int terms = window.Tree().CountItems();
-      window.OnSearch();
-      if (window.SearchRunning()) loop.exec();
-      PrintTree(window.Tree());
-      status = ReportRun(window, terms);
-      if (exportPath) {
-        const int exportStatus = ExportBatchResults(window.Tree(), *exportPath);
-        if (exportStatus != 0) status = exportStatus;
-      }
-    }
+  const SettingsValues settings = LoadBatchSettings();
+  SearchSession session;
+  FileReadResult read = ReadWholeFile(listPath);
+  if (!read.ok) {
+    ReportProblem("Could not read the term list \"%1\":\n%2", listPath, read.error);
+    return 2;
   }
-  SetPrompts(nullptr);
+  session.SetListPath(listPath);
+  session.SetListText(std::move(read.text));
+  session.RebuildTerms(session.ListText());
+  const int terms = session.Store().CountItems();
+  SearchToTheEnd(session, settings, terms);
+  PrintStore(session.Store());
+  int status = ReportRun(session, settings, terms);
+  if (exportPath) {
+    const int exportStatus = ExportBatchResults(session.Store(), *exportPath);
+    if (exportStatus != 0) status = exportStatus;
+  }
   return status;
 }
 

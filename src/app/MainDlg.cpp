@@ -6,8 +6,6 @@
 #include <QMenu>
 #include <QThread>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <vector>
 
@@ -29,31 +27,10 @@
 
 namespace velmora {
 
-std::string listText;
 QPointer<QWidget> transfersWnd;
 TransfersShutdown* transfersDlg = nullptr;
 
 namespace {
-
-std::string CurrentDirectory() {
-  std::vector<char> buffer(4096);
-  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE) return ".";
-    buffer.resize(buffer.size() * 2);
-  }
-  return buffer.data();
-}
-
-// The workers' messages, numbered as the window messages they stand for.
-const QEvent::Type kSearchDoneEvent = static_cast<QEvent::Type>(QEvent::User + 0x101);
-const QEvent::Type kSearchStepEvent = static_cast<QEvent::Type>(QEvent::User + 0x102);
-
-class SearchEvent : public QEvent {
- public:
-  SearchEvent(QEvent::Type type, int run, bool step) : QEvent(type), runId(run), advance(step) {}
-  const int runId;
-  const bool advance;
-};
 
 int EnabledEngineCount() {
   int count = 0;
@@ -65,7 +42,14 @@ int EnabledEngineCount() {
 
 CMainDlg::CMainDlg(QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::MainDlg>()), windows_(this), resizer_(windows_) {
+  // Workers wake the session from their threads; the queued call runs its delivery here.
+  session_ = std::make_unique<SearchSession>([this] {
+    QMetaObject::invokeMethod(
+        this, [this] { session_->Deliver(); }, Qt::QueuedConnection);
+  });
+  session_->SetProgress(this);
   ui_->setupUi(this);
+  ui_->resultsTree->Attach(&session_->Store());
   progressThrottle_ = new RepaintThrottle(ui_->progressBar);
   setWindowIcon(AppIcon());
   setMinimumSize(minTrackSize_);
@@ -75,7 +59,7 @@ CMainDlg::CMainDlg(QWidget* parent)
   hooks.haveResults = [this] { return haveResults_; };
   hooks.editList = [this] { OnEditList(); };
   hooks.browse = [this] { OnBrowse(); };
-  commands_ = new ResultsCommands(*ui_->resultsTree, std::move(hooks));
+  commands_ = new ResultsCommands(*ui_->resultsTree, *session_, std::move(hooks));
 
   connect(ui_->browseButton, &QPushButton::clicked, this, &CMainDlg::OnBrowse);
   connect(ui_->optionsButton, &QPushButton::clicked, this, &CMainDlg::OnOptions);
@@ -89,15 +73,10 @@ CMainDlg::CMainDlg(QWidget* parent)
 }
 
 CMainDlg::~CMainDlg() {
-  WaitForEveryRun();
-}
-
-void CMainDlg::WindowNotify::PostSearchStep(int runId, bool advance) {
-  QCoreApplication::postEvent(window_, new SearchEvent(kSearchStepEvent, runId, advance));
-}
-
-void CMainDlg::WindowNotify::PostSearchDone(int runId) {
-  QCoreApplication::postEvent(window_, new SearchEvent(kSearchDoneEvent, runId, false));
+  // Joins the workers while this window still takes their wake-up calls; the tree lets go of
+  // the store first.
+  ui_->resultsTree->Attach(nullptr);
+  session_.reset();
 }
 
 void CMainDlg::RegisterAnchors() {
@@ -129,7 +108,7 @@ ResultsCommands& CMainDlg::Commands() const {
 }
 
 void CMainDlg::ShowListPath() {
-  ui_->listPathLabel->setText(PathToQString(listPath_));
+  ui_->listPathLabel->setText(PathToQString(session_->ListPath()));
 }
 
 void CMainDlg::DiscardResults() {
@@ -138,7 +117,7 @@ void CMainDlg::DiscardResults() {
 }
 
 void CMainDlg::EnableSearchIfListNotEmpty() {
-  if (!listText.empty()) ui_->searchButton->setEnabled(true);
+  if (!session_->ListText().empty()) ui_->searchButton->setEnabled(true);
 }
 
 void CMainDlg::ReportFileError(const QString& what, const std::string& path,
@@ -148,14 +127,9 @@ void CMainDlg::ReportFileError(const QString& what, const std::string& path,
 }
 
 void CMainDlg::RebuildTermItems(std::string text) {
-  // A running search belongs to the terms it started with; it ends with them.
-  EndCurrentRun();
-  text += "\r\n";
-  ResultsTree& tree = Tree();
-  tree.DeleteAll();
+  Tree().SetTermEncoding(ListEncodingOf(text + "\r\n"));
+  session_->RebuildTerms(std::move(text));
   ui_->progressBar->setValue(ui_->progressBar->minimum());
-  tree.SetTermEncoding(ListEncodingOf(text));
-  tree.InsertTerms(SplitTermLines(text));
 }
 
 FileReadResult CMainDlg::ReadListFile(const std::string& path) const {
@@ -173,29 +147,29 @@ void CMainDlg::OnBrowse() {
 
 bool CMainDlg::OpenListFile(const std::string& path) {
   DiscardResults();
-  listPath_ = path;
+  session_->SetListPath(path);
   ShowListPath();
 
-  FileReadResult read = ReadListFile(listPath_);
+  FileReadResult read = ReadListFile(path);
   if (!read.ok) {
-    ReportFileError(tr("Could not read the term list \"%1\":\n%2"), listPath_, read.error);
+    ReportFileError(tr("Could not read the term list \"%1\":\n%2"), path, read.error);
     return false;
   }
-  listText = std::move(read.text);
-  RebuildTermItems(listText);
+  session_->SetListText(std::move(read.text));
+  RebuildTermItems(session_->ListText());
   ui_->searchButton->setEnabled(true);
   return true;
 }
 
 void CMainDlg::OnEditList() {
   CListEditorDlg editor(this);
-  editor.SetText(listText);
+  editor.SetText(session_->ListText());
   editor.SetMinTrackSize(QSize(256, 128));
   if (editor.exec() != QDialog::Accepted) return;
 
-  listText = editor.Text();
+  session_->SetListText(editor.Text());
   DiscardResults();
-  RebuildTermItems(listText);
+  RebuildTermItems(session_->ListText());
 
   if (editor.SaveListChecked()) {
     FileDialogRequest request;
@@ -203,12 +177,12 @@ void CMainDlg::OnEditList() {
     request.defaultExtension = QStringLiteral("txt");
     if (std::optional<QString> chosen = Prompts().SaveFile(this, request)) {
       const std::string path = QStringToPath(*chosen);
-      if (std::optional<std::string> error = ReplaceFileContents(path, listText)) {
+      if (std::optional<std::string> error = ReplaceFileContents(path, session_->ListText())) {
         ReportFileError(tr("Could not save the term list to \"%1\":\n%2\n\n"
                            "The list is in use but was not saved."),
                         path, *error);
       } else {
-        listPath_ = path;
+        session_->SetListPath(path);
         ShowListPath();
       }
     }
@@ -221,7 +195,7 @@ void CMainDlg::OnOptions() {
   if (options.exec() != QDialog::Accepted) return;
 
   DiscardResults();
-  RebuildTermItems(listText);
+  RebuildTermItems(session_->ListText());
   EnableSearchIfListNotEmpty();
   Settings.Store(options.Values());
   SaveConfig();
@@ -259,77 +233,26 @@ void CMainDlg::SaveConfig() {
   }
 }
 
-std::vector<TreeItem> CMainDlg::TermItems() const {
-  std::vector<TreeItem> terms;
-  const ResultsTree& tree = Tree();
-  for (TreeItem t = tree.FirstRoot(); t != kNoItem; t = tree.NextSibling(t)) terms.push_back(t);
-  return terms;
-}
-
 void CMainDlg::OnSearch() {
   ui_->searchButton->setEnabled(false);
-  const int items = Tree().CountItems();
+  const int items = Results().CountItems();
   const int engines = EnabledEngineCount();
   // The bar keeps the full range, however many terms there are. A run without steps keeps
   // one it never takes: Qt draws a range of 0 to 0 as a busy indicator, not as an empty bar.
   ui_->progressBar->setRange(0, std::max(items * engines, 1));
   ui_->progressBar->setValue(0);
 
-  EndCurrentRun();
-  ReapEndedRuns();
-  const int workers = std::min(items, Settings.maxSearches.load());
-  if (workers <= 0) return;
-  currentRun_ = std::make_unique<SearchRun>(nextRunId_++, TermItems(), Tree(), notify_);
-  workersDone_ = 0;
-  workersStarted_ = currentRun_->Start(workers);
+  // The run takes the settings as they are now; Options rebuilds the terms, which ends it.
+  session_->StartRun(Settings.Snapshot(), std::min(items, Settings.maxSearches.load()));
 }
 
-RequestCounts CMainDlg::SearchRequests() const {
-  return currentRun_ ? currentRun_->Requests() : RequestCounts{};
+void CMainDlg::RunStepped(bool advance) {
+  OnSearchStep(advance);
 }
 
-bool CMainDlg::SearchRunning() const {
-  return currentRun_ && workersDone_ < workersStarted_;
-}
-
-// The run's workers stop after their current request; whatever they still report is for a
-// run that is no longer current and reaches neither the tree's new items nor the bar.
-void CMainDlg::EndCurrentRun() {
-  if (!currentRun_) return;
-  currentRun_->Stop();
-  endingRuns_.push_back(std::move(currentRun_));
-}
-
-void CMainDlg::ReapEndedRuns() {
-  std::erase_if(endingRuns_, [](const std::unique_ptr<SearchRun>& run) { return run->Finished(); });
-}
-
-// Workers may be waiting for the tree, which only this thread serves, so it serves them
-// until every one has ended.
-void CMainDlg::WaitForEveryRun() {
-  EndCurrentRun();
-  for (auto& run : endingRuns_) {
-    while (!run->Finished()) {
-      QCoreApplication::sendPostedEvents(&Tree(), QEvent::MetaCall);
-      QThread::msleep(1);
-    }
-  }
-  endingRuns_.clear();
-}
-
-void CMainDlg::customEvent(QEvent* event) {
-  if (event->type() != kSearchStepEvent && event->type() != kSearchDoneEvent) {
-    QWidget::customEvent(event);
-    return;
-  }
-  const auto* report = static_cast<SearchEvent*>(event);
-  if (!currentRun_ || report->runId != currentRun_->Id()) return;
-  if (event->type() == kSearchStepEvent) {
-    OnSearchStep(report->advance);
-    return;
-  }
+void CMainDlg::RunEnded() {
   OnSearchDone();
-  if (++workersDone_ == workersStarted_) emit SearchEnded();
+  emit SearchEnded();
 }
 
 void CMainDlg::OnSearchStep(bool advance) {

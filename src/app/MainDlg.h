@@ -7,7 +7,7 @@
 #include <string>
 
 #include "config/FileIo.h"
-#include "search/SearchRun.h"
+#include "search/SearchSession.h"
 #include "ui/DialogResizer.h"
 #include "ui/QtWindowSystem.h"
 #include "ui/RepaintThrottle.h"
@@ -22,8 +22,10 @@ class ResultsCommands;
 class ResultsTree;
 
 // The main window: the results tree, the term list's path, the progress bar and the command
-// buttons. It owns the tree and routes every command to its handler.
-class CMainDlg : public QWidget {
+// buttons. It owns the search session (whose store the tree shows) and routes every command
+// to its handler. The session lives on the GUI thread; workers' posts wake it through a
+// queued call to this window.
+class CMainDlg : public QWidget, private SearchProgress {
   Q_OBJECT
 
  public:
@@ -41,9 +43,11 @@ class CMainDlg : public QWidget {
   void Initialise(FirstRun firstRun = FirstRun::AskUser);
 
   ResultsTree& Tree() const;
+  SearchSession& Session() const { return *session_; }
+  ResultStore& Results() const { return session_->Store(); }
   // The tree's menu and commands; "Download" is connected through it.
   ResultsCommands& Commands() const;
-  const std::string& ListPath() const { return listPath_; }
+  const std::string& ListPath() const { return session_->ListPath(); }
   const std::string& StartDir() const { return startDir_; }
   bool HaveResults() const { return haveResults_; }
 
@@ -58,10 +62,10 @@ class CMainDlg : public QWidget {
   void SaveConfig();
 
   // Whether workers of the current run are still going.
-  bool SearchRunning() const;
-  int SearchWorkersStarted() const { return workersStarted_; }
+  bool SearchRunning() const { return session_->Running(); }
+  int SearchWorkersStarted() const { return session_->WorkersStarted(); }
   // The page requests of the current run so far (none before a run).
-  RequestCounts SearchRequests() const;
+  RequestCounts SearchRequests() const { return session_->Requests(); }
 
  signals:
   // Every worker of the current run has reported its end.
@@ -83,7 +87,6 @@ class CMainDlg : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
-  void customEvent(QEvent* event) override;
 
  private:
   void RegisterAnchors();
@@ -91,39 +94,21 @@ class CMainDlg : public QWidget {
   void DiscardResults();
   void EnableSearchIfListNotEmpty();
   void ReportFileError(const QString& what, const std::string& path, const std::string& reason);
-  std::vector<TreeItem> TermItems() const;
-  void EndCurrentRun();
-  void ReapEndedRuns();
-  void WaitForEveryRun();
+  // The session's progress, on the GUI thread.
+  void RunStepped(bool advance) override;
+  void RunEnded() override;
 
   std::unique_ptr<Ui::MainDlg> ui_;
   QSize minTrackSize_{484, 256};
   RepaintThrottle* progressThrottle_ = nullptr;
   ResultsCommands* commands_ =
       nullptr;  // owned by the tree  // steps come faster than the bar need paint
-  std::string listPath_;
   bool haveResults_ = false;
   QtWindowSystem windows_;
   CDialogResizer resizer_;
   std::string startDir_;
 
-  // Posts the workers' reports to this window as events, handled in the order posted.
-  class WindowNotify : public SearchNotify {
-   public:
-    explicit WindowNotify(CMainDlg* window) : window_(window) {}
-    void PostSearchStep(int runId, bool advance) override;
-    void PostSearchDone(int runId) override;
-
-   private:
-    CMainDlg* window_;
-  };
-
-  WindowNotify notify_{this};
-  std::unique_ptr<SearchRun> currentRun_;
-  std::vector<std::unique_ptr<SearchRun>> endingRuns_;  // stopped, workers finishing
-  int nextRunId_ = 1;
-  int workersStarted_ = 0;
-  int workersDone_ = 0;
+  std::unique_ptr<SearchSession> session_;
 };
 
 }  // namespace velmora

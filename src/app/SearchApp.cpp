@@ -57,39 +57,44 @@ void OpenStartupList(CMainDlg& window, const std::string& argument) {
   window.OpenListFile(error ? argument : absolute.string());
 }
 
+namespace {
+
+// The batch mode opens no window, so it runs on Qt Core alone: no display, no platform.
+int RunBatchMode(int argc, char** argv, const BatchRequest& request) {
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QString::fromUtf8(strings::kAppTitle));
+  if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+    std::fprintf(stderr, "velmora: %s\n", strings::kNetworkInitFailed);
+    return 1;
+  }
+  return RunBatch(request.listPath, request.exportPath);
+}
+
+int RunWindowMode(int argc, char** argv) {
+  std::string problem = UnknownOptionProblem(argc, argv);
+  if (!problem.empty()) return Usage(problem.c_str());
+  UseGeometryOptionOnEveryPlatform(argc, argv);
+  QApplication app(argc, argv);
+  const WindowStart start = ParseWindowArguments(RemainingArguments(argc, argv));
+  if (!start.problem.empty()) return Usage(start.problem.c_str());
+  QApplication::setApplicationName(QString::fromUtf8(strings::kAppTitle));
+  QApplication::setWindowIcon(AppIcon());
+  if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+    QMessageBox::warning(nullptr, QString::fromUtf8(strings::kAppTitle),
+                         QString::fromUtf8(strings::kNetworkInitFailed));
+    return 1;
+  }
+  return RunWindow(start);
+}
+
+}  // namespace
+
 int CSearchApp::Run(int argc, char** argv) {
   std::string problem;
   const std::optional<BatchRequest> request =
       ParseBatchArguments(std::vector<std::string>(argv + 1, argv + argc), problem);
   if (!problem.empty()) return Usage(problem.c_str());
-  const bool batch = request.has_value();
-  // The batch mode shows no window, so it needs no display.
-  if (batch) qputenv("QT_QPA_PLATFORM", "offscreen");
-
-  if (!batch) {
-    problem = UnknownOptionProblem(argc, argv);
-    if (!problem.empty()) return Usage(problem.c_str());
-    UseGeometryOptionOnEveryPlatform(argc, argv);
-  }
-  QApplication app(argc, argv);
-  WindowStart start;
-  if (!batch) {
-    start = ParseWindowArguments(RemainingArguments(argc, argv));
-    if (!start.problem.empty()) return Usage(start.problem.c_str());
-  }
-  QApplication::setApplicationName(QString::fromUtf8(strings::kAppTitle));
-  QApplication::setWindowIcon(AppIcon());
-
-  if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-    if (batch) {
-      std::fprintf(stderr, "velmora: %s\n", strings::kNetworkInitFailed);
-    } else {
-      QMessageBox::warning(nullptr, QString::fromUtf8(strings::kAppTitle),
-                           QString::fromUtf8(strings::kNetworkInitFailed));
-    }
-    return 1;
-  }
-  return batch ? RunBatch(request->listPath, request->exportPath) : RunWindow(start);
+  return request ? RunBatchMode(argc, argv, *request) : RunWindowMode(argc, argv);
 }
 
 }  // namespace velmora

@@ -31,4 +31,7 @@ std::optional<std::string> ReplaceFileContents(const std::string& path, std::str
 // dir + "/" + name, without doubling a trailing slash of dir; an empty dir gives name alone.
 std::string JoinPath(const std::string& dir, const std::string& name);
 
+// The process's working directory; "." when it cannot be told.
+std::string CurrentDirectory();
+
 }  // namespace velmora

@@ -31,12 +31,12 @@ void SendResultToPlayer(const SearchResult& result, PlayerMode mode) {
   LaunchPlayer(Settings.winampDir, result.url, mode, TargetOrigin::WebPage);
 }
 
-std::optional<PlaylistFailure> SendTermToPlayer(const ResultsTreeOps& tree, TreeItem term,
+std::optional<PlaylistFailure> SendTermToPlayer(const ResultStore& tree, TreeItem term,
                                                 PlayerMode mode) {
   return SendPlaylistToPlayer(TermResults(tree, term), mode);
 }
 
-std::optional<PlaylistFailure> SendAllResultsToPlayer(const ResultsTreeOps& tree, PlayerMode mode) {
+std::optional<PlaylistFailure> SendAllResultsToPlayer(const ResultStore& tree, PlayerMode mode) {
   return SendPlaylistToPlayer(AllResults(tree), mode);
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "playback/PlayerMode.h"
-#include "search/ResultsTreeOps.h"
+#include "search/ResultStore.h"
 #include "search/SearchResult.h"
 
 namespace velmora {
@@ -25,8 +25,8 @@ std::string PlayerPlaylistPath(const std::string& playerDir);
 void SendResultToPlayer(const SearchResult& result, PlayerMode mode);
 // A playlist of the term's hits (or of all hits) goes to the player through the player
 // playlist. When that file cannot be written, nothing is started and the failure is returned.
-std::optional<PlaylistFailure> SendTermToPlayer(const ResultsTreeOps& tree, TreeItem term,
+std::optional<PlaylistFailure> SendTermToPlayer(const ResultStore& tree, TreeItem term,
                                                 PlayerMode mode);
-std::optional<PlaylistFailure> SendAllResultsToPlayer(const ResultsTreeOps& tree, PlayerMode mode);
+std::optional<PlaylistFailure> SendAllResultsToPlayer(const ResultStore& tree, PlayerMode mode);
 
 }  // namespace velmora

@@ -52,7 +52,7 @@ std::optional<std::string> WritePlaylist(const std::string& path,
   return error;
 }
 
-std::vector<SearchResult> TermResults(const ResultsTreeOps& tree, TreeItem term) {
+std::vector<SearchResult> TermResults(const ResultStore& tree, TreeItem term) {
   std::vector<SearchResult> results;
   for (TreeItem hit = tree.FirstChild(term); hit != kNoItem; hit = tree.NextSibling(hit)) {
     if (std::optional<SearchResult> record = tree.GetRecord(hit)) results.push_back(*record);
@@ -60,7 +60,7 @@ std::vector<SearchResult> TermResults(const ResultsTreeOps& tree, TreeItem term)
   return results;
 }
 
-std::vector<SearchResult> AllResults(const ResultsTreeOps& tree) {
+std::vector<SearchResult> AllResults(const ResultStore& tree) {
   std::vector<SearchResult> results;
   for (TreeItem term = tree.FirstRoot(); term != kNoItem; term = tree.NextSibling(term)) {
     std::vector<SearchResult> hits = TermResults(tree, term);

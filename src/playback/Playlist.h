@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "search/ResultsTreeOps.h"
+#include "search/ResultStore.h"
 #include "search/SearchResult.h"
 
 namespace velmora {
@@ -22,8 +22,8 @@ std::optional<std::string> WritePlaylist(const std::string& path,
                                          const std::vector<SearchResult>& results);
 
 // The records of one term's hits, in the tree's order.
-std::vector<SearchResult> TermResults(const ResultsTreeOps& tree, TreeItem term);
+std::vector<SearchResult> TermResults(const ResultStore& tree, TreeItem term);
 // The records of every term's hits: term by term, each term's hits in order.
-std::vector<SearchResult> AllResults(const ResultsTreeOps& tree);
+std::vector<SearchResult> AllResults(const ResultStore& tree);
 
 }  // namespace velmora

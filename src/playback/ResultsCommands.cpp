@@ -13,17 +13,18 @@
 #include "playback/Playlist.h"
 #include "resources/ResultsMenu.h"
 #include "search/ResultsTree.h"
+#include "search/SearchSession.h"
 #include "ui/TextBridge.h"
 #include "ui/UserPrompts.h"
 
 namespace velmora {
 
-ResultsCommands::ResultsCommands(ResultsTree& tree, WindowHooks hooks)
-    : QObject(&tree), tree_(tree), hooks_(std::move(hooks)) {
+ResultsCommands::ResultsCommands(ResultsTree& tree, SearchSession& session, WindowHooks hooks)
+    : QObject(&tree), tree_(tree), session_(session), hooks_(std::move(hooks)) {
   tree_.setContextMenuPolicy(Qt::DefaultContextMenu);
   tree_.installEventFilter(this);
   tree_.viewport()->installEventFilter(this);
-  connect(&tree_, &QTreeWidget::itemDoubleClicked, this, &ResultsCommands::OnDblclkResultsTree);
+  connect(&tree_, &QAbstractItemView::doubleClicked, this, &ResultsCommands::OnDblclkResultsTree);
 }
 
 ResultsCommands::~ResultsCommands() = default;
@@ -56,7 +57,8 @@ bool ResultsCommands::HandleKey(QKeyEvent* key) {
     return true;
   }
   if (plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
-    if (!tree_.GetRecord(tree_.Selected())) return false;  // a term keeps the tree's keys
+    if (!session_.Store().GetRecord(tree_.Selected()))
+      return false;  // a term keeps the tree's keys
     OnPlaySelection();
     return true;
   }
@@ -71,7 +73,7 @@ void ResultsCommands::OnRclickResultsTree(const QPoint& viewportPoint, const QPo
   const TreeHit hit = tree_.HitTest(viewportPoint);
   if (hit.item != kNoItem) tree_.Select(hit.item);
   if (hit.item != kNoItem && hit.onLabel) {
-    ShowItemMenu(tree_.GetRecord(hit.item).has_value(), screenPoint);
+    ShowItemMenu(session_.Store().GetRecord(hit.item).has_value(), screenPoint);
   } else {
     ShowListMenu(screenPoint);
   }
@@ -83,9 +85,10 @@ void ResultsCommands::OpenMenuFromKeyboard() {
     ShowListMenu(tree_.viewport()->mapToGlobal(QPoint(0, 0)));
     return;
   }
-  tree_.scrollToItem(tree_.currentItem());
+  tree_.ScrollToSelected();
   const QPoint belowLabel = tree_.LabelRect(selected).bottomLeft();
-  ShowItemMenu(tree_.GetRecord(selected).has_value(), tree_.viewport()->mapToGlobal(belowLabel));
+  ShowItemMenu(session_.Store().GetRecord(selected).has_value(),
+               tree_.viewport()->mapToGlobal(belowLabel));
 }
 
 void ResultsCommands::ShowItemMenu(bool onHit, const QPoint& screenPoint) {
@@ -149,7 +152,7 @@ void ResultsCommands::RunCommand(int command) {
 
 void ResultsCommands::OnDblclkResultsTree() {
   // The tree itself expands or collapses a term; only a hit is played.
-  if (tree_.GetRecord(tree_.Selected())) OnPlaySelection();
+  if (session_.Store().GetRecord(tree_.Selected())) OnPlaySelection();
 }
 
 void ResultsCommands::OnPlaySelection() {
@@ -161,13 +164,13 @@ void ResultsCommands::OnEnqueueSelection() {
 }
 
 void ResultsCommands::OnPlayAllResults() {
-  if (auto failure = SendAllResultsToPlayer(tree_, PlayerMode::Play)) {
+  if (auto failure = SendAllResultsToPlayer(session_.Store(), PlayerMode::Play)) {
     ReportPlaylistFailure(*failure, true);
   }
 }
 
 void ResultsCommands::OnEnqueueAllResults() {
-  if (auto failure = SendAllResultsToPlayer(tree_, PlayerMode::Enqueue)) {
+  if (auto failure = SendAllResultsToPlayer(session_.Store(), PlayerMode::Enqueue)) {
     ReportPlaylistFailure(*failure, true);
   }
 }
@@ -177,22 +180,23 @@ void ResultsCommands::OnExportAllResults() {
 }
 
 void ResultsCommands::OnDeleteItem() {
-  tree_.Delete(tree_.Selected());
+  session_.DeleteItem(tree_.Selected());
 }
 
 void ResultsCommands::OnDownload() {
-  std::optional<SearchResult> record = tree_.GetRecord(tree_.Selected());
+  std::optional<SearchResult> record = session_.Store().GetRecord(tree_.Selected());
   if (record && downloadHandler_) downloadHandler_(*record);
 }
 
 void ResultsCommands::SendSelectionToPlayer(PlayerMode mode) {
   const TreeItem selected = tree_.Selected();
   if (selected == kNoItem) return;
-  if (std::optional<SearchResult> record = tree_.GetRecord(selected)) {
+  if (std::optional<SearchResult> record = session_.Store().GetRecord(selected)) {
     SendResultToPlayer(*record, mode);
     return;
   }
-  if (auto failure = SendTermToPlayer(tree_, selected, mode)) ReportPlaylistFailure(*failure, true);
+  if (auto failure = SendTermToPlayer(session_.Store(), selected, mode))
+    ReportPlaylistFailure(*failure, true);
 }
 
 void ResultsCommands::ExportAllResults() {
@@ -204,7 +208,7 @@ void ResultsCommands::ExportAllResults() {
   if (!chosen) return;
 
   const std::string path = QStringToPath(*chosen);
-  if (std::optional<std::string> error = WritePlaylist(path, AllResults(tree_))) {
+  if (std::optional<std::string> error = WritePlaylist(path, AllResults(session_.Store()))) {
     ReportPlaylistFailure({path, *error}, false);
     return;
   }

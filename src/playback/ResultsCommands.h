@@ -16,6 +16,7 @@ class QWidget;
 namespace velmora {
 
 class ResultsTree;
+class SearchSession;
 struct PlaylistFailure;
 
 // The results tree's mouse and keyboard commands: the context menu (built afresh at every
@@ -32,7 +33,7 @@ class ResultsCommands : public QObject {
     std::function<void()> browse;       // the "Browse..." button's command
   };
 
-  ResultsCommands(ResultsTree& tree, WindowHooks hooks);
+  ResultsCommands(ResultsTree& tree, SearchSession& session, WindowHooks hooks);
   ~ResultsCommands() override;
 
   // Called with a copy of the selected hit's record when "Download" is chosen; nothing
@@ -73,6 +74,7 @@ class ResultsCommands : public QObject {
   void ReportPlaylistFailure(const PlaylistFailure& failure, bool playerPlaylist);
 
   ResultsTree& tree_;
+  SearchSession& session_;  // whose store the tree shows
   WindowHooks hooks_;
   std::function<void(const SearchResult&)> downloadHandler_;
 };

@@ -1,13 +1,8 @@
 #pragma once
 
-#include <QTreeWidget>
+#include <QTreeView>
 
-#include <functional>
-#include <memory>
-#include <unordered_map>
-
-#include "search/ResultsTreeOps.h"
-#include "ui/RepaintThrottle.h"
+#include "search/ResultsModel.h"
 #include "ui/TextBridge.h"
 
 namespace velmora {
@@ -20,67 +15,37 @@ struct TreeHit {
   bool onLabel = false;
 };
 
-// The main window's results tree: terms at the root, hits under them. Each hit item owns its
-// SearchResult, so deleting an item releases the records of the item and its children.
-// Calls from other threads are carried out on the GUI thread while the caller waits.
-class ResultsTree : public QTreeWidget, public ResultsTreeOps {
+// The main window's results tree: a view of a results store (terms at the root, hits under
+// them) through a ResultsModel. Until a store is attached it shows nothing. GUI thread only.
+class ResultsTree : public QTreeView {
   Q_OBJECT
 
  public:
   explicit ResultsTree(QWidget* parent = nullptr);
   ~ResultsTree() override;
 
-  TreeItem InsertTerm(const std::string& label) override;
-  void InsertTerms(const std::vector<std::string>& labels) override;
-  TreeItem InsertHit(TreeItem term, const SearchResult& record) override;
-  bool AddEngineResults(TreeItem term, const std::vector<SearchResult>& hits,
-                        const std::string& label) override;
-  bool SetLabel(TreeItem item, const std::string& label) override;
-  std::optional<std::string> GetLabel(TreeItem item) const override;
-  std::optional<SearchResult> GetRecord(TreeItem item) const override;
-  int CountItems() const override;
-  TreeItem FirstRoot() const override;
-  TreeItem NextSibling(TreeItem item) const override;
-  TreeItem FirstChild(TreeItem item) const override;
-  bool HasChildren(TreeItem item) const override;
-  TreeItem Selected() const override;
-  void Select(TreeItem item) override;
-  void Delete(TreeItem item) override;
-  void DeleteAll() override;
+  // Shows store from now on; the store must outlive the tree or be detached (nullptr).
+  void Attach(ResultStore* store);
+  ResultsModel* Model() const { return model_; }
 
-  // How the labels of term items inserted from now on are shown (a relabel keeps the
-  // item's reading); hits are always read as UTF-8. GUI thread only.
+  // How term labels are shown (the list's encoding); hits always read as UTF-8.
   void SetTermEncoding(ListEncoding encoding);
 
-  // The item under a point of the viewport, or kNoItem. GUI thread only.
+  // The current item, or kNoItem.
+  TreeItem Selected() const;
+  // Makes item the current and selected one; an item that is gone changes nothing.
+  void Select(TreeItem item);
+  // The item under a point of the viewport, or kNoItem.
   TreeItem ItemAt(const QPoint& viewportPoint) const;
   TreeHit HitTest(const QPoint& viewportPoint) const;
-  // The rectangle of an item's label in viewport coordinates; empty for no item. GUI thread.
+  // The rectangle of an item's label in viewport coordinates; empty for no item.
   QRect LabelRect(TreeItem item) const;
-  // The number of SearchResult records alive in this tree (for checks of ownership).
-  int RecordCount() const;
+  // Scrolls the current item into view.
+  void ScrollToSelected();
 
  private:
-  class Item;
-
-  Item* Find(TreeItem id) const;
-  Item* MakeItem(const std::string& label, std::unique_ptr<SearchResult> record);
-  Item* MakeRoot(const std::string& label);
-  Item* FindTerm(TreeItem id) const;
-  void AppendHit(Item* term, const SearchResult& record);
-  void Forget(Item* item);
-  static void LinkAfter(Item* last, Item* item);
-  void Unlink(Item* item);
-  TreeItem IdOf(QTreeWidgetItem* item) const;
-  void RunOnOwnerThread(const std::function<void()>& work) const;
-
-  std::unordered_map<TreeItem, Item*> items_;
-  Item* lastRoot_ = nullptr;
-  TreeItem nextId_ = 1;
-  int recordCount_ = 0;
+  ResultsModel* model_ = nullptr;
   ListEncoding termEncoding_ = ListEncoding::Utf8;
-  // Workers' changes arrive in rapid series; the tree repaints them at a steady pace.
-  RepaintThrottle* repaintThrottle_;
 };
 
 }  // namespace velmora

@@ -16,34 +16,43 @@ namespace {
 // One worker's search of one term over every enabled engine.
 class TermSearch {
  public:
-  TermSearch(const SearchJob& job, TreeItem term, PageFetcher& fetcher, std::string& page)
+  TermSearch(const SearchJob& job, int termIndex, PageFetcher& fetcher, std::string& page)
       : job_(job),
-        term_(term),
+        term_(job.run->terms[static_cast<std::size_t>(termIndex)]),
+        removed_(job.run->removed[static_cast<std::size_t>(termIndex)]),
         fetcher_(fetcher),
         page_(page),
         limits_{job.run->settings.minSongLength, job.run->settings.maxSongLength,
                 job.run->settings.saveMp3Only} {}
 
   void Run() {
-    std::optional<std::string> label = job_.tree->GetLabel(term_);
-    termGone_ = !label;
-    if (label) text_ = std::move(*label);
     for (int engine = 0; engine < kEngineCount; ++engine) {
       if (!job_.run->settings.engineEnabled[engine]) continue;
-      if (!termGone_ && !Stopped()) SearchEngineSafely(engine);
-      job_.notify->PostSearchStep(job_.run->id, true);
+      SearchReport report = Report(SearchReport::Kind::EngineSearched);
+      // A term removed meanwhile has its remaining engines skipped.
+      if (!removed_.load() && !Stopped()) report.results = SearchEngineSafely(engine);
+      job_.sink->Post(std::move(report));
     }
-    job_.notify->PostSearchStep(job_.run->id, false);
+    job_.sink->Post(Report(SearchReport::Kind::TermSearched));
   }
 
  private:
   bool Stopped() const { return job_.run->stopRequested.load(); }
 
+  SearchReport Report(SearchReport::Kind kind) const {
+    SearchReport report;
+    report.runId = job_.run->id;
+    report.kind = kind;
+    report.term = term_.item;
+    return report;
+  }
+
   // A page whose results cannot be held (out of memory) adds nothing to the term.
-  void SearchEngineSafely(int engine) {
+  std::optional<EngineResults> SearchEngineSafely(int engine) {
     try {
-      SearchEngine(engine);
+      return SearchEngine(engine);
     } catch (...) {
+      return std::nullopt;
     }
   }
 
@@ -55,7 +64,7 @@ class TermSearch {
     std::string failure;
     try {
       page_.clear();
-      ok = fetcher_.Fetch(MakeQueryText(text_), page_, engine);
+      ok = fetcher_.Fetch(MakeQueryText(term_.text), page_, engine);
       if (!ok) failure = fetcher_.Failure();
     } catch (const std::exception& error) {
       failure = error.what();
@@ -66,32 +75,29 @@ class TermSearch {
     return ok;
   }
 
-  // One request, then the page's accepted hits and the new label go to the tree together:
-  // every call waits for the GUI thread, so one call per page keeps the workers moving.
-  void SearchEngine(int engine) {
-    if (!FetchPage(engine)) return;
-    std::vector<SearchResult> hits;
+  // One request; a fetched page gives its accepted hits and the term's new label.
+  std::optional<EngineResults> SearchEngine(int engine) {
+    if (!FetchPage(engine)) return std::nullopt;
+    EngineResults results;
     const int found = ParsePageCandidates(engine, page_, [&](const Candidate& candidate) {
       if (!AcceptResult(candidate.link, candidate.length, limits_)) return;
-      hits.push_back(
+      results.hits.push_back(
           SearchResult{candidate.length,
                        engine == BlogPlaylists ? candidate.title : TitleFromLink(candidate.link),
                        candidate.link});
     });
     found_ += found;
-    accepted_ += static_cast<int>(hits.size());
-    // A term deleted meanwhile takes no hits, and its remaining engines are skipped.
-    termGone_ =
-        !job_.tree->AddEngineResults(term_, hits, SearchedTermLabel(text_, accepted_, found_));
+    accepted_ += static_cast<int>(results.hits.size());
+    results.label = SearchedTermLabel(term_.text, accepted_, found_);
+    return results;
   }
 
   const SearchJob& job_;
-  TreeItem term_;
+  const RunTerm& term_;
+  const std::atomic<bool>& removed_;
   PageFetcher& fetcher_;
   std::string& page_;
   const AcceptLimits limits_;
-  std::string text_;
-  bool termGone_ = false;
   int found_ = 0;
   int accepted_ = 0;
 };
@@ -148,10 +154,13 @@ void SearchWorker(SearchJob job) {
   while (fetcher && !job.run->stopRequested.load()) {
     const int i = job.run->nextTerm.fetch_add(1);
     if (i >= termCount) break;
-    TermSearch(job, job.run->terms[static_cast<std::size_t>(i)], *fetcher, page).Run();
+    TermSearch(job, i, *fetcher, page).Run();
   }
   fetcher.reset();
-  job.notify->PostSearchDone(job.run->id);
+  SearchReport ended;
+  ended.runId = job.run->id;
+  ended.kind = SearchReport::Kind::WorkerEnded;
+  job.sink->Post(std::move(ended));
   job.run->runningWorkers.fetch_sub(1);
 }
 
@@ -163,15 +172,13 @@ std::optional<std::thread> StartThread(std::function<void()> work) {
   }
 }
 
-SearchRun::SearchRun(int id, std::vector<TreeItem> terms, ResultsTreeOps& tree,
-                     SearchNotify& notify, ThreadStarter starter, FetcherFactory makeFetcher)
-    : state_(std::make_shared<SearchRunState>()),
-      tree_(tree),
-      notify_(notify),
-      starter_(std::move(starter)) {
+SearchRun::SearchRun(int id, std::vector<RunTerm> terms, SettingsValues settings, SearchSink& sink,
+                     ThreadStarter starter, FetcherFactory makeFetcher)
+    : state_(std::make_shared<SearchRunState>()), sink_(sink), starter_(std::move(starter)) {
   state_->id = id;
+  state_->removed = std::make_unique<std::atomic<bool>[]>(terms.size());
   state_->terms = std::move(terms);
-  state_->settings = Settings.Snapshot();
+  state_->settings = std::move(settings);
   state_->makeFetcher = std::move(makeFetcher);
 }
 
@@ -184,7 +191,7 @@ int SearchRun::Start(int workers) {
   int started = 0;
   workers = std::min(workers, kMaxSearchWorkers);
   for (int w = 0; w < workers; ++w) {
-    SearchJob job{&notify_, &tree_, state_};
+    SearchJob job{&sink_, state_};
     // Counted before the thread runs, so Finished() never reports a run that is starting.
     state_->runningWorkers.fetch_add(1);
     std::optional<std::thread> thread = starter_([job] { SearchWorker(job); });
@@ -197,6 +204,13 @@ int SearchRun::Start(int workers) {
     ++started;
   }
   return started;
+}
+
+void SearchRun::MarkRemoved(TreeItem term) {
+  const std::vector<RunTerm>& terms = state_->terms;
+  auto it = std::lower_bound(terms.begin(), terms.end(), term,
+                             [](const RunTerm& t, TreeItem item) { return t.item < item; });
+  if (it != terms.end() && it->item == term) state_->removed[it - terms.begin()].store(true);
 }
 
 void SearchRun::Stop() {

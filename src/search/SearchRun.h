@@ -12,19 +12,39 @@
 
 #include "config/Settings.h"
 #include "engines/PageFetch.h"
-#include "search/ResultsTreeOps.h"
+#include "search/ResultStore.h"
 
 namespace velmora {
 
-// Where the workers of a run report: each call posts a message to the main window and
-// returns at once. runId tells the window which run a report belongs to.
-class SearchNotify {
+// A term as a run takes it: its identity in the store and the text it is searched for.
+struct RunTerm {
+  TreeItem item = kNoItem;
+  std::string text;
+};
+
+// What one engine's page gave a term: the accepted hits and the term's new label.
+struct EngineResults {
+  std::vector<SearchResult> hits;
+  std::string label;
+};
+
+// One value a worker posts. A worker posts one EngineSearched per enabled engine of each term
+// it takes (with results when the page was fetched and read), one TermSearched after each
+// term, and one WorkerEnded as it ends.
+struct SearchReport {
+  enum class Kind { EngineSearched, TermSearched, WorkerEnded };
+  int runId = 0;
+  Kind kind = Kind::EngineSearched;
+  TreeItem term = kNoItem;
+  std::optional<EngineResults> results;
+};
+
+// Where the workers of a run post their reports. Post is called from worker threads; it
+// hands the value over and returns without waiting for the receiver.
+class SearchSink {
  public:
-  virtual ~SearchNotify() = default;
-  // After each enabled engine of a term (advance) and after each term (not advance).
-  virtual void PostSearchStep(int runId, bool advance) = 0;
-  // Once by each worker, as it ends.
-  virtual void PostSearchDone(int runId) = 0;
+  virtual ~SearchSink() = default;
+  virtual void Post(SearchReport report) = 0;
 };
 
 // A run never starts more workers than this, whatever the setting asks: each is a thread and
@@ -53,11 +73,13 @@ class RequestTally {
 using FetcherFactory = std::function<std::unique_ptr<PageFetcher>()>;
 std::unique_ptr<PageFetcher> MakeReusingFetcher();
 
-// What the workers of one run share: the terms it started with, by identity, the settings
-// as they were when it started (read-only once the workers run), and the next-term counter.
+// What the workers of one run share: the terms it started with, a removed flag per term,
+// the settings as they were when it started (read-only once the workers run), and the
+// next-term counter.
 struct SearchRunState {
   int id = 0;
-  std::vector<TreeItem> terms;
+  std::vector<RunTerm> terms;
+  std::unique_ptr<std::atomic<bool>[]> removed;  // one per term, set by the owner's thread
   SettingsValues settings;
   std::atomic<int> nextTerm{0};
   std::atomic<bool> stopRequested{false};
@@ -66,15 +88,15 @@ struct SearchRunState {
   FetcherFactory makeFetcher = MakeReusingFetcher;
 };
 
-// One worker's job: where it reports, the tree it searches, and its run.
+// One worker's job: where it posts, and its run.
 struct SearchJob {
-  SearchNotify* notify = nullptr;
-  ResultsTreeOps* tree = nullptr;
+  SearchSink* sink = nullptr;
   std::shared_ptr<SearchRunState> run;
 };
 
 // Takes terms until none is left, asks every engine enabled in the run's settings about
-// each, and puts the accepted hits under the term.
+// each, and posts each engine's accepted hits with the term's new label. A term marked
+// removed has its remaining engines skipped.
 void SearchWorker(SearchJob job);
 
 // A hit's title made from its link: the text after the link's last "/", with each "%20"
@@ -88,13 +110,12 @@ std::string SearchedTermLabel(std::string_view term, int accepted, int found);
 using ThreadStarter = std::function<std::optional<std::thread>(std::function<void()> work)>;
 std::optional<std::thread> StartThread(std::function<void()> work);
 
-// The threads of one run. It takes its snapshot of the settings when it is made, on the GUI
-// thread, so a change stored later counts from the next run on. Destroying it stops and
-// joins them; since workers wait for the tree's owner thread, that thread must keep serving
-// the tree until Finished() first.
+// The threads of one run. Workers never wait for the owner, so destroying it (which stops
+// and joins them) takes no longer than their requests under way.
 class SearchRun {
  public:
-  SearchRun(int id, std::vector<TreeItem> terms, ResultsTreeOps& tree, SearchNotify& notify,
+  // terms in store order (identities ascending); settings is the run's snapshot.
+  SearchRun(int id, std::vector<RunTerm> terms, SettingsValues settings, SearchSink& sink,
             ThreadStarter starter = StartThread, FetcherFactory makeFetcher = MakeReusingFetcher);
   ~SearchRun();
   SearchRun(const SearchRun&) = delete;
@@ -105,6 +126,8 @@ class SearchRun {
   int Start(int workers);
   // Workers stop after their current request.
   void Stop();
+  // The term's remaining engines are skipped; a term the run does not hold is ignored.
+  void MarkRemoved(TreeItem term);
   // Every started worker has posted its end.
   bool Finished() const;
   int Id() const { return state_->id; }
@@ -113,8 +136,7 @@ class SearchRun {
 
  private:
   std::shared_ptr<SearchRunState> state_;
-  ResultsTreeOps& tree_;
-  SearchNotify& notify_;
+  SearchSink& sink_;
   ThreadStarter starter_;
   std::vector<std::thread> threads_;
 };

@@ -20,7 +20,7 @@ TEST_F(CommandLineTest, AListNamedOnTheCommandLineOpensAsBrowseWouldOpenIt) {
   EXPECT_EQ(Find<QLabel>(window.get(), "listPathLabel")->text().toStdString(),
             dir.File("list.txt"));
   EXPECT_EQ(TermLabels(), (std::vector<std::string>{"Caf\xE9", "second"}));
-  EXPECT_EQ(listText, "Caf\xE9\r\nsecond\r\n");
+  EXPECT_EQ(window->Session().ListText(), "Caf\xE9\r\nsecond\r\n");
   EXPECT_TRUE(Find<QPushButton>(window.get(), "searchButton")->isEnabled());
   EXPECT_TRUE(prompts.messages.empty());
 

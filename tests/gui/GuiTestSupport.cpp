@@ -92,7 +92,6 @@ void GuiTest::SetUp() {
   SetPrompts(&prompts);
   SetProcessEnder([this](int code) { endedWith.push_back(code); });
   Settings.Store(SettingsValues{});
-  listText.clear();
   transfersWnd = nullptr;
   transfersDlg = nullptr;
 }
@@ -116,7 +115,7 @@ void GuiTest::OpenMainWindow(const SettingsValues& values) {
 
 std::vector<std::string> GuiTest::TermLabels() const {
   std::vector<std::string> labels;
-  const ResultsTree& tree = window->Tree();
+  const ResultStore& tree = window->Results();
   for (TreeItem t = tree.FirstRoot(); t != kNoItem; t = tree.NextSibling(t)) {
     labels.push_back(tree.GetLabel(t).value_or("(gone)"));
   }

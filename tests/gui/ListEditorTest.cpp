@@ -42,14 +42,14 @@ class ListEditorTest : public GuiTest {
     Find<QCheckBox>(editor, "saveListCheck")->setChecked(save);
   }
 
-  int TermCount() const { return window->Tree().CountItems(); }
+  int TermCount() const { return window->Results().CountItems(); }
   bool Enabled(const char* name) const {
     return Find<QPushButton>(window.get(), name)->isEnabled();
   }
 };
 
 TEST_F(ListEditorTest, ShowsTheListAndAlwaysOpensWithSaveListUnticked) {
-  listText = "red sky\r\nblue sea";
+  window->Session().SetListText("red sky\r\nblue sea");
   QString shown;
   bool tickedAtOpen = true;
   Edit(
@@ -68,7 +68,7 @@ TEST_F(ListEditorTest, ShowsTheListAndAlwaysOpensWithSaveListUnticked) {
       },
       false);
   EXPECT_FALSE(tickedAtOpen);
-  EXPECT_EQ(listText, "red sky\r\nblue sea") << "cancel changes nothing";
+  EXPECT_EQ(window->Session().ListText(), "red sky\r\nblue sea") << "cancel changes nothing";
   EXPECT_EQ(TermCount(), 0);
 }
 
@@ -77,7 +77,7 @@ TEST_F(ListEditorTest, ApplyRebuildsTheTermsAndSavesTheTextExactly) {
   prompts.saveAnswers.push_back(QString::fromStdString(path));
   Edit([](QWidget* editor) { Type(editor, "one\ntwo\n\nthree", true); });
 
-  EXPECT_EQ(listText, "one\r\ntwo\r\n\r\nthree");
+  EXPECT_EQ(window->Session().ListText(), "one\r\ntwo\r\n\r\nthree");
   EXPECT_EQ(TermCount(), 3);
   EXPECT_EQ(ReadFile(path), "one\r\ntwo\r\n\r\nthree") << "no line end is added";
   EXPECT_EQ(window->ListPath(), path);
@@ -98,7 +98,7 @@ TEST_F(ListEditorTest, ACancelledOrFailedSaveStillAppliesTheList) {
   window->RebuildTermItems("old\r\n");
   prompts.saveAnswers.push_back(std::nullopt);
   Edit([](QWidget* editor) { Type(editor, "new", true); });
-  EXPECT_EQ(listText, "new");
+  EXPECT_EQ(window->Session().ListText(), "new");
   EXPECT_EQ(TermCount(), 1);
   EXPECT_EQ(window->ListPath(), "");
   EXPECT_TRUE(prompts.messages.empty());
@@ -106,7 +106,7 @@ TEST_F(ListEditorTest, ACancelledOrFailedSaveStillAppliesTheList) {
   const std::string unwritable = dir.File("missing-folder/list.txt");
   prompts.saveAnswers.push_back(QString::fromStdString(unwritable));
   Edit([](QWidget* editor) { Type(editor, "newer", true); });
-  EXPECT_EQ(listText, "newer");
+  EXPECT_EQ(window->Session().ListText(), "newer");
   EXPECT_EQ(window->ListPath(), "") << "the label keeps its path";
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_TRUE(prompts.messages[0].text.contains(QString::fromStdString(unwritable)));
@@ -154,7 +154,7 @@ TEST_F(ListEditorTest, AReadOnlyListSurvivesSaveListWithTheReason) {
       << prompts.messages[0].text.toStdString();
   EXPECT_EQ(window->ListPath(), shownPath);
   EXPECT_EQ(Find<QLabel>(window.get(), "listPathLabel")->text().toStdString(), shownPath);
-  EXPECT_EQ(listText, "replacement") << "the list is applied all the same";
+  EXPECT_EQ(window->Session().ListText(), "replacement") << "the list is applied all the same";
 }
 
 TEST_F(ListEditorTest, SavingThroughASymbolicLinkKeepsTheLink) {
@@ -183,10 +183,10 @@ TEST_F(ListEditorTest, AnUnchangedApplyLeavesTheListByteForByte) {
       "ends in CR LF\r\n",
   };
   for (const std::string& list : lists) {
-    listText = list;
+    window->Session().SetListText(list);
     prompts.saveAnswers.push_back(QString::fromStdString(dir.File("saved.txt")));
     Edit([](QWidget* editor) { Find<QCheckBox>(editor, "saveListCheck")->setChecked(true); });
-    EXPECT_EQ(listText, list);
+    EXPECT_EQ(window->Session().ListText(), list);
     EXPECT_EQ(ReadFile(dir.File("saved.txt")), list);
   }
 }
@@ -196,18 +196,20 @@ TEST_F(ListEditorTest, AWindows1252ListIsShownAsSuchAndKeepsItsCodePage) {
   WriteFile(path, "Caf\xE9\r\n\x93Quoted\x94\r\n");
   prompts.openAnswers.push_back(QString::fromStdString(path));
   window->OnBrowse();
-  const QTreeWidget& tree = window->Tree();
-  ASSERT_EQ(tree.topLevelItemCount(), 2);
-  EXPECT_EQ(tree.topLevelItem(0)->text(0), QString::fromUtf8("Caf\xC3\xA9"));
-  EXPECT_EQ(tree.topLevelItem(1)->text(0), QString::fromUtf8("\xE2\x80\x9CQuoted\xE2\x80\x9D"));
+  const ResultsTree& tree = window->Tree();
+  ASSERT_EQ(tree.model()->rowCount(), 2);
+  EXPECT_EQ(tree.model()->index(0, 0).data().toString(), QString::fromUtf8("Caf\xC3\xA9"));
+  EXPECT_EQ(tree.model()->index(1, 0).data().toString(),
+            QString::fromUtf8("\xE2\x80\x9CQuoted\xE2\x80\x9D"));
   // The queries send the list's own bytes.
   EXPECT_EQ(TermLabels()[0], "Caf\xE9");
   // A relabelled term reads as its list does; hit titles come from the pages as UTF-8.
-  ResultsTree& results = window->Tree();
+  ResultStore& results = window->Results();
   results.SetLabel(results.FirstRoot(), "Caf\xE9 (1/2)");
   results.InsertHit(results.FirstRoot(), SearchResult{200, "Caf\xC3\xA9.mp3", "http://h/a.mp3"});
-  EXPECT_EQ(tree.topLevelItem(0)->text(0), QString::fromUtf8("Caf\xC3\xA9 (1/2)"));
-  EXPECT_EQ(tree.topLevelItem(0)->child(0)->text(0), QString::fromUtf8("Caf\xC3\xA9.mp3"));
+  EXPECT_EQ(tree.model()->index(0, 0).data().toString(), QString::fromUtf8("Caf\xC3\xA9 (1/2)"));
+  EXPECT_EQ(tree.model()->index(0, 0, tree.model()->index(0, 0)).data().toString(),
+            QString::fromUtf8("Caf\xC3\xA9.mp3"));
 
   QString shown;
   Edit([&](QWidget* editor) {
@@ -217,30 +219,31 @@ TEST_F(ListEditorTest, AWindows1252ListIsShownAsSuchAndKeepsItsCodePage) {
     edit->insertPlainText(QString::fromUtf8("Cr\xC3\xA8me"));
   });
   EXPECT_EQ(shown, QString::fromUtf8("Caf\xC3\xA9\n\xE2\x80\x9CQuoted\xE2\x80\x9D\n"));
-  EXPECT_EQ(listText, "Caf\xE9\r\n\x93Quoted\x94\r\nCr\xE8me");
-  EXPECT_EQ(tree.topLevelItem(2)->text(0), QString::fromUtf8("Cr\xC3\xA8me"));
+  EXPECT_EQ(window->Session().ListText(), "Caf\xE9\r\n\x93Quoted\x94\r\nCr\xE8me");
+  EXPECT_EQ(tree.model()->index(2, 0).data().toString(), QString::fromUtf8("Cr\xC3\xA8me"));
 
   // A character the code page lacks sends the whole list to UTF-8.
   Edit([&](QWidget* editor) {
     Find<QPlainTextEdit>(editor, "listEdit")->appendPlainText(QString::fromUtf8("\xE2\x9C\x93"));
   });
-  EXPECT_EQ(listText,
+  EXPECT_EQ(window->Session().ListText(),
             "Caf\xC3\xA9\r\n\xE2\x80\x9CQuoted\xE2\x80\x9D\r\nCr\xC3\xA8me\r\n\xE2\x9C\x93");
-  EXPECT_EQ(tree.topLevelItem(0)->text(0), QString::fromUtf8("Caf\xC3\xA9"));
+  EXPECT_EQ(tree.model()->index(0, 0).data().toString(), QString::fromUtf8("Caf\xC3\xA9"));
 }
 
 TEST_F(ListEditorTest, AUtf8ListStaysUtf8AndKeepsItsSpecialCharactersWhenEdited) {
-  listText =
+  window->Session().SetListText(
       "Caf\xC3\xA9 no\xC2\xA0"
-      "break\r\n";
+      "break\r\n");
   Edit([](QWidget* editor) {
     Find<QPlainTextEdit>(editor, "listEdit")->appendPlainText(QString::fromUtf8("Cr\xC3\xA8me"));
   });
-  EXPECT_EQ(listText,
+  EXPECT_EQ(window->Session().ListText(),
             "Caf\xC3\xA9 no\xC2\xA0"
             "break\r\n\r\nCr\xC3\xA8me");
-  EXPECT_EQ(window->Tree().topLevelItem(0)->text(0), QString::fromUtf8("Caf\xC3\xA9 no\xC2\xA0"
-                                                                       "break"));
+  EXPECT_EQ(window->Tree().model()->index(0, 0).data().toString(),
+            QString::fromUtf8("Caf\xC3\xA9 no\xC2\xA0"
+                              "break"));
 }
 
 TEST_F(ListEditorTest, ApplyingAnEmptyListLeavesSearchAsItWas) {
@@ -248,7 +251,7 @@ TEST_F(ListEditorTest, ApplyingAnEmptyListLeavesSearchAsItWas) {
   EXPECT_FALSE(Enabled("searchButton"));
 
   window->RebuildTermItems("a\r\n");
-  listText = "a\r\n";
+  window->Session().SetListText("a\r\n");
   Edit([](QWidget* editor) { Type(editor, "a", false); });
   EXPECT_TRUE(Enabled("searchButton"));
   window->OnSearch();
@@ -260,7 +263,7 @@ TEST_F(ListEditorTest, ApplyingAnEmptyListLeavesSearchAsItWas) {
 }
 
 TEST_F(ListEditorTest, EnterStartsANewLineAndEscapeCancels) {
-  listText = "unchanged";
+  window->Session().SetListText("unchanged");
   bool stillOpen = false;
   WhenModal(
       [&](QWidget* editor) {
@@ -276,7 +279,7 @@ TEST_F(ListEditorTest, EnterStartsANewLineAndEscapeCancels) {
       "velmora::CListEditorDlg");
   window->OnEditList();
   EXPECT_TRUE(stillOpen);
-  EXPECT_EQ(listText, "unchanged");
+  EXPECT_EQ(window->Session().ListText(), "unchanged");
 }
 
 TEST_F(ListEditorTest, KeepsItsMinimumSizeAndAnchorsItsControls) {

@@ -76,9 +76,9 @@ TEST_F(OptionsTest, ShowsEverySettingWithTheEngineDomainsAsLabels) {
 }
 
 TEST_F(OptionsTest, ApplyStoresWritesAndRebuildsTheTerms) {
-  listText = "a\r\nb\r\n";
-  window->RebuildTermItems(listText);
-  window->Tree().InsertHit(window->Tree().FirstRoot(), SearchResult{100, "t", "u"});
+  window->Session().SetListText("a\r\nb\r\n");
+  window->RebuildTermItems(window->Session().ListText());
+  window->Results().InsertHit(window->Results().FirstRoot(), SearchResult{100, "t", "u"});
   window->OnSearchStep(true);
 
   WithOptions([&](QWidget* dialog) {
@@ -97,8 +97,8 @@ TEST_F(OptionsTest, ApplyStoresWritesAndRebuildsTheTerms) {
   expected.maxSearches = 0;
   EXPECT_EQ(Settings.Snapshot(), expected) << "no range check is made";
   EXPECT_EQ(ReadFile(ConfigPath()), FormatConfigText(expected));
-  EXPECT_EQ(window->Tree().CountItems(), 2);
-  EXPECT_EQ(window->Tree().RecordCount(), 0);
+  EXPECT_EQ(window->Results().CountItems(), 2);
+  EXPECT_EQ(window->Results().RecordCount(), 0);
   EXPECT_FALSE(window->HaveResults());
   EXPECT_FALSE(Find<QPushButton>(window.get(), "exportButton")->isEnabled());
   EXPECT_TRUE(Find<QPushButton>(window.get(), "searchButton")->isEnabled());

@@ -65,16 +65,17 @@ class ResultsMenuTest : public GuiTest {
   }
 
   ResultsTree& Tree() const { return window->Tree(); }
+  ResultStore& Results() const { return window->Results(); }
 
   // Three terms; the first and the last with hits, all expanded.
   void FillTree() {
     window->RebuildTermItems("Term A\r\nTerm B\r\nTerm C\r\n");
-    termA = Tree().FirstRoot();
-    termB = Tree().NextSibling(termA);
-    termC = Tree().NextSibling(termB);
-    hitA1 = Tree().InsertHit(termA, kHitA1);
-    hitA2 = Tree().InsertHit(termA, kHitA2);
-    hitC1 = Tree().InsertHit(termC, kHitC1);
+    termA = Results().FirstRoot();
+    termB = Results().NextSibling(termA);
+    termC = Results().NextSibling(termB);
+    hitA1 = Results().InsertHit(termA, kHitA1);
+    hitA2 = Results().InsertHit(termA, kHitA2);
+    hitC1 = Results().InsertHit(termC, kHitC1);
     Tree().expandAll();
     QCoreApplication::processEvents();
   }
@@ -244,7 +245,7 @@ TEST_F(ResultsMenuTest, PlayAndEnqueueAllResultsRewriteThePlayerPlaylist) {
   RightClickLabel(termB, "Play all results");
   EXPECT_EQ(PlayerPlaylist(), Playlist({kHitA1, kHitA2, kHitC1}));
   ASSERT_EQ(player->WaitForCalls(1).size(), 1u);
-  Tree().Delete(hitA2);
+  window->Session().DeleteItem(hitA2);
   RightClickLabel(hitC1, "Enqueue all results");
   EXPECT_EQ(PlayerPlaylist(), Playlist({kHitA1, kHitC1}));
   const std::vector<Call> calls = player->WaitForCalls(2);
@@ -320,12 +321,12 @@ TEST_F(ResultsMenuTest, AnExportThatCannotBeWrittenIsReportedWithoutThePrompt) {
 TEST_F(ResultsMenuTest, DeleteRemovesAHitOrATermWithItsHitsAlsoBeforeAnySearch) {
   FillTree();
   RightClickLabel(hitA2, "Delete");
-  EXPECT_EQ(Tree().FirstChild(termA), hitA1);
-  EXPECT_EQ(Tree().NextSibling(hitA1), kNoItem);
+  EXPECT_EQ(Results().FirstChild(termA), hitA1);
+  EXPECT_EQ(Results().NextSibling(hitA1), kNoItem);
   RightClickLabel(termA, "Delete");
-  EXPECT_EQ(Tree().FirstRoot(), termB);
-  EXPECT_EQ(Tree().RecordCount(), 1);
-  EXPECT_EQ(Tree().CountItems(), 3);
+  EXPECT_EQ(Results().FirstRoot(), termB);
+  EXPECT_EQ(Results().RecordCount(), 1);
+  EXPECT_EQ(Results().CountItems(), 3);
 }
 
 TEST_F(ResultsMenuTest, DownloadGivesTheHandlerACopyOfTheHitsRecord) {
@@ -335,7 +336,7 @@ TEST_F(ResultsMenuTest, DownloadGivesTheHandlerACopyOfTheHitsRecord) {
   std::vector<SearchResult> asked;
   window->Commands().SetDownloadHandler([&](const SearchResult& r) { asked.push_back(r); });
   RightClickLabel(hitA2, "Download");
-  Tree().Delete(hitA2);
+  window->Session().DeleteItem(hitA2);
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0], kHitA2) << "the copy outlives the item";
   EXPECT_FALSE(RightClickLabel(termA).enabled.contains("Download"));
@@ -356,10 +357,10 @@ TEST_F(ResultsMenuTest, TheListPopupRunsEditListAndBrowse) {
 TEST_F(ResultsMenuTest, DoubleClickPlaysAHitAndOnlyExpandsOrCollapsesATerm) {
   FillTree();
   DoubleClick(Tree().LabelRect(termA).center());
-  EXPECT_FALSE(Tree().topLevelItem(0)->isExpanded());
+  EXPECT_FALSE(Tree().isExpanded(Tree().model()->index(0, 0)));
   EXPECT_EQ(Tree().Selected(), termA);
   DoubleClick(Tree().LabelRect(termA).center());
-  EXPECT_TRUE(Tree().topLevelItem(0)->isExpanded());
+  EXPECT_TRUE(Tree().isExpanded(Tree().model()->index(0, 0)));
   DoubleClick(Tree().LabelRect(hitA2).center());
   const std::vector<Call> calls = player->WaitForCalls(1);
   ASSERT_EQ(calls.size(), 1u);
@@ -370,7 +371,7 @@ TEST_F(ResultsMenuTest, TheMenuKeyAndShiftF10OpenTheMenuOfTheSelection) {
   FillTree();
   ReportProgress();
   Tree().setFocus();  // focus alone may make the first item current
-  Tree().setCurrentItem(nullptr);
+  Tree().setCurrentIndex(QModelIndex());
   MenuSeen seen = Key(Qt::Key_Menu, Qt::NoModifier);
   EXPECT_EQ(seen.name, "ListPopupTop") << "nothing selected";
   Tree().Select(hitC1);
@@ -402,10 +403,10 @@ TEST_F(ResultsMenuTest, ReturnPlaysAHitAndDeleteRemovesTheSelection) {
   EXPECT_EQ(calls[1], Call{kHitC1.url});
 
   QTest::keyClick(&Tree(), Qt::Key_Delete);
-  EXPECT_EQ(Tree().FirstChild(termC), kNoItem);
+  EXPECT_EQ(Results().FirstChild(termC), kNoItem);
   Tree().Select(termA);
   QTest::keyClick(&Tree(), Qt::Key_Delete);
-  EXPECT_EQ(Tree().FirstRoot(), termB);
+  EXPECT_EQ(Results().FirstRoot(), termB);
 }
 
 TEST_F(ResultsMenuTest, TheRealPlaylistPromptAnswersOkCancelAndEsc) {

@@ -100,7 +100,7 @@ class SearchRunTest : public GuiTest {
   }
 
   std::vector<SearchResult> Hits(int termIndex) const {
-    const ResultsTree& tree = window->Tree();
+    const ResultStore& tree = window->Results();
     TreeItem term = tree.FirstRoot();
     for (int i = 0; i < termIndex; ++i) term = tree.NextSibling(term);
     std::vector<SearchResult> hits;
@@ -246,7 +246,7 @@ TEST_F(SearchRunTest, RebuildingTheTermsEndsTheRunAndNothingLateReachesTheNewTre
   OpenList({"Fresh One", "Fresh Two"}, "other.txt");
   Serve(1200);  // long enough for every request still under way to come back
   EXPECT_EQ(TermLabels(), (std::vector<std::string>{"Fresh One", "Fresh Two"}));
-  EXPECT_EQ(window->Tree().CountItems(), 2);
+  EXPECT_EQ(window->Results().CountItems(), 2);
   EXPECT_EQ(Progress()->value(), 0);
   EXPECT_FALSE(Enabled("exportButton"));
   EXPECT_FALSE(window->HaveResults());
@@ -269,8 +269,8 @@ TEST_F(SearchRunTest, DeletingATermMidRunDropsItsHitsAndTheOthersGoOn) {
   OpenList({"Wordzero", "Wordone", "Wordtwo"});
   window->OnSearch();
   Serve(350);  // every term has its first engine's hit; the second requests are under way
-  ResultsTree& tree = window->Tree();
-  tree.Delete(tree.NextSibling(tree.FirstRoot()));
+  const ResultStore& tree = window->Results();
+  window->Session().DeleteItem(tree.NextSibling(tree.FirstRoot()));
   WaitForRunEnd();
 
   EXPECT_EQ(TermLabels(), (std::vector<std::string>{"Wordzero (2/2)", "Wordtwo (2/2)"}));
@@ -313,13 +313,14 @@ TEST_F(SearchRunTest, TheDeleteCommandRemovesATermAndAHitWhileWorkersFillTheTree
   Serve(350);  // every term has its first engine's hit; the second requests are under way
   ASSERT_TRUE(window->SearchRunning());
   ResultsTree& tree = window->Tree();
-  const TreeItem first = tree.FirstRoot();
-  ASSERT_NE(tree.FirstChild(first), kNoItem);
+  const ResultStore& store = window->Results();
+  const TreeItem first = store.FirstRoot();
+  ASSERT_NE(store.FirstChild(first), kNoItem);
 
   tree.setFocus();
-  tree.Select(tree.FirstChild(first));
+  tree.Select(store.FirstChild(first));
   QTest::keyClick(&tree, Qt::Key_Delete);
-  tree.Select(tree.NextSibling(first));
+  tree.Select(store.NextSibling(first));
   WhenMenuShown(*window, [](QMenu* menu) { Choose(menu, "Delete"); });
   QTest::keyClick(&tree, Qt::Key_F10, Qt::ShiftModifier);
   WaitForRunEnd();
@@ -331,14 +332,15 @@ TEST_F(SearchRunTest, TheDeleteCommandRemovesATermAndAHitWhileWorkersFillTheTree
   for (const SearchResult& hit : Hits(1)) {
     EXPECT_NE(hit.url.find("Wordtwo"), std::string::npos) << "no hit went to the wrong term";
   }
-  EXPECT_EQ(tree.RecordCount(), 3);
-  EXPECT_EQ(tree.CountItems(), 5);
+  EXPECT_EQ(store.RecordCount(), 3);
+  EXPECT_EQ(store.CountItems(), 5);
 }
 
 TEST_F(SearchRunTest, ScreenshotOfTheContextMenuOnAHitAfterASearch) {
   ShowSearchedTree();
   ResultsTree& tree = window->Tree();
-  const TreeItem hit = tree.FirstChild(tree.NextSibling(tree.FirstRoot()));
+  const ResultStore& store = window->Results();
+  const TreeItem hit = store.FirstChild(store.NextSibling(store.FirstRoot()));
   ASSERT_NE(hit, kNoItem);
 
   QString popupName;
@@ -386,166 +388,6 @@ TEST_F(SearchRunTest, ScreenshotOfASearchedTreeWithTheBarFull) {
   EXPECT_TRUE(window->grab().save(dirName + "/searched-tree.png"));
 }
 
-// Records what workers report, from any thread.
-class RecordingNotify : public SearchNotify {
- public:
-  void PostSearchStep(int, bool advance) override {
-    std::lock_guard lock(mutex_);
-    (advance ? engineSteps : termSteps)++;
-  }
-  void PostSearchDone(int) override {
-    std::lock_guard lock(mutex_);
-    ++done;
-  }
-  int engineSteps = 0;
-  int termSteps = 0;
-  int done = 0;
-
- private:
-  std::mutex mutex_;
-};
-
-TEST_F(SearchRunTest, AWorkerThatCannotStartIsSkippedAndTheOthersTakeEveryTerm) {
-  StartServer();
-  Settings.Store(SettingsValues{});
-  Settings.engineEnabled[BlogPlaylists] = true;
-  ResultsTree tree;
-  tree.InsertTerms(std::vector<std::string>(std::begin(kTenTerms), std::end(kTenTerms)));
-  std::vector<TreeItem> terms;
-  for (TreeItem t = tree.FirstRoot(); t != kNoItem; t = tree.NextSibling(t)) terms.push_back(t);
-
-  int attempts = 0;
-  auto everyOtherFails = [&](std::function<void()> work) -> std::optional<std::thread> {
-    if (attempts++ % 2 == 1) return std::nullopt;
-    return StartThread(std::move(work));
-  };
-  RecordingNotify notify;
-  SearchRun run(1, terms, tree, notify, everyOtherFails);
-  EXPECT_EQ(run.Start(4), 2);
-  QElapsedTimer clock;
-  clock.start();
-  while (!run.Finished() && clock.elapsed() < 30000) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  ASSERT_TRUE(run.Finished());
-  EXPECT_EQ(notify.done, 2);
-  EXPECT_EQ(notify.termSteps, 10);
-  EXPECT_EQ(notify.engineSteps, 10);
-  EXPECT_EQ(tree.RecordCount(), 10);
-}
-
-// A run over the tree alone, with the tree served on this thread until every worker ends.
-class TreeRun {
- public:
-  explicit TreeRun(const std::vector<std::string>& labels) {
-    tree.InsertTerms(labels);
-    for (TreeItem t = tree.FirstRoot(); t != kNoItem; t = tree.NextSibling(t)) terms.push_back(t);
-  }
-
-  void RunToEnd(SearchRun& run, int workers) {
-    run.Start(workers);
-    QElapsedTimer clock;
-    clock.start();
-    while (!run.Finished() && clock.elapsed() < 60000) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    ASSERT_TRUE(run.Finished()) << "the run did not end";
-  }
-
-  std::vector<SearchResult> HitsOf(TreeItem term) const {
-    std::vector<SearchResult> hits;
-    for (TreeItem h = tree.FirstChild(term); h != kNoItem; h = tree.NextSibling(h)) {
-      hits.push_back(*tree.GetRecord(h));
-    }
-    return hits;
-  }
-
-  ResultsTree tree;
-  std::vector<TreeItem> terms;
-  RecordingNotify notify;
-};
-
-// Every tenth term's page is cut off inside its hit's link (the connection closes short of
-// the announced length) while four workers search at once: no page's text may reach another
-// term, neither as a hit nor in the counts.
-TEST_F(SearchRunTest, APageCutOffMidBodyPutsNoHitUnderAnotherTerm) {
-  std::string catalogueText;
-  std::vector<std::string> labels;
-  std::vector<catalogue::Song> songs;
-  for (int i = 0; i < 200; ++i) {
-    char artist[16];
-    std::snprintf(artist, sizeof artist, "Artist%03d", i);
-    labels.push_back(artist);
-    songs.push_back({artist, "Song", 200, ".mp3"});
-    catalogueText += std::string(artist) + "\tSong\t200\t.mp3\n";
-  }
-  // The names are of one length, so every page has its link at the same offset.
-  const std::string page = catalogue::TrackIndexPage("Artist010", {&songs[10]});
-  const std::size_t link = page.find("Play('http");
-  ASSERT_NE(link, std::string::npos);
-  WriteFile(dir.File("catalogue.tsv"), catalogueText);
-  catalogue::ServerOptions options;
-  options.cataloguePath = dir.File("catalogue.tsv");
-  options.cutAfterBytes = link + 30;
-  options.cutOnly = {"0&dur="};  // Artist000, Artist010, ...
-  server = std::make_unique<catalogue::CatalogueServer>(options);
-  std::string error;
-  ASSERT_TRUE(server->Start(error)) << error;
-  setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(server->Port())).c_str(), 1);
-  unsetenv("no_proxy");
-  SettingsValues values = SettingsValues::FirstRunDefaults();
-  values.engineEnabled = {false, false, true, false};
-  values.saveMp3Only = false;  // so that a mixed-up link would be accepted and seen
-  Settings.Store(values);
-
-  TreeRun fixture(labels);
-  SearchRun run(1, fixture.terms, fixture.tree, fixture.notify);
-  fixture.RunToEnd(run, 4);
-
-  int wrongHits = 0;
-  for (std::size_t i = 0; i < labels.size(); ++i) {
-    const bool cut = i % 10 == 0;
-    EXPECT_EQ(fixture.tree.GetLabel(fixture.terms[i]), cut ? labels[i] : labels[i] + " (1/1)");
-    for (const SearchResult& hit : fixture.HitsOf(fixture.terms[i])) {
-      if (cut || hit.url != catalogue::SongFileUrl(songs[i])) ++wrongHits;
-    }
-  }
-  EXPECT_EQ(wrongHits, 0);
-  EXPECT_EQ(fixture.tree.RecordCount(), 180);
-}
-
-// Throws as running out of memory would while building one term's URL.
-class ThrowingFetcher : public PageFetcher {
- public:
-  explicit ThrowingFetcher(std::string badQuery) : badQuery_(std::move(badQuery)) {}
-  bool Fetch(const std::string& query, std::string& page, int engine) override {
-    if (query == badQuery_) throw std::bad_alloc();
-    return PageFetcher::Fetch(query, page, engine);
-  }
-
- private:
-  std::string badQuery_;
-};
-
-TEST_F(SearchRunTest, AnExceptionInAWorkerFailsThatRequestOnly) {
-  StartServer();
-  SettingsValues values = SettingsValues::FirstRunDefaults();
-  values.engineEnabled = {false, false, false, true};
-  Settings.Store(values);
-  TreeRun fixture({"Wordzero", "Wordone", "Wordtwo"});
-  SearchRun run(1, fixture.terms, fixture.tree, fixture.notify, StartThread,
-                [] { return std::make_unique<ThrowingFetcher>("Wordone"); });
-  fixture.RunToEnd(run, 1);
-  EXPECT_EQ(fixture.tree.GetLabel(fixture.terms[0]), "Wordzero (1/1)");
-  EXPECT_EQ(fixture.tree.GetLabel(fixture.terms[1]), "Wordone");
-  EXPECT_EQ(fixture.tree.GetLabel(fixture.terms[2]), "Wordtwo (1/1)");
-  EXPECT_EQ(fixture.notify.engineSteps, 3);
-  const RequestCounts counts = run.Requests();
-  EXPECT_EQ(counts.made, 3);
-  EXPECT_EQ(counts.failed, 1);
-  EXPECT_EQ(counts.firstFailure, "std::bad_alloc");
-}
-
 TEST_F(SearchRunTest, ARunStartsAtMostSixtyFourWorkersWhateverTheSetting) {
   StartServer();
   OpenWindow({false, false, false, true}, std::numeric_limits<int>::max());
@@ -556,22 +398,7 @@ TEST_F(SearchRunTest, ARunStartsAtMostSixtyFourWorkersWhateverTheSetting) {
   EXPECT_EQ(window->SearchWorkersStarted(), kMaxSearchWorkers);
   WaitForRunEnd();
   EXPECT_EQ(Settings.maxSearches.load(), std::numeric_limits<int>::max()) << "the setting stays";
-  EXPECT_EQ(window->Tree().RecordCount(), 100);
-}
-
-TEST_F(SearchRunTest, RequestCountsTellFailuresWithLibcurlsReason) {
-  StartServer();
-  setenv("http_proxy", "http://127.0.0.1:9", 1);  // nothing listens there
-  SettingsValues values = SettingsValues::FirstRunDefaults();
-  values.engineEnabled = {true, false, true, false};
-  Settings.Store(values);
-  TreeRun fixture({"Wordzero", "Wordone"});
-  SearchRun run(1, fixture.terms, fixture.tree, fixture.notify);
-  fixture.RunToEnd(run, 2);
-  const RequestCounts counts = run.Requests();
-  EXPECT_EQ(counts.made, 4);
-  EXPECT_EQ(counts.failed, 4);
-  EXPECT_NE(counts.firstFailure.find("127.0.0.1"), std::string::npos) << counts.firstFailure;
+  EXPECT_EQ(window->Results().RecordCount(), 100);
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ TEST_F(TermListTest, EveryNonEmptyLineBecomesATermInFileOrder) {
   for (const Case& c : cases) {
     const std::string path = Browse(c.file);
     EXPECT_EQ(TermLabels(), c.terms);
-    EXPECT_EQ(listText, c.file) << "the list text is kept exactly as read";
+    EXPECT_EQ(window->Session().ListText(), c.file) << "the list text is kept exactly as read";
     EXPECT_EQ(window->ListPath(), path);
     EXPECT_EQ(Find<QLabel>(window.get(), "listPathLabel")->text().toStdString(), path);
     EXPECT_TRUE(SearchEnabled());
@@ -76,7 +76,7 @@ TEST_F(TermListTest, RebuildingFromLoneCrEndingsGivesOnlyTheirLines) {
 
 TEST_F(TermListTest, OpeningAListRemovesEveryHitAndResetsTheProgressBar) {
   Browse("first\r\n");
-  ResultsTree& tree = window->Tree();
+  ResultStore& tree = window->Results();
   tree.InsertHit(tree.FirstRoot(), SearchResult{200, "song.mp3", "http://h/song.mp3"});
   auto* progress = Find<QProgressBar>(window.get(), "progressBar");
   progress->setRange(0, 10);
@@ -97,7 +97,7 @@ TEST_F(TermListTest, CancellingTheDialogChangesNothing) {
   prompts.openAnswers.push_back(std::nullopt);
   window->OnBrowse();
   EXPECT_EQ(TermLabels(), std::vector<std::string>{"keep"});
-  EXPECT_EQ(listText, "keep\r\n");
+  EXPECT_EQ(window->Session().ListText(), "keep\r\n");
   EXPECT_TRUE(prompts.messages.empty());
 }
 
@@ -111,7 +111,7 @@ TEST_F(TermListTest, AFileThatCannotBeReadIsReportedAndTheListStays) {
   const QString text = prompts.messages[0].text;
   EXPECT_TRUE(text.contains(QString::fromStdString(missing))) << text.toStdString();
   EXPECT_TRUE(text.contains("No such file or directory")) << text.toStdString();
-  EXPECT_EQ(listText, "keep\r\n");
+  EXPECT_EQ(window->Session().ListText(), "keep\r\n");
   EXPECT_EQ(TermLabels(), std::vector<std::string>{"keep"});
   EXPECT_EQ(window->ListPath(), missing) << "the label shows the chosen path";
 
@@ -129,7 +129,7 @@ TEST_F(TermListTest, BadFilesNeverCrashAndGiveTheirTerms) {
   std::string binary;
   for (int i = 0; i < 65536; ++i) binary.push_back(static_cast<char>((i * 7919) & 0xff));
   Browse(binary);
-  EXPECT_GT(window->Tree().CountItems(), 0);
+  EXPECT_GT(window->Results().CountItems(), 0);
 
   const std::string longLine(1 << 20, 'x');
   Browse(longLine + "\r\n" + longLine);
@@ -138,7 +138,7 @@ TEST_F(TermListTest, BadFilesNeverCrashAndGiveTheirTerms) {
   std::string many;
   for (int i = 0; i < 200000; ++i) many += "term " + std::to_string(i) + "\r\n";
   Browse(many);
-  EXPECT_EQ(window->Tree().CountItems(), 200000);
+  EXPECT_EQ(window->Results().CountItems(), 200000);
   EXPECT_EQ(TermLabels().back(), "term 199999");
 }
 

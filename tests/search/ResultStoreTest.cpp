@@ -1,11 +1,11 @@
-// The results tree as the store of terms and hits, also when driven from worker threads.
-#include <QTest>
+// The results store of terms and hits, and the session that applies what workers post.
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
-#include "GuiTestSupport.h"
-#include "search/ResultsTree.h"
+#include "search/ResultStore.h"
+#include "search/SearchSession.h"
 
 namespace velmora::testing {
 namespace {
@@ -14,12 +14,12 @@ SearchResult Hit(const std::string& title) {
   return SearchResult{120, title, "http://h/" + title};
 }
 
-class ResultsTreeTest : public ::testing::Test {
+class ResultStoreTest : public ::testing::Test {
  protected:
-  ResultsTree tree;
+  ResultStore tree;
 };
 
-TEST_F(ResultsTreeTest, CountsRootsAndChildrenAndWalksThemInOrder) {
+TEST_F(ResultStoreTest, CountsRootsAndChildrenAndWalksThemInOrder) {
   tree.InsertTerms({"a", "b"});
   const TreeItem a = tree.FirstRoot();
   const TreeItem b = tree.NextSibling(a);
@@ -39,7 +39,7 @@ TEST_F(ResultsTreeTest, CountsRootsAndChildrenAndWalksThemInOrder) {
   EXPECT_EQ(tree.InsertHit(first, Hit("x")), kNoItem) << "hits go only under terms";
 }
 
-TEST_F(ResultsTreeTest, LabelsKeepTheirBytes) {
+TEST_F(ResultStoreTest, LabelsKeepTheirBytes) {
   constexpr char kRaw[] = "bad \xff\xfe utf-8 \0 inside";
   const std::string bytes(kRaw, sizeof kRaw - 1);
   const TreeItem term = tree.InsertTerm(bytes);
@@ -48,7 +48,7 @@ TEST_F(ResultsTreeTest, LabelsKeepTheirBytes) {
   EXPECT_EQ(tree.GetLabel(term), bytes + " (1/2)");
 }
 
-TEST_F(ResultsTreeTest, DeletingATermReleasesItsHitsAndLeavesOldIdentitiesHarmless) {
+TEST_F(ResultStoreTest, DeletingATermReleasesItsHitsAndLeavesOldIdentitiesHarmless) {
   tree.InsertTerms({"a", "b"});
   const TreeItem a = tree.FirstRoot();
   const TreeItem b = tree.NextSibling(a);
@@ -74,7 +74,7 @@ TEST_F(ResultsTreeTest, DeletingATermReleasesItsHitsAndLeavesOldIdentitiesHarmle
   EXPECT_EQ(tree.GetLabel(b), std::nullopt);
 }
 
-TEST_F(ResultsTreeTest, AnEnginesResultsArriveWithTheirRecordsAndTheNewLabelInOneStep) {
+TEST_F(ResultStoreTest, AnEnginesResultsArriveWithTheirRecordsAndTheNewLabelInOneStep) {
   const TreeItem term = tree.InsertTerm("red sky");
   tree.InsertHit(term, Hit("first"));
   EXPECT_TRUE(tree.AddEngineResults(term, {Hit("second"), Hit("third")}, "red sky (3/5)"));
@@ -96,7 +96,7 @@ TEST_F(ResultsTreeTest, AnEnginesResultsArriveWithTheirRecordsAndTheNewLabelInOn
   EXPECT_EQ(tree.RecordCount(), 0);
 }
 
-TEST_F(ResultsTreeTest, WalksStayRightAfterDeletingAnyItem) {
+TEST_F(ResultStoreTest, WalksStayRightAfterDeletingAnyItem) {
   tree.InsertTerms({"a", "b", "c"});
   const TreeItem a = tree.FirstRoot();
   const TreeItem b = tree.NextSibling(a);
@@ -121,40 +121,95 @@ TEST_F(ResultsTreeTest, WalksStayRightAfterDeletingAnyItem) {
   EXPECT_EQ(tree.CountItems(), 1);
 }
 
-TEST_F(ResultsTreeTest, WorkerThreadsHaveTheirCallsCarriedOutOnTheGuiThread) {
-  tree.InsertTerms({"a", "b", "c", "d"});
+// Posts reports into a session as a run's workers would, from any thread.
+class PostingThreads {
+ public:
+  static SearchReport Engine(int runId, TreeItem term, std::vector<SearchResult> hits,
+                             std::string label) {
+    SearchReport report;
+    report.runId = runId;
+    report.term = term;
+    report.results = EngineResults{std::move(hits), std::move(label)};
+    return report;
+  }
+};
+
+// Runs the session's delivery on this thread until done() holds, as the window's event loop
+// would.
+template <typename Done>
+void DeliverUntil(SearchSession& session, Done done) {
+  while (!done()) {
+    session.WaitForPosts();
+    session.Deliver();
+  }
+}
+
+TEST(SearchSessionTest, ResultsPostedFromWorkerThreadsArriveInOrderOnTheSessionsThread) {
+  std::atomic<int> wakes{0};
+  SearchSession session([&] { ++wakes; });
+  session.RebuildTerms("a\r\nb\r\nc\r\nd");
   std::vector<TreeItem> terms;
-  for (TreeItem t = tree.FirstRoot(); t != kNoItem; t = tree.NextSibling(t)) terms.push_back(t);
+  for (TreeItem t = session.Store().FirstRoot(); t != kNoItem; t = session.Store().NextSibling(t)) {
+    terms.push_back(t);
+  }
+  ASSERT_EQ(terms.size(), 4u);
+
+  // A run whose workers all fail to start: it is current, so its id's reports are applied.
+  auto noThread = [](std::function<void()>) -> std::optional<std::thread> { return std::nullopt; };
+  SettingsValues settings;
+  session.StartRun(settings, 4, noThread);
+  SearchSink& sink = session.Sink();
+  const int runId = session.CurrentRunId();
 
   constexpr int kHitsPerWorker = 200;
-  std::atomic<int> finished{0};
   std::vector<std::thread> workers;
   for (TreeItem term : terms) {
     workers.emplace_back([&, term] {
       for (int i = 0; i < kHitsPerWorker; i += 2) {
-        tree.InsertHit(term, Hit(std::to_string(i)));
-        tree.AddEngineResults(term, {Hit(std::to_string(i + 1))}, *tree.GetLabel(term));
+        sink.Post(PostingThreads::Engine(runId, term,
+                                         {Hit(std::to_string(i)), Hit(std::to_string(i + 1))},
+                                         "t (" + std::to_string(i + 2) + "/200)"));
       }
-      tree.SetLabel(term, *tree.GetLabel(term) + " (200/200)");
-      ++finished;
     });
   }
-  // The GUI thread keeps serving the workers' calls until they are all done.
-  while (finished.load() < static_cast<int>(workers.size())) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
   for (auto& worker : workers) worker.join();
+  session.Deliver();
 
-  EXPECT_EQ(tree.CountItems(), 4 + 4 * kHitsPerWorker);
-  EXPECT_EQ(tree.RecordCount(), 4 * kHitsPerWorker);
+  EXPECT_GT(wakes.load(), 0);
+  EXPECT_EQ(session.Store().CountItems(), 4 + 4 * kHitsPerWorker);
+  EXPECT_EQ(session.Store().RecordCount(), 4 * kHitsPerWorker);
   for (TreeItem term : terms) {
-    EXPECT_EQ(tree.GetLabel(term)->substr(1), " (200/200)");
+    EXPECT_EQ(session.Store().GetLabel(term), "t (200/200)");
     int n = 0;
-    for (TreeItem h = tree.FirstChild(term); h != kNoItem; h = tree.NextSibling(h)) {
-      EXPECT_EQ(tree.GetLabel(h), std::to_string(n++)) << "hits keep the order they came in";
+    for (TreeItem h = session.Store().FirstChild(term); h != kNoItem;
+         h = session.Store().NextSibling(h)) {
+      EXPECT_EQ(session.Store().GetLabel(h), std::to_string(n++))
+          << "hits keep the order they came in";
     }
     EXPECT_EQ(n, kHitsPerWorker);
   }
+}
+
+TEST(SearchSessionTest, ReportsOfAnEndedRunOrForADeletedTermChangeNothing) {
+  SearchSession session;
+  session.RebuildTerms("a\r\nb");
+  const TreeItem a = session.Store().FirstRoot();
+  const TreeItem b = session.Store().NextSibling(a);
+  auto noThread = [](std::function<void()>) -> std::optional<std::thread> { return std::nullopt; };
+  session.StartRun(SettingsValues{}, 1, noThread);
+  const int oldRun = session.CurrentRunId();
+  session.StartRun(SettingsValues{}, 1, noThread);  // ends the first run
+  const int run = session.CurrentRunId();
+  ASSERT_NE(run, oldRun);
+
+  session.DeleteItem(a);
+  session.Sink().Post(PostingThreads::Engine(oldRun, b, {Hit("late")}, "b (1/1)"));
+  session.Sink().Post(PostingThreads::Engine(run, a, {Hit("gone")}, "a (1/1)"));
+  session.Sink().Post(PostingThreads::Engine(run, b, {Hit("kept")}, "b (1/2)"));
+  DeliverUntil(session, [&] { return session.Store().RecordCount() > 0; });
+  EXPECT_EQ(session.Store().CountItems(), 2);
+  EXPECT_EQ(session.Store().GetLabel(b), "b (1/2)");
+  EXPECT_EQ(session.Store().GetRecord(session.Store().FirstChild(b)), Hit("kept"));
 }
 
 }  // namespace

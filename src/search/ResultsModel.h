@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QAbstractItemModel>
+
+#include "search/ResultStore.h"
+#include "ui/TextBridge.h"
+
+namespace velmora {
+
+// The results store as a Qt item model: terms at the root, hits under them, one column of
+// labels. It keeps nothing per row; every index is computed from the store, so a million
+// terms cost the model nothing. A term row's internal id is 0, a hit row's is its term's
+// identity. GUI thread only; the store must outlive the model.
+class ResultsModel : public QAbstractItemModel, private ResultStoreObserver {
+  Q_OBJECT
+
+ public:
+  explicit ResultsModel(ResultStore& store, QObject* parent = nullptr);
+  ~ResultsModel() override;
+
+  ResultStore& Store() const { return store_; }
+
+  // How term labels are read for display (the list's encoding); hits always read as UTF-8.
+  void SetTermEncoding(ListEncoding encoding);
+
+  TreeItem ItemOf(const QModelIndex& index) const;
+  QModelIndex IndexOf(TreeItem item) const;
+
+  QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+  QModelIndex parent(const QModelIndex& child) const override;
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  bool hasChildren(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+ private:
+  QModelIndex TermIndex(int termRow) const;
+  QModelIndex HitIndex(int termRow, int hitRow) const;
+
+  void RowsAboutToInsert(int termRow, int first, int last) override;
+  void RowsInserted() override;
+  void RowsAboutToRemove(int termRow, int first, int last) override;
+  void RowsRemoved() override;
+  void LabelChanged(int termRow) override;
+  void AboutToReset() override;
+  void ResetDone() override;
+
+  ResultStore& store_;
+  ListEncoding termEncoding_ = ListEncoding::Utf8;
+};
+
+}  // namespace velmora

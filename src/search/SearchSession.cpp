@@ -1,0 +1,109 @@
+#include "search/SearchSession.h"
+
+#include <algorithm>
+
+#include "app/TermList.h"
+
+namespace velmora {
+
+SearchSession::SearchSession(std::function<void()> wake) : wake_(std::move(wake)) {}
+
+SearchSession::~SearchSession() {
+  EndRun();
+  endingRuns_.clear();  // each run joins its workers
+}
+
+void SearchSession::RebuildTerms(std::string text) {
+  // A running search belongs to the terms it started with; it ends with them.
+  EndRun();
+  text += "\r\n";
+  store_.DeleteAll();
+  store_.InsertTerms(SplitTermLines(text));
+}
+
+void SearchSession::DeleteItem(TreeItem item) {
+  if (currentRun_ && store_.IsTerm(item)) currentRun_->MarkRemoved(item);
+  store_.Delete(item);
+}
+
+int SearchSession::StartRun(const SettingsValues& settings, int workers, ThreadStarter starter,
+                            FetcherFactory makeFetcher) {
+  EndRun();
+  ReapEndedRuns();
+  if (workers <= 0) return 0;
+  std::vector<RunTerm> terms;
+  terms.reserve(static_cast<std::size_t>(store_.TermCount()));
+  for (int row = 0; row < store_.TermCount(); ++row) {
+    terms.push_back(RunTerm{store_.TermAt(row), store_.TermLabel(row)});
+  }
+  SearchSink& sink = *this;
+  currentRun_ = std::make_unique<SearchRun>(nextRunId_++, std::move(terms), settings, sink,
+                                            std::move(starter), std::move(makeFetcher));
+  workersDone_ = 0;
+  workersStarted_ = currentRun_->Start(workers);
+  return workersStarted_;
+}
+
+void SearchSession::EndRun() {
+  if (!currentRun_) return;
+  currentRun_->Stop();
+  endingRuns_.push_back(std::move(currentRun_));
+}
+
+void SearchSession::ReapEndedRuns() {
+  std::erase_if(endingRuns_, [](const std::unique_ptr<SearchRun>& run) { return run->Finished(); });
+}
+
+bool SearchSession::Running() const {
+  return currentRun_ && workersDone_ < workersStarted_;
+}
+
+RequestCounts SearchSession::Requests() const {
+  return currentRun_ ? currentRun_->Requests() : RequestCounts{};
+}
+
+void SearchSession::Post(SearchReport report) {
+  bool wasEmpty = false;
+  {
+    std::lock_guard lock(mailboxMutex_);
+    wasEmpty = mailbox_.empty();
+    mailbox_.push_back(std::move(report));
+  }
+  posted_.notify_all();
+  // One wake per batch: the owner takes everything posted until it delivers.
+  if (wasEmpty && wake_) wake_();
+}
+
+void SearchSession::WaitForPosts() {
+  std::unique_lock lock(mailboxMutex_);
+  posted_.wait(lock, [this] { return !mailbox_.empty(); });
+}
+
+void SearchSession::Deliver() {
+  std::vector<SearchReport> reports;
+  {
+    std::lock_guard lock(mailboxMutex_);
+    reports.swap(mailbox_);
+  }
+  for (SearchReport& report : reports) Apply(report);
+}
+
+void SearchSession::Apply(SearchReport& report) {
+  if (!currentRun_ || report.runId != currentRun_->Id()) return;  // an ended run's
+  switch (report.kind) {
+    case SearchReport::Kind::EngineSearched:
+      if (report.results) {
+        store_.AddEngineResults(report.term, report.results->hits, report.results->label);
+      }
+      if (progress_) progress_->RunStepped(true);
+      return;
+    case SearchReport::Kind::TermSearched:
+      if (progress_) progress_->RunStepped(false);
+      return;
+    case SearchReport::Kind::WorkerEnded:
+      if (++workersDone_ == workersStarted_ && progress_) progress_->RunEnded();
+      return;
+  }
+}
+
+}  // namespace velmora

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "config/Settings.h"
+#include "search/ResultStore.h"
+#include "search/SearchRun.h"
+
+namespace velmora {
+
+// What the session tells its owner about the current run, on the session's thread.
+class SearchProgress {
+ public:
+  virtual ~SearchProgress() = default;
+  // After each enabled engine of a term (advance) and after each term (not advance).
+  virtual void RunStepped(bool advance) = 0;
+  // Every worker of the current run has ended.
+  virtual void RunEnded() = 0;
+};
+
+// The search session: the term list's text and path, the terms with their labels and
+// accepted hits, and the runs over them. Window-free; it lives on one thread (the session's
+// thread: the GUI thread in the window, the main thread in the batch mode) and every call but
+// the workers' posts is made there.
+//
+// Workers post their reports to the session's mailbox and never wait. The wake function,
+// called from a worker when the mailbox turns non-empty, must arrange for Deliver() to run
+// soon on the session's thread, and must not wait either. Deliver applies the reports of the
+// current run and drops those of an ended run; results for a removed term find no term and
+// change nothing.
+class SearchSession : private SearchSink {
+ public:
+  explicit SearchSession(std::function<void()> wake = {});
+  // Stops every run and joins its workers.
+  ~SearchSession() override;
+  SearchSession(const SearchSession&) = delete;
+  SearchSession& operator=(const SearchSession&) = delete;
+
+  void SetProgress(SearchProgress* progress) { progress_ = progress; }
+
+  // The whole text of the term list, lines separated by CR LF; "" at start.
+  const std::string& ListText() const { return listText_; }
+  void SetListText(std::string text) { listText_ = std::move(text); }
+  // The list's file path as shown; "" until a list is opened or saved.
+  const std::string& ListPath() const { return listPath_; }
+  void SetListPath(std::string path) { listPath_ = std::move(path); }
+
+  ResultStore& Store() { return store_; }
+  const ResultStore& Store() const { return store_; }
+
+  // Ends the current run and replaces every term with one per non-empty line of text.
+  void RebuildTerms(std::string text);
+  // Deletes a term (telling the current run, which then skips its remaining engines) or a
+  // hit; an identity that names nothing is harmless.
+  void DeleteItem(TreeItem item);
+
+  // Ends the current run, then starts one over every term with these settings and up to
+  // `workers` workers; returns how many started (0: no run).
+  int StartRun(const SettingsValues& settings, int workers, ThreadStarter starter = StartThread,
+               FetcherFactory makeFetcher = MakeReusingFetcher);
+  // The current run's workers stop after their current request; nothing they still post
+  // reaches the store. Does not wait for them.
+  void EndRun();
+  // Whether workers of the current run have not all reported their end.
+  bool Running() const;
+  int WorkersStarted() const { return workersStarted_; }
+  // The page requests of the current run so far (none before a run).
+  RequestCounts Requests() const;
+
+  // Where the current run's workers post (any thread); what is posted waits for Deliver().
+  SearchSink& Sink() { return *this; }
+  // The current run's identity; 0 before the first run.
+  int CurrentRunId() const { return currentRun_ ? currentRun_->Id() : 0; }
+
+  // Applies what workers posted, in the order posted. Session's thread only.
+  void Deliver();
+  // Blocks until a worker posts something (for an owner without an event loop).
+  void WaitForPosts();
+
+ private:
+  void Post(SearchReport report) override;
+  void Apply(SearchReport& report);
+  void ReapEndedRuns();
+
+  std::string listText_;
+  std::string listPath_;
+  ResultStore store_;
+  SearchProgress* progress_ = nullptr;
+  std::function<void()> wake_;
+
+  std::mutex mailboxMutex_;
+  std::condition_variable posted_;
+  std::vector<SearchReport> mailbox_;
+
+  std::unique_ptr<SearchRun> currentRun_;
+  std::vector<std::unique_ptr<SearchRun>> endingRuns_;  // stopped, workers finishing
+  int nextRunId_ = 1;
+  int workersStarted_ = 0;
+  int workersDone_ = 0;
+};
+
+}  // namespace velmora

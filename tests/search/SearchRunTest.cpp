@@ -1,0 +1,241 @@
+// A search run's workers against the engine catalogue server on loopback, reporting to a
+// recording sink: which terms they take, what they post, and how failures are counted.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include "CatalogueServer.h"
+#include "EnginePages.h"
+#include "search/SearchRun.h"
+#include "support/TempDir.h"
+
+namespace velmora::testing {
+namespace {
+
+const char* const kTenTerms[] = {"Wordzero", "Wordone", "Wordtwo",   "Wordthree", "Wordfour",
+                                 "Wordfive", "Wordsix", "Wordseven", "Wordeight", "Wordnine"};
+
+// Records what workers post, from any thread: the steps, and per term the hits and the last
+// label the results gave it.
+class RecordingSink : public SearchSink {
+ public:
+  void Post(SearchReport report) override {
+    std::lock_guard lock(mutex_);
+    switch (report.kind) {
+      case SearchReport::Kind::EngineSearched:
+        ++engineSteps;
+        if (report.results) {
+          std::vector<SearchResult>& termHits = hits[report.term];
+          termHits.insert(termHits.end(), report.results->hits.begin(), report.results->hits.end());
+          labels[report.term] = report.results->label;
+        }
+        return;
+      case SearchReport::Kind::TermSearched:
+        ++termSteps;
+        return;
+      case SearchReport::Kind::WorkerEnded:
+        ++done;
+        return;
+    }
+  }
+
+  int RecordCount() const {
+    int count = 0;
+    for (const auto& [term, termHits] : hits) count += static_cast<int>(termHits.size());
+    return count;
+  }
+
+  int engineSteps = 0;
+  int termSteps = 0;
+  int done = 0;
+  std::map<TreeItem, std::vector<SearchResult>> hits;
+  std::map<TreeItem, std::string> labels;  // a term without results has none
+
+ private:
+  std::mutex mutex_;
+};
+
+// Terms as a run takes them, with identities 1, 2, ...
+std::vector<RunTerm> RunTerms(const std::vector<std::string>& texts) {
+  std::vector<RunTerm> terms;
+  for (const std::string& text : texts) terms.push_back({terms.size() + 1, text});
+  return terms;
+}
+
+std::string LabelOf(const RecordingSink& sink, const RunTerm& term) {
+  auto it = sink.labels.find(term.item);
+  return it == sink.labels.end() ? term.text : it->second;
+}
+
+void WaitForEnd(const SearchRun& run) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!run.Finished() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(run.Finished()) << "the run did not end";
+}
+
+SettingsValues WithEngines(std::array<bool, 4> engines) {
+  SettingsValues values = SettingsValues::FirstRunDefaults();
+  values.engineEnabled = engines;
+  return values;
+}
+
+class SearchRunTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    server.reset();
+    unsetenv("http_proxy");
+  }
+
+  void StartServer(catalogue::ServerOptions options, const std::string& catalogueText) {
+    WriteFile(dir.File("catalogue.tsv"), catalogueText);
+    options.cataloguePath = dir.File("catalogue.tsv");
+    server = std::make_unique<catalogue::CatalogueServer>(options);
+    std::string error;
+    ASSERT_TRUE(server->Start(error)) << error;
+    setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(server->Port())).c_str(), 1);
+    unsetenv("no_proxy");
+    unsetenv("NO_PROXY");
+  }
+
+  void StartServer() {
+    std::string text;
+    for (const char* term : kTenTerms) text += std::string("Band\t") + term + "\t120\t.mp3\n";
+    StartServer({}, text);
+  }
+
+  TempDir dir;
+  std::unique_ptr<catalogue::CatalogueServer> server;
+  RecordingSink sink;
+};
+
+TEST_F(SearchRunTest, AWorkerThatCannotStartIsSkippedAndTheOthersTakeEveryTerm) {
+  StartServer();
+  SettingsValues settings;
+  settings.engineEnabled[BlogPlaylists] = true;
+  int attempts = 0;
+  auto everyOtherFails = [&](std::function<void()> work) -> std::optional<std::thread> {
+    if (attempts++ % 2 == 1) return std::nullopt;
+    return StartThread(std::move(work));
+  };
+  SearchRun run(1, RunTerms({std::begin(kTenTerms), std::end(kTenTerms)}), settings, sink,
+                everyOtherFails);
+  EXPECT_EQ(run.Start(4), 2);
+  WaitForEnd(run);
+  EXPECT_EQ(sink.done, 2);
+  EXPECT_EQ(sink.termSteps, 10);
+  EXPECT_EQ(sink.engineSteps, 10);
+  EXPECT_EQ(sink.RecordCount(), 10);
+}
+
+TEST_F(SearchRunTest, ARemovedTermHasItsRemainingEnginesSkipped) {
+  catalogue::ServerOptions options;
+  options.delayMs = 200;
+  std::string text;
+  for (const char* term : kTenTerms) text += std::string("Band\t") + term + "\t120\t.mp3\n";
+  StartServer(options, text);
+  const std::vector<RunTerm> terms = RunTerms({"Wordzero", "Wordone"});
+  SearchRun run(1, terms, WithEngines({true, true, true, true}), sink);
+  run.MarkRemoved(terms[1].item);  // before any worker takes it
+  run.MarkRemoved(99);             // one the run does not hold
+  run.Start(1);
+  WaitForEnd(run);
+  EXPECT_EQ(sink.engineSteps, 8) << "every engine still steps the bar";
+  EXPECT_EQ(sink.labels.count(terms[1].item), 0u) << "no request for the removed term";
+  EXPECT_EQ(run.Requests().made, 4);
+  EXPECT_EQ(LabelOf(sink, terms[0]), "Wordzero (3/3)");
+}
+
+// Every tenth term's page is cut off inside its hit's link (the connection closes short of
+// the announced length) while four workers search at once: no page's text may reach another
+// term, neither as a hit nor in the counts.
+TEST_F(SearchRunTest, APageCutOffMidBodyPutsNoHitUnderAnotherTerm) {
+  std::string catalogueText;
+  std::vector<std::string> labels;
+  std::vector<catalogue::Song> songs;
+  for (int i = 0; i < 200; ++i) {
+    char artist[16];
+    std::snprintf(artist, sizeof artist, "Artist%03d", i);
+    labels.push_back(artist);
+    songs.push_back({artist, "Song", 200, ".mp3"});
+    catalogueText += std::string(artist) + "\tSong\t200\t.mp3\n";
+  }
+  // The names are of one length, so every page has its link at the same offset.
+  const std::string page = catalogue::TrackIndexPage("Artist010", {&songs[10]});
+  const std::size_t link = page.find("Play('http");
+  ASSERT_NE(link, std::string::npos);
+  catalogue::ServerOptions options;
+  options.cutAfterBytes = link + 30;
+  options.cutOnly = {"0&dur="};  // Artist000, Artist010, ...
+  StartServer(options, catalogueText);
+  SettingsValues values = WithEngines({false, false, true, false});
+  values.saveMp3Only = false;  // so that a mixed-up link would be accepted and seen
+
+  const std::vector<RunTerm> terms = RunTerms(labels);
+  SearchRun run(1, terms, values, sink);
+  run.Start(4);
+  WaitForEnd(run);
+
+  int wrongHits = 0;
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    const bool cut = i % 10 == 0;
+    EXPECT_EQ(LabelOf(sink, terms[i]), cut ? labels[i] : labels[i] + " (1/1)");
+    for (const SearchResult& hit : sink.hits[terms[i].item]) {
+      if (cut || hit.url != catalogue::SongFileUrl(songs[i])) ++wrongHits;
+    }
+  }
+  EXPECT_EQ(wrongHits, 0);
+  EXPECT_EQ(sink.RecordCount(), 180);
+}
+
+// Throws as running out of memory would while building one term's URL.
+class ThrowingFetcher : public PageFetcher {
+ public:
+  explicit ThrowingFetcher(std::string badQuery) : badQuery_(std::move(badQuery)) {}
+  bool Fetch(const std::string& query, std::string& page, int engine) override {
+    if (query == badQuery_) throw std::bad_alloc();
+    return PageFetcher::Fetch(query, page, engine);
+  }
+
+ private:
+  std::string badQuery_;
+};
+
+TEST_F(SearchRunTest, AnExceptionInAWorkerFailsThatRequestOnly) {
+  StartServer();
+  const std::vector<RunTerm> terms = RunTerms({"Wordzero", "Wordone", "Wordtwo"});
+  SearchRun run(1, terms, WithEngines({false, false, false, true}), sink, StartThread,
+                [] { return std::make_unique<ThrowingFetcher>("Wordone"); });
+  run.Start(1);
+  WaitForEnd(run);
+  EXPECT_EQ(LabelOf(sink, terms[0]), "Wordzero (1/1)");
+  EXPECT_EQ(LabelOf(sink, terms[1]), "Wordone");
+  EXPECT_EQ(LabelOf(sink, terms[2]), "Wordtwo (1/1)");
+  EXPECT_EQ(sink.engineSteps, 3);
+  const RequestCounts counts = run.Requests();
+  EXPECT_EQ(counts.made, 3);
+  EXPECT_EQ(counts.failed, 1);
+  EXPECT_EQ(counts.firstFailure, "std::bad_alloc");
+}
+
+TEST_F(SearchRunTest, RequestCountsTellFailuresWithLibcurlsReason) {
+  StartServer();
+  setenv("http_proxy", "http://127.0.0.1:9", 1);  // nothing listens there
+  SearchRun run(1, RunTerms({"Wordzero", "Wordone"}), WithEngines({true, false, true, false}),
+                sink);
+  run.Start(2);
+  WaitForEnd(run);
+  const RequestCounts counts = run.Requests();
+  EXPECT_EQ(counts.made, 4);
+  EXPECT_EQ(counts.failed, 4);
+  EXPECT_NE(counts.firstFailure.find("127.0.0.1"), std::string::npos) << counts.firstFailure;
+}
+
+}  // namespace
+}  // namespace velmora::testing
