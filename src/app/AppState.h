@@ -1,10 +1,5 @@
 #pragma once
 
-#include <QPointer>
-#include <QWidget>
-
-#include <string>
-
 namespace velmora {
 
 // What the close procedure asks of the transfers window.
@@ -15,9 +10,5 @@ class TransfersShutdown {
   // not keep the transfers window open, it closes it and tells the main window.
   virtual bool CloseForShutdown() = 0;
 };
-
-// The transfers window while it exists, and its close request.
-extern QPointer<QWidget> transfersWnd;
-extern TransfersShutdown* transfersDlg;
 
 }  // namespace velmora

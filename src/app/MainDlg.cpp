@@ -27,15 +27,11 @@
 
 namespace velmora {
 
-QPointer<QWidget> transfersWnd;
-TransfersShutdown* transfersDlg = nullptr;
-
 namespace {
 
-int EnabledEngineCount() {
-  int count = 0;
-  for (const auto& enabled : Settings.engineEnabled) count += enabled.load() ? 1 : 0;
-  return count;
+int EnabledEngineCount(const SettingsValues& settings) {
+  return static_cast<int>(
+      std::count(settings.engineEnabled.begin(), settings.engineEnabled.end(), true));
 }
 
 }  // namespace
@@ -59,6 +55,7 @@ CMainDlg::CMainDlg(QWidget* parent)
   hooks.haveResults = [this] { return haveResults_; };
   hooks.editList = [this] { OnEditList(); };
   hooks.browse = [this] { OnBrowse(); };
+  hooks.playerDir = [this] { return settings_.winampDir; };
   commands_ = new ResultsCommands(*ui_->resultsTree, *session_, std::move(hooks));
 
   connect(ui_->browseButton, &QPushButton::clicked, this, &CMainDlg::OnBrowse);
@@ -127,7 +124,7 @@ void CMainDlg::ReportFileError(const QString& what, const std::string& path,
 }
 
 void CMainDlg::RebuildTermItems(std::string text) {
-  Tree().SetTermEncoding(ListEncodingOf(text + "\r\n"));
+  Tree().SetTermEncoding(ListEncodingOf(text));
   session_->RebuildTerms(std::move(text));
   ui_->progressBar->setValue(ui_->progressBar->minimum());
 }
@@ -191,13 +188,13 @@ void CMainDlg::OnEditList() {
 }
 
 void CMainDlg::OnOptions() {
-  COptionsDlg options(Settings.Snapshot(), this);
+  COptionsDlg options(settings_, this);
   if (options.exec() != QDialog::Accepted) return;
 
   DiscardResults();
   RebuildTermItems(session_->ListText());
   EnableSearchIfListNotEmpty();
-  Settings.Store(options.Values());
+  settings_ = options.Values();
   SaveConfig();
 }
 
@@ -207,10 +204,10 @@ void CMainDlg::LoadConfig(FirstRun firstRun) {
   ConfigReadResult read = ReadConfigFile(path, values);
   switch (read.status) {
     case ConfigReadStatus::Loaded:
-      Settings.Store(values);
+      settings_ = values;
       return;
     case ConfigReadStatus::ReadFailed:
-      Settings.Store(values);
+      settings_ = values;
       ReportFileError(tr("Could not read all of the settings from \"%1\":\n%2"), path, read.error);
       return;
     case ConfigReadStatus::OpenFailed:
@@ -218,7 +215,7 @@ void CMainDlg::LoadConfig(FirstRun firstRun) {
   }
   // First run: the defaults hold until the user applies the Options dialog, which writes
   // config.ini; cancelling either dialog writes nothing.
-  Settings.Store(SettingsValues::FirstRunDefaults());
+  settings_ = SettingsValues::FirstRunDefaults();
   if (firstRun == FirstRun::UseDefaults) return;
   CSetupDlg setup(this);
   if (setup.exec() == QDialog::Accepted) OnOptions();
@@ -226,7 +223,7 @@ void CMainDlg::LoadConfig(FirstRun firstRun) {
 
 void CMainDlg::SaveConfig() {
   const std::string path = JoinPath(startDir_, kConfigFileName);
-  if (std::optional<std::string> error = WriteConfigFile(path, Settings.Snapshot())) {
+  if (std::optional<std::string> error = WriteConfigFile(path, settings_)) {
     ReportFileError(tr("Could not save the settings to \"%1\":\n%2\n\n"
                        "The new settings are in use until Velmora ends."),
                     path, *error);
@@ -236,14 +233,14 @@ void CMainDlg::SaveConfig() {
 void CMainDlg::OnSearch() {
   ui_->searchButton->setEnabled(false);
   const int items = Results().CountItems();
-  const int engines = EnabledEngineCount();
+  const int engines = EnabledEngineCount(settings_);
   // The bar keeps the full range, however many terms there are. A run without steps keeps
   // one it never takes: Qt draws a range of 0 to 0 as a busy indicator, not as an empty bar.
   ui_->progressBar->setRange(0, std::max(items * engines, 1));
   ui_->progressBar->setValue(0);
 
   // The run takes the settings as they are now; Options rebuilds the terms, which ends it.
-  session_->StartRun(Settings.Snapshot(), std::min(items, Settings.maxSearches.load()));
+  session_->StartRun(settings_, std::min(items, settings_.maxSearches));
 }
 
 void CMainDlg::RunStepped(bool advance) {
@@ -266,13 +263,18 @@ void CMainDlg::OnSearchStep(bool advance) {
 
 void CMainDlg::OnSearchDone() {}
 
+void CMainDlg::SetTransfersWindow(QWidget* window, TransfersShutdown* shutdown) {
+  transfersWnd_ = window;
+  transfersShutdown_ = shutdown;
+}
+
 void CMainDlg::OnTransfersClosed() {
-  transfersWnd = nullptr;
+  transfersWnd_ = nullptr;
 }
 
 void CMainDlg::CloseProcedure() {
-  if (transfersWnd && transfersDlg) {
-    if (transfersDlg->CloseForShutdown()) {
+  if (transfersWnd_ && transfersShutdown_) {
+    if (transfersShutdown_->CloseForShutdown()) {
       // Give the cancelled downloads a moment to stop before the process ends.
       QThread::msleep(1000);
       EndProcess(0);

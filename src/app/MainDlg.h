@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QPointer>
 #include <QSize>
 #include <QWidget>
 
 #include <memory>
 #include <string>
 
+#include "app/AppState.h"
 #include "config/FileIo.h"
 #include "search/SearchSession.h"
 #include "ui/DialogResizer.h"
@@ -61,6 +63,14 @@ class CMainDlg : public QWidget, private SearchProgress {
   void LoadConfig(FirstRun firstRun = FirstRun::AskUser);
   void SaveConfig();
 
+  // The settings in use: loaded at start, replaced by Options. A run takes a copy as it starts.
+  const SettingsValues& CurrentSettings() const { return settings_; }
+  void UseSettings(const SettingsValues& values) { settings_ = values; }
+
+  // The transfers window while it exists, and its close request; the close procedure asks
+  // it first. Either may be null.
+  void SetTransfersWindow(QWidget* window, TransfersShutdown* shutdown);
+
   // Whether workers of the current run are still going.
   bool SearchRunning() const { return session_->Running(); }
   int SearchWorkersStarted() const { return session_->WorkersStarted(); }
@@ -109,6 +119,9 @@ class CMainDlg : public QWidget, private SearchProgress {
   std::string startDir_;
 
   std::unique_ptr<SearchSession> session_;
+  SettingsValues settings_;
+  QPointer<QWidget> transfersWnd_;
+  TransfersShutdown* transfersShutdown_ = nullptr;
 };
 
 }  // namespace velmora

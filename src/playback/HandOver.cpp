@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "config/Settings.h"
 #include "playback/PlayerDir.h"
 #include "playback/PlayerLauncher.h"
 #include "playback/Playlist.h"
@@ -10,9 +9,9 @@
 namespace velmora {
 namespace {
 
-std::optional<PlaylistFailure> SendPlaylistToPlayer(const std::vector<SearchResult>& results,
+std::optional<PlaylistFailure> SendPlaylistToPlayer(const std::string& playerDir,
+                                                    const std::vector<SearchResult>& results,
                                                     PlayerMode mode) {
-  const std::string playerDir = Settings.winampDir;
   const std::string path = PlayerPlaylistPath(playerDir);
   if (std::optional<std::string> error = WritePlaylist(path, results)) {
     return PlaylistFailure{path, *error};
@@ -27,17 +26,19 @@ std::string PlayerPlaylistPath(const std::string& playerDir) {
   return ResolvePlayerDir(playerDir) + "/winamp.m3u";
 }
 
-void SendResultToPlayer(const SearchResult& result, PlayerMode mode) {
-  LaunchPlayer(Settings.winampDir, result.url, mode, TargetOrigin::WebPage);
+void SendResultToPlayer(const std::string& playerDir, const SearchResult& result, PlayerMode mode) {
+  LaunchPlayer(playerDir, result.url, mode, TargetOrigin::WebPage);
 }
 
-std::optional<PlaylistFailure> SendTermToPlayer(const ResultStore& tree, TreeItem term,
+std::optional<PlaylistFailure> SendTermToPlayer(const std::string& playerDir,
+                                                const ResultStore& tree, TreeItem term,
                                                 PlayerMode mode) {
-  return SendPlaylistToPlayer(TermResults(tree, term), mode);
+  return SendPlaylistToPlayer(playerDir, TermResults(tree, term), mode);
 }
 
-std::optional<PlaylistFailure> SendAllResultsToPlayer(const ResultStore& tree, PlayerMode mode) {
-  return SendPlaylistToPlayer(AllResults(tree), mode);
+std::optional<PlaylistFailure> SendAllResultsToPlayer(const std::string& playerDir,
+                                                      const ResultStore& tree, PlayerMode mode) {
+  return SendPlaylistToPlayer(playerDir, AllResults(tree), mode);
 }
 
 }  // namespace velmora

@@ -19,14 +19,16 @@ struct PlaylistFailure {
 // directory, read through ResolvePlayerDir.
 std::string PlayerPlaylistPath(const std::string& playerDir);
 
-// The hand-overs of the results commands, on the GUI thread, with the player directory of
-// Settings as it is when they start.
+// The hand-overs of the results commands, on the GUI thread, to the player in playerDir (the
+// setting as it is when they start).
 // The hit's URL goes to the player; off the player it opens only as an http(s) URL.
-void SendResultToPlayer(const SearchResult& result, PlayerMode mode);
+void SendResultToPlayer(const std::string& playerDir, const SearchResult& result, PlayerMode mode);
 // A playlist of the term's hits (or of all hits) goes to the player through the player
 // playlist. When that file cannot be written, nothing is started and the failure is returned.
-std::optional<PlaylistFailure> SendTermToPlayer(const ResultStore& tree, TreeItem term,
+std::optional<PlaylistFailure> SendTermToPlayer(const std::string& playerDir,
+                                                const ResultStore& tree, TreeItem term,
                                                 PlayerMode mode);
-std::optional<PlaylistFailure> SendAllResultsToPlayer(const ResultStore& tree, PlayerMode mode);
+std::optional<PlaylistFailure> SendAllResultsToPlayer(const std::string& playerDir,
+                                                      const ResultStore& tree, PlayerMode mode);
 
 }  // namespace velmora

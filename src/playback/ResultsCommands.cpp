@@ -164,13 +164,13 @@ void ResultsCommands::OnEnqueueSelection() {
 }
 
 void ResultsCommands::OnPlayAllResults() {
-  if (auto failure = SendAllResultsToPlayer(session_.Store(), PlayerMode::Play)) {
+  if (auto failure = SendAllResultsToPlayer(PlayerDir(), session_.Store(), PlayerMode::Play)) {
     ReportPlaylistFailure(*failure, true);
   }
 }
 
 void ResultsCommands::OnEnqueueAllResults() {
-  if (auto failure = SendAllResultsToPlayer(session_.Store(), PlayerMode::Enqueue)) {
+  if (auto failure = SendAllResultsToPlayer(PlayerDir(), session_.Store(), PlayerMode::Enqueue)) {
     ReportPlaylistFailure(*failure, true);
   }
 }
@@ -192,11 +192,15 @@ void ResultsCommands::SendSelectionToPlayer(PlayerMode mode) {
   const TreeItem selected = tree_.Selected();
   if (selected == kNoItem) return;
   if (std::optional<SearchResult> record = session_.Store().GetRecord(selected)) {
-    SendResultToPlayer(*record, mode);
+    SendResultToPlayer(PlayerDir(), *record, mode);
     return;
   }
-  if (auto failure = SendTermToPlayer(session_.Store(), selected, mode))
+  if (auto failure = SendTermToPlayer(PlayerDir(), session_.Store(), selected, mode))
     ReportPlaylistFailure(*failure, true);
+}
+
+std::string ResultsCommands::PlayerDir() const {
+  return hooks_.playerDir ? hooks_.playerDir() : std::string();
 }
 
 void ResultsCommands::ExportAllResults() {

@@ -27,10 +27,11 @@ class ResultsCommands : public QObject {
 
  public:
   struct WindowHooks {
-    QWidget* owner = nullptr;           // parent of the menu and of every prompt
-    std::function<bool()> haveResults;  // whether a search has reported progress
-    std::function<void()> editList;     // the "Edit list" button's command
-    std::function<void()> browse;       // the "Browse..." button's command
+    QWidget* owner = nullptr;                // parent of the menu and of every prompt
+    std::function<bool()> haveResults;       // whether a search has reported progress
+    std::function<void()> editList;          // the "Edit list" button's command
+    std::function<void()> browse;            // the "Browse..." button's command
+    std::function<std::string()> playerDir;  // the player directory setting as it is now
   };
 
   ResultsCommands(ResultsTree& tree, SearchSession& session, WindowHooks hooks);
@@ -72,6 +73,7 @@ class ResultsCommands : public QObject {
   void ShowListMenu(const QPoint& screenPoint);
   bool HandleKey(QKeyEvent* key);
   void ReportPlaylistFailure(const PlaylistFailure& failure, bool playerPlaylist);
+  std::string PlayerDir() const;
 
   ResultsTree& tree_;
   SearchSession& session_;  // whose store the tree shows

@@ -46,8 +46,9 @@ std::optional<ResultStore::Place> ResultStore::Find(TreeItem item) const {
   if (!termRow) return std::nullopt;
   const std::uint32_t hitSerial = HitSerialOf(item);
   if (hitSerial == 0) return Place{*termRow, -1};
-  std::optional<int> hitRow =
-      FindSerial(terms_[static_cast<std::size_t>(*termRow)].hits, hitSerial);
+  const StoredTerm& term = terms_[static_cast<std::size_t>(*termRow)];
+  if (!term.hits) return std::nullopt;
+  std::optional<int> hitRow = FindSerial(*term.hits, hitSerial);
   if (!hitRow) return std::nullopt;
   return Place{*termRow, *hitRow};
 }
@@ -68,7 +69,7 @@ void ResultStore::InsertTerms(std::vector<std::string> labels) {
     observer_->RowsAboutToInsert(-1, first, first + static_cast<int>(labels.size()) - 1);
   terms_.reserve(terms_.size() + labels.size());
   for (std::string& label : labels) {
-    terms_.push_back(StoredTerm{++lastTermSerial_, 0, std::move(label), {}});
+    terms_.push_back(StoredTerm{++lastTermSerial_, 0, std::move(label), nullptr});
   }
   if (observer_) observer_->RowsInserted();
 }
@@ -76,11 +77,12 @@ void ResultStore::InsertTerms(std::vector<std::string> labels) {
 void ResultStore::AppendHits(int termRow, const std::vector<SearchResult>& records) {
   if (records.empty()) return;
   StoredTerm& term = terms_[static_cast<std::size_t>(termRow)];
-  const int first = static_cast<int>(term.hits.size());
+  if (!term.hits) term.hits = std::make_unique<std::vector<StoredHit>>();
+  const int first = static_cast<int>(term.hits->size());
   if (observer_) {
     observer_->RowsAboutToInsert(termRow, first, first + static_cast<int>(records.size()) - 1);
   }
-  for (const SearchResult& record : records) term.hits.push_back({++term.lastHitSerial, record});
+  for (const SearchResult& record : records) term.hits->push_back({++term.lastHitSerial, record});
   hitCount_ += static_cast<int>(records.size());
   if (observer_) observer_->RowsInserted();
 }
@@ -152,11 +154,11 @@ void ResultStore::Delete(TreeItem item) {
   StoredTerm& term = terms_[static_cast<std::size_t>(place->termRow)];
   if (place->hitRow >= 0) {
     if (observer_) observer_->RowsAboutToRemove(place->termRow, place->hitRow, place->hitRow);
-    term.hits.erase(term.hits.begin() + place->hitRow);
+    term.hits->erase(term.hits->begin() + place->hitRow);
     --hitCount_;
   } else {
     if (observer_) observer_->RowsAboutToRemove(-1, place->termRow, place->termRow);
-    hitCount_ -= static_cast<int>(term.hits.size());
+    hitCount_ -= term.hits ? static_cast<int>(term.hits->size()) : 0;
     terms_.erase(terms_.begin() + place->termRow);
   }
   if (observer_) observer_->RowsRemoved();
@@ -171,7 +173,8 @@ void ResultStore::DeleteAll() {
 }
 
 int ResultStore::HitCount(int termRow) const {
-  return static_cast<int>(terms_[static_cast<std::size_t>(termRow)].hits.size());
+  const StoredTerm& term = terms_[static_cast<std::size_t>(termRow)];
+  return term.hits ? static_cast<int>(term.hits->size()) : 0;
 }
 
 const std::string& ResultStore::TermLabel(int termRow) const {
@@ -179,7 +182,7 @@ const std::string& ResultStore::TermLabel(int termRow) const {
 }
 
 const SearchResult& ResultStore::Hit(int termRow, int hitRow) const {
-  return terms_[static_cast<std::size_t>(termRow)].hits[static_cast<std::size_t>(hitRow)].record;
+  return (*terms_[static_cast<std::size_t>(termRow)].hits)[static_cast<std::size_t>(hitRow)].record;
 }
 
 TreeItem ResultStore::TermAt(int termRow) const {
@@ -188,7 +191,7 @@ TreeItem ResultStore::TermAt(int termRow) const {
 
 TreeItem ResultStore::HitAt(int termRow, int hitRow) const {
   const StoredTerm& term = terms_[static_cast<std::size_t>(termRow)];
-  return MakeItem(term.serial, term.hits[static_cast<std::size_t>(hitRow)].serial);
+  return MakeItem(term.serial, (*term.hits)[static_cast<std::size_t>(hitRow)].serial);
 }
 
 }  // namespace velmora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -86,11 +87,12 @@ class ResultStore {
     std::uint32_t serial;
     SearchResult record;
   };
+  // Most terms of a long list never get a hit, so a term holds only a pointer to its hits.
   struct StoredTerm {
     std::uint32_t serial;
     std::uint32_t lastHitSerial = 0;
     std::string label;
-    std::vector<StoredHit> hits;
+    std::unique_ptr<std::vector<StoredHit>> hits;
   };
 
   std::optional<int> FindTermRow(std::uint32_t serial) const;

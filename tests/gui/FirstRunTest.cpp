@@ -51,14 +51,14 @@ TEST_F(FirstRunTest, WelcomeLeadsToOptionsWhoseApplyWritesTheDefaults) {
   EXPECT_EQ(next, "Next...");
   EXPECT_EQ(window->StartDir(), dir.path());
   EXPECT_EQ(ReadFile(ConfigPath()), FormatConfigText(SettingsValues::FirstRunDefaults()));
-  EXPECT_EQ(Settings.Snapshot(), SettingsValues::FirstRunDefaults());
+  EXPECT_EQ(window->CurrentSettings(), SettingsValues::FirstRunDefaults());
 }
 
 TEST_F(FirstRunTest, ClosingEitherDialogWritesNothingAndKeepsTheDefaults) {
   WhenModal([](QWidget* setup) { setup->close(); }, "velmora::CSetupDlg");
   Start();
   EXPECT_FALSE(FileExists(ConfigPath()));
-  EXPECT_EQ(Settings.Snapshot(), SettingsValues::FirstRunDefaults());
+  EXPECT_EQ(window->CurrentSettings(), SettingsValues::FirstRunDefaults());
 
   window.reset();
   WhenModal(
@@ -78,7 +78,7 @@ TEST_F(FirstRunTest, ConfigIsReadFromTheStartDirectoryEvenAfterItChanges) {
   stored.winampDir = "/opt/player=\"x\"";
   WriteConfig(stored);
   Start();
-  EXPECT_EQ(Settings.Snapshot(), stored);
+  EXPECT_EQ(window->CurrentSettings(), stored);
 
   TempDir elsewhere;
   ASSERT_EQ(chdir(elsewhere.path().c_str()), 0);
@@ -97,16 +97,16 @@ TEST_F(FirstRunTest, OddConfigFilesStartWithoutTheWelcome) {
   const std::string files[] = {"", binary, unknownKeys, noLineEnds};
   for (const std::string& bytes : files) {
     WriteFile(ConfigPath(), bytes);
-    Settings.Store(SettingsValues{});
     Start();  // a welcome dialog would block here and fail the test's time limit
     EXPECT_TRUE(prompts.messages.empty());
     window.reset();
   }
   // An empty file gives the values a file without keys gives: every engine off, no workers.
   WriteFile(ConfigPath(), "");
-  Settings.Store(SettingsValues::FirstRunDefaults());
-  Start();
-  EXPECT_EQ(Settings.Snapshot(), SettingsValues{});
+  window = std::make_unique<CMainDlg>();
+  window->UseSettings(SettingsValues::FirstRunDefaults());
+  window->Initialise();
+  EXPECT_EQ(window->CurrentSettings(), SettingsValues{});
 }
 
 TEST_F(FirstRunTest, AReadOnlyConfigIsNotOverwritten) {
@@ -124,7 +124,7 @@ TEST_F(FirstRunTest, AReadOnlyConfigIsNotOverwritten) {
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_TRUE(prompts.messages[0].text.contains("Permission denied"))
       << prompts.messages[0].text.toStdString();
-  EXPECT_EQ(Settings.maxSearches.load(), 3) << "the new settings are in use all the same";
+  EXPECT_EQ(window->CurrentSettings().maxSearches, 3) << "the new settings are in use all the same";
 }
 
 TEST_F(FirstRunTest, AConfigThatIsASymbolicLinkStaysALink) {
@@ -156,7 +156,7 @@ TEST_F(FirstRunTest, AConfigThatIsADirectoryTakesTheFirstRunPath) {
       "velmora::CSetupDlg");
   Start();
   EXPECT_TRUE(welcomed);
-  EXPECT_EQ(Settings.Snapshot(), SettingsValues::FirstRunDefaults());
+  EXPECT_EQ(window->CurrentSettings(), SettingsValues::FirstRunDefaults());
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_TRUE(prompts.messages[0].text.startsWith("Could not save the settings"))
       << prompts.messages[0].text.toStdString();

@@ -91,9 +91,6 @@ void GuiTest::SetUp() {
   ASSERT_EQ(chdir(dir.path().c_str()), 0);
   SetPrompts(&prompts);
   SetProcessEnder([this](int code) { endedWith.push_back(code); });
-  Settings.Store(SettingsValues{});
-  transfersWnd = nullptr;
-  transfersDlg = nullptr;
 }
 
 void GuiTest::TearDown() {

@@ -174,12 +174,12 @@ TEST_F(MainWindowTest, CloseEndsTheProcessWithExitCodeZero) {
 
 class FakeTransfers : public TransfersShutdown {
  public:
-  explicit FakeTransfers(bool confirm) : confirm_(confirm) {}
+  FakeTransfers(bool confirm, CMainDlg& main) : confirm_(confirm), main_(main) {}
   bool CloseForShutdown() override {
     ++asked;
     if (!confirm_) {
       window.close();
-      transfersWnd = nullptr;
+      main_.OnTransfersClosed();
     }
     return confirm_;
   }
@@ -188,21 +188,20 @@ class FakeTransfers : public TransfersShutdown {
 
  private:
   bool confirm_;
+  CMainDlg& main_;
 };
 
 TEST_F(MainWindowTest, CloseAsksAnOpenTransfersWindowFirst) {
-  FakeTransfers idle(false);
-  transfersWnd = &idle.window;
-  transfersDlg = &idle;
+  FakeTransfers idle(false, *window);
+  window->SetTransfersWindow(&idle.window, &idle);
   Button("closeButton")->click();
   EXPECT_EQ(idle.asked, 1);
   EXPECT_TRUE(endedWith.empty()) << "the first Close only closes an idle transfers window";
   Button("closeButton")->click();
   EXPECT_EQ(endedWith, std::vector<int>{0});
 
-  FakeTransfers confirmed(true);
-  transfersWnd = &confirmed.window;
-  transfersDlg = &confirmed;
+  FakeTransfers confirmed(true, *window);
+  window->SetTransfersWindow(&confirmed.window, &confirmed);
   endedWith.clear();
   Button("closeButton")->click();
   EXPECT_EQ(confirmed.asked, 1);
@@ -236,9 +235,9 @@ TEST_F(MainWindowTest, SearchStaysDisabledAfterARunUntilTheTermsAreRebuilt) {
 }
 
 TEST_F(MainWindowTest, SearchSetsTheProgressRangeToTermsTimesEngines) {
-  SettingsValues values = Settings.Snapshot();
+  SettingsValues values = window->CurrentSettings();
   values.engineEnabled = {true, false, true, false};
-  Settings.Store(values);
+  window->UseSettings(values);
   BrowseTo("a\r\nb\r\nc\r\n");
   window->OnSearch();
   auto* progress = Find<QProgressBar>(window.get(), "progressBar");
@@ -255,9 +254,9 @@ TEST_F(MainWindowTest, ASearchWithoutStepsShowsAnEmptyBar) {
     EXPECT_LT(progress->minimum(), progress->maximum()) << when;
     EXPECT_EQ(progress->value(), progress->minimum()) << when;
   };
-  SettingsValues values = Settings.Snapshot();
+  SettingsValues values = window->CurrentSettings();
   values.engineEnabled = {false, false, false, false};
-  Settings.Store(values);
+  window->UseSettings(values);
   BrowseTo("a\r\nb\r\n");
   window->OnSearch();
   expectEmptyBar("no engine enabled");
@@ -265,7 +264,7 @@ TEST_F(MainWindowTest, ASearchWithoutStepsShowsAnEmptyBar) {
   expectEmptyBar("after the terms are rebuilt");
 
   values.engineEnabled = {true, true, true, true};
-  Settings.Store(values);
+  window->UseSettings(values);
   BrowseTo("");
   window->OnSearch();
   expectEmptyBar("an empty tree");

@@ -95,7 +95,7 @@ TEST_F(OptionsTest, ApplyStoresWritesAndRebuildsTheTerms) {
   expected.minSongLength = 30;
   expected.maxSongLength = -1;
   expected.maxSearches = 0;
-  EXPECT_EQ(Settings.Snapshot(), expected) << "no range check is made";
+  EXPECT_EQ(window->CurrentSettings(), expected) << "no range check is made";
   EXPECT_EQ(ReadFile(ConfigPath()), FormatConfigText(expected));
   EXPECT_EQ(window->Results().CountItems(), 2);
   EXPECT_EQ(window->Results().RecordCount(), 0);
@@ -139,7 +139,7 @@ TEST_F(OptionsTest, ANumberFieldWithoutAnIntegerKeepsTheDialogOpen) {
     EXPECT_EQ(prompts.messages[0].text, "Please enter an integer.");
     EXPECT_EQ(focused.toStdString(), c.field);
   }
-  EXPECT_EQ(Settings.Snapshot(), initial);
+  EXPECT_EQ(window->CurrentSettings(), initial);
   EXPECT_EQ(ReadFile(ConfigPath()), FormatConfigText(initial));
 }
 
@@ -177,13 +177,13 @@ TEST_F(OptionsTest, BrowseShowsAPickedFolderAtOnceButOnlyApplyStoresIt) {
         EXPECT_EQ(Find<QLineEdit>(dialog, "minLengthEdit")->text(), "77");
       },
       "cancelButton");
-  EXPECT_EQ(Settings.Snapshot(), initial);
+  EXPECT_EQ(window->CurrentSettings(), initial);
   ASSERT_EQ(prompts.folderPrompts.size(), 2u);
   EXPECT_EQ(prompts.folderPrompts[0], "Please select a folder and press 'OK'.");
 
   WithOptions([&](QWidget* dialog) { ClickButton(dialog, "downloadBrowseButton"); });
-  EXPECT_EQ(Settings.downloadDir, "/tmp/downloads");
-  EXPECT_EQ(Settings.winampDir, initial.winampDir);
+  EXPECT_EQ(window->CurrentSettings().downloadDir, "/tmp/downloads");
+  EXPECT_EQ(window->CurrentSettings().winampDir, initial.winampDir);
 }
 
 // "Browse..." first takes every control into the working copy, as Apply would, and then shows
@@ -222,13 +222,13 @@ TEST_F(OptionsTest, BrowseTakesTheFieldsFirstAndShowsTheWholeCopyAgain) {
   EXPECT_EQ(trackIndexShown, initial.engineEnabled[TrackIndex]);
   EXPECT_EQ(searchesShown, QString::number(initial.maxSearches));
   EXPECT_EQ(maxAfterSecond, "700");
-  EXPECT_EQ(Settings.Snapshot(), initial) << "only Apply stores the copy";
+  EXPECT_EQ(window->CurrentSettings(), initial) << "only Apply stores the copy";
 }
 
 TEST_F(OptionsTest, AFolderWithALineBreakInItsNameIsRefused) {
   prompts.folderAnswers = {QString("/tmp/two\nlines")};
   WithOptions([](QWidget* dialog) { ClickButton(dialog, "downloadBrowseButton"); });
-  EXPECT_EQ(Settings.downloadDir, initial.downloadDir);
+  EXPECT_EQ(window->CurrentSettings().downloadDir, initial.downloadDir);
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_TRUE(prompts.messages[0].text.contains("line break"));
   SettingsValues reread;
@@ -240,7 +240,7 @@ TEST_F(OptionsTest, AFailedWriteIsReportedAndTheNewSettingsStayInUse) {
   std::filesystem::remove(ConfigPath());
   std::filesystem::create_directory(ConfigPath());  // config.ini cannot be replaced
   WithOptions([](QWidget* dialog) { SetField(dialog, "maxSearchesEdit", "3"); });
-  EXPECT_EQ(Settings.maxSearches.load(), 3);
+  EXPECT_EQ(window->CurrentSettings().maxSearches, 3);
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_TRUE(prompts.messages[0].text.contains(QString::fromStdString(ConfigPath())))
       << prompts.messages[0].text.toStdString();

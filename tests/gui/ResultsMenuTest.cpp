@@ -255,9 +255,9 @@ TEST_F(ResultsMenuTest, PlayAndEnqueueAllResultsRewriteThePlayerPlaylist) {
 }
 
 TEST_F(ResultsMenuTest, APlayerPlaylistThatCannotBeWrittenIsReportedAndNothingStarts) {
-  SettingsValues values = Settings.Snapshot();
+  SettingsValues values = window->CurrentSettings();
   values.winampDir = dir.File("no such dir");
-  Settings.Store(values);
+  window->UseSettings(values);
   FillTree();
   ReportProgress();
   RightClickLabel(termA, "Play all results");

@@ -397,7 +397,8 @@ TEST_F(SearchRunTest, ARunStartsAtMostSixtyFourWorkersWhateverTheSetting) {
   window->OnSearch();
   EXPECT_EQ(window->SearchWorkersStarted(), kMaxSearchWorkers);
   WaitForRunEnd();
-  EXPECT_EQ(Settings.maxSearches.load(), std::numeric_limits<int>::max()) << "the setting stays";
+  EXPECT_EQ(window->CurrentSettings().maxSearches, std::numeric_limits<int>::max())
+      << "the setting stays";
   EXPECT_EQ(window->Results().RecordCount(), 100);
 }
 
