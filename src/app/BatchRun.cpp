@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/BatchExport.h"
 #include "app/MainDlg.h"
 #include "search/ResultsTree.h"
 #include "ui/TextBridge.h"
@@ -47,7 +48,7 @@ void PrintTree(const ResultsTree& tree) {
 
 }  // namespace
 
-int RunBatch(const std::string& listPath) {
+int RunBatch(const std::string& listPath, const std::optional<std::string>& exportPath) {
   StderrPrompts prompts;
   SetPrompts(&prompts);
   int status = 0;
@@ -62,6 +63,7 @@ int RunBatch(const std::string& listPath) {
       window.OnSearch();
       if (window.SearchRunning()) loop.exec();
       PrintTree(window.Tree());
+      if (exportPath) status = ExportBatchResults(window.Tree(), *exportPath);
     }
   }
   SetPrompts(nullptr);

@@ -18,6 +18,7 @@
 #include "config/ConfigFile.h"
 #include "config/OptionsDlg.h"
 #include "config/SetupDlg.h"
+#include "playback/ResultsCommands.h"
 #include "resources/Resources.h"
 #include "resources/Strings.h"
 #include "search/ResultsTree.h"
@@ -67,13 +68,19 @@ CMainDlg::CMainDlg(QWidget* parent)
   progressThrottle_ = new RepaintThrottle(ui_->progressBar);
   setWindowIcon(AppIcon());
   setMinimumSize(minTrackSize_);
-  // The tree's own right-click belongs to the results commands, not to the window's menu.
-  ui_->resultsTree->setContextMenuPolicy(Qt::CustomContextMenu);
+  // The tree's own right-click, double-click and keys belong to the results commands.
+  ResultsCommands::WindowHooks hooks;
+  hooks.owner = this;
+  hooks.haveResults = [this] { return haveResults_; };
+  hooks.editList = [this] { OnEditList(); };
+  hooks.browse = [this] { OnBrowse(); };
+  commands_ = new ResultsCommands(*ui_->resultsTree, std::move(hooks));
 
   connect(ui_->browseButton, &QPushButton::clicked, this, &CMainDlg::OnBrowse);
   connect(ui_->optionsButton, &QPushButton::clicked, this, &CMainDlg::OnOptions);
   connect(ui_->searchButton, &QPushButton::clicked, this, &CMainDlg::OnSearch);
   connect(ui_->editListButton, &QPushButton::clicked, this, &CMainDlg::OnEditList);
+  connect(ui_->exportButton, &QPushButton::clicked, commands_, &ResultsCommands::ExportAllResults);
   connect(ui_->closeButton, &QPushButton::clicked, this, &CMainDlg::CloseProcedure);
 
   resizer_.Attach(QtWindowSystem::Handle(this));
@@ -114,6 +121,10 @@ void CMainDlg::Initialise(FirstRun firstRun) {
 
 ResultsTree& CMainDlg::Tree() const {
   return *ui_->resultsTree;
+}
+
+ResultsCommands& CMainDlg::Commands() const {
+  return *commands_;
 }
 
 void CMainDlg::ShowListPath() {

@@ -18,6 +18,7 @@ class MainDlg;
 
 namespace velmora {
 
+class ResultsCommands;
 class ResultsTree;
 
 // The main window: the results tree, the term list's path, the progress bar and the command
@@ -40,6 +41,8 @@ class CMainDlg : public QWidget {
   void Initialise(FirstRun firstRun = FirstRun::AskUser);
 
   ResultsTree& Tree() const;
+  // The tree's menu and commands; "Download" is connected through it.
+  ResultsCommands& Commands() const;
   const std::string& ListPath() const { return listPath_; }
   const std::string& StartDir() const { return startDir_; }
   bool HaveResults() const { return haveResults_; }
@@ -93,7 +96,9 @@ class CMainDlg : public QWidget {
 
   std::unique_ptr<Ui::MainDlg> ui_;
   QSize minTrackSize_{484, 256};
-  RepaintThrottle* progressThrottle_ = nullptr;  // steps come faster than the bar need paint
+  RepaintThrottle* progressThrottle_ = nullptr;
+  ResultsCommands* commands_ =
+      nullptr;  // owned by the tree  // steps come faster than the bar need paint
   std::string listPath_;
   bool haveResults_ = false;
   QtWindowSystem windows_;

@@ -6,9 +6,11 @@
 #include <curl/curl.h>
 
 #include <cstdio>
-#include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "app/BatchExport.h"
 #include "app/BatchRun.h"
 #include "app/MainDlg.h"
 #include "resources/Resources.h"
@@ -20,7 +22,7 @@ namespace {
 constexpr int kUsageStatus = 2;
 
 int Usage(const char* problem) {
-  std::fprintf(stderr, "velmora: %s\nusage: velmora [--batch LIST]\n", problem);
+  std::fprintf(stderr, "velmora: %s\nusage: velmora [--batch LIST [--export FILE]]\n", problem);
   return kUsageStatus;
 }
 
@@ -34,9 +36,12 @@ int RunWindow() {
 }  // namespace
 
 int CSearchApp::Run(int argc, char** argv) {
-  const bool batch = argc >= 2 && std::strcmp(argv[1], "--batch") == 0;
+  std::string problem;
+  const std::optional<BatchRequest> request =
+      ParseBatchArguments(std::vector<std::string>(argv + 1, argv + argc), problem);
+  if (!problem.empty()) return Usage(problem.c_str());
+  const bool batch = request.has_value();
   if (argc > 1 && !batch) return Usage("unknown argument");
-  if (batch && argc != 3) return Usage("--batch takes exactly one term list");
   // The batch mode shows no window, so it needs no display.
   if (batch) qputenv("QT_QPA_PLATFORM", "offscreen");
 
@@ -53,7 +58,7 @@ int CSearchApp::Run(int argc, char** argv) {
     }
     return 1;
   }
-  return batch ? RunBatch(argv[2]) : RunWindow();
+  return batch ? RunBatch(request->listPath, request->exportPath) : RunWindow();
 }
 
 }  // namespace velmora

@@ -1,8 +1,10 @@
 #include "search/ResultsTree.h"
 
 #include <QMetaObject>
+#include <QStyle>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -317,6 +319,23 @@ void ResultsTree::DeleteAll() {
 
 TreeItem ResultsTree::ItemAt(const QPoint& viewportPoint) const {
   return IdOf(itemAt(viewportPoint));
+}
+
+QRect ResultsTree::LabelRect(TreeItem id) const {
+  Item* item = Find(id);
+  if (!item) return {};
+  const QRect cell = visualItemRect(item);  // the row right of the indentation
+  // The label is the text with the margins the style draws around it.
+  const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+  const int width = fontMetrics().horizontalAdvance(item->text(0)) + 2 * margin;
+  return QRect(cell.left(), cell.top(), std::min(width, cell.width()), cell.height());
+}
+
+TreeHit ResultsTree::HitTest(const QPoint& viewportPoint) const {
+  TreeHit hit;
+  hit.item = ItemAt(viewportPoint);
+  hit.onLabel = hit.item != kNoItem && LabelRect(hit.item).contains(viewportPoint);
+  return hit;
 }
 
 int ResultsTree::RecordCount() const {

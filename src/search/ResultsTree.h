@@ -11,6 +11,14 @@
 
 namespace velmora {
 
+// What a point of the tree's viewport hits: the item of the row (kNoItem off every row), and
+// whether it lies on the item's label rather than on its indentation, its expand arrow or
+// the empty part of the row right of the label.
+struct TreeHit {
+  TreeItem item = kNoItem;
+  bool onLabel = false;
+};
+
 // The main window's results tree: terms at the root, hits under them. Each hit item owns its
 // SearchResult, so deleting an item releases the records of the item and its children.
 // Calls from other threads are carried out on the GUI thread while the caller waits.
@@ -41,6 +49,9 @@ class ResultsTree : public QTreeWidget, public ResultsTreeOps {
 
   // The item under a point of the viewport, or kNoItem. GUI thread only.
   TreeItem ItemAt(const QPoint& viewportPoint) const;
+  TreeHit HitTest(const QPoint& viewportPoint) const;
+  // The rectangle of an item's label in viewport coordinates; empty for no item. GUI thread.
+  QRect LabelRect(TreeItem item) const;
   // The number of SearchResult records alive in this tree (for checks of ownership).
   int RecordCount() const;
 

@@ -3,6 +3,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "playback/PlaylistPromptDlg.h"
+
 namespace velmora {
 namespace {
 
@@ -38,6 +40,11 @@ class DialogPrompts : public UserPrompts {
     }
   }
 
+  bool ConfirmOpenPlaylist(QWidget* owner) override {
+    CPlaylistPromptDlg prompt(owner);
+    return prompt.exec() == QDialog::Accepted;
+  }
+
  private:
   static std::optional<QString> RunFileDialog(QWidget* owner, const FileDialogRequest& request,
                                               QFileDialog::AcceptMode mode) {
@@ -57,6 +64,10 @@ class DialogPrompts : public UserPrompts {
 UserPrompts* installed = nullptr;
 
 }  // namespace
+
+bool UserPrompts::ConfirmOpenPlaylist(QWidget*) {
+  return false;
+}
 
 UserPrompts& Prompts() {
   static DialogPrompts dialogs;

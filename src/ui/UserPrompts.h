@@ -31,6 +31,9 @@ class UserPrompts {
                                             const QString& startDir) = 0;
   virtual void Message(QWidget* owner, MessageKind kind, const QString& title,
                        const QString& text) = 0;
+  // The prompt after an export: true for "OK" (open the playlist in the default media
+  // player), false for "Cancel" or Esc. Prompts that cannot ask answer "Cancel".
+  virtual bool ConfirmOpenPlaylist(QWidget* owner);
 };
 
 // The prompts in use: the real dialogs unless SetPrompts installed others.

@@ -1,0 +1,143 @@
+#include "playback/PlayerLauncher.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
+
+#include "playback/PlayerDir.h"
+
+namespace velmora {
+namespace {
+
+constexpr char kPlayerExecutable[] = "winamp.exe";
+constexpr char kEnqueueSwitch[] = "/ADD";
+constexpr char kDesktopOpener[] = "xdg-open";
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    const char c = text[i];
+    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (lower != prefix[i]) return false;
+  }
+  return true;
+}
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// The first executable named name in a directory of PATH; "" when there is none.
+std::string FindOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string_view dirs = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+  while (true) {
+    const std::size_t colon = dirs.find(':');
+    const std::string_view dir = dirs.substr(0, colon);
+    std::string candidate;
+    candidate.reserve(dir.size() + name.size() + 2);
+    candidate.append(dir.empty() ? std::string_view(".") : dir).append("/").append(name);
+    if (IsExecutableFile(candidate)) return candidate;
+    if (colon == std::string_view::npos) return "";
+    dirs.remove_prefix(colon + 1);
+  }
+}
+
+// Runs in the forked children, so only async-signal-safe calls from here on.
+[[noreturn]] void ExecAndReport(char* const* args, int reportFd) {
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  execv(args[0], args);
+  const int error = errno;
+  [[maybe_unused]] const ssize_t written = write(reportFd, &error, sizeof error);
+  _exit(127);
+}
+
+[[noreturn]] void ForkProgramAndExit(char* const* args, int reportFd) {
+  const pid_t program = fork();
+  if (program == 0) ExecAndReport(args, reportFd);
+  if (program < 0) {
+    const int error = errno;
+    [[maybe_unused]] const ssize_t written = write(reportFd, &error, sizeof error);
+  }
+  _exit(0);
+}
+
+}  // namespace
+
+std::string BuildPlayerCommandLine(const std::string& playerDir, const std::string& target,
+                                   PlayerMode mode) {
+  const char* middle = mode == PlayerMode::Enqueue ? "\\winamp.exe /ADD \"" : "\\winamp.exe \"";
+  std::string line = playerDir;
+  line.append(middle).append(target).append("\"");
+  return line;
+}
+
+std::vector<std::string> BuildPlayerArguments(const std::string& playerDir,
+                                              const std::string& target, PlayerMode mode) {
+  std::string executable = ResolvePlayerDir(playerDir);
+  executable.append("/").append(kPlayerExecutable);
+  std::vector<std::string> argv{std::move(executable)};
+  if (mode == PlayerMode::Enqueue) argv.emplace_back(kEnqueueSwitch);
+  argv.push_back(target);
+  return argv;
+}
+
+bool IsWebUrl(const std::string& text) {
+  return StartsWithNoCase(text, "http://") || StartsWithNoCase(text, "https://");
+}
+
+// The program is started from a short-lived middle child, so it is never this process's
+// child and nothing has to reap it. A close-on-exec pipe tells whether the exec worked: it
+// closes unread on success and carries errno on failure.
+bool StartDetached(const std::vector<std::string>& argv) {
+  if (argv.empty()) return false;
+  std::vector<char*> args;
+  args.reserve(argv.size() + 1);
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return false;
+  const pid_t middle = fork();
+  if (middle == 0) {
+    close(report[0]);
+    ForkProgramAndExit(args.data(), report[1]);
+  }
+  close(report[1]);
+  if (middle < 0) {
+    close(report[0]);
+    return false;
+  }
+  while (waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  int error = 0;
+  ssize_t got = 0;
+  do {
+    got = read(report[0], &error, sizeof error);
+  } while (got < 0 && errno == EINTR);
+  close(report[0]);
+  return got == 0;
+}
+
+void LaunchPlayer(const std::string& playerDir, const std::string& target, PlayerMode mode,
+                  TargetOrigin origin) {
+  if (!StartDetached(BuildPlayerArguments(playerDir, target, mode))) ShellOpen(target, origin);
+}
+
+void ShellOpen(const std::string& target, TargetOrigin origin) {
+  if (origin == TargetOrigin::WebPage && !IsWebUrl(target)) return;
+  const std::string opener = FindOnPath(kDesktopOpener);
+  if (opener.empty()) return;
+  StartDetached({opener, target});
+}
+
+}  // namespace velmora

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "playback/PlayerMode.h"
+
+namespace velmora {
+
+// Where a target came from. A target this program made (a playlist it wrote, a file it
+// downloaded) may go to the desktop as it is; a URL taken from a web page only when it is an
+// http or https URL, so a page cannot have the desktop open files or other handlers.
+enum class TargetOrigin { ProgramFile, WebPage };
+
+// The player's command line as Windows would be given it: the stored player directory,
+// "\winamp.exe", " /ADD" for Enqueue, then the target in double quotes, verbatim. Pure.
+std::string BuildPlayerCommandLine(const std::string& playerDir, const std::string& target,
+                                   PlayerMode mode);
+
+// What this system starts instead: the player's executable (the resolved player directory
+// followed by "/winamp.exe"), "/ADD" for Enqueue, and the target as one argument whatever it
+// holds. Pure.
+std::vector<std::string> BuildPlayerArguments(const std::string& playerDir,
+                                              const std::string& target, PlayerMode mode);
+
+// Starts the player on target (playerDir as stored, read through ResolvePlayerDir), without a
+// shell and without waiting for it; no zombie is left behind. When the player cannot be
+// started (missing, not executable), the target goes to ShellOpen. Reports nothing.
+void LaunchPlayer(const std::string& playerDir, const std::string& target, PlayerMode mode,
+                  TargetOrigin origin = TargetOrigin::ProgramFile);
+
+// Hands target to the desktop's default handler: starts "xdg-open" (found on PATH) with the
+// target as its one argument and does not wait. A WebPage target that is not an http or https
+// URL is not opened. Reports nothing.
+void ShellOpen(const std::string& target, TargetOrigin origin = TargetOrigin::ProgramFile);
+
+// Whether text is an http or https URL (the scheme in any case).
+bool IsWebUrl(const std::string& text);
+
+// Starts the program at argv[0] (a path, not searched on PATH) with argv, detached: nothing
+// waits for it and it leaves no zombie. False when it could not be started.
+bool StartDetached(const std::vector<std::string>& argv);
+
+}  // namespace velmora

@@ -1,0 +1,20 @@
+#include "playback/PlaylistPromptDlg.h"
+
+#include "ui_PlaylistPromptDlg.h"
+
+namespace velmora {
+
+CPlaylistPromptDlg::CPlaylistPromptDlg(QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::PlaylistPromptDlg>()) {
+  ui_->setupUi(this);
+  // A title bar without the window menu and its close box: only the two buttons answer.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  setWindowTitle(QString());
+  setFixedSize(size());
+  connect(ui_->okButton, &QPushButton::clicked, this, &QDialog::accept);
+  connect(ui_->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+CPlaylistPromptDlg::~CPlaylistPromptDlg() = default;
+
+}  // namespace velmora

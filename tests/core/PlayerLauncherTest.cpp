@@ -1,0 +1,239 @@
+// The player's command line, the reading of the player directory, and what is really started:
+// recording stand-ins for winamp.exe (in a temporary player directory) and xdg-open (first on
+// PATH) show the argument vectors.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+
+#include "playback/PlayerDir.h"
+#include "playback/PlayerLauncher.h"
+#include "support/RecordingProgram.h"
+#include "support/TempDir.h"
+
+namespace velmora::testing {
+namespace {
+
+using Call = RecordingProgram::Call;
+
+TEST(BuildPlayerCommandLine, ConcatenatesTheFourPiecesOfItsRow) {
+  struct Case {
+    const char* dir;
+    const char* target;
+    PlayerMode mode;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"C:\\Program Files\\Winamp", "http://a.example/b.mp3", PlayerMode::Play,
+       "C:\\Program Files\\Winamp\\winamp.exe \"http://a.example/b.mp3\""},
+      {"C:\\Program Files\\Winamp", "http://a.example/b.mp3", PlayerMode::Enqueue,
+       "C:\\Program Files\\Winamp\\winamp.exe /ADD \"http://a.example/b.mp3\""},
+      {"C:\\Winamp\\", "x.m3u", PlayerMode::Play, "C:\\Winamp\\\\winamp.exe \"x.m3u\""},
+      {"", "x.m3u", PlayerMode::Play, "\\winamp.exe \"x.m3u\""},
+      {"D:\\W", "say \"hi\".mp3", PlayerMode::Enqueue, "D:\\W\\winamp.exe /ADD \"say \"hi\".mp3\""},
+      {"D:\\W", "", PlayerMode::Play, "D:\\W\\winamp.exe \"\""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BuildPlayerCommandLine(c.dir, c.target, c.mode), c.expected) << c.dir << c.target;
+  }
+  const std::string longTarget(5000, 'a');
+  EXPECT_EQ(BuildPlayerCommandLine("P", longTarget, PlayerMode::Play).size(),
+            std::string("P\\winamp.exe \"\"").size() + 5000)
+      << "no length limit";
+}
+
+class EnvironmentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Save("WINEPREFIX", wine_);
+    Save("HOME", home_);
+  }
+  void TearDown() override {
+    Restore("WINEPREFIX", wine_);
+    Restore("HOME", home_);
+  }
+
+ private:
+  static void Save(const char* name, std::optional<std::string>& slot) {
+    if (const char* value = std::getenv(name)) slot = value;
+  }
+  static void Restore(const char* name, const std::optional<std::string>& slot) {
+    if (slot) {
+      setenv(name, slot->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  std::optional<std::string> wine_, home_;
+};
+
+using ResolvePlayerDirTest = EnvironmentTest;
+
+TEST_F(ResolvePlayerDirTest, DriveLettersNameTheWinePrefixAndBackslashesReadAsSlashes) {
+  struct Case {
+    const char* prefix;  // nullptr: WINEPREFIX unset
+    const char* stored;
+    const char* expected;
+  };
+  setenv("HOME", "/home/ann", 1);
+  const Case cases[] = {
+      {nullptr, "C:\\Program Files\\Winamp", "/home/ann/.wine/dosdevices/c:/Program Files/Winamp"},
+      {"", "C:\\Program Files\\Winamp", "/home/ann/.wine/dosdevices/c:/Program Files/Winamp"},
+      {"/opt/wine", "C:\\Program Files\\Winamp", "/opt/wine/dosdevices/c:/Program Files/Winamp"},
+      {"/opt/wine/", "d:/Music/Winamp", "/opt/wine/dosdevices/d:/Music/Winamp"},
+      {"/opt/wine", "E:\\", "/opt/wine/dosdevices/e:/"},
+      {"/opt/wine", "/usr/local/winamp", "/usr/local/winamp"},
+      {"/opt/wine", "players\\winamp", "players/winamp"},
+      {"/opt/wine", "C:", "C:"},
+      {"/opt/wine", "C:Winamp", "C:Winamp"},
+      {"/opt/wine", "1:\\x", "1:/x"},
+      {"/opt/wine", "", ""},
+  };
+  for (const Case& c : cases) {
+    if (c.prefix) {
+      setenv("WINEPREFIX", c.prefix, 1);
+    } else {
+      unsetenv("WINEPREFIX");
+    }
+    EXPECT_EQ(ResolvePlayerDir(c.stored), c.expected) << c.stored;
+  }
+}
+
+TEST(BuildPlayerArguments, TheTargetIsOneArgumentWhateverItHolds) {
+  const std::string target = "a b \"c\" $(touch x) `y` ; | & *.mp3";
+  EXPECT_EQ(BuildPlayerArguments("/opt/w", target, PlayerMode::Play),
+            (std::vector<std::string>{"/opt/w/winamp.exe", target}));
+  EXPECT_EQ(BuildPlayerArguments("\\opt\\w", target, PlayerMode::Enqueue),
+            (std::vector<std::string>{"/opt/w/winamp.exe", "/ADD", target}));
+}
+
+TEST(IsWebUrl, OnlyHttpAndHttps) {
+  EXPECT_TRUE(IsWebUrl("http://a.example/x.mp3"));
+  EXPECT_TRUE(IsWebUrl("HTTPS://a.example/x.mp3"));
+  for (const char* other : {"file:///etc/passwd", "ftp://a/x.mp3", "javascript:alert(1)",
+                            "/tmp/x.mp3", "-h", "http:/x", "", "smb://h/x.mp3"}) {
+    EXPECT_FALSE(IsWebUrl(other)) << other;
+  }
+}
+
+// A player directory with a recording winamp.exe and a recording xdg-open first on PATH.
+class LaunchTest : public EnvironmentTest {
+ protected:
+  void SetUp() override {
+    EnvironmentTest::SetUp();
+    MakeDir(dir.File("player"));
+    MakeDir(dir.File("bin"));
+    MakeDir(dir.File("player-calls"));
+    MakeDir(dir.File("opener-calls"));
+    opener.emplace(dir.File("bin/xdg-open"), dir.File("opener-calls"));
+    path.emplace(dir.File("bin"));
+  }
+
+  void TearDown() override {
+    path.reset();
+    EnvironmentTest::TearDown();
+  }
+
+  static void MakeDir(const std::string& p) { ASSERT_EQ(mkdir(p.c_str(), 0755), 0) << p; }
+
+  RecordingProgram& InstallPlayer(const std::string& playerDir, bool executable = true) {
+    player.emplace(playerDir + "/winamp.exe", dir.File("player-calls"), executable);
+    return *player;
+  }
+
+  // Nothing this process started is left to reap.
+  static void ExpectNoChildLeft() {
+    errno = 0;
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+  }
+
+  TempDir dir;
+  std::optional<RecordingProgram> player;
+  std::optional<RecordingProgram> opener;
+  std::optional<PathPrefix> path;
+};
+
+TEST_F(LaunchTest, PlayAndEnqueueStartThePlayerWithTheTargetAsOneArgument) {
+  InstallPlayer(dir.File("player"));
+  const std::string tricky = "http://a.example/my song \"live\" $(touch pwned).mp3";
+  LaunchPlayer(dir.File("player"), tricky, PlayerMode::Play);
+  ASSERT_EQ(player->WaitForCalls(1).size(), 1u);
+  LaunchPlayer(dir.File("player"), "/tmp/x y.m3u", PlayerMode::Enqueue);
+  const std::vector<Call> calls = player->WaitForCalls(2);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0], Call{tricky});
+  EXPECT_EQ(calls[1], (Call{"/ADD", "/tmp/x y.m3u"}));
+  EXPECT_FALSE(FileExists(dir.File("pwned"))) << "no shell saw the target";
+  EXPECT_TRUE(opener->Calls().empty());
+  ExpectNoChildLeft();
+}
+
+TEST_F(LaunchTest, AMissingOrNonExecutablePlayerFallsBackToTheDesktopInEitherMode) {
+  LaunchPlayer(dir.File("player"), "/tmp/list.m3u", PlayerMode::Enqueue);
+  ASSERT_EQ(opener->WaitForCalls(1).size(), 1u);
+  InstallPlayer(dir.File("player"), false);
+  LaunchPlayer(dir.File("player"), "http://a.example/b.mp3", PlayerMode::Play,
+               TargetOrigin::WebPage);
+  const std::vector<Call> calls = opener->WaitForCalls(2);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0], Call{"/tmp/list.m3u"}) << "the mode plays no part in the fallback";
+  EXPECT_EQ(calls[1], Call{"http://a.example/b.mp3"});
+  EXPECT_TRUE(player->Calls().empty());
+  ExpectNoChildLeft();
+}
+
+TEST_F(LaunchTest, APageTargetThatIsNotAWebUrlIsNotOpenedButThePlayerStillGetsIt) {
+  LaunchPlayer(dir.File("player"), "file:///etc/passwd", PlayerMode::Play, TargetOrigin::WebPage);
+  ShellOpen("-x.mp3", TargetOrigin::WebPage);
+  ShellOpen("https://a.example/last.mp3", TargetOrigin::WebPage);  // a marker call
+  std::vector<Call> calls = opener->WaitForCalls(1);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0], Call{"https://a.example/last.mp3"});
+
+  InstallPlayer(dir.File("player"));
+  LaunchPlayer(dir.File("player"), "file:///etc/passwd", PlayerMode::Play, TargetOrigin::WebPage);
+  calls = player->WaitForCalls(1);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0], Call{"file:///etc/passwd"});
+  EXPECT_EQ(opener->Calls().size(), 1u);
+}
+
+TEST_F(LaunchTest, AProgramFileGoesToTheDesktopAsItIs) {
+  ShellOpen("/tmp/exported list.m3u");
+  const std::vector<Call> calls = opener->WaitForCalls(1);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0], Call{"/tmp/exported list.m3u"});
+}
+
+TEST_F(LaunchTest, ADriveLetterDirectoryIsFoundInTheWinePrefix) {
+  setenv("WINEPREFIX", dir.File("wine").c_str(), 1);
+  for (const char* p :
+       {"wine", "wine/dosdevices", "wine/dosdevices/c:", "wine/dosdevices/c:/Program Files",
+        "wine/dosdevices/c:/Program Files/Winamp"}) {
+    MakeDir(dir.File(p));
+  }
+  InstallPlayer(dir.File("wine/dosdevices/c:/Program Files/Winamp"));
+  LaunchPlayer("C:\\Program Files\\Winamp", "http://a.example/b.mp3", PlayerMode::Enqueue);
+  const std::vector<Call> calls = player->WaitForCalls(1);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0], (Call{"/ADD", "http://a.example/b.mp3"}));
+  EXPECT_TRUE(opener->Calls().empty());
+}
+
+TEST_F(LaunchTest, WithoutADesktopOpenerNothingHappens) {
+  const std::string saved = std::getenv("PATH");
+  setenv("PATH", dir.File("player").c_str(), 1);  // holds no xdg-open
+  ShellOpen("/tmp/x.m3u");
+  LaunchPlayer(dir.File("player"), "/tmp/x.m3u", PlayerMode::Play);
+  setenv("PATH", saved.c_str(), 1);
+  ExpectNoChildLeft();
+  EXPECT_TRUE(opener->Calls().empty());
+}
+
+}  // namespace
+}  // namespace velmora::testing
