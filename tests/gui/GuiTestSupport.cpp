@@ -49,6 +49,14 @@ void ScriptedPrompts::Message(QWidget*, MessageKind kind, const QString& title,
   messages.push_back({kind, title, text});
 }
 
+bool ScriptedPrompts::ConfirmOpenPlaylist(QWidget*) {
+  ++playlistPrompts;
+  if (playlistPromptAnswers.empty()) return false;
+  const bool answer = playlistPromptAnswers.front();
+  playlistPromptAnswers.pop_front();
+  return answer;
+}
+
 void WhenModal(const std::function<void(QWidget*)>& action, const char* className) {
   auto* timer = new QTimer;
   auto clock = std::make_shared<QElapsedTimer>();

@@ -39,6 +39,8 @@ class ScriptedPrompts : public UserPrompts {
   std::vector<FileDialogRequest> saveRequests;
   std::vector<QString> folderPrompts;
   std::vector<Message> messages;
+  std::deque<bool> playlistPromptAnswers;  // an empty queue answers "Cancel"
+  int playlistPrompts = 0;
 
   std::optional<QString> OpenFile(QWidget* owner, const FileDialogRequest& request) override;
   std::optional<QString> SaveFile(QWidget* owner, const FileDialogRequest& request) override;
@@ -46,6 +48,7 @@ class ScriptedPrompts : public UserPrompts {
                                     const QString& startDir) override;
   void Message(QWidget* owner, MessageKind kind, const QString& title,
                const QString& text) override;
+  bool ConfirmOpenPlaylist(QWidget* owner) override;
 };
 
 // Runs action on the next modal dialog of the given class (or any, when className is empty)

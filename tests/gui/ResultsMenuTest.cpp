@@ -1,0 +1,412 @@
+// The results tree's context menu, double-click and keys on the real tree, with real mouse
+// and key events; what they start is seen through recording stand-ins for the player (in a
+// temporary player directory) and xdg-open (first on PATH).
+#include <QAction>
+#include <QDialog>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <sys/stat.h>
+
+#include <optional>
+
+#include "GuiTestSupport.h"
+#include "app/MainDlg.h"
+#include "playback/ResultsCommands.h"
+#include "search/ResultsTree.h"
+#include "support/RecordingProgram.h"
+
+namespace velmora::testing {
+namespace {
+
+using Call = RecordingProgram::Call;
+
+const SearchResult kHitA1{120, "A one.mp3", "http://a.example/A%20one.mp3"};
+const SearchResult kHitA2{-1, "A two", "http://a.example/two.mp3"};
+const SearchResult kHitC1{300, "C one.mp3", "http://c.example/one.mp3"};
+
+// What an opened popup showed.
+struct MenuSeen {
+  QString name;         // "Popup Top" or "ListPopupTop"; empty when no menu opened
+  QStringList enabled;  // the texts of its enabled entries, in order
+};
+
+const QStringList kAllEntries = {
+    "Play selection",      "Enqueue selection",     "Download", "Play all results",
+    "Enqueue all results", "Export all results...", "Delete"};
+const QStringList kTermEntries = {"Play selection",        "Enqueue selection",
+                                  "Play all results",      "Enqueue all results",
+                                  "Export all results...", "Delete"};
+const QStringList kListEntries = {"Edit list", "Browse..."};
+
+class ResultsMenuTest : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    for (const char* sub : {"player", "bin", "player-calls", "opener-calls"}) {
+      ASSERT_EQ(mkdir(dir.File(sub).c_str(), 0755), 0);
+    }
+    player.emplace(dir.File("player/winamp.exe"), dir.File("player-calls"));
+    opener.emplace(dir.File("bin/xdg-open"), dir.File("opener-calls"));
+    path.emplace(dir.File("bin"));
+    SettingsValues values = SettingsValues::FirstRunDefaults();
+    values.winampDir = dir.File("player");
+    OpenMainWindow(values);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  }
+
+  void TearDown() override {
+    window.reset();
+    path.reset();
+    GuiTest::TearDown();
+  }
+
+  ResultsTree& Tree() const { return window->Tree(); }
+
+  // Three terms; the first and the last with hits, all expanded.
+  void FillTree() {
+    window->RebuildTermItems("Term A\r\nTerm B\r\nTerm C\r\n");
+    termA = Tree().FirstRoot();
+    termB = Tree().NextSibling(termA);
+    termC = Tree().NextSibling(termB);
+    hitA1 = Tree().InsertHit(termA, kHitA1);
+    hitA2 = Tree().InsertHit(termA, kHitA2);
+    hitC1 = Tree().InsertHit(termC, kHitC1);
+    Tree().expandAll();
+    QCoreApplication::processEvents();
+  }
+
+  void ReportProgress() { window->OnSearchStep(false); }
+
+  // Runs open, which is to show a popup; records it and chooses the entry named choose from
+  // it (with the keyboard, as a user would), or closes it when choose is empty.
+  MenuSeen WithMenu(const std::function<void()>& open, const QString& choose = {}) {
+    MenuSeen seen;
+    auto connection = QObject::connect(
+        &window->Commands(), &ResultsCommands::MenuAboutToShow, [&seen, choose](QMenu* menu) {
+          seen.name = menu->objectName();
+          for (QAction* action : menu->actions()) {
+            if (!action->isSeparator() && action->isEnabled()) seen.enabled << action->text();
+          }
+          QTimer::singleShot(0, menu, [menu, choose] {
+            for (QAction* action : menu->actions()) {
+              if (!choose.isEmpty() && action->text() == choose) {
+                menu->setActiveAction(action);
+                QTest::keyClick(menu, Qt::Key_Return);
+                return;
+              }
+            }
+            EXPECT_TRUE(choose.isEmpty()) << "no entry " << choose.toStdString();
+            menu->close();
+          });
+        });
+    open();
+    QObject::disconnect(connection);
+    QCoreApplication::processEvents();
+    return seen;
+  }
+
+  // A right-button click at a point of the tree's viewport, through the window system.
+  MenuSeen RightClick(const QPoint& viewportPoint, const QString& choose = {}) {
+    const QPoint at = Tree().viewport()->mapTo(window.get(), viewportPoint);
+    return WithMenu(
+        [&] {
+          QTest::mousePress(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+          QTest::mouseRelease(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+        },
+        choose);
+  }
+
+  void DoubleClick(const QPoint& viewportPoint) {
+    const QPoint at = Tree().viewport()->mapTo(window.get(), viewportPoint);
+    QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    QCoreApplication::processEvents();
+  }
+
+  MenuSeen RightClickLabel(TreeItem item, const QString& choose = {}) {
+    return RightClick(Tree().LabelRect(item).center(), choose);
+  }
+
+  MenuSeen Key(int key, Qt::KeyboardModifiers modifiers, const QString& choose = {}) {
+    Tree().setFocus();
+    return WithMenu([&] { QTest::keyClick(&Tree(), Qt::Key(key), modifiers); }, choose);
+  }
+
+  std::string PlayerPlaylist() const { return ReadFile(dir.File("player/winamp.m3u")); }
+
+  TreeItem termA = kNoItem, termB = kNoItem, termC = kNoItem;
+  TreeItem hitA1 = kNoItem, hitA2 = kNoItem, hitC1 = kNoItem;
+  std::optional<RecordingProgram> player;
+  std::optional<RecordingProgram> opener;
+  std::optional<PathPrefix> path;
+};
+
+std::string Playlist(std::initializer_list<SearchResult> results) {
+  std::string text = "#EXTM3U\r\n";
+  for (const SearchResult& r : results) {
+    text += "#EXTINF:" + std::to_string(r.lengthSec) + "," + r.title + "\r\n" + r.url + "\r\n";
+  }
+  return text;
+}
+
+TEST_F(ResultsMenuTest, WhereTheClickLandsDecidesThePopupAndAnyRowHitIsSelected) {
+  FillTree();
+  const int indent = Tree().indentation();
+  struct Case {
+    const char* where;
+    QPoint point;
+    bool haveResults;
+    const char* popup;
+    TreeItem selected;
+    QStringList enabled;
+  };
+  const QRect labelA1 = Tree().LabelRect(hitA1);
+  const QRect labelB = Tree().LabelRect(termB);
+  const QPoint below(labelB.left(), Tree().viewport()->height() - 4);
+  const Case cases[] = {
+      {"term label, before progress", labelB.center(), false, "Popup Top", termB, {"Delete"}},
+      {"hit label, before progress", labelA1.center(), false, "Popup Top", hitA1, {"Delete"}},
+      {"empty space, before progress", below, false, "ListPopupTop", hitA1, kListEntries},
+      {"hit label", labelA1.center(), true, "Popup Top", hitA1, kAllEntries},
+      {"term label", Tree().LabelRect(termC).center(), true, "Popup Top", termC, kTermEntries},
+      {"right of a hit's label",
+       {labelA1.right() + 40, labelA1.center().y()},
+       true,
+       "ListPopupTop",
+       hitA1,
+       kListEntries},
+      {"a hit's indentation",
+       {indent + indent / 2, labelA1.center().y()},
+       true,
+       "ListPopupTop",
+       hitA1,
+       kListEntries},
+      {"a term's expand arrow",
+       {indent / 2, labelB.center().y()},
+       true,
+       "ListPopupTop",
+       termB,
+       kListEntries},
+      {"empty space", below, true, "ListPopupTop", termB, kListEntries},
+  };
+  ASSERT_GT(labelA1.right() + 40, labelA1.right());
+  ASSERT_LT(labelA1.right() + 40, Tree().viewport()->width());
+  for (const Case& c : cases) {
+    if (c.haveResults) ReportProgress();
+    const MenuSeen seen = RightClick(c.point);
+    EXPECT_EQ(seen.name, c.popup) << c.where;
+    EXPECT_EQ(seen.enabled, c.enabled) << c.where;
+    EXPECT_EQ(Tree().Selected(), c.selected) << c.where;
+  }
+  EXPECT_TRUE(player->Calls().empty());
+}
+
+TEST_F(ResultsMenuTest, AnEmptyTreeOffersTheListPopup) {
+  const MenuSeen seen = RightClick({20, 20});
+  EXPECT_EQ(seen.name, "ListPopupTop");
+  EXPECT_EQ(seen.enabled, kListEntries);
+  EXPECT_EQ(Tree().Selected(), kNoItem);
+}
+
+TEST_F(ResultsMenuTest, PlayAndEnqueueSelectionHandAHitsUrlToThePlayer) {
+  FillTree();
+  ReportProgress();
+  RightClickLabel(hitA1, "Play selection");
+  RightClickLabel(hitC1, "Enqueue selection");
+  const std::vector<Call> calls = player->WaitForCalls(2);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0], Call{kHitA1.url});
+  EXPECT_EQ(calls[1], (Call{"/ADD", kHitC1.url}));
+}
+
+TEST_F(ResultsMenuTest, PlaySelectionOnATermHandsThePlayerAPlaylistOfItsHits) {
+  FillTree();
+  ReportProgress();
+  const std::string playlistPath = dir.File("player/winamp.m3u");
+  RightClickLabel(termA, "Play selection");
+  EXPECT_EQ(PlayerPlaylist(), Playlist({kHitA1, kHitA2}));
+  ASSERT_EQ(player->WaitForCalls(1).size(), 1u);
+  RightClickLabel(termB, "Enqueue selection");
+  EXPECT_EQ(PlayerPlaylist(), "#EXTM3U\r\n") << "a term without hits: the header alone";
+  const std::vector<Call> calls = player->WaitForCalls(2);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0], Call{playlistPath});
+  EXPECT_EQ(calls[1], (Call{"/ADD", playlistPath}));
+}
+
+TEST_F(ResultsMenuTest, PlayAndEnqueueAllResultsRewriteThePlayerPlaylist) {
+  FillTree();
+  ReportProgress();
+  const std::string playlistPath = dir.File("player/winamp.m3u");
+  RightClickLabel(termB, "Play all results");
+  EXPECT_EQ(PlayerPlaylist(), Playlist({kHitA1, kHitA2, kHitC1}));
+  ASSERT_EQ(player->WaitForCalls(1).size(), 1u);
+  Tree().Delete(hitA2);
+  RightClickLabel(hitC1, "Enqueue all results");
+  EXPECT_EQ(PlayerPlaylist(), Playlist({kHitA1, kHitC1}));
+  const std::vector<Call> calls = player->WaitForCalls(2);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0], Call{playlistPath});
+  EXPECT_EQ(calls[1], (Call{"/ADD", playlistPath}));
+}
+
+TEST_F(ResultsMenuTest, APlayerPlaylistThatCannotBeWrittenIsReportedAndNothingStarts) {
+  SettingsValues values = Settings.Snapshot();
+  values.winampDir = dir.File("no such dir");
+  Settings.Store(values);
+  FillTree();
+  ReportProgress();
+  RightClickLabel(termA, "Play all results");
+  RightClickLabel(termA, "Play selection");
+  ASSERT_EQ(prompts.messages.size(), 2u);
+  for (const auto& message : prompts.messages) {
+    EXPECT_EQ(message.kind, MessageKind::Error);
+    EXPECT_TRUE(message.text.contains(QString::fromStdString(dir.File("no such dir/winamp.m3u"))))
+        << message.text.toStdString();
+    EXPECT_TRUE(message.text.contains("No such file or directory"));
+    EXPECT_TRUE(message.text.contains("Options"));
+  }
+  RightClickLabel(hitA1, "Play selection");  // a hit needs no playlist: the marker call
+  ASSERT_EQ(opener->WaitForCalls(1).size(), 1u);
+  EXPECT_EQ(opener->Calls()[0], Call{kHitA1.url}) << "only the hit went anywhere";
+}
+
+TEST_F(ResultsMenuTest, ExportFromTheMenuAndTheButtonWritesThePlaylistAndAsksToOpenIt) {
+  FillTree();
+  ReportProgress();
+  const std::string first = dir.File("first.m3u");
+  const std::string second = dir.File("second.m3u");
+  prompts.saveAnswers = {QString::fromStdString(first), QString::fromStdString(second),
+                         std::nullopt};
+  prompts.playlistPromptAnswers = {true, false};
+
+  RightClickLabel(termB, "Export all results...");
+  ASSERT_EQ(prompts.saveRequests.size(), 1u);
+  EXPECT_EQ(prompts.saveRequests[0].filter, "Playlist file (*.m3u)");
+  EXPECT_EQ(prompts.saveRequests[0].defaultExtension, "m3u");
+  EXPECT_EQ(prompts.saveRequests[0].initialName, "*.m3u");
+  EXPECT_EQ(ReadFile(first), Playlist({kHitA1, kHitA2, kHitC1}));
+  const std::vector<Call> calls = opener->WaitForCalls(1);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0], Call{first});
+
+  auto* button = Find<QPushButton>(window.get(), "exportButton");
+  ASSERT_TRUE(button->isEnabled());
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(ReadFile(second), Playlist({kHitA1, kHitA2, kHitC1}));
+  EXPECT_EQ(prompts.playlistPrompts, 2) << "Cancel keeps the file and opens nothing";
+
+  QTest::mouseClick(button, Qt::LeftButton);  // the save dialog cancelled
+  EXPECT_EQ(prompts.playlistPrompts, 2);
+  EXPECT_EQ(opener->Calls().size(), 1u);
+  EXPECT_TRUE(player->Calls().empty());
+}
+
+TEST_F(ResultsMenuTest, AnExportThatCannotBeWrittenIsReportedWithoutThePrompt) {
+  FillTree();
+  ReportProgress();
+  const std::string bad = dir.File("missing/list.m3u");
+  prompts.saveAnswers = {QString::fromStdString(bad)};
+  RightClickLabel(termA, "Export all results...");
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_TRUE(prompts.messages[0].text.contains(QString::fromStdString(bad)));
+  EXPECT_TRUE(prompts.messages[0].text.contains("No such file or directory"));
+  EXPECT_EQ(prompts.playlistPrompts, 0);
+}
+
+TEST_F(ResultsMenuTest, DeleteRemovesAHitOrATermWithItsHitsAlsoBeforeAnySearch) {
+  FillTree();
+  RightClickLabel(hitA2, "Delete");
+  EXPECT_EQ(Tree().FirstChild(termA), hitA1);
+  EXPECT_EQ(Tree().NextSibling(hitA1), kNoItem);
+  RightClickLabel(termA, "Delete");
+  EXPECT_EQ(Tree().FirstRoot(), termB);
+  EXPECT_EQ(Tree().RecordCount(), 1);
+  EXPECT_EQ(Tree().CountItems(), 3);
+}
+
+TEST_F(ResultsMenuTest, DownloadGivesTheHandlerACopyOfTheHitsRecord) {
+  FillTree();
+  ReportProgress();
+  RightClickLabel(hitA1, "Download");  // no handler yet: nothing happens
+  std::vector<SearchResult> asked;
+  window->Commands().SetDownloadHandler([&](const SearchResult& r) { asked.push_back(r); });
+  RightClickLabel(hitA2, "Download");
+  Tree().Delete(hitA2);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], kHitA2) << "the copy outlives the item";
+  EXPECT_FALSE(RightClickLabel(termA).enabled.contains("Download"));
+}
+
+TEST_F(ResultsMenuTest, TheListPopupRunsEditListAndBrowse) {
+  FillTree();
+  WhenModal([](QWidget* editor) { static_cast<QDialog*>(editor)->reject(); },
+            "velmora::CListEditorDlg");
+  RightClick({20, Tree().viewport()->height() - 4}, "Edit list");
+  RightClick({20, Tree().viewport()->height() - 4}, "Browse...");
+  EXPECT_EQ(prompts.openRequests.size(), 1u);
+  EXPECT_EQ(prompts.openRequests[0].filter, "Text Files (*.txt)");
+  EXPECT_EQ(TermLabels(), (std::vector<std::string>{"Term A", "Term B", "Term C"}))
+      << "both cancelled";
+}
+
+TEST_F(ResultsMenuTest, DoubleClickPlaysAHitAndOnlyExpandsOrCollapsesATerm) {
+  FillTree();
+  DoubleClick(Tree().LabelRect(termA).center());
+  EXPECT_FALSE(Tree().topLevelItem(0)->isExpanded());
+  EXPECT_EQ(Tree().Selected(), termA);
+  DoubleClick(Tree().LabelRect(termA).center());
+  EXPECT_TRUE(Tree().topLevelItem(0)->isExpanded());
+  DoubleClick(Tree().LabelRect(hitA2).center());
+  const std::vector<Call> calls = player->WaitForCalls(1);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0], Call{kHitA2.url}) << "also before any search has reported";
+}
+
+TEST_F(ResultsMenuTest, TheMenuKeyAndShiftF10OpenTheMenuOfTheSelection) {
+  FillTree();
+  ReportProgress();
+  Tree().setFocus();  // focus alone may make the first item current
+  Tree().setCurrentItem(nullptr);
+  MenuSeen seen = Key(Qt::Key_Menu, Qt::NoModifier);
+  EXPECT_EQ(seen.name, "ListPopupTop") << "nothing selected";
+  Tree().Select(hitC1);
+  seen = Key(Qt::Key_Menu, Qt::NoModifier);
+  EXPECT_EQ(seen.name, "Popup Top");
+  EXPECT_EQ(seen.enabled, kAllEntries);
+  Tree().Select(termB);
+  seen = Key(Qt::Key_F10, Qt::ShiftModifier, "Enqueue selection");
+  EXPECT_EQ(seen.name, "Popup Top");
+  EXPECT_EQ(seen.enabled, kTermEntries);
+  const std::vector<Call> calls = player->WaitForCalls(1);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0], (Call{"/ADD", dir.File("player/winamp.m3u")}));
+  EXPECT_EQ(Key(Qt::Key_F10, Qt::NoModifier).name, "") << "F10 alone opens nothing";
+}
+
+TEST_F(ResultsMenuTest, ReturnPlaysAHitAndDeleteRemovesTheSelection) {
+  FillTree();
+  Tree().setFocus();
+  Tree().Select(termA);
+  QTest::keyClick(&Tree(), Qt::Key_Return);
+  Tree().Select(hitA1);
+  QTest::keyClick(&Tree(), Qt::Key_Enter, Qt::KeypadModifier);
+  Tree().Select(hitC1);
+  QTest::keyClick(&Tree(), Qt::Key_Return);
+  const std::vector<Call> calls = player->WaitForCalls(2);
+  ASSERT_EQ(calls.size(), 2u) << "a term is not played";
+  EXPECT_EQ(calls[0], Call{kHitA1.url});
+  EXPECT_EQ(calls[1], Call{kHitC1.url});
+
+  QTest::keyClick(&Tree(), Qt::Key_Delete);
+  EXPECT_EQ(Tree().FirstChild(termC), kNoItem);
+  Tree().Select(termA);
+  QTest::keyClick(&Tree(), Qt::Key_Delete);
+  EXPECT_EQ(Tree().FirstRoot(), termB);
+}
+
+}  // namespace
+}  // namespace velmora::testing
