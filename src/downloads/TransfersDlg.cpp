@@ -178,7 +178,10 @@ void CTransfersDlg::OnListDoubleClick() {
 bool CTransfersDlg::eventFilter(QObject* watched, QEvent* event) {
   if (watched == ui_->transferList->viewport()) {
     if (event->type() == QEvent::Resize) SetColumnWidths();
-    if (event->type() == QEvent::MouseButtonDblClick) OnListDoubleClick();
+    // Handled once the list has taken the click, which may move the selection mark.
+    if (event->type() == QEvent::MouseButtonDblClick) {
+      QMetaObject::invokeMethod(this, &CTransfersDlg::OnListDoubleClick, Qt::QueuedConnection);
+    }
   }
   return QDialog::eventFilter(watched, event);
 }
