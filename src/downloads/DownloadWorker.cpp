@@ -21,8 +21,11 @@ namespace {
 // The body is moved through one buffer of this size: each full chunk is written, counted and
 // reported before the next one is taken.
 constexpr std::size_t kChunkBytes = 512;
-// The destination file's own buffer, so that a chunk is not a system call of its own.
-constexpr std::size_t kFileBufferBytes = 64 * 1024;
+// The destination file's own buffer, so that a chunk is not a system call of its own, and
+// libcurl's receive buffer: large pieces keep a fast transfer from costing a system call per
+// 16 kB. Both are fixed; neither grows with the body.
+constexpr std::size_t kFileBufferBytes = 256 * 1024;
+constexpr long kReceiveBufferBytes = 256 * 1024;
 constexpr char kUserAgent[] = "Velmora/1.0";
 // Neither the URL nor a redirect may lead anywhere but to a web server (no file:, no ftp:).
 constexpr char kWebProtocols[] = "http,https";
@@ -107,6 +110,7 @@ bool Download::Configure(CURL* curl) {
       curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedLimitBytes),
       curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedTimeSec),
       curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L),
+      curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferBytes),
       // A proxy tunnel's answer is not the server's: only the server's headers come here.
       curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L),
       curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Download::OnHeader),
@@ -174,7 +178,8 @@ bool Download::OpenBody() {
 // Writes, counts and reports one chunk; false when the download is to end (a stop was asked
 // for, or the write failed).
 bool Download::ProcessChunk(const char* data, std::size_t size) {
-  if (std::fwrite(data, 1, size, file_) != size) {
+  // Only this thread uses the file, so stdio's per-call lock is left out.
+  if (fwrite_unlocked(data, 1, size, file_) != size) {
     state_ = State::Failed;
     return false;
   }
