@@ -49,12 +49,7 @@ TEST_F(TransfersTest, RowsAreListedInOrderWithIdsFromZeroAndStartConnecting) {
 
 TEST_F(TransfersTest, RowsFollowTheirWorkersToFinishedDownloadingOrError) {
   CTransfersDlg* transfers = OpenTransfers();
-  Add(transfers, "song.mp3", "/files/song.mp3");
-  Add(transfers, "slow.mp3", "/stall/slow.mp3");
-  Add(transfers, "gone.mp3", "/missing/gone.mp3");
-  ASSERT_TRUE(WaitForStatus(transfers, 0, "finished"));
-  ASSERT_TRUE(WaitForStatus(transfers, 2, "error"));
-  ASSERT_TRUE(WaitForStatus(transfers, 1, "downloading"));
+  ASSERT_TRUE(AddFinishedDownloadingAndFailedRows(transfers, "song.mp3"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return transfers->CellText(1, 2) == "9"; }, 20000));
   EXPECT_EQ(Column(transfers, 2), (std::vector<std::string>{"100", "9", ""}));
   EXPECT_EQ(ReadFile(dir.File("song.mp3")), std::string(kFileBytes, 'x'));
@@ -178,12 +173,7 @@ class TransfersPlayerTest : public TransfersTest {
 
 TEST_F(TransfersPlayerTest, DoubleClickPlaysAFinishedRowAndNothingElse) {
   CTransfersDlg* transfers = OpenTransfers();
-  Add(transfers, "done.mp3", "/files/done.mp3");
-  Add(transfers, "slow.mp3", "/stall/slow.mp3");
-  Add(transfers, "gone.mp3", "/missing/gone.mp3");
-  ASSERT_TRUE(WaitForStatus(transfers, 0, "finished"));
-  ASSERT_TRUE(WaitForStatus(transfers, 1, "downloading"));
-  ASSERT_TRUE(WaitForStatus(transfers, 2, "error"));
+  ASSERT_TRUE(AddFinishedDownloadingAndFailedRows(transfers, "done.mp3"));
   DoubleClickRow(transfers, 1);
   DoubleClickRow(transfers, 2);
   QTest::qWait(300);

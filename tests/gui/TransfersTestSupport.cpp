@@ -81,6 +81,15 @@ void TransfersTest::Add(CTransfersDlg* transfers, const std::string& name,
   transfers->AddTransfer(name, Url(path), dir.File(name), true);
 }
 
+bool TransfersTest::AddFinishedDownloadingAndFailedRows(CTransfersDlg* transfers,
+                                                        const std::string& finishedName) {
+  Add(transfers, finishedName, "/files/" + finishedName);
+  Add(transfers, "slow.mp3", "/stall/slow.mp3");
+  Add(transfers, "gone.mp3", "/missing/gone.mp3");
+  return WaitForStatus(transfers, 0, "finished") && WaitForStatus(transfers, 1, "downloading") &&
+         WaitForStatus(transfers, 2, "error");
+}
+
 bool TransfersTest::WaitForStatus(CTransfersDlg* transfers, int row, const std::string& status) {
   const bool reached =
       QTest::qWaitFor([&] { return transfers->CellText(row, 1) == status; }, 20000);

@@ -31,6 +31,10 @@ class TransfersTest : public GuiTest {
   void Add(CTransfersDlg* transfers, const std::string& name, const std::string& path);
   std::string Url(const std::string& path) const { return "http://files.example" + path; }
 
+  // Rows 0, 1 and 2: finishedName downloaded whole, "slow.mp3" stalled mid-body, "gone.mp3"
+  // refused with a 404; waits until they show so.
+  bool AddFinishedDownloadingAndFailedRows(CTransfersDlg* transfers,
+                                           const std::string& finishedName);
   // Waits until the row's "Status" cell reads status.
   bool WaitForStatus(CTransfersDlg* transfers, int row, const std::string& status);
 
