@@ -190,6 +190,20 @@ TEST_F(TransfersPlayerTest, DoubleClickPlaysAFinishedRowAndNothingElse) {
   EXPECT_EQ(player->WaitForCalls(2).size(), 2u);
 }
 
+TEST_F(TransfersPlayerTest, AFinishedFileGoesToTheDesktopWhenNoPlayerIsThere) {
+  ASSERT_EQ(mkdir(dir.File("bin").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(dir.File("opener-calls").c_str(), 0755), 0);
+  RecordingProgram opener(dir.File("bin/xdg-open"), dir.File("opener-calls"));
+  PathPrefix path(dir.File("bin"));
+  setenv("WINEPREFIX", dir.File("no-wine-here").c_str(), 1);
+  CTransfersDlg* transfers = OpenTransfers();
+  Add(transfers, "done.mp3", "/files/done.mp3");
+  ASSERT_TRUE(WaitForStatus(transfers, 0, "finished"));
+  DoubleClickRow(transfers, 0);
+  EXPECT_EQ(opener.WaitForCalls(1), std::vector<RecordingProgram::Call>{{dir.File("done.mp3")}});
+  EXPECT_TRUE(player->Calls().empty());
+}
+
 TEST(ConfirmCancelDlgTest, AsksWithCancelAsTheDefaultAnswer) {
   CConfirmCancelDlg confirm;
   EXPECT_EQ(confirm.windowTitle(), "Active Transfers");
