@@ -10,7 +10,7 @@
 #include <system_error>
 #include <thread>
 
-#include "engines/PageFetch.h"
+#include "engines/WebRequest.h"
 
 namespace velmora {
 
@@ -26,9 +26,6 @@ constexpr std::size_t kChunkBytes = 512;
 // 16 kB. Both are fixed; neither grows with the body.
 constexpr std::size_t kFileBufferBytes = 256 * 1024;
 constexpr long kReceiveBufferBytes = 256 * 1024;
-constexpr char kUserAgent[] = "Velmora/1.0";
-// Neither the URL nor a redirect may lead anywhere but to a web server (no file:, no ftp:).
-constexpr char kWebProtocols[] = "http,https";
 constexpr int kDonePercent = 100;
 
 std::atomic<int> runningWorkers{0};
@@ -92,39 +89,22 @@ class Download {
   std::size_t chunkFill_ = 0;
 };
 
-// Every option must take; a libcurl that refuses one (say, the protocol restriction) must
-// not send the request without it. libcurl reads http_proxy, https_proxy and no_proxy from
-// the environment itself. A song may take long, so there is no overall time limit and no
-// size cap, only the page requests' limits on connecting and on stalling.
+// A song may take long, so there is no overall time limit and no size cap, only the page
+// requests' limits on connecting and on stalling.
 bool Download::Configure(CURL* curl) {
-  const FetchLimits limits;
-  const CURLcode results[] = {
-      curl_easy_setopt(curl, CURLOPT_URL, job_.url.c_str()),
-      curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L),
-      curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent),
-      curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, kWebProtocols),
-      curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, kWebProtocols),
-      curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L),
-      curl_easy_setopt(curl, CURLOPT_MAXREDIRS, limits.maxRedirects),
-      curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, limits.connectTimeoutSec),
-      curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedLimitBytes),
-      curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedTimeSec),
-      curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L),
-      curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferBytes),
-      // A proxy tunnel's answer is not the server's: only the server's headers come here.
-      curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L),
-      curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Download::OnHeader),
-      curl_easy_setopt(curl, CURLOPT_HEADERDATA, static_cast<void*>(this)),
-      curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Download::OnBody),
-      curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<void*>(this)),
-      curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L),
-      curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Download::OnProgress),
-      curl_easy_setopt(curl, CURLOPT_XFERINFODATA, static_cast<void*>(this)),
-  };
-  for (CURLcode result : results) {
-    if (result != CURLE_OK) return false;
-  }
-  return true;
+  return SetWebGetOptions(curl, job_.url, FetchLimits{}) &&
+         AllOptionsTook({
+             curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferBytes),
+             // A proxy tunnel's answer is not the server's: only the server's headers come here.
+             curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L),
+             curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Download::OnHeader),
+             curl_easy_setopt(curl, CURLOPT_HEADERDATA, static_cast<void*>(this)),
+             curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Download::OnBody),
+             curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<void*>(this)),
+             curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L),
+             curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Download::OnProgress),
+             curl_easy_setopt(curl, CURLOPT_XFERINFODATA, static_cast<void*>(this)),
+         });
 }
 
 void Download::Run() {

@@ -6,13 +6,10 @@
 #include <string_view>
 
 #include "engines/QueryUrl.h"
+#include "engines/WebRequest.h"
 
 namespace velmora {
 namespace {
-
-constexpr char kUserAgent[] = "Velmora/1.0";
-// Neither a page URL nor a redirect may lead anywhere but to a web server (no file:, no ftp:).
-constexpr char kWebProtocols[] = "http,https";
 
 // libcurl's write callback: appends the chunk to the page with its LF bytes left out, so the
 // body is never held twice. Returning less than the chunk's size makes libcurl end the
@@ -37,31 +34,13 @@ std::size_t AppendWithoutLineFeeds(char* data, std::size_t size, std::size_t cou
 
 using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 
-// Every option must take; a libcurl that refuses one (say, the protocol restriction) must
-// not send the request without it. No proxy is set here: libcurl reads http_proxy,
-// https_proxy and no_proxy from the environment itself.
 bool ConfigureGet(CURL* curl, const std::string& url, std::string& page,
                   const FetchLimits& limits) {
-  const CURLcode results[] = {
-      curl_easy_setopt(curl, CURLOPT_URL, url.c_str()),
-      curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L),
-      curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent),
-      curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, kWebProtocols),
-      curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, kWebProtocols),
-      curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L),
-      curl_easy_setopt(curl, CURLOPT_MAXREDIRS, limits.maxRedirects),
-      curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, limits.connectTimeoutSec),
-      curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedLimitBytes),
-      curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedTimeSec),
-      // Worker threads must not get signals from libcurl's time-outs.
-      curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L),
-      curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &AppendWithoutLineFeeds),
-      curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<void*>(&page)),
-  };
-  for (CURLcode result : results) {
-    if (result != CURLE_OK) return false;
-  }
-  return true;
+  return SetWebGetOptions(curl, url, limits) &&
+         AllOptionsTook({
+             curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &AppendWithoutLineFeeds),
+             curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<void*>(&page)),
+         });
 }
 
 }  // namespace
