@@ -18,6 +18,7 @@
 #include "Mp3Stream.h"
 #include "RecordingNotify.h"
 #include "engines/LoopbackProxy.h"
+#include "support/CurlEnvironment.h"
 #include "support/TempDir.h"
 
 namespace velmora::testing {
@@ -26,15 +27,6 @@ namespace {
 using catalogue::BodyLength;
 using catalogue::ServerOptions;
 using Reports = std::vector<Report>;
-
-class CurlEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { ASSERT_EQ(curl_global_init(CURL_GLOBAL_DEFAULT), CURLE_OK); }
-  void TearDown() override { curl_global_cleanup(); }
-};
-
-[[maybe_unused]] ::testing::Environment* const kCurlEnvironment =
-    ::testing::AddGlobalTestEnvironment(new CurlEnvironment);
 
 std::string SizedUrl(std::uint64_t bytes) {
   return "http://" + std::string(catalogue::kFileHost) + catalogue::SizedFilePath(bytes);
