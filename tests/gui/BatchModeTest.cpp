@@ -98,6 +98,8 @@ TEST_F(BatchModeTest, BadArgumentsAndUnreadableListsEndWithStatusTwo) {
       {{"--batch"}, "usage"},
       {{"--batch", "a.txt", "b.txt"}, "usage"},
       {{"--frobnicate"}, "unknown argument"},
+      {{"--batch", "list.txt", "--export"}, "usage"},
+      {{"--batch", "list.txt", "--output", "x.m3u"}, "usage"},
   };
   WriteConfig(SettingsValues::FirstRunDefaults());
   for (const Case& c : cases) {
@@ -106,6 +108,34 @@ TEST_F(BatchModeTest, BadArgumentsAndUnreadableListsEndWithStatusTwo) {
     EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
     EXPECT_EQ(outcome.out, "");
   }
+}
+
+TEST_F(BatchModeTest, ExportWritesEveryResultAsThePlaylistExportWould) {
+  SettingsValues values = SettingsValues::FirstRunDefaults();
+  values.engineEnabled = {true, false, false, false};
+  WriteConfig(values);
+  WriteFile(dir.File("list.txt"), "Test Artist\r\nnothing at all\r\nBand\r\n");
+  WriteFile(dir.File("out.m3u"), std::string(1000, 'x'));
+
+  const Outcome outcome = Run({"--batch", "list.txt", "--export", "out.m3u"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(ReadFile(dir.File("out.m3u")),
+            "#EXTM3U\r\n"
+            "#EXTINF:100,Test Artist - Keeper.mp3\r\n"
+            "http://files.velmora.example/songs/Test%20Artist%20-%20Keeper.mp3\r\n"
+            "#EXTINF:300,Band - Other Song.mp3\r\n"
+            "http://files.velmora.example/songs/Band%20-%20Other%20Song.mp3\r\n");
+  EXPECT_NE(outcome.out.find("Test Artist (1/2)\n"), std::string::npos) << "the tree is printed";
+}
+
+TEST_F(BatchModeTest, AnExportFileThatCannotBeWrittenEndsWithStatusOne) {
+  WriteConfig(SettingsValues::FirstRunDefaults());
+  WriteFile(dir.File("list.txt"), "Band\r\n");
+  const Outcome outcome = Run({"--batch", "list.txt", "--export", "missing/out.m3u"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.err.find("missing/out.m3u"), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.err.find("No such file or directory"), std::string::npos) << outcome.err;
+  EXPECT_FALSE(FileExists(dir.File("missing/out.m3u")));
 }
 
 }  // namespace

@@ -408,5 +408,24 @@ TEST_F(ResultsMenuTest, ReturnPlaysAHitAndDeleteRemovesTheSelection) {
   EXPECT_EQ(Tree().FirstRoot(), termB);
 }
 
+TEST_F(ResultsMenuTest, TheRealPlaylistPromptAnswersOkCancelAndEsc) {
+  SetPrompts(nullptr);  // the real dialog
+  struct Case {
+    std::function<void(QWidget*)> answer;
+    bool expected;
+  };
+  const Case cases[] = {
+      {[](QWidget* d) { ClickButton(d, "okButton"); }, true},
+      {[](QWidget* d) { ClickButton(d, "cancelButton"); }, false},
+      {[](QWidget* d) { QTest::keyClick(d, Qt::Key_Escape); }, false},
+      {[](QWidget* d) { QTest::keyClick(d, Qt::Key_Return); }, true},
+  };
+  for (const Case& c : cases) {
+    WhenModal(c.answer, "velmora::CPlaylistPromptDlg");
+    EXPECT_EQ(Prompts().ConfirmOpenPlaylist(window.get()), c.expected);
+  }
+  SetPrompts(&prompts);
+}
+
 }  // namespace
 }  // namespace velmora::testing

@@ -13,6 +13,7 @@
 #include "downloads/ConfirmCancelDlg.h"
 #include "downloads/DownloadWorker.h"
 #include "downloads/TransfersDlg.h"
+#include "playback/PlaylistPromptDlg.h"
 
 namespace velmora::testing {
 namespace {
@@ -106,6 +107,18 @@ TEST_F(ScreenshotTest, ActiveTransfersQuestionShowsBothLinesAndButtons) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&confirm));
   ExpectCaptionsFit(&confirm);
   EXPECT_TRUE(confirm.grab().save(ScreenshotDir() + "/active-transfers.png"));
+}
+
+TEST_F(ScreenshotTest, PlaylistPromptShowsItsTextAndButtons) {
+  CPlaylistPromptDlg prompt;
+  prompt.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&prompt));
+  ExpectCaptionsFit(&prompt);
+  EXPECT_EQ(prompt.windowTitle(), "");
+  EXPECT_FALSE(prompt.windowFlags().testFlag(Qt::WindowSystemMenuHint));
+  EXPECT_FALSE(prompt.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+  EXPECT_EQ(prompt.minimumSize(), prompt.maximumSize()) << "a fixed size";
+  EXPECT_TRUE(prompt.grab().save(ScreenshotDir() + "/playlist-prompt.png"));
 }
 
 }  // namespace

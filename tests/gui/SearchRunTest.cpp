@@ -1,9 +1,13 @@
 // The search run end to end against the engine catalogue server on loopback: workers,
 // progress, relabelled terms, and the races with rebuilding and deleting terms.
+#include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMenu>
+#include <QPainter>
 #include <QProgressBar>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdlib>
 #include <mutex>
@@ -12,6 +16,7 @@
 #include "GuiTestSupport.h"
 #include "app/AppState.h"
 #include "app/MainDlg.h"
+#include "playback/ResultsCommands.h"
 #include "search/ResultsTree.h"
 #include "search/SearchRun.h"
 
@@ -101,6 +106,19 @@ class SearchRunTest : public GuiTest {
       EXPECT_EQ(tree.GetLabel(h), hits.back().title) << "a hit is labelled with its title";
     }
     return hits;
+  }
+
+  // Three terms searched in the shown window, the tree expanded and repainted.
+  void ShowSearchedTree() {
+    StartServer();
+    OpenWindow({true, false, true, true}, 6);
+    OpenList({"Test Artist", "Wordfive", "Nothing Here"});
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->OnSearch();
+    WaitForRunEnd();
+    window->Tree().expandAll();
+    Serve(100);  // the tree repaints its last changes
   }
 
   QProgressBar* Progress() const { return Find<QProgressBar>(window.get(), "progressBar"); }
@@ -257,16 +275,105 @@ TEST_F(SearchRunTest, DeletingATermMidRunDropsItsHitsAndTheOthersGoOn) {
   EXPECT_EQ(Hits(1)[0].title, "Band - Wordtwo.mp3") << "no hit went to the wrong term";
 }
 
-TEST_F(SearchRunTest, ScreenshotOfASearchedTreeWithTheBarFull) {
-  StartServer();
-  OpenWindow({true, false, true, true}, 6);
-  OpenList({"Test Artist", "Wordfive", "Nothing Here"});
+// Runs the next popup of the results tree's menu through action once it is on screen.
+void WhenMenuShown(CMainDlg& window, std::function<void(QMenu*)> action) {
+  auto connection = std::make_shared<QMetaObject::Connection>();
+  *connection = QObject::connect(&window.Commands(), &ResultsCommands::MenuAboutToShow,
+                                 [connection, action](QMenu* menu) {
+                                   QObject::disconnect(*connection);
+                                   QTimer::singleShot(0, menu, [menu, action] { action(menu); });
+                                 });
+}
+
+void Choose(QMenu* menu, const QString& text) {
+  for (QAction* entry : menu->actions()) {
+    if (entry->text() == text) {
+      menu->setActiveAction(entry);
+      QTest::keyClick(menu, Qt::Key_Return);
+      return;
+    }
+  }
+  ADD_FAILURE() << "no entry " << text.toStdString();
+  menu->close();
+}
+
+TEST_F(SearchRunTest, TheDeleteCommandRemovesATermAndAHitWhileWorkersFillTheTree) {
+  catalogue::ServerOptions options;
+  options.delayMs = 250;
+  StartServer(options);
+  OpenWindow({true, true, false, false}, 3);
+  OpenList({"Wordzero", "Wordone", "Wordtwo"});
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   window->OnSearch();
+  Serve(350);  // every term has its first engine's hit; the second requests are under way
+  ASSERT_TRUE(window->SearchRunning());
+  ResultsTree& tree = window->Tree();
+  const TreeItem first = tree.FirstRoot();
+  ASSERT_NE(tree.FirstChild(first), kNoItem);
+
+  tree.setFocus();
+  tree.Select(tree.FirstChild(first));
+  QTest::keyClick(&tree, Qt::Key_Delete);
+  tree.Select(tree.NextSibling(first));
+  WhenMenuShown(*window, [](QMenu* menu) { Choose(menu, "Delete"); });
+  QTest::keyClick(&tree, Qt::Key_F10, Qt::ShiftModifier);
   WaitForRunEnd();
-  window->Tree().expandAll();
-  Serve(100);  // the tree repaints its last changes
+
+  EXPECT_EQ(TermLabels(), (std::vector<std::string>{"Wordzero (2/2)", "Wordtwo (2/2)"}));
+  const std::vector<SearchResult> firstHits = Hits(0);
+  ASSERT_EQ(firstHits.size(), 1u) << "the deleted hit stays gone; the second engine's came";
+  EXPECT_NE(firstHits[0].url.find("Wordzero"), std::string::npos);
+  for (const SearchResult& hit : Hits(1)) {
+    EXPECT_NE(hit.url.find("Wordtwo"), std::string::npos) << "no hit went to the wrong term";
+  }
+  EXPECT_EQ(tree.RecordCount(), 3);
+  EXPECT_EQ(tree.CountItems(), 5);
+}
+
+TEST_F(SearchRunTest, ScreenshotOfTheContextMenuOnAHitAfterASearch) {
+  ShowSearchedTree();
+  ResultsTree& tree = window->Tree();
+  const TreeItem hit = tree.FirstChild(tree.NextSibling(tree.FirstRoot()));
+  ASSERT_NE(hit, kNoItem);
+
+  QString popupName;
+  QStringList enabled;
+  QImage picture;
+  WhenMenuShown(*window, [&](QMenu* menu) {
+    popupName = menu->objectName();
+    for (QAction* entry : menu->actions()) {
+      if (!entry->isSeparator() && entry->isEnabled()) enabled << entry->text();
+    }
+    // The menu is a window of its own: paint it over the main window where it stands.
+    const QImage main = window->grab().toImage();
+    const QPoint at = menu->mapToGlobal(QPoint(0, 0)) - window->mapToGlobal(QPoint(0, 0));
+    const QRect both = QRect(QPoint(0, 0), main.size()).united(QRect(at, menu->size()));
+    picture = QImage(both.size(), QImage::Format_ARGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.drawImage(-both.topLeft(), main);
+    painter.drawPixmap(at - both.topLeft(), menu->grab());
+    painter.end();
+    menu->close();
+  });
+  const QPoint at = tree.viewport()->mapTo(window.get(), tree.LabelRect(hit).center());
+  QTest::mousePress(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+  QTest::mouseRelease(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+
+  EXPECT_EQ(popupName, "Popup Top");
+  EXPECT_EQ(enabled,
+            (QStringList{"Play selection", "Enqueue selection", "Download", "Play all results",
+                         "Enqueue all results", "Export all results...", "Delete"}));
+  EXPECT_EQ(tree.Selected(), hit);
+  const QString dirName = QString::fromLatin1(VELMORA_SCREENSHOT_DIR);
+  QDir().mkpath(dirName);
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_TRUE(picture.save(dirName + "/context-menu.png"));
+}
+
+TEST_F(SearchRunTest, ScreenshotOfASearchedTreeWithTheBarFull) {
+  ShowSearchedTree();
   EXPECT_EQ(Progress()->value(), Progress()->maximum());
   EXPECT_EQ(TermLabels(), (std::vector<std::string>{"Test Artist (6/12)", "Wordfive (2/2)",
                                                     "Nothing Here (0/0)"}));
