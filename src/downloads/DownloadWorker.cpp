@@ -66,6 +66,10 @@ class Download {
   bool Configure(CURL* curl);
   bool OpenBody();
   bool TakeBytes(const char* data, std::size_t size);
+  bool Write(const char* data, std::size_t size);
+  bool CountChunk(std::size_t size);
+  // Writes, counts and reports one chunk; false when the download is to end (a stop was
+  // asked for, or the write failed).
   bool ProcessChunk(const char* data, std::size_t size);
   bool Complete();
   void Abandon();
@@ -155,14 +159,15 @@ bool Download::OpenBody() {
   return true;
 }
 
-// Writes, counts and reports one chunk; false when the download is to end (a stop was asked
-// for, or the write failed).
-bool Download::ProcessChunk(const char* data, std::size_t size) {
+bool Download::Write(const char* data, std::size_t size) {
   // Only this thread uses the file, so stdio's per-call lock is left out.
-  if (fwrite_unlocked(data, 1, size, file_) != size) {
-    state_ = State::Failed;
-    return false;
-  }
+  if (fwrite_unlocked(data, 1, size, file_) == size) return true;
+  state_ = State::Failed;
+  return false;
+}
+
+// Counts and reports one chunk that has been written; false when a stop was asked for.
+bool Download::CountChunk(std::size_t size) {
   received_ += static_cast<std::int64_t>(size);
   // Whole kilobytes on both sides; no percentage while the total is unknown.
   const int percent = totalKb_ > 0 ? static_cast<int>(received_ / 1024 * 100 / totalKb_) : -1;
@@ -177,13 +182,24 @@ bool Download::ProcessChunk(const char* data, std::size_t size) {
   return true;
 }
 
-// Cuts what libcurl delivers into whole chunks; a last partial chunk waits for Complete.
+bool Download::ProcessChunk(const char* data, std::size_t size) {
+  return Write(data, size) && CountChunk(size);
+}
+
+// Cuts what libcurl delivers into whole chunks; a last partial chunk waits for Complete. The
+// whole chunks of a piece go to the file in one write, straight from libcurl's buffer, and
+// are then counted one by one as the loop of single chunks would: the same reports, the
+// stop flag looked at after each, without a copy and a call per 512 bytes.
 bool Download::TakeBytes(const char* data, std::size_t size) {
   while (size > 0) {
     if (chunkFill_ == 0 && size >= kChunkBytes) {
-      if (!ProcessChunk(data, kChunkBytes)) return false;
-      data += kChunkBytes;
-      size -= kChunkBytes;
+      const std::size_t whole = size - size % kChunkBytes;
+      if (!Write(data, whole)) return false;
+      for (std::size_t counted = 0; counted < whole; counted += kChunkBytes) {
+        if (!CountChunk(kChunkBytes)) return false;
+      }
+      data += whole;
+      size -= whole;
       continue;
     }
     const std::size_t taken = std::min(kChunkBytes - chunkFill_, size);
