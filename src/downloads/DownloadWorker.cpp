@@ -18,14 +18,14 @@ std::atomic<bool> stopTransfers{false};
 
 namespace {
 
-// The body is moved through one buffer of this size: each full chunk is written, counted and
-// reported before the next one is taken.
+// The body is counted and reported in chunks of this size: after each one the percentage is
+// worked out and the stop flag looked at.
 constexpr std::size_t kChunkBytes = 512;
-// The destination file's own buffer, so that a chunk is not a system call of its own, and
 // libcurl's receive buffer: large pieces keep a fast transfer from costing a system call per
-// 16 kB. Both are fixed; neither grows with the body.
-constexpr std::size_t kFileBufferBytes = 256 * 1024;
+// 16 kB; and the destination file's buffer, which gathers chunks that arrive split. Both are
+// fixed; neither grows with the body.
 constexpr long kReceiveBufferBytes = 256 * 1024;
+constexpr std::size_t kFileBufferBytes = 64 * 1024;
 constexpr int kDonePercent = 100;
 
 std::atomic<int> runningWorkers{0};
