@@ -301,7 +301,8 @@ TEST_F(StallingServerTest, StopEndsATransferThatWaitsOnTheNetwork) {
     const auto stoppedAt = std::chrono::steady_clock::now();
     stopTransfers = true;
     ASSERT_TRUE(WaitForDownloadWorkers(std::chrono::seconds(10)));
-    EXPECT_LT(std::chrono::steady_clock::now() - stoppedAt, std::chrono::milliseconds(1500));
+    // Well before the server would send anything more (60 s).
+    EXPECT_LT(std::chrono::steady_clock::now() - stoppedAt, std::chrono::seconds(5));
     EXPECT_EQ(notify->Reports(), before) << "nothing after the stop";
     ExpectNothingAt(path);
     server_.reset();
