@@ -31,7 +31,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::uint64_t kThroughputBytes = 200'000'000;
 constexpr std::uint64_t kMemoryBytes = 1'000'000'000;
-constexpr int kRounds = 9;
+constexpr int kRounds = 15;
 constexpr double kMinRatio = 0.9;
 constexpr long kMaxGrowthKb = 16 * 1024;
 
