@@ -17,6 +17,7 @@
 #include "config/ConfigFile.h"
 #include "config/OptionsDlg.h"
 #include "config/SetupDlg.h"
+#include "downloads/DownloadCommand.h"
 #include "playback/ResultsCommands.h"
 #include "resources/Resources.h"
 #include "resources/Strings.h"
@@ -57,6 +58,7 @@ CMainDlg::CMainDlg(QWidget* parent)
   hooks.browse = [this] { OnBrowse(); };
   hooks.playerDir = [this] { return settings_.winampDir; };
   commands_ = new ResultsCommands(*ui_->resultsTree, *session_, std::move(hooks));
+  commands_->SetDownloadHandler([this](const SearchResult& result) { OnDownload(*this, result); });
 
   connect(ui_->browseButton, &QPushButton::clicked, this, &CMainDlg::OnBrowse);
   connect(ui_->optionsButton, &QPushButton::clicked, this, &CMainDlg::OnOptions);
@@ -266,6 +268,10 @@ void CMainDlg::OnSearchDone() {}
 void CMainDlg::SetTransfersWindow(QWidget* window, TransfersShutdown* shutdown) {
   transfersWnd_ = window;
   transfersShutdown_ = shutdown;
+}
+
+void CMainDlg::ForgetTransfersShutdown(const TransfersShutdown* shutdown) {
+  if (transfersShutdown_ == shutdown) transfersShutdown_ = nullptr;
 }
 
 void CMainDlg::OnTransfersClosed() {

@@ -70,6 +70,10 @@ class CMainDlg : public QWidget, private SearchProgress {
   // The transfers window while it exists, and its close request; the close procedure asks
   // it first. Either may be null.
   void SetTransfersWindow(QWidget* window, TransfersShutdown* shutdown);
+  QWidget* TransfersWindow() const { return transfersWnd_.data(); }
+  TransfersShutdown* TransfersClose() const { return transfersShutdown_; }
+  // A transfers window going away withdraws its close request.
+  void ForgetTransfersShutdown(const TransfersShutdown* shutdown);
 
   // Whether workers of the current run are still going.
   bool SearchRunning() const { return session_->Running(); }
