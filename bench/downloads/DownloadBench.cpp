@@ -79,7 +79,7 @@ double TimeCurl(const std::string& url, const std::string& path) {
 double TimeWorker(const std::string& url, const std::string& path) {
   auto notify = std::make_shared<CountingNotify>();
   const auto start = Clock::now();
-  velmora::DownloadWorker({1, notify, url, path});
+  velmora::DownloadWorker({1, notify, url, path, nullptr});
   const double seconds = Seconds(Clock::now() - start);
   return notify->done && !notify->failed ? seconds : -1;
 }

@@ -14,8 +14,6 @@
 
 namespace velmora {
 
-std::atomic<bool> stopTransfers{false};
-
 namespace {
 
 // The body is counted and reported in chunks of this size: after each one the percentage is
@@ -52,6 +50,8 @@ bool IsFollowedRedirect(long status) {
 // C frames: any failure becomes an aborted transfer.
 class Download {
  public:
+  bool StopAsked() const { return job_.stop && job_.stop->load(); }
+
   explicit Download(TransferJob job)
       : job_(std::move(job)), partPath_(PartialFilePath(job_.destinationPath)) {}
   Download(const Download&) = delete;
@@ -171,7 +171,7 @@ bool Download::CountChunk(std::size_t size) {
   received_ += static_cast<std::int64_t>(size);
   // Whole kilobytes on both sides; no percentage while the total is unknown.
   const int percent = totalKb_ > 0 ? static_cast<int>(received_ / 1024 * 100 / totalKb_) : -1;
-  if (stopTransfers.load()) {
+  if (StopAsked()) {
     state_ = State::Stopped;
     return false;
   }
@@ -281,7 +281,7 @@ std::size_t Download::OnBody(char* data, std::size_t size, std::size_t count, vo
 // Called while the transfer waits as well, so a stop does not wait for the next chunk.
 int Download::OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto& download = *static_cast<Download*>(self);
-  if (!stopTransfers.load()) return 0;
+  if (!download.StopAsked()) return 0;
   download.state_ = State::Stopped;
   return 1;
 }

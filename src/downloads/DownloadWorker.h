@@ -25,18 +25,16 @@ inline constexpr int kTransferOpened = 0;
 inline constexpr int kTransferFailed = 1;
 
 // One worker's job, a copy of its row's record. The worker shares ownership of the notify
-// object, so it may outlive the window it reports to.
+// object and of the stop flag, so it may outlive the window it reports to. The flag is set
+// by the window's GUI thread when the user confirms cancelling its downloads; a set flag
+// abandons the download and deletes its partial file. No flag: the download is never stopped.
 struct TransferJob {
   int transferId = 0;
   std::shared_ptr<TransferNotify> window;
   std::string url;
   std::string destinationPath;
+  std::shared_ptr<const std::atomic<bool>> stop;
 };
-
-// Set by the GUI thread when the user confirms cancelling the downloads; cleared when a
-// transfers window opens. Every worker reads it: a set flag abandons the download and
-// deletes its partial file.
-extern std::atomic<bool> stopTransfers;
 
 // The body is written to this file beside the destination and renamed over it only when it
 // has arrived whole, so a failure never touches a file that stood at the destination.

@@ -48,7 +48,6 @@ CTransfersDlg::CTransfersDlg(QWidget* parent)
   resizer_.SetAnchor(2, kAnchorFollow, kAnchorFollow);
 
   nextTransferId_ = 0;
-  stopTransfers = false;
 
   QHeaderView* header = ui_->transferList->header();
   header->setStretchLastSection(false);
@@ -110,7 +109,7 @@ void CTransfersDlg::AddTransfer(const std::string& name, const std::string& url,
 void CTransfersDlg::StartSelectedTransfer() {
   auto* row = static_cast<Row*>(ui_->transferList->currentItem());
   if (row == nullptr) return;
-  TransferJob job{row->item.transferId, mailbox_, row->item.url, row->item.destinationPath};
+  TransferJob job{row->item.transferId, mailbox_, row->item.url, row->item.destinationPath, stop_};
   SetStatus(*row, TransferStatus::Connecting);
   StartDownloadWorker(std::move(job));
 }
@@ -209,7 +208,7 @@ bool CTransfersDlg::AnyDownloading() const {
 void CTransfersDlg::OnCancel() {
   if (AnyDownloading()) {
     if (!Prompts().ConfirmCancelTransfers(this)) return;
-    stopTransfers = true;
+    stop_->store(true);
   }
   if (mainWnd_) {
     QMetaObject::invokeMethod(mainWnd_.data(), &CMainDlg::OnTransfersClosed, Qt::QueuedConnection);
@@ -223,7 +222,7 @@ void CTransfersDlg::reject() {
 
 bool CTransfersDlg::CloseForShutdown() {
   OnCancel();
-  return stopTransfers.load();
+  return stop_->load();
 }
 
 }  // namespace velmora

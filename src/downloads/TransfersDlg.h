@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QSize>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -50,6 +51,8 @@ class CTransfersDlg : public QDialog, public TransfersShutdown {
   void StartSelectedTransfer();
   // Runs OnCancel; true only when the user has just confirmed stopping active downloads.
   bool CloseForShutdown() override;
+  // Whether the user has confirmed cancelling this window's downloads.
+  bool StopAsked() const { return stop_->load(); }
   // The close path of "Close", Esc and the close box: asks first while a row is
   // downloading; stays open when the user says "Cancel".
   void OnCancel();
@@ -87,6 +90,8 @@ class CTransfersDlg : public QDialog, public TransfersShutdown {
   QtWindowSystem windows_;
   CDialogResizer resizer_;
   std::shared_ptr<TransferMailbox> mailbox_;
+  // Shared with this window's workers; set once the user confirms cancelling them.
+  std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace velmora

@@ -50,11 +50,10 @@ bool IsProgress(const Report& report) {
 
 class DownloadWorkerTest : public ::testing::Test {
  protected:
-  void SetUp() override { stopTransfers = false; }
-  void TearDown() override {
-    stopTransfers = false;
-    EXPECT_TRUE(WaitForDownloadWorkers());
-  }
+  void TearDown() override { EXPECT_TRUE(WaitForDownloadWorkers()); }
+
+  // The stop flag every job of the test shares, as a transfers window's workers do.
+  std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
 
   void StartCatalogue(ServerOptions options = {}) {
     catalogue_ = std::make_unique<catalogue::CatalogueServer>(std::move(options));
@@ -67,7 +66,7 @@ class DownloadWorkerTest : public ::testing::Test {
   Reports Download(const std::string& url, const std::string& destination,
                    std::shared_ptr<RecordingNotify> notify = nullptr) {
     if (!notify) notify = std::make_shared<RecordingNotify>();
-    DownloadWorker({7, notify, url, destination});
+    DownloadWorker({7, notify, url, destination, stop});
     EXPECT_TRUE(notify->IdsMatched());
     return notify->Reports();
   }
@@ -228,8 +227,8 @@ TEST_F(DownloadWorkerTest, StopAfterAChunkDeletesThePartialFileAndPostsNothingMo
   StartCatalogue();
   const std::string kept = ExistingDestination();
   auto notify = std::make_shared<RecordingNotify>();
-  notify->onReport = [](const Report& report) {
-    if (report.kind == Report::Progress && report.value == 10) stopTransfers = true;
+  notify->onReport = [stop = stop](const Report& report) {
+    if (report.kind == Report::Progress && report.value == 10) *stop = true;
   };
   const Reports reports = Download(SizedUrl(2'000'000), kept, notify);
   ASSERT_FALSE(reports.empty());
@@ -288,10 +287,10 @@ TEST_F(StallingServerTest, StopEndsATransferThatWaitsOnTheNetwork) {
   for (bool beforeHeaders : {false, true}) {
     SCOPED_TRACE(beforeHeaders ? "waiting for the headers" : "waiting for the body");
     StartStalling(beforeHeaders);
-    stopTransfers = false;
+    *stop = false;
     const std::string path = dir.File("stalled.mp3");
     auto notify = std::make_shared<RecordingNotify>();
-    ASSERT_TRUE(StartDownloadWorker({7, notify, SizedUrl(1'000'000), path}));
+    ASSERT_TRUE(StartDownloadWorker({7, notify, SizedUrl(1'000'000), path, stop}));
     if (beforeHeaders) {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     } else {
@@ -299,7 +298,7 @@ TEST_F(StallingServerTest, StopEndsATransferThatWaitsOnTheNetwork) {
     }
     const Reports before = notify->Reports();
     const auto stoppedAt = std::chrono::steady_clock::now();
-    stopTransfers = true;
+    *stop = true;
     ASSERT_TRUE(WaitForDownloadWorkers(std::chrono::seconds(10)));
     // Well before the server would send anything more (60 s).
     EXPECT_LT(std::chrono::steady_clock::now() - stoppedAt, std::chrono::seconds(5));
@@ -311,10 +310,10 @@ TEST_F(StallingServerTest, StopEndsATransferThatWaitsOnTheNetwork) {
 
 TEST_F(StallingServerTest, RequestAsksTheProxyForTheUrlAsVelmora) {
   StartStalling(false);
-  stopTransfers = false;
+  *stop = false;
   auto notify = std::make_shared<RecordingNotify>();
-  notify->onReport = [](const Report& report) {
-    if (report.kind == Report::Progress) stopTransfers = true;
+  notify->onReport = [stop = stop](const Report& report) {
+    if (report.kind == Report::Progress) *stop = true;
   };
   Download(SizedUrl(1'000'000), dir.File("asked.mp3"), notify);
   const auto seen = server_->Requests();

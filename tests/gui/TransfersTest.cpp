@@ -84,7 +84,7 @@ TEST_F(TransfersTest, ClosingWithOnlyConnectingRowsAsksNothingAndLeavesThemRunni
   Find<QPushButton>(transfers, "closeButton")->click();
   EXPECT_EQ(prompts.cancelTransfersPrompts, 0);
   EXPECT_FALSE(transfers->isVisible());
-  EXPECT_FALSE(stopTransfers.load());
+  EXPECT_FALSE(transfers->StopAsked());
   EXPECT_TRUE(QTest::qWaitFor([this] { return window->TransfersWindow() == nullptr; }, 5000))
       << "the main window forgets the closed window";
   EXPECT_EQ(RunningDownloadWorkers(), 1);
@@ -105,14 +105,14 @@ TEST_F(TransfersTest, ClosingWithADownloadingRowAsksFirstOnEveryClosePath) {
     close();
     EXPECT_EQ(prompts.cancelTransfersPrompts, asked + 1);
     EXPECT_TRUE(transfers->isVisible());
-    EXPECT_FALSE(stopTransfers.load());
+    EXPECT_FALSE(transfers->StopAsked());
     EXPECT_EQ(transfers->CellText(0, 1), "downloading");
   }
   EXPECT_EQ(RunningDownloadWorkers(), 1);
 
   prompts.cancelTransfersAnswers.push_back(true);  // "Yes"
   Find<QPushButton>(transfers, "closeButton")->click();
-  EXPECT_TRUE(stopTransfers.load());
+  EXPECT_TRUE(transfers->StopAsked());
   EXPECT_TRUE(QTest::qWaitFor([] { return RunningDownloadWorkers() == 0; }, 5000))
       << "the stopped download ends while the server still stalls";
   EXPECT_FALSE(FileExists(dir.File("slow.mp3")));

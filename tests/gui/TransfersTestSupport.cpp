@@ -44,7 +44,6 @@ void Answer(const LoopbackProxy& server, const httplib::Request& request,
 
 void TransfersTest::SetUp() {
   GuiTest::SetUp();
-  stopTransfers = false;
   server = std::make_unique<LoopbackProxy>(
       [this](const httplib::Request& request, httplib::Response& response) {
         Answer(*server, request, response);
@@ -60,7 +59,6 @@ void TransfersTest::TearDown() {
   EXPECT_TRUE(QTest::qWaitFor([] { return RunningDownloadWorkers() == 0; }, 60000));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   unsetenv("http_proxy");
-  stopTransfers = false;
   GuiTest::TearDown();
 }
 
