@@ -1,28 +1,31 @@
 #include "downloads/TransferMailbox.h"
 
-#include <QCoreApplication>
+#include <QMetaObject>
+
+#include "downloads/TransfersDlg.h"
 
 namespace velmora {
 
 void TransferMailbox::PostTransferStatus(int transferId, int status) {
-  Post(kTransferStatusEvent, transferId, status);
+  Post({TransferReport::Kind::Status, transferId, status});
 }
 
 void TransferMailbox::PostTransferProgress(int transferId, int percent) {
-  Post(kTransferProgressEvent, transferId, percent);
+  Post({TransferReport::Kind::Progress, transferId, percent});
 }
 
 void TransferMailbox::PostTransferDone(int transferId) {
-  Post(kTransferDoneEvent, transferId, 0);
+  Post({TransferReport::Kind::Done, transferId, 0});
 }
 
-// The lock keeps the window from being destroyed between the check and the post; events
+// The lock keeps the window from being destroyed between the check and the post; calls
 // already queued for it are discarded with it.
-void TransferMailbox::Post(QEvent::Type type, int transferId, int value) {
+void TransferMailbox::Post(TransferReport report) {
   std::lock_guard lock(mutex_);
-  if (window_ != nullptr) {
-    QCoreApplication::postEvent(window_, new TransferEvent(type, transferId, value));
-  }
+  if (window_ == nullptr) return;
+  CTransfersDlg* window = window_;
+  QMetaObject::invokeMethod(
+      window, [window, report] { window->ApplyReport(report); }, Qt::QueuedConnection);
 }
 
 void TransferMailbox::Detach() {

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QEvent>
-#include <QObject>
+#include <QPointer>
 
 #include <mutex>
 
@@ -9,26 +8,24 @@
 
 namespace velmora {
 
-// The workers' reports, numbered as the window messages they stand for.
-inline const QEvent::Type kTransferDoneEvent = static_cast<QEvent::Type>(QEvent::User + 0x105);
-inline const QEvent::Type kTransferProgressEvent = static_cast<QEvent::Type>(QEvent::User + 0x106);
-inline const QEvent::Type kTransferStatusEvent = static_cast<QEvent::Type>(QEvent::User + 0x107);
+class CTransfersDlg;
 
-// One report: wParam is the transfer id, lParam the status or percentage.
-class TransferEvent : public QEvent {
- public:
-  TransferEvent(QEvent::Type type, int id, int value)
-      : QEvent(type), transferId(id), lParam(value) {}
-  const int transferId;
-  const int lParam;
+// One worker's report as a value: a status (kTransferOpened, kTransferFailed), a percentage,
+// or the end of a whole download.
+struct TransferReport {
+  enum class Kind { Status, Progress, Done };
+  Kind kind = Kind::Status;
+  int transferId = 0;
+  int value = 0;  // the status or the percentage
 };
 
-// Carries the workers' reports to a window as posted events, handled on the GUI thread in
-// the order posted. Workers share it with the window, so it outlives either: once the window
-// has detached it (in its destructor, on the GUI thread), reports go nowhere.
+// Carries the workers' reports to a transfers window as queued calls, applied on the GUI
+// thread in the order posted; a worker never waits. Workers share it with the window, so it
+// outlives either: once the window has detached it (in its destructor, on the GUI thread),
+// reports go nowhere.
 class TransferMailbox : public TransferNotify {
  public:
-  explicit TransferMailbox(QObject* window) : window_(window) {}
+  explicit TransferMailbox(CTransfersDlg* window) : window_(window) {}
 
   void PostTransferStatus(int transferId, int status) override;
   void PostTransferProgress(int transferId, int percent) override;
@@ -37,10 +34,10 @@ class TransferMailbox : public TransferNotify {
   void Detach();
 
  private:
-  void Post(QEvent::Type type, int transferId, int value);
+  void Post(TransferReport report);
 
   std::mutex mutex_;
-  QObject* window_;
+  CTransfersDlg* window_;
 };
 
 }  // namespace velmora

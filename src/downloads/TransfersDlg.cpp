@@ -141,17 +141,18 @@ void CTransfersDlg::OnTransferDone(int transferId) {
   if (Row* row = FindRow(transferId)) SetStatus(*row, TransferStatus::Finished);
 }
 
-void CTransfersDlg::customEvent(QEvent* event) {
-  const QEvent::Type type = event->type();
-  if (type != kTransferStatusEvent && type != kTransferProgressEvent &&
-      type != kTransferDoneEvent) {
-    QDialog::customEvent(event);
-    return;
+void CTransfersDlg::ApplyReport(const TransferReport& report) {
+  switch (report.kind) {
+    case TransferReport::Kind::Status:
+      OnTransferStatus(report.transferId, report.value);
+      return;
+    case TransferReport::Kind::Progress:
+      OnTransferProgress(report.transferId, report.value);
+      return;
+    case TransferReport::Kind::Done:
+      OnTransferDone(report.transferId);
+      return;
   }
-  const auto* report = static_cast<TransferEvent*>(event);
-  if (type == kTransferStatusEvent) OnTransferStatus(report->transferId, report->lParam);
-  if (type == kTransferProgressEvent) OnTransferProgress(report->transferId, report->lParam);
-  if (type == kTransferDoneEvent) OnTransferDone(report->transferId);
 }
 
 // Finished and failed rows go; after a removal the same index is looked at again, so

@@ -24,6 +24,7 @@ namespace velmora {
 
 class CMainDlg;
 class TransferMailbox;
+struct TransferReport;
 
 // The player a finished download is handed to, as stored on Windows; read through the same
 // function as the setting.
@@ -68,11 +69,12 @@ class CTransfersDlg : public QDialog, public TransfersShutdown {
   void OnTransferStatus(int transferId, int status);
   void OnTransferProgress(int transferId, int percent);
   void OnTransferDone(int transferId);
+  // A worker's report, delivered on the GUI thread by the mailbox.
+  void ApplyReport(const TransferReport& report);
 
  protected:
   void reject() override;
   void resizeEvent(QResizeEvent* event) override;
-  void customEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
