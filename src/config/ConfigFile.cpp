@@ -43,10 +43,10 @@ struct ConfigEntry {
 
 using ConfigTable = std::array<ConfigEntry, kConfigEntryCount>;
 
-// The ten entries in the order the writer writes them. Built once, on first use, and only
-// read afterwards, so any thread may use it.
-const ConfigTable& Entries() {
-  static const ConfigTable table = {{
+// The ten entries in the order the writer writes them. Built on each use instead of kept
+// for the process: it is ten short texts, and no state outlives a call.
+ConfigTable Entries() {
+  return {{
       {kMetaSearchDomain, EngineSwitch{MetaSearch}},
       {kTrackIndexDomain, EngineSwitch{TrackIndex}},
       {std::string(kTrackIndexDomain) + " -filter", EngineSwitch{TrackIndexArtist}},
@@ -58,7 +58,6 @@ const ConfigTable& Entries() {
       {"winamp install directory", &SettingsValues::winampDir},
       {"default download directory", &SettingsValues::downloadDir},
   }};
-  return table;
 }
 
 std::string BoolText(bool value) {
@@ -91,14 +90,14 @@ void StoreValue(const ConfigField& field, std::string_view value, SettingsValues
 
 // One line without its LF. The value runs from the first "=\"" to the last quote, so a path
 // holding "=" or "\"" comes back whole, and a CR before the LF falls outside the value.
-void ApplyLine(std::string_view line, SettingsValues& values) {
+void ApplyLine(std::string_view line, const ConfigTable& entries, SettingsValues& values) {
   const std::size_t open = line.find("=\"");
   if (open == std::string_view::npos) return;
   const std::size_t close = line.rfind('"');
   // The last quote is the opening one: the entry never closes and is dropped.
   if (close == open + 1) return;
   const std::string_view key = line.substr(0, open);
-  for (const ConfigEntry& entry : Entries()) {
+  for (const ConfigEntry& entry : entries) {
     if (key == entry.key) {
       StoreValue(entry.field, line.substr(open + 2, close - open - 2), values);
       return;
@@ -114,9 +113,10 @@ std::string ConfigKey(int entry) {
 }
 
 void ParseConfigText(std::string_view text, SettingsValues& values) {
+  const ConfigTable entries = Entries();
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
-    ApplyLine(text.substr(0, end), values);
+    ApplyLine(text.substr(0, end), entries, values);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
   }
 }
