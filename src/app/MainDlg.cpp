@@ -19,6 +19,7 @@
 #include "config/ConfigFile.h"
 #include "config/OptionsDlg.h"
 #include "config/SetupDlg.h"
+#include "downloads/DownloadCommand.h"
 #include "playback/ResultsCommands.h"
 #include "resources/Resources.h"
 #include "resources/Strings.h"
@@ -76,6 +77,7 @@ CMainDlg::CMainDlg(QWidget* parent)
   hooks.editList = [this] { OnEditList(); };
   hooks.browse = [this] { OnBrowse(); };
   commands_ = new ResultsCommands(*ui_->resultsTree, std::move(hooks));
+  commands_->SetDownloadHandler([this](const SearchResult& result) { OnDownload(*this, result); });
 
   connect(ui_->browseButton, &QPushButton::clicked, this, &CMainDlg::OnBrowse);
   connect(ui_->optionsButton, &QPushButton::clicked, this, &CMainDlg::OnOptions);
