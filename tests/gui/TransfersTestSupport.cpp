@@ -56,7 +56,11 @@ void TransfersTest::SetUp() {
 
 void TransfersTest::TearDown() {
   delete transfersWnd.data();
-  server.reset();  // ends every stalled answer, so the workers end
+  // Ends every stalled answer, so the workers end. A stalled answer reads the proxy through
+  // `server` until the proxy's destructor has joined it, and reset() would empty the pointer
+  // before destroying the proxy; so the proxy goes first and the pointer after it.
+  delete server.get();
+  (void)server.release();
   EXPECT_TRUE(QTest::qWaitFor([] { return RunningDownloadWorkers() == 0; }, 60000));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   unsetenv("http_proxy");
