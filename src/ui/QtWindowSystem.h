@@ -12,9 +12,9 @@ namespace velmora {
 
 // Supplies the layout's window services for one Qt window and its direct children. A
 // window's size is its client size, which a frameless offscreen window and a decorated one
-// agree on. A widget's handle is its address, so a window anchors a control by passing the
-// widget pointer itself. Handles stay safe after the window is gone: they are only compared,
-// never dereferenced, until they are found among live widgets.
+// agree on. A widget's handle is its address as a QWidget (see SetAnchors below). Handles
+// stay safe after the window is gone: they are only compared, never dereferenced, until they
+// are found among live widgets.
 class QtWindowSystem : public WindowSystem {
  public:
   explicit QtWindowSystem(QWidget* window) : window_(window) {}

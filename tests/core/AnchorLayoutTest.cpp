@@ -88,7 +88,7 @@ constexpr int kReferenceHeight = 350;
 
 class MainWindowLayoutTest : public ::testing::Test {
  protected:
-  MainWindowLayoutTest() : resizer_(windows_) {
+  MainWindowLayoutTest() : layout_(windows_) {
     // The screen position of the dialog plays no part; only its size does.
     dialog_ = windows_.AddDialog({200, 100, 200 + kReferenceWidth, 100 + kReferenceHeight});
     for (const ControlRow& row : kMainWindow) {
@@ -97,20 +97,20 @@ class MainWindowLayoutTest : public ::testing::Test {
   }
 
   void AttachAndRegister() {
-    resizer_.Attach(dialog_);
+    layout_.Attach(dialog_);
     for (std::size_t i = 0; i < kMainWindow.size(); ++i) {
       const ControlRow& row = kMainWindow[i];
-      EXPECT_TRUE(resizer_.SetAnchor(controls_[i], row.horizontal, row.vertical)) << row.name;
+      EXPECT_TRUE(layout_.SetAnchor(controls_[i], row.horizontal, row.vertical)) << row.name;
     }
   }
 
   void ResizeTo(int width, int height) {
     windows_.Resize(dialog_, width, height);
-    resizer_.Reposition();
+    layout_.Reposition();
   }
 
   FakeWindows windows_;
-  AnchorLayout resizer_;
+  AnchorLayout layout_;
   WindowHandle dialog_ = nullptr;
   std::vector<WindowHandle> controls_;
 };
@@ -171,22 +171,22 @@ TEST_F(MainWindowLayoutTest, ReferenceSizeRestoresEveryRectangleExactly) {
 
 TEST_F(MainWindowLayoutTest, RepositionBeforeAttachMovesNothing) {
   windows_.Resize(dialog_, 900, 900);
-  resizer_.Reposition();
+  layout_.Reposition();
   EXPECT_TRUE(windows_.moves.empty());
 }
 
 TEST_F(MainWindowLayoutTest, RepositionAfterTheWindowIsGoneMovesNothing) {
   AttachAndRegister();
   windows_.Destroy(dialog_);
-  resizer_.Reposition();
+  layout_.Reposition();
   EXPECT_TRUE(windows_.moves.empty());
 }
 
 TEST_F(MainWindowLayoutTest, AttachToAHandleThatIsNoWindowRecordsNothing) {
   const int notAWindow = 0;
-  resizer_.Attach(&notAWindow);
-  EXPECT_FALSE(resizer_.SetAnchor(controls_[0], 3, 3));
-  resizer_.Reposition();
+  layout_.Attach(&notAWindow);
+  EXPECT_FALSE(layout_.SetAnchor(controls_[0], 3, 3));
+  layout_.Reposition();
   EXPECT_TRUE(windows_.moves.empty());
 }
 
@@ -194,9 +194,9 @@ TEST_F(MainWindowLayoutTest, UnknownControlChangesNoRecord) {
   // A control of another window is not among the snapshot's records.
   const WindowHandle elsewhere = windows_.AddDialog({0, 0, 100, 100});
   const WindowHandle stranger = windows_.AddChild(elsewhere, kMainWindow[0].rect);
-  resizer_.Attach(dialog_);
-  EXPECT_FALSE(resizer_.SetAnchor(stranger, 3, 3));
-  EXPECT_FALSE(resizer_.SetAnchor(nullptr, 3, 3));
+  layout_.Attach(dialog_);
+  EXPECT_FALSE(layout_.SetAnchor(stranger, 3, 3));
+  EXPECT_FALSE(layout_.SetAnchor(nullptr, 3, 3));
   // Every control, the "Edit list" button among them, kept code 0 and scales.
   ResizeTo(2 * kReferenceWidth, kReferenceHeight);
   EXPECT_EQ(windows_.RectOf(controls_[0]), (Rect{20, 10, 180, 33}));
@@ -208,7 +208,7 @@ TEST_F(MainWindowLayoutTest, SecondAttachTakesAFreshSnapshotAndDropsTheCodes) {
   const Rect options = windows_.RectOf(controls_[6]);
   ASSERT_EQ(options, (Rect{420, 300, 500, 323}));
 
-  resizer_.Attach(dialog_);  // reference is now 600 wide, "Options" at 420..500
+  layout_.Attach(dialog_);  // reference is now 600 wide, "Options" at 420..500
   ResizeTo(2 * (kReferenceWidth + 100), kReferenceHeight);
   EXPECT_EQ(windows_.RectOf(controls_[6]), (Rect{840, 300, 1000, 323}));
 }
