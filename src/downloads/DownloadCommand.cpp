@@ -19,7 +19,7 @@ CTransfersDlg* CreateTransfersWindow(CMainDlg& mainWnd) {
   auto* window = new CTransfersDlg(nullptr);
   window->setAttribute(Qt::WA_DeleteOnClose);
   transfersDlg = window;
-  window->SetMinTrackSize(QSize(400, 150));
+  window->setMinimumSize(QSize(400, 150));
   window->SetMainWnd(&mainWnd);
   window->show();
   return window;

@@ -2,14 +2,13 @@
 
 #include <QDialog>
 #include <QPointer>
-#include <QSize>
 
 #include <memory>
 #include <string>
 
 #include "app/AppState.h"
 #include "downloads/TransferItem.h"
-#include "ui/DialogResizer.h"
+#include "ui/AnchorLayout.h"
 #include "ui/QtWindowSystem.h"
 
 namespace Ui {
@@ -38,8 +37,6 @@ class CTransfersDlg : public QDialog, public TransfersShutdown {
   explicit CTransfersDlg(QWidget* parent = nullptr);
   ~CTransfersDlg() override;
 
-  // Set before the window is shown.
-  void SetMinTrackSize(QSize size);
   // The window told (queued) when this one closes.
   void SetMainWnd(CMainDlg* mainWnd);
 
@@ -85,7 +82,7 @@ class CTransfersDlg : public QDialog, public TransfersShutdown {
   QPointer<CMainDlg> mainWnd_;
   int nextTransferId_ = 0;
   QtWindowSystem windows_;
-  CDialogResizer resizer_;
+  AnchorLayout resizer_;
   std::shared_ptr<TransferMailbox> mailbox_;
 };
 
