@@ -49,7 +49,7 @@ CMainDlg::CMainDlg(QWidget* parent)
   ui_->resultsTree->Attach(&session_->Store());
   progressThrottle_ = new RepaintThrottle(ui_->progressBar);
   setWindowIcon(AppIcon());
-  setMinimumSize(minTrackSize_);
+  setMinimumSize(kMinimumSize);
   // The tree's own right-click, double-click and keys belong to the results commands.
   ResultsCommands::WindowHooks hooks;
   hooks.owner = this;
@@ -79,16 +79,18 @@ CMainDlg::~CMainDlg() {
 }
 
 void CMainDlg::RegisterAnchors() {
-  resizer_.SetAnchor(1016, kAnchorFixed, kAnchorFixed);
-  resizer_.SetAnchor(1018, kAnchorFixed, kAnchorFixed);
-  resizer_.SetAnchor(-1, kAnchorFixed, kAnchorFixed);
-  resizer_.SetAnchor(1020, kAnchorStretch, kAnchorFixed);
-  resizer_.SetAnchor(1013, kAnchorFixed, kAnchorFollow);
-  resizer_.SetAnchor(1014, kAnchorFixed, kAnchorFollow);
-  resizer_.SetAnchor(1021, kAnchorFollow, kAnchorFollow);
-  resizer_.SetAnchor(1015, kAnchorFollow, kAnchorFollow);
-  resizer_.SetAnchor(1032, kAnchorStretch, kAnchorStretch);
-  resizer_.SetAnchor(1038, kAnchorStretch, kAnchorFollow);
+  SetAnchors(resizer_, {
+                           {ui_->editListButton, kAnchorFixed, kAnchorFixed},
+                           {ui_->browseButton, kAnchorFixed, kAnchorFixed},
+                           {ui_->hintLabel, kAnchorFixed, kAnchorFixed},
+                           {ui_->listPathLabel, kAnchorStretch, kAnchorFixed},
+                           {ui_->searchButton, kAnchorFixed, kAnchorFollow},
+                           {ui_->exportButton, kAnchorFixed, kAnchorFollow},
+                           {ui_->optionsButton, kAnchorFollow, kAnchorFollow},
+                           {ui_->closeButton, kAnchorFollow, kAnchorFollow},
+                           {ui_->resultsTree, kAnchorStretch, kAnchorStretch},
+                           {ui_->progressBar, kAnchorStretch, kAnchorFollow},
+                       });
 }
 
 void CMainDlg::Initialise(FirstRun firstRun) {
@@ -163,7 +165,7 @@ bool CMainDlg::OpenListFile(const std::string& path) {
 void CMainDlg::OnEditList() {
   CListEditorDlg editor(this);
   editor.SetText(session_->ListText());
-  editor.SetMinTrackSize(QSize(256, 128));
+  editor.setMinimumSize(QSize(256, 128));
   if (editor.exec() != QDialog::Accepted) return;
 
   session_->SetListText(editor.Text());

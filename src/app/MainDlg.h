@@ -10,7 +10,7 @@
 #include "app/AppState.h"
 #include "config/FileIo.h"
 #include "search/SearchSession.h"
-#include "ui/DialogResizer.h"
+#include "ui/AnchorLayout.h"
 #include "ui/QtWindowSystem.h"
 #include "ui/RepaintThrottle.h"
 
@@ -113,13 +113,13 @@ class CMainDlg : public QWidget, private SearchProgress {
   void RunEnded() override;
 
   std::unique_ptr<Ui::MainDlg> ui_;
-  QSize minTrackSize_{484, 256};
+  static constexpr QSize kMinimumSize{484, 256};
   RepaintThrottle* progressThrottle_ = nullptr;
   ResultsCommands* commands_ =
       nullptr;  // owned by the tree  // steps come faster than the bar need paint
   bool haveResults_ = false;
   QtWindowSystem windows_;
-  CDialogResizer resizer_;
+  AnchorLayout resizer_;
   std::string startDir_;
 
   std::unique_ptr<SearchSession> session_;

@@ -16,7 +16,7 @@ namespace {
 CTransfersDlg* CreateTransfersWindow(CMainDlg& mainWnd) {
   auto* window = new CTransfersDlg(nullptr);
   window->setAttribute(Qt::WA_DeleteOnClose);
-  window->SetMinTrackSize(QSize(400, 150));
+  window->setMinimumSize(QSize(400, 150));
   window->SetMainWnd(&mainWnd);
   window->show();
   return window;

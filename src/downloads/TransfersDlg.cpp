@@ -43,9 +43,11 @@ CTransfersDlg::CTransfersDlg(QWidget* parent)
   connect(ui_->closeButton, &QPushButton::clicked, this, &CTransfersDlg::OnCancel);
 
   resizer_.Attach(QtWindowSystem::Handle(this));
-  resizer_.SetAnchor(1058, kAnchorStretch, kAnchorStretch);
-  resizer_.SetAnchor(1059, kAnchorFixed, kAnchorFollow);
-  resizer_.SetAnchor(2, kAnchorFollow, kAnchorFollow);
+  SetAnchors(resizer_, {
+                           {ui_->transferList, kAnchorStretch, kAnchorStretch},
+                           {ui_->cleanUpButton, kAnchorFixed, kAnchorFollow},
+                           {ui_->closeButton, kAnchorFollow, kAnchorFollow},
+                       });
 
   nextTransferId_ = 0;
 
@@ -62,10 +64,6 @@ CTransfersDlg::~CTransfersDlg() {
   // Workers still running report into the void from here on.
   mailbox_->Detach();
   if (mainWnd_) mainWnd_->ForgetTransfersShutdown(this);
-}
-
-void CTransfersDlg::SetMinTrackSize(QSize size) {
-  setMinimumSize(size);
 }
 
 void CTransfersDlg::SetMainWnd(CMainDlg* mainWnd) {

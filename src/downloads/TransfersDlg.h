@@ -2,7 +2,6 @@
 
 #include <QDialog>
 #include <QPointer>
-#include <QSize>
 
 #include <atomic>
 #include <memory>
@@ -10,7 +9,7 @@
 
 #include "app/AppState.h"
 #include "downloads/TransferItem.h"
-#include "ui/DialogResizer.h"
+#include "ui/AnchorLayout.h"
 #include "ui/QtWindowSystem.h"
 
 namespace Ui {
@@ -40,8 +39,6 @@ class CTransfersDlg : public QDialog, public TransfersShutdown {
   explicit CTransfersDlg(QWidget* parent = nullptr);
   ~CTransfersDlg() override;
 
-  // Set before the window is shown.
-  void SetMinTrackSize(QSize size);
   // The window told (queued) when this one closes.
   void SetMainWnd(CMainDlg* mainWnd);
 
@@ -90,7 +87,7 @@ class CTransfersDlg : public QDialog, public TransfersShutdown {
   QPointer<CMainDlg> mainWnd_;
   int nextTransferId_ = 0;
   QtWindowSystem windows_;
-  CDialogResizer resizer_;
+  AnchorLayout resizer_;
   std::shared_ptr<TransferMailbox> mailbox_;
   // Shared with this window's workers; set once the user confirms cancelling them.
   std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);

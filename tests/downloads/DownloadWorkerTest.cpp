@@ -304,7 +304,10 @@ TEST_F(StallingServerTest, StopEndsATransferThatWaitsOnTheNetwork) {
     EXPECT_LT(std::chrono::steady_clock::now() - stoppedAt, std::chrono::seconds(5));
     EXPECT_EQ(notify->Reports(), before) << "nothing after the stop";
     ExpectNothingAt(path);
-    server_.reset();
+    // A stalled answer reads the proxy through server_ until the proxy's destructor has
+    // joined it, and reset() would empty the pointer first: the proxy goes, then the pointer.
+    delete server_.get();
+    (void)server_.release();
   }
 }
 

@@ -100,7 +100,7 @@ TEST_F(ScreenshotTest, OptionsDialogShowsEveryControlWithItsCaption) {
 // Rows in each state, set by the reports a worker would post; none is started.
 TEST_F(ScreenshotTest, TransfersWindowShowsRowsInSeveralStates) {
   CTransfersDlg transfers;
-  transfers.SetMinTrackSize(QSize(400, 150));
+  transfers.setMinimumSize(QSize(400, 150));
   const char* names[] = {
       "Marlow Vance - Harbour Lights.mp3", "The Quiet Orchards - Night Day Shift.mp3",
       "Copperline & Sons - Railway Hymn.mp3", "Ylva Brennh\xC3\xB8lt - Fjordlys.mp3",

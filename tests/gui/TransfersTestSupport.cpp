@@ -55,7 +55,11 @@ void TransfersTest::SetUp() {
 
 void TransfersTest::TearDown() {
   if (window) delete window->TransfersWindow();
-  server.reset();  // ends every stalled answer, so the workers end
+  // Ends every stalled answer, so the workers end. A stalled answer reads the proxy through
+  // `server` until the proxy's destructor has joined it, and reset() would empty the pointer
+  // before destroying the proxy; so the proxy goes first and the pointer after it.
+  delete server.get();
+  (void)server.release();
   EXPECT_TRUE(QTest::qWaitFor([] { return RunningDownloadWorkers() == 0; }, 60000));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   unsetenv("http_proxy");
@@ -65,7 +69,7 @@ void TransfersTest::TearDown() {
 CTransfersDlg* TransfersTest::OpenTransfers() {
   auto* transfers = new CTransfersDlg(nullptr);
   transfers->setAttribute(Qt::WA_DeleteOnClose);
-  transfers->SetMinTrackSize(QSize(400, 150));
+  transfers->setMinimumSize(QSize(400, 150));
   transfers->SetMainWnd(window.get());
   transfers->show();
   EXPECT_TRUE(QTest::qWaitForWindowExposed(transfers));
