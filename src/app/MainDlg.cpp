@@ -248,6 +248,7 @@ void CMainDlg::OnSearch() {
 }
 
 void CMainDlg::RunStepped(bool advance) {
+  Tree().ChangedByRun();
   OnSearchStep(advance);
 }
 

@@ -6,7 +6,8 @@
 
 namespace velmora {
 
-ResultsTree::ResultsTree(QWidget* parent) : QTreeView(parent) {
+ResultsTree::ResultsTree(QWidget* parent)
+    : QTreeView(parent), repaintThrottle_(new RepaintThrottle(this)) {
   setHeaderHidden(true);
   setRootIsDecorated(true);
   setUniformRowHeights(true);  // keeps huge term lists fast to lay out
@@ -41,6 +42,10 @@ void ResultsTree::Select(TreeItem item) {
   if (!model_) return;
   const QModelIndex index = model_->IndexOf(item);
   if (index.isValid()) setCurrentIndex(index);
+}
+
+void ResultsTree::ChangedByRun() {
+  repaintThrottle_->Changed();
 }
 
 void ResultsTree::ScrollToSelected() {

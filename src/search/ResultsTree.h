@@ -3,6 +3,7 @@
 #include <QTreeView>
 
 #include "search/ResultsModel.h"
+#include "ui/RepaintThrottle.h"
 #include "ui/TextBridge.h"
 
 namespace velmora {
@@ -42,10 +43,14 @@ class ResultsTree : public QTreeView {
   QRect LabelRect(TreeItem item) const;
   // Scrolls the current item into view.
   void ScrollToSelected();
+  // A search run has changed the store: its changes come in rapid series, so the tree
+  // repaints them at a steady pace.
+  void ChangedByRun();
 
  private:
   ResultsModel* model_ = nullptr;
   ListEncoding termEncoding_ = ListEncoding::Utf8;
+  RepaintThrottle* repaintThrottle_;
 };
 
 }  // namespace velmora
