@@ -42,7 +42,11 @@ CMainDlg::CMainDlg(QWidget* parent)
   // Workers wake the session from their threads; the queued call runs its delivery here.
   session_ = std::make_unique<SearchSession>([this] {
     QMetaObject::invokeMethod(
-        this, [this] { session_->Deliver(); }, Qt::QueuedConnection);
+        this,
+        [this] {
+          if (session_) session_->Deliver();
+        },
+        Qt::QueuedConnection);
   });
   session_->SetProgress(this);
   ui_->setupUi(this);
