@@ -21,10 +21,12 @@ CListEditorDlg::CListEditorDlg(QWidget* parent)
   connect(ui_->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
   resizer_.Attach(QtWindowSystem::Handle(this));
-  resizer_.SetAnchor(1020, kAnchorStretch, kAnchorStretch);
-  resizer_.SetAnchor(1042, kAnchorFixed, kAnchorFollow);
-  resizer_.SetAnchor(1, kAnchorFollow, kAnchorFollow);
-  resizer_.SetAnchor(2, kAnchorFollow, kAnchorFollow);
+  SetAnchors(resizer_, {
+                           {ui_->listEdit, kAnchorStretch, kAnchorStretch},
+                           {ui_->saveListCheck, kAnchorFixed, kAnchorFollow},
+                           {ui_->applyButton, kAnchorFollow, kAnchorFollow},
+                           {ui_->cancelButton, kAnchorFollow, kAnchorFollow},
+                       });
   ui_->listEdit->setFocus();
 }
 
@@ -51,10 +53,6 @@ std::string CListEditorDlg::Text() const {
 
 bool CListEditorDlg::SaveListChecked() const {
   return ui_->saveListCheck->isChecked();
-}
-
-void CListEditorDlg::SetMinTrackSize(QSize size) {
-  setMinimumSize(size);
 }
 
 void CListEditorDlg::resizeEvent(QResizeEvent* event) {

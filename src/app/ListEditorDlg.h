@@ -1,12 +1,11 @@
 #pragma once
 
 #include <QDialog>
-#include <QSize>
 
 #include <memory>
 #include <string>
 
-#include "ui/DialogResizer.h"
+#include "ui/AnchorLayout.h"
 #include "ui/QtWindowSystem.h"
 #include "ui/TextBridge.h"
 
@@ -30,7 +29,6 @@ class CListEditorDlg : public QDialog {
   void SetText(const std::string& listText);
   std::string Text() const;
   bool SaveListChecked() const;
-  void SetMinTrackSize(QSize size);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -38,7 +36,7 @@ class CListEditorDlg : public QDialog {
  private:
   std::unique_ptr<Ui::ListEditorDlg> ui_;
   QtWindowSystem windows_;
-  CDialogResizer resizer_;
+  AnchorLayout resizer_;
   std::string original_;  // the list as it was given
   ListEncoding encoding_ = ListEncoding::Utf8;
   QString shown_;  // what the edit box held before any change

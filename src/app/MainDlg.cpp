@@ -19,6 +19,7 @@
 #include "config/ConfigFile.h"
 #include "config/OptionsDlg.h"
 #include "config/SetupDlg.h"
+#include "downloads/DownloadCommand.h"
 #include "playback/ResultsCommands.h"
 #include "resources/Resources.h"
 #include "resources/Strings.h"
@@ -68,7 +69,7 @@ CMainDlg::CMainDlg(QWidget* parent)
   ui_->setupUi(this);
   progressThrottle_ = new RepaintThrottle(ui_->progressBar);
   setWindowIcon(AppIcon());
-  setMinimumSize(minTrackSize_);
+  setMinimumSize(kMinimumSize);
   // The tree's own right-click, double-click and keys belong to the results commands.
   ResultsCommands::WindowHooks hooks;
   hooks.owner = this;
@@ -76,6 +77,7 @@ CMainDlg::CMainDlg(QWidget* parent)
   hooks.editList = [this] { OnEditList(); };
   hooks.browse = [this] { OnBrowse(); };
   commands_ = new ResultsCommands(*ui_->resultsTree, std::move(hooks));
+  commands_->SetDownloadHandler([this](const SearchResult& result) { OnDownload(*this, result); });
 
   connect(ui_->browseButton, &QPushButton::clicked, this, &CMainDlg::OnBrowse);
   connect(ui_->optionsButton, &QPushButton::clicked, this, &CMainDlg::OnOptions);
@@ -101,16 +103,18 @@ void CMainDlg::WindowNotify::PostSearchDone(int runId) {
 }
 
 void CMainDlg::RegisterAnchors() {
-  resizer_.SetAnchor(1016, kAnchorFixed, kAnchorFixed);
-  resizer_.SetAnchor(1018, kAnchorFixed, kAnchorFixed);
-  resizer_.SetAnchor(-1, kAnchorFixed, kAnchorFixed);
-  resizer_.SetAnchor(1020, kAnchorStretch, kAnchorFixed);
-  resizer_.SetAnchor(1013, kAnchorFixed, kAnchorFollow);
-  resizer_.SetAnchor(1014, kAnchorFixed, kAnchorFollow);
-  resizer_.SetAnchor(1021, kAnchorFollow, kAnchorFollow);
-  resizer_.SetAnchor(1015, kAnchorFollow, kAnchorFollow);
-  resizer_.SetAnchor(1032, kAnchorStretch, kAnchorStretch);
-  resizer_.SetAnchor(1038, kAnchorStretch, kAnchorFollow);
+  SetAnchors(resizer_, {
+                           {ui_->editListButton, kAnchorFixed, kAnchorFixed},
+                           {ui_->browseButton, kAnchorFixed, kAnchorFixed},
+                           {ui_->hintLabel, kAnchorFixed, kAnchorFixed},
+                           {ui_->listPathLabel, kAnchorStretch, kAnchorFixed},
+                           {ui_->searchButton, kAnchorFixed, kAnchorFollow},
+                           {ui_->exportButton, kAnchorFixed, kAnchorFollow},
+                           {ui_->optionsButton, kAnchorFollow, kAnchorFollow},
+                           {ui_->closeButton, kAnchorFollow, kAnchorFollow},
+                           {ui_->resultsTree, kAnchorStretch, kAnchorStretch},
+                           {ui_->progressBar, kAnchorStretch, kAnchorFollow},
+                       });
 }
 
 void CMainDlg::Initialise(FirstRun firstRun) {
@@ -190,7 +194,7 @@ bool CMainDlg::OpenListFile(const std::string& path) {
 void CMainDlg::OnEditList() {
   CListEditorDlg editor(this);
   editor.SetText(listText);
-  editor.SetMinTrackSize(QSize(256, 128));
+  editor.setMinimumSize(QSize(256, 128));
   if (editor.exec() != QDialog::Accepted) return;
 
   listText = editor.Text();

@@ -8,7 +8,7 @@
 
 #include "config/FileIo.h"
 #include "search/SearchRun.h"
-#include "ui/DialogResizer.h"
+#include "ui/AnchorLayout.h"
 #include "ui/QtWindowSystem.h"
 #include "ui/RepaintThrottle.h"
 
@@ -97,14 +97,14 @@ class CMainDlg : public QWidget {
   void WaitForEveryRun();
 
   std::unique_ptr<Ui::MainDlg> ui_;
-  QSize minTrackSize_{484, 256};
+  static constexpr QSize kMinimumSize{484, 256};
   RepaintThrottle* progressThrottle_ = nullptr;
   ResultsCommands* commands_ =
       nullptr;  // owned by the tree  // steps come faster than the bar need paint
   std::string listPath_;
   bool haveResults_ = false;
   QtWindowSystem windows_;
-  CDialogResizer resizer_;
+  AnchorLayout resizer_;
   std::string startDir_;
 
   // Posts the workers' reports to this window as events, handled in the order posted.

@@ -1,6 +1,7 @@
 #include "config/ConfigFile.h"
 
 #include <array>
+#include <variant>
 
 #include "config/FileIo.h"
 #include "engines/EngineDomains.h"
@@ -9,40 +10,67 @@
 namespace velmora {
 namespace {
 
-using KeyTable = std::array<std::string, kConfigEntryCount>;
+// An engine's on/off switch: one element of SettingsValues::engineEnabled.
+struct EngineSwitch {
+  EngineIndex engine;
+};
 
-KeyTable AllKeys() {
-  KeyTable keys;
-  for (int entry = 0; entry < kConfigEntryCount; ++entry) keys[entry] = ConfigKey(entry);
-  return keys;
+// The field an entry fills. Its C++ type is the entry's type: it gives the key's type tag and
+// how the value is written and read, so the tag and the field cannot disagree.
+using ConfigField = std::variant<EngineSwitch, bool SettingsValues::*, int SettingsValues::*,
+                                 std::string SettingsValues::*>;
+
+template <class... Handlers>
+struct Overloaded : Handlers... {
+  using Handlers::operator()...;
+};
+
+std::string TypeTag(const ConfigField& field) {
+  return std::visit(Overloaded{[](EngineSwitch) { return "(bool)"; },
+                               [](bool SettingsValues::*) { return "(bool)"; },
+                               [](int SettingsValues::*) { return "(int)"; },
+                               [](std::string SettingsValues::*) { return "(CString)"; }},
+                    field);
+}
+
+struct ConfigEntry {
+  ConfigEntry(const std::string& name, ConfigField entryField)
+      : key(TypeTag(entryField) + name), field(entryField) {}
+
+  std::string key;  // the whole key text, type tag first, as config.ini spells it
+  ConfigField field;
+};
+
+using ConfigTable = std::array<ConfigEntry, kConfigEntryCount>;
+
+// The ten entries in the order the writer writes them. Built on each use instead of kept
+// for the process: it is ten short texts, and no state outlives a call.
+ConfigTable Entries() {
+  return {{
+      {kMetaSearchDomain, EngineSwitch{MetaSearch}},
+      {kTrackIndexDomain, EngineSwitch{TrackIndex}},
+      {std::string(kTrackIndexDomain) + " -filter", EngineSwitch{TrackIndexArtist}},
+      {kBlogPlaylistsDomain, EngineSwitch{BlogPlaylists}},
+      {"save mp3 files only", &SettingsValues::saveMp3Only},
+      {"minimum song length (sec)", &SettingsValues::minSongLength},
+      {"maximum song length (sec)", &SettingsValues::maxSongLength},
+      {"maximum searches", &SettingsValues::maxSearches},
+      {"winamp install directory", &SettingsValues::winampDir},
+      {"default download directory", &SettingsValues::downloadDir},
+  }};
 }
 
 std::string BoolText(bool value) {
   return value ? "1" : "0";
 }
 
-std::string ValueText(int entry, const SettingsValues& values) {
-  switch (entry) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-      return BoolText(values.engineEnabled[entry]);
-    case 4:
-      return BoolText(values.saveMp3Only);
-    case 5:
-      return std::to_string(values.minSongLength);
-    case 6:
-      return std::to_string(values.maxSongLength);
-    case 7:
-      return std::to_string(values.maxSearches);
-    case 8:
-      return values.winampDir;
-    case 9:
-      return values.downloadDir;
-    default:
-      return "";
-  }
+std::string ValueText(const ConfigField& field, const SettingsValues& values) {
+  return std::visit(
+      Overloaded{[&](EngineSwitch engine) { return BoolText(values.engineEnabled[engine.engine]); },
+                 [&](bool SettingsValues::*member) { return BoolText(values.*member); },
+                 [&](int SettingsValues::*member) { return std::to_string(values.*member); },
+                 [&](std::string SettingsValues::*member) { return values.*member; }},
+      field);
 }
 
 // Only a first byte "1" is true, so "true" or an empty value reads as false.
@@ -50,49 +78,28 @@ bool ParseBool(std::string_view value) {
   return !value.empty() && value.front() == '1';
 }
 
-void StoreValue(int entry, std::string_view value, SettingsValues& values) {
-  switch (entry) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-      values.engineEnabled[entry] = ParseBool(value);
-      break;
-    case 4:
-      values.saveMp3Only = ParseBool(value);
-      break;
-    case 5:
-      values.minSongLength = AtoiPrefix(value);
-      break;
-    case 6:
-      values.maxSongLength = AtoiPrefix(value);
-      break;
-    case 7:
-      values.maxSearches = AtoiPrefix(value);
-      break;
-    case 8:
-      values.winampDir = value;
-      break;
-    case 9:
-      values.downloadDir = value;
-      break;
-    default:
-      break;
-  }
+void StoreValue(const ConfigField& field, std::string_view value, SettingsValues& values) {
+  std::visit(Overloaded{[&](EngineSwitch engine) {
+                          values.engineEnabled[engine.engine] = ParseBool(value);
+                        },
+                        [&](bool SettingsValues::*member) { values.*member = ParseBool(value); },
+                        [&](int SettingsValues::*member) { values.*member = AtoiPrefix(value); },
+                        [&](std::string SettingsValues::*member) { values.*member = value; }},
+             field);
 }
 
 // One line without its LF. The value runs from the first "=\"" to the last quote, so a path
 // holding "=" or "\"" comes back whole, and a CR before the LF falls outside the value.
-void ApplyLine(std::string_view line, const KeyTable& keys, SettingsValues& values) {
+void ApplyLine(std::string_view line, const ConfigTable& entries, SettingsValues& values) {
   const std::size_t open = line.find("=\"");
   if (open == std::string_view::npos) return;
   const std::size_t close = line.rfind('"');
   // The last quote is the opening one: the entry never closes and is dropped.
   if (close == open + 1) return;
   const std::string_view key = line.substr(0, open);
-  for (int entry = 0; entry < kConfigEntryCount; ++entry) {
-    if (key == keys[entry]) {
-      StoreValue(entry, line.substr(open + 2, close - open - 2), values);
+  for (const ConfigEntry& entry : entries) {
+    if (key == entry.key) {
+      StoreValue(entry.field, line.substr(open + 2, close - open - 2), values);
       return;
     }
   }
@@ -101,45 +108,23 @@ void ApplyLine(std::string_view line, const KeyTable& keys, SettingsValues& valu
 }  // namespace
 
 std::string ConfigKey(int entry) {
-  switch (entry) {
-    case 0:
-      return std::string("(bool)") + kMetaSearchDomain;
-    case 1:
-      return std::string("(bool)") + kTrackIndexDomain;
-    case 2:
-      return std::string("(bool)") + kTrackIndexDomain + " -filter";
-    case 3:
-      return std::string("(bool)") + kBlogPlaylistsDomain;
-    case 4:
-      return "(bool)save mp3 files only";
-    case 5:
-      return "(int)minimum song length (sec)";
-    case 6:
-      return "(int)maximum song length (sec)";
-    case 7:
-      return "(int)maximum searches";
-    case 8:
-      return "(CString)winamp install directory";
-    case 9:
-      return "(CString)default download directory";
-    default:
-      return "";
-  }
+  if (entry < 0 || entry >= kConfigEntryCount) return "";
+  return Entries()[static_cast<std::size_t>(entry)].key;
 }
 
 void ParseConfigText(std::string_view text, SettingsValues& values) {
-  const KeyTable keys = AllKeys();
+  const ConfigTable entries = Entries();
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
-    ApplyLine(text.substr(0, end), keys, values);
+    ApplyLine(text.substr(0, end), entries, values);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
   }
 }
 
 std::string FormatConfigText(const SettingsValues& values) {
   std::string text;
-  for (int entry = 0; entry < kConfigEntryCount; ++entry) {
-    text += ConfigKey(entry) + "=\"" + ValueText(entry, values) + "\"\r\n";
+  for (const ConfigEntry& entry : Entries()) {
+    text += entry.key + "=\"" + ValueText(entry.field, values) + "\"\r\n";
   }
   return text;
 }

@@ -15,6 +15,8 @@ namespace {
 // Links are followed at most this often before the path counts as a loop (as the kernel does).
 constexpr int kMaxSymlinkHops = 40;
 constexpr char kNotRegularFile[] = "not a regular file";
+// How much one read() asks for; the buffer lives on the reading thread's stack.
+constexpr std::size_t kReadChunkBytes = 64 * 1024;
 
 std::string SystemReason(int error) {
   return std::generic_category().message(error);
@@ -52,7 +54,7 @@ std::string NonRegularFileReason(mode_t mode) {
 }
 
 int ReadAll(int fd, std::string& out) {
-  char buffer[64 * 1024];
+  char buffer[kReadChunkBytes];
   for (;;) {
     const ssize_t count = ::read(fd, buffer, sizeof buffer);
     if (count > 0) {

@@ -3,13 +3,10 @@
 #include <string_view>
 
 #include "engines/QueryUrl.h"
+#include "engines/WebRequest.h"
 
 namespace velmora {
 namespace {
-
-constexpr char kUserAgent[] = "Velmora/1.0";
-// Neither a page URL nor a redirect may lead anywhere but to a web server (no file:, no ftp:).
-constexpr char kWebProtocols[] = "http,https";
 
 // Where the write callback puts one request's body.
 struct PageSink {
@@ -45,36 +42,21 @@ std::size_t AppendWithoutLineFeeds(char* data, std::size_t size, std::size_t cou
   return total;
 }
 
-// Every option must take; a libcurl that refuses one (say, the protocol restriction) must
-// not send the request without it. No proxy is set here: libcurl reads http_proxy,
-// https_proxy and no_proxy from the environment itself.
+// The options of every web request, then what only a page request has: the overall time
+// limit, the size cap and the write into the page. Every option must take; a libcurl that
+// refuses one must not send the request without it.
 bool ConfigureGet(CURL* curl, const std::string& url, PageSink& sink, char* errorText,
                   const FetchLimits& limits) {
-  const CURLcode results[] = {
-      curl_easy_setopt(curl, CURLOPT_URL, url.c_str()),
-      curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L),
-      curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent),
-      curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, kWebProtocols),
-      curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, kWebProtocols),
-      curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L),
-      curl_easy_setopt(curl, CURLOPT_MAXREDIRS, limits.maxRedirects),
-      curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, limits.connectTimeoutSec),
-      curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, limits.totalTimeoutMs),
-      curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedLimitBytes),
-      curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedTimeSec),
-      // An announced size over the cap fails before the body is read.
-      curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
-                       static_cast<curl_off_t>(limits.maxPageBytes)),
-      // Worker threads must not get signals from libcurl's time-outs.
-      curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L),
-      curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText),
-      curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &AppendWithoutLineFeeds),
-      curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<void*>(&sink)),
-  };
-  for (CURLcode result : results) {
-    if (result != CURLE_OK) return false;
-  }
-  return true;
+  return SetWebGetOptions(curl, url, limits) &&
+         AllOptionsTook({
+             curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, limits.totalTimeoutMs),
+             // An announced size over the cap fails before the body is read.
+             curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
+                              static_cast<curl_off_t>(limits.maxPageBytes)),
+             curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText),
+             curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &AppendWithoutLineFeeds),
+             curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<void*>(&sink)),
+         });
 }
 
 // libcurl's detailed text when it wrote one, else its text for the code.

@@ -48,19 +48,16 @@ Rect QtWindowSystem::ChildRect(WindowHandle, WindowHandle child) const {
   return widget ? ToRect(widget->geometry()) : Rect{};
 }
 
-WindowHandle QtWindowSystem::DialogItem(WindowHandle window, int controlId) const {
-  if (!IsWindow(window)) return nullptr;
-  for (QWidget* child : DirectChildren()) {
-    QVariant id = child->property(kControlIdProperty);
-    if (id.isValid() && id.toInt() == controlId) return Handle(child);
-  }
-  return nullptr;
-}
-
 void QtWindowSystem::Move(WindowHandle child, const Rect& rect) {
   if (QWidget* widget = Resolve(child)) {
     widget->setGeometry(rect.left, rect.top, rect.Width(), rect.Height());
     widget->update();
+  }
+}
+
+void SetAnchors(AnchorLayout& layout, std::initializer_list<WidgetAnchor> anchors) {
+  for (const WidgetAnchor& anchor : anchors) {
+    layout.SetAnchor(QtWindowSystem::Handle(anchor.control), anchor.horizontal, anchor.vertical);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "downloads/ConfirmCancelDlg.h"
 #include "playback/PlaylistPromptDlg.h"
 
 namespace velmora {
@@ -45,6 +46,11 @@ class DialogPrompts : public UserPrompts {
     return prompt.exec() == QDialog::Accepted;
   }
 
+  bool ConfirmCancelTransfers(QWidget* owner) override {
+    CConfirmCancelDlg confirm(owner);
+    return confirm.exec() == QDialog::Accepted;
+  }
+
  private:
   static std::optional<QString> RunFileDialog(QWidget* owner, const FileDialogRequest& request,
                                               QFileDialog::AcceptMode mode) {
@@ -66,6 +72,10 @@ UserPrompts* installed = nullptr;
 }  // namespace
 
 bool UserPrompts::ConfirmOpenPlaylist(QWidget*) {
+  return false;
+}
+
+bool UserPrompts::ConfirmCancelTransfers(QWidget*) {
   return false;
 }
 

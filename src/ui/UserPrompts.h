@@ -34,6 +34,9 @@ class UserPrompts {
   // The prompt after an export: true for "OK" (open the playlist in the default media
   // player), false for "Cancel" or Esc. Prompts that cannot ask answer "Cancel".
   virtual bool ConfirmOpenPlaylist(QWidget* owner);
+  // "Active Transfers", before closing on running downloads: true for "Yes" (cancel them),
+  // false for "Cancel", Esc or the close box. Prompts that cannot ask answer "Cancel".
+  virtual bool ConfirmCancelTransfers(QWidget* owner);
 };
 
 // The prompts in use: the real dialogs unless SetPrompts installed others.

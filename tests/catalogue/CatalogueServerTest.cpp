@@ -4,6 +4,9 @@
 #include <chrono>
 #include <thread>
 
+#include "CatalogueRoutes.h"
+#include "EnginePages.h"
+#include "Mp3Stream.h"
 #include "catalogue/CatalogueHits.h"
 #include "catalogue/PageScan.h"
 #include "catalogue/ServerTestSupport.h"
@@ -164,6 +167,28 @@ TEST_F(CatalogueServerTest, RangeRequestsGetTheWholeFile) {
   curl_easy_cleanup(curl);
   EXPECT_EQ(status, 200);
   ExpectMp3OfLength(body, 12);
+}
+
+// Downloads of any size are tested and measured against streams of an exact byte count.
+TEST_F(CatalogueServerTest, SizedFilesAreStreamsOfExactlyTheirByteCount) {
+  StartServer();
+  const std::string host = "http://" + std::string(catalogue::kFileHost);
+  for (std::uint64_t bytes : {0ull, 1ull, 1024ull, 1000003ull}) {
+    SCOPED_TRACE(bytes);
+    const Fetched file = CurlGet(host + catalogue::SizedFilePath(bytes));
+    ASSERT_EQ(file.code, CURLE_OK);
+    EXPECT_EQ(file.status, 200);
+    EXPECT_EQ(file.Header("Content-Length"), std::to_string(bytes));
+    ASSERT_EQ(file.body.size(), bytes);
+    std::string frames;  // the catalogue's silent stream, cut at the byte count
+    while (frames.size() < bytes) frames += catalogue::Mp3BytesAt(frames.size(), bytes);
+    EXPECT_TRUE(file.body == frames);
+  }
+  for (const char* path : {"/sized/.mp3", "/sized/12x.mp3", "/sized/12", "/sized/-1.mp3",
+                           "/sized/99999999999999999999.mp3"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(CurlGet(host + path).status, 404);
+  }
 }
 
 }  // namespace

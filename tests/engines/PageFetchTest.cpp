@@ -13,6 +13,7 @@
 #include "engines/EngineDomains.h"
 #include "engines/EngineIndex.h"
 #include "engines/QueryUrl.h"
+#include "support/CurlEnvironment.h"
 #include "support/TempDir.h"
 
 namespace velmora {
@@ -20,16 +21,6 @@ namespace {
 
 using velmora::testing::LoopbackProxy;
 using velmora::testing::SeenRequest;
-
-// The program initialises libcurl once at start-up; so does this test program.
-class CurlEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { ASSERT_EQ(curl_global_init(CURL_GLOBAL_DEFAULT), CURLE_OK); }
-  void TearDown() override { curl_global_cleanup(); }
-};
-
-[[maybe_unused]] ::testing::Environment* const kCurlEnvironment =
-    ::testing::AddGlobalTestEnvironment(new CurlEnvironment);
 
 // The engines are reached only by their fixed host names, so the tests reach them the way a
 // user behind a proxy would: http_proxy points libcurl at the loopback server.

@@ -26,6 +26,14 @@ std::optional<QString> NextAnswer(std::deque<std::optional<QString>>& answers) {
   return given ? std::optional<QString>(path) : std::nullopt;
 }
 
+// The next scripted yes-or-no answer; an empty queue answers "Cancel".
+bool NextYes(std::deque<bool>& answers) {
+  if (answers.empty()) return false;
+  const bool answer = answers.front();
+  answers.pop_front();
+  return answer;
+}
+
 }  // namespace
 
 std::optional<QString> ScriptedPrompts::OpenFile(QWidget*, const FileDialogRequest& request) {
@@ -51,10 +59,12 @@ void ScriptedPrompts::Message(QWidget*, MessageKind kind, const QString& title,
 
 bool ScriptedPrompts::ConfirmOpenPlaylist(QWidget*) {
   ++playlistPrompts;
-  if (playlistPromptAnswers.empty()) return false;
-  const bool answer = playlistPromptAnswers.front();
-  playlistPromptAnswers.pop_front();
-  return answer;
+  return NextYes(playlistPromptAnswers);
+}
+
+bool ScriptedPrompts::ConfirmCancelTransfers(QWidget*) {
+  ++cancelTransfersPrompts;
+  return NextYes(cancelTransfersAnswers);
 }
 
 void WhenModal(const std::function<void(QWidget*)>& action, const char* className) {

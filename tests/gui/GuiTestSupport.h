@@ -41,6 +41,8 @@ class ScriptedPrompts : public UserPrompts {
   std::vector<Message> messages;
   std::deque<bool> playlistPromptAnswers;  // an empty queue answers "Cancel"
   int playlistPrompts = 0;
+  std::deque<bool> cancelTransfersAnswers;  // "Yes" is true; an empty queue answers "Cancel"
+  int cancelTransfersPrompts = 0;
 
   std::optional<QString> OpenFile(QWidget* owner, const FileDialogRequest& request) override;
   std::optional<QString> SaveFile(QWidget* owner, const FileDialogRequest& request) override;
@@ -49,6 +51,7 @@ class ScriptedPrompts : public UserPrompts {
   void Message(QWidget* owner, MessageKind kind, const QString& title,
                const QString& text) override;
   bool ConfirmOpenPlaylist(QWidget* owner) override;
+  bool ConfirmCancelTransfers(QWidget* owner) override;
 };
 
 // Runs action on the next modal dialog of the given class (or any, when className is empty)

@@ -281,7 +281,7 @@ TEST_F(ListEditorTest, EnterStartsANewLineAndEscapeCancels) {
 
 TEST_F(ListEditorTest, KeepsItsMinimumSizeAndAnchorsItsControls) {
   CListEditorDlg editor;
-  editor.SetMinTrackSize(QSize(256, 128));
+  editor.setMinimumSize(QSize(256, 128));
   editor.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
   const char* names[] = {"listEdit", "saveListCheck", "applyButton", "cancelButton"};

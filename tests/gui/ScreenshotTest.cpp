@@ -6,10 +6,14 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTreeWidget>
 
 #include "GuiTestSupport.h"
 #include "app/MainDlg.h"
 #include "config/OptionsDlg.h"
+#include "downloads/ConfirmCancelDlg.h"
+#include "downloads/DownloadWorker.h"
+#include "downloads/TransfersDlg.h"
 #include "playback/PlaylistPromptDlg.h"
 
 namespace velmora::testing {
@@ -91,6 +95,44 @@ TEST_F(ScreenshotTest, OptionsDialogShowsEveryControlWithItsCaption) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&options));
   ExpectCaptionsFit(&options);
   EXPECT_TRUE(options.grab().save(ScreenshotDir() + "/options-dialog.png"));
+}
+
+// Rows in each state, set by the reports a worker would post; none is started.
+TEST_F(ScreenshotTest, TransfersWindowShowsRowsInSeveralStates) {
+  CTransfersDlg transfers;
+  transfers.setMinimumSize(QSize(400, 150));
+  const char* names[] = {
+      "Marlow Vance - Harbour Lights.mp3", "The Quiet Orchards - Night Day Shift.mp3",
+      "Copperline & Sons - Railway Hymn.mp3", "Ylva Brennh\xC3\xB8lt - Fjordlys.mp3",
+      "Deep Field Radio - Station ID.mp3"};
+  for (const char* name : names)
+    transfers.AddTransfer(name, "http://files.example/x.mp3", "", false);
+  transfers.OnTransferStatus(0, kTransferOpened);
+  transfers.OnTransferProgress(0, 100);
+  transfers.OnTransferDone(0);
+  transfers.OnTransferStatus(1, kTransferOpened);
+  transfers.OnTransferProgress(1, 42);
+  transfers.OnTransferStatus(2, kTransferOpened);
+  transfers.OnTransferProgress(2, 7);
+  transfers.OnTransferStatus(2, kTransferFailed);
+  transfers.OnTransferStatus(3, kTransferFailed);
+  transfers.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&transfers));
+  EXPECT_EQ(transfers.windowTitle(), "File Transfers");
+  // The fixed 80-pixel "Status" column shows its longest text whole (with the cell's margins).
+  QTreeWidget* list = transfers.List();
+  EXPECT_LE(list->fontMetrics().horizontalAdvance(QStringLiteral("downloading")) + 8,
+            list->columnWidth(1));
+  ExpectCaptionsFit(&transfers);
+  EXPECT_TRUE(transfers.grab().save(ScreenshotDir() + "/transfers-window.png"));
+}
+
+TEST_F(ScreenshotTest, ActiveTransfersQuestionShowsBothLinesAndButtons) {
+  CConfirmCancelDlg confirm;
+  confirm.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&confirm));
+  ExpectCaptionsFit(&confirm);
+  EXPECT_TRUE(confirm.grab().save(ScreenshotDir() + "/active-transfers.png"));
 }
 
 TEST_F(ScreenshotTest, PlaylistPromptShowsItsTextAndButtons) {

@@ -88,7 +88,34 @@ Reply AnswerBlogPlaylists(const Catalogue& catalogue, const RequestTarget& targe
   return TextReply(200, "audio/x-mpegurl", BlogPlaylist(hits));
 }
 
+constexpr std::string_view kSizedPrefix = "/sized/";
+constexpr std::string_view kSizedSuffix = ".mp3";
+// Nineteen decimal digits always fit in 64 bits.
+constexpr std::size_t kMaxSizeDigits = 19;
+
+// "/sized/" + decimal digits + ".mp3"; nothing for anything else.
+std::optional<std::uint64_t> SizedFileBytes(std::string_view path) {
+  if (!StartsWith(path, kSizedPrefix) || path.size() < kSizedPrefix.size() + kSizedSuffix.size())
+    return std::nullopt;
+  if (path.substr(path.size() - kSizedSuffix.size()) != kSizedSuffix) return std::nullopt;
+  const std::string_view digits =
+      path.substr(kSizedPrefix.size(), path.size() - kSizedPrefix.size() - kSizedSuffix.size());
+  if (digits.empty() || digits.size() > kMaxSizeDigits) return std::nullopt;
+  std::uint64_t bytes = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    bytes = bytes * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return bytes;
+}
+
 Reply AnswerFileHost(const Catalogue& catalogue, const RequestTarget& target) {
+  if (const auto bytes = SizedFileBytes(target.path)) {
+    Reply reply;
+    reply.contentType = "audio/mpeg";
+    reply.streamBytes = *bytes;
+    return reply;
+  }
   const Song* song = catalogue.FindFile(DecodePercent(target.path));
   if (song == nullptr) return NotFound();
   Reply reply;
@@ -98,6 +125,10 @@ Reply AnswerFileHost(const Catalogue& catalogue, const RequestTarget& target) {
 }
 
 }  // namespace
+
+std::string SizedFilePath(std::uint64_t bytes) {
+  return std::string(kSizedPrefix) + std::to_string(bytes) + std::string(kSizedSuffix);
+}
 
 Reply AnswerRequest(const Catalogue& catalogue, const RequestTarget& target) {
   if (target.host == kMetaSearchHost) return AnswerMetaSearch(catalogue, target);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "Catalogue.h"
@@ -13,11 +15,16 @@ struct Reply {
   std::string contentType;
   std::string text;            // the body, unless song is set
   const Song* song = nullptr;  // the body is this song's MP3 stream
-  std::string location;        // the target of a redirect
+  // The body is a silent MP3 stream of exactly this many bytes (downloads of any size).
+  std::optional<std::uint64_t> streamBytes;
+  std::string location;  // the target of a redirect
 };
 
 // The three engines' hosts answer their URL forms from the catalogue (page 1 holds every
-// hit, later pages none), the file host serves the songs' files; other hosts get a 502.
+// hit, later pages none), the file host serves the songs' files and, at SizedFilePath(n),
+// a stream of exactly n bytes; other hosts get a 502.
+std::string SizedFilePath(std::uint64_t bytes);
+
 Reply AnswerRequest(const Catalogue& catalogue, const RequestTarget& target);
 
 }  // namespace velmora::catalogue

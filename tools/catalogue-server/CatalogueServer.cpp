@@ -32,8 +32,9 @@ struct Body {
 };
 
 Body MakeBody(Reply reply) {
-  if (reply.song != nullptr) {
-    const std::uint64_t size = Mp3FileSize(reply.song->lengthSec);
+  if (reply.song != nullptr || reply.streamBytes) {
+    const std::uint64_t size =
+        reply.song != nullptr ? Mp3FileSize(reply.song->lengthSec) : *reply.streamBytes;
     return {reply.contentType, size,
             [size](std::uint64_t offset) { return Mp3BytesAt(offset, size); }};
   }
@@ -93,12 +94,12 @@ Reply CatalogueServer::Impl::FaultOrAnswer(const RequestTarget& target) const {
   const std::string pathAndQuery = target.PathAndQuery();
   for (const auto& rule : options.statusRules) {
     if (StartsWith(pathAndQuery, rule.prefix)) {
-      return {rule.status, "text/plain; charset=utf-8", StatusText(rule.status), nullptr, {}};
+      return {rule.status, "text/plain; charset=utf-8", StatusText(rule.status), nullptr, {}, {}};
     }
   }
   for (const auto& prefix : options.fileRedirects) {
     if (StartsWith(pathAndQuery, prefix)) {
-      return {302, "text/plain; charset=utf-8", "Moved\n", nullptr, options.fileRedirectTarget};
+      return {302, "text/plain; charset=utf-8", "Moved\n", nullptr, {}, options.fileRedirectTarget};
     }
   }
   return AnswerRequest(catalogue, target);

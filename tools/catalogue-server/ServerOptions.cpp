@@ -211,7 +211,7 @@ std::string ServerUsage() {
              "Engine hosts: ") +
          kMetaSearchHost + ", " + kTrackIndexDomain + ", " + kBlogPlaylistsDomain +
          ";\nthe songs' files: " + kFileHost +
-         ".\n"
+         ", which also serves a silent stream of\nexactly N bytes at /sized/N.mp3.\n"
          "\n"
          "  --catalogue FILE          songs to serve (default: the checked-in catalogue.tsv)\n"
          "  --port N                  port to listen on (default 0: a free port)\n"

@@ -1,4 +1,4 @@
-#include "ui/DialogResizer.h"
+#include "ui/AnchorLayout.h"
 
 #include <climits>
 #include <cmath>
@@ -74,25 +74,20 @@ Rect ComputeAnchoredRect(const Rect& recorded, int horizontalCode, int verticalC
   return Rect{horizontal.nearEdge, vertical.nearEdge, horizontal.farEdge, vertical.farEdge};
 }
 
-CDialogResizer::CDialogResizer(WindowSystem& windows) : windows_(windows) {}
+AnchorLayout::AnchorLayout(WindowSystem& windows) : windows_(windows) {}
 
-void CDialogResizer::Attach(WindowHandle dialog) {
-  dialog_ = dialog;
+void AnchorLayout::Attach(WindowHandle window) {
+  window_ = window;
   controls_.clear();
   reference_ = Rect{};
-  if (dialog == nullptr || !windows_.IsWindow(dialog)) return;
-  reference_ = windows_.OuterRect(dialog);
-  for (WindowHandle child : windows_.Children(dialog)) {
-    controls_.push_back(AnchoredControl{windows_.ChildRect(dialog, child), child, 0, 0});
+  if (window == nullptr || !windows_.IsWindow(window)) return;
+  reference_ = windows_.OuterRect(window);
+  for (WindowHandle child : windows_.Children(window)) {
+    controls_.push_back(AnchoredControl{windows_.ChildRect(window, child), child, 0, 0});
   }
 }
 
-bool CDialogResizer::SetAnchor(int controlId, int horizontalCode, int verticalCode) {
-  if (dialog_ == nullptr) return false;
-  return SetAnchorByWindow(windows_.DialogItem(dialog_, controlId), horizontalCode, verticalCode);
-}
-
-bool CDialogResizer::SetAnchorByWindow(WindowHandle control, int horizontalCode, int verticalCode) {
+bool AnchorLayout::SetAnchor(WindowHandle control, int horizontalCode, int verticalCode) {
   if (control == nullptr) return false;
   for (AnchoredControl& record : controls_) {
     if (record.window == control) {
@@ -104,9 +99,9 @@ bool CDialogResizer::SetAnchorByWindow(WindowHandle control, int horizontalCode,
   return false;
 }
 
-void CDialogResizer::Reposition() {
-  if (dialog_ == nullptr || !windows_.IsWindow(dialog_)) return;
-  const Rect current = windows_.OuterRect(dialog_);
+void AnchorLayout::Reposition() {
+  if (window_ == nullptr || !windows_.IsWindow(window_)) return;
+  const Rect current = windows_.OuterRect(window_);
   const int referenceWidth = Extent(reference_.left, reference_.right);
   const int referenceHeight = Extent(reference_.top, reference_.bottom);
   const int width = Extent(current.left, current.right);

@@ -38,7 +38,7 @@ Rect ComputeAnchoredRect(const Rect& recorded, int horizontalCode, int verticalC
 // An opaque window identity supplied by the window system.
 using WindowHandle = const void*;
 
-// The window services the resizer needs; a thin adapter supplies them for real windows.
+// The window services the layout needs; a thin adapter supplies them for real windows.
 class WindowSystem {
  public:
   virtual ~WindowSystem() = default;
@@ -50,25 +50,22 @@ class WindowSystem {
   virtual std::vector<WindowHandle> Children(WindowHandle window) const = 0;
   // A child's outer rectangle in the client coordinates of the window.
   virtual Rect ChildRect(WindowHandle window, WindowHandle child) const = 0;
-  // The first direct child with the given control number, or nullptr.
-  virtual WindowHandle DialogItem(WindowHandle window, int controlId) const = 0;
   // Moves and sizes a child (client coordinates of its window) and repaints it.
   virtual void Move(WindowHandle child, const Rect& rect) = 0;
 };
 
-// Keeps a dialog's controls anchored: a snapshot of the window and its children is taken
+// Keeps a window's controls anchored: a snapshot of the window and its children is taken
 // once by Attach, and every Reposition lays the controls out afresh from that snapshot.
-class CDialogResizer {
+class AnchorLayout {
  public:
-  explicit CDialogResizer(WindowSystem& windows);
+  explicit AnchorLayout(WindowSystem& windows);
 
-  // Records the dialog and, if it exists, snapshots it and its children (codes 0).
-  void Attach(WindowHandle dialog);
-  // Sets both codes of the control with that number; false when there is no such record.
-  bool SetAnchor(int controlId, int horizontalCode, int verticalCode);
-  // Sets both codes of the first record of that window; false when there is none.
-  bool SetAnchorByWindow(WindowHandle control, int horizontalCode, int verticalCode);
-  // Moves every recorded control for the dialog's current size; nothing when the dialog
+  // Records the window and, if it exists, snapshots it and its children (codes 0).
+  void Attach(WindowHandle window);
+  // Sets both codes of the first record of that control; false when there is none (a null
+  // handle, or a control that was not a child of the window when it was attached).
+  bool SetAnchor(WindowHandle control, int horizontalCode, int verticalCode);
+  // Moves every recorded control for the window's current size; nothing when the window
   // was never attached or no longer exists.
   void Reposition();
 
@@ -82,7 +79,7 @@ class CDialogResizer {
 
   WindowSystem& windows_;
   std::vector<AnchoredControl> controls_;
-  WindowHandle dialog_ = nullptr;
+  WindowHandle window_ = nullptr;
   Rect reference_;
 };
 

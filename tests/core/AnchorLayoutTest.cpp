@@ -1,4 +1,4 @@
-#include "ui/DialogResizer.h"
+#include "ui/AnchorLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +15,11 @@ namespace {
 class FakeWindows : public WindowSystem {
  public:
   WindowHandle AddDialog(const Rect& outer) {
-    windows_.push_back(Window{0, outer, true, {}});
+    windows_.push_back(Window{outer, true, {}});
     return &windows_.back();
   }
-  WindowHandle AddChild(WindowHandle dialog, int id, const Rect& rect) {
-    windows_.push_back(Window{id, rect, true, {}});
+  WindowHandle AddChild(WindowHandle dialog, const Rect& rect) {
+    windows_.push_back(Window{rect, true, {}});
     Get(dialog).children.push_back(&windows_.back());
     return &windows_.back();
   }
@@ -44,13 +44,6 @@ class FakeWindows : public WindowSystem {
     return Get(window).children;
   }
   Rect ChildRect(WindowHandle, WindowHandle child) const override { return Get(child).rect; }
-  WindowHandle DialogItem(WindowHandle window, int controlId) const override {
-    if (!IsWindow(window)) return nullptr;
-    for (WindowHandle child : Get(window).children) {
-      if (Get(child).id == controlId) return child;
-    }
-    return nullptr;
-  }
   void Move(WindowHandle child, const Rect& rect) override {
     moves.push_back(child);
     Get(child).rect = rect;
@@ -58,7 +51,6 @@ class FakeWindows : public WindowSystem {
 
  private:
   struct Window {
-    int id;
     Rect rect;
     bool alive;
     std::vector<WindowHandle> children;
@@ -71,7 +63,7 @@ class FakeWindows : public WindowSystem {
 };
 
 struct ControlRow {
-  int id;
+  const char* name;
   Rect rect;
   int horizontal;
   int vertical;
@@ -79,16 +71,16 @@ struct ControlRow {
 
 // The main window: its controls, where they sit and the codes they register, in that order.
 const std::vector<ControlRow> kMainWindow = {
-    {1016, {10, 10, 90, 33}, 3, 3},      // "Edit list"
-    {1018, {100, 10, 180, 33}, 3, 3},    // "Browse..."
-    {-1, {190, 14, 300, 30}, 3, 3},      // the hint text
-    {1020, {10, 40, 480, 56}, 6, 3},     // the list path
-    {1013, {10, 300, 90, 323}, 3, 5},    // "Search"
-    {1014, {100, 300, 260, 323}, 3, 5},  // "Export search results..."
-    {1021, {320, 300, 400, 323}, 5, 5},  // "Options"
-    {1015, {405, 300, 485, 323}, 5, 5},  // "Close"
-    {1032, {10, 62, 485, 260}, 6, 6},    // the results tree
-    {1038, {10, 270, 485, 290}, 6, 5},   // the progress bar
+    {"Edit list", {10, 10, 90, 33}, 3, 3},
+    {"Browse...", {100, 10, 180, 33}, 3, 3},
+    {"the hint text", {190, 14, 300, 30}, 3, 3},
+    {"the list path", {10, 40, 480, 56}, 6, 3},
+    {"Search", {10, 300, 90, 323}, 3, 5},
+    {"Export search results...", {100, 300, 260, 323}, 3, 5},
+    {"Options", {320, 300, 400, 323}, 5, 5},
+    {"Close", {405, 300, 485, 323}, 5, 5},
+    {"the results tree", {10, 62, 485, 260}, 6, 6},
+    {"the progress bar", {10, 270, 485, 290}, 6, 5},
 };
 
 constexpr int kReferenceWidth = 500;
@@ -96,28 +88,29 @@ constexpr int kReferenceHeight = 350;
 
 class MainWindowLayoutTest : public ::testing::Test {
  protected:
-  MainWindowLayoutTest() : resizer_(windows_) {
+  MainWindowLayoutTest() : layout_(windows_) {
     // The screen position of the dialog plays no part; only its size does.
     dialog_ = windows_.AddDialog({200, 100, 200 + kReferenceWidth, 100 + kReferenceHeight});
     for (const ControlRow& row : kMainWindow) {
-      controls_.push_back(windows_.AddChild(dialog_, row.id, row.rect));
+      controls_.push_back(windows_.AddChild(dialog_, row.rect));
     }
   }
 
   void AttachAndRegister() {
-    resizer_.Attach(dialog_);
-    for (const ControlRow& row : kMainWindow) {
-      EXPECT_TRUE(resizer_.SetAnchor(row.id, row.horizontal, row.vertical)) << row.id;
+    layout_.Attach(dialog_);
+    for (std::size_t i = 0; i < kMainWindow.size(); ++i) {
+      const ControlRow& row = kMainWindow[i];
+      EXPECT_TRUE(layout_.SetAnchor(controls_[i], row.horizontal, row.vertical)) << row.name;
     }
   }
 
   void ResizeTo(int width, int height) {
     windows_.Resize(dialog_, width, height);
-    resizer_.Reposition();
+    layout_.Reposition();
   }
 
   FakeWindows windows_;
-  CDialogResizer resizer_;
+  AnchorLayout layout_;
   WindowHandle dialog_ = nullptr;
   std::vector<WindowHandle> controls_;
 };
@@ -150,7 +143,7 @@ TEST_F(MainWindowLayoutTest, KeepsEveryControlAnchoredThroughSizeChanges) {
       const Rect expected{row.rect.left + h.nearEdge, row.rect.top + v.nearEdge,
                           row.rect.right + h.farEdge, row.rect.bottom + v.farEdge};
       EXPECT_EQ(windows_.RectOf(controls_[i]), expected)
-          << "control " << row.id << " after " << change.dx << " x " << change.dy;
+          << row.name << " after " << change.dx << " x " << change.dy;
     }
   }
 }
@@ -164,44 +157,46 @@ TEST_F(MainWindowLayoutTest, MovesEachControlByItsOwnCallInListOrder) {
 TEST_F(MainWindowLayoutTest, ReferenceSizeRestoresEveryRectangleExactly) {
   // An unregistered control (code 0) scales and comes back too.
   const Rect scaledRect{7, 9, 123, 201};
-  const WindowHandle scaled = windows_.AddChild(dialog_, 2000, scaledRect);
+  const WindowHandle scaled = windows_.AddChild(dialog_, scaledRect);
   AttachAndRegister();
   // 160 x 28 is about what a minimized window measures.
   const std::pair<int, int> sizes[] = {{733, 411}, {250, 120}, {160, 28}, {1000, 1000}};
   for (const auto& [width, height] : sizes) ResizeTo(width, height);
   ResizeTo(kReferenceWidth, kReferenceHeight);
   for (std::size_t i = 0; i < kMainWindow.size(); ++i) {
-    EXPECT_EQ(windows_.RectOf(controls_[i]), kMainWindow[i].rect) << kMainWindow[i].id;
+    EXPECT_EQ(windows_.RectOf(controls_[i]), kMainWindow[i].rect) << kMainWindow[i].name;
   }
   EXPECT_EQ(windows_.RectOf(scaled), scaledRect);
 }
 
 TEST_F(MainWindowLayoutTest, RepositionBeforeAttachMovesNothing) {
   windows_.Resize(dialog_, 900, 900);
-  resizer_.Reposition();
+  layout_.Reposition();
   EXPECT_TRUE(windows_.moves.empty());
 }
 
 TEST_F(MainWindowLayoutTest, RepositionAfterTheWindowIsGoneMovesNothing) {
   AttachAndRegister();
   windows_.Destroy(dialog_);
-  resizer_.Reposition();
+  layout_.Reposition();
   EXPECT_TRUE(windows_.moves.empty());
 }
 
 TEST_F(MainWindowLayoutTest, AttachToAHandleThatIsNoWindowRecordsNothing) {
   const int notAWindow = 0;
-  resizer_.Attach(&notAWindow);
-  EXPECT_FALSE(resizer_.SetAnchor(1016, 3, 3));
-  EXPECT_FALSE(resizer_.SetAnchorByWindow(controls_[0], 3, 3));
-  resizer_.Reposition();
+  layout_.Attach(&notAWindow);
+  EXPECT_FALSE(layout_.SetAnchor(controls_[0], 3, 3));
+  layout_.Reposition();
   EXPECT_TRUE(windows_.moves.empty());
 }
 
-TEST_F(MainWindowLayoutTest, UnknownControlNumberChangesNoRecord) {
-  resizer_.Attach(dialog_);
-  EXPECT_FALSE(resizer_.SetAnchor(9999, 3, 3));
-  EXPECT_FALSE(resizer_.SetAnchorByWindow(nullptr, 3, 3));
+TEST_F(MainWindowLayoutTest, UnknownControlChangesNoRecord) {
+  // A control of another window is not among the snapshot's records.
+  const WindowHandle elsewhere = windows_.AddDialog({0, 0, 100, 100});
+  const WindowHandle stranger = windows_.AddChild(elsewhere, kMainWindow[0].rect);
+  layout_.Attach(dialog_);
+  EXPECT_FALSE(layout_.SetAnchor(stranger, 3, 3));
+  EXPECT_FALSE(layout_.SetAnchor(nullptr, 3, 3));
   // Every control, the "Edit list" button among them, kept code 0 and scales.
   ResizeTo(2 * kReferenceWidth, kReferenceHeight);
   EXPECT_EQ(windows_.RectOf(controls_[0]), (Rect{20, 10, 180, 33}));
@@ -213,7 +208,7 @@ TEST_F(MainWindowLayoutTest, SecondAttachTakesAFreshSnapshotAndDropsTheCodes) {
   const Rect options = windows_.RectOf(controls_[6]);
   ASSERT_EQ(options, (Rect{420, 300, 500, 323}));
 
-  resizer_.Attach(dialog_);  // reference is now 600 wide, "Options" at 420..500
+  layout_.Attach(dialog_);  // reference is now 600 wide, "Options" at 420..500
   ResizeTo(2 * (kReferenceWidth + 100), kReferenceHeight);
   EXPECT_EQ(windows_.RectOf(controls_[6]), (Rect{840, 300, 1000, 323}));
 }

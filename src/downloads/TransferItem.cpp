@@ -1,0 +1,21 @@
+#include "downloads/TransferItem.h"
+
+namespace velmora {
+
+const char* StatusText(TransferStatus status) {
+  switch (status) {
+    case TransferStatus::Paused:
+      return "paused";
+    case TransferStatus::Connecting:
+      return "connecting";
+    case TransferStatus::Downloading:
+      return "downloading";
+    case TransferStatus::Finished:
+      return "finished";
+    case TransferStatus::Error:
+      return "error";
+  }
+  return "";
+}
+
+}  // namespace velmora

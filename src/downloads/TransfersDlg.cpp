@@ -1,0 +1,227 @@
+#include "downloads/TransfersDlg.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QResizeEvent>
+#include <QTreeWidget>
+
+#include "app/MainDlg.h"
+#include "downloads/DownloadWorker.h"
+#include "downloads/TransferMailbox.h"
+#include "playback/PlayerLauncher.h"
+#include "resources/Resources.h"
+#include "ui/TextBridge.h"
+#include "ui/UserPrompts.h"
+#include "ui_TransfersDlg.h"
+
+namespace velmora {
+namespace {
+
+enum Column { NameColumn = 0, StatusColumn = 1, PercentColumn = 2 };
+constexpr int kStatusWidth = 80;
+constexpr int kPercentWidth = 60;
+
+}  // namespace
+
+// A list row owns its record.
+class CTransfersDlg::Row : public QTreeWidgetItem {
+ public:
+  explicit Row(TransferItem record) : item(std::move(record)) {}
+  TransferItem item;
+};
+
+CTransfersDlg::CTransfersDlg(QWidget* parent)
+    : QDialog(parent),
+      ui_(std::make_unique<Ui::TransfersDlg>()),
+      windows_(this),
+      resizer_(windows_),
+      mailbox_(std::make_shared<TransferMailbox>(this)) {
+  ui_->setupUi(this);
+  setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+  setWindowIcon(AppIcon());
+  connect(ui_->cleanUpButton, &QPushButton::clicked, this, &CTransfersDlg::OnCleanUp);
+  connect(ui_->closeButton, &QPushButton::clicked, this, &CTransfersDlg::OnCancel);
+
+  resizer_.Attach(QtWindowSystem::Handle(this));
+  SetAnchors(resizer_, {
+                           {ui_->transferList, kAnchorStretch, kAnchorStretch},
+                           {ui_->cleanUpButton, kAnchorFixed, kAnchorFollow},
+                           {ui_->closeButton, kAnchorFollow, kAnchorFollow},
+                       });
+
+  nextTransferId_ = 0;
+  stopTransfers = false;
+
+  QHeaderView* header = ui_->transferList->header();
+  header->setStretchLastSection(false);
+  header->setSectionsMovable(false);
+  header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  // The Name column follows the list's width, including when a scroll bar comes or goes.
+  ui_->transferList->viewport()->installEventFilter(this);
+  SetColumnWidths();
+}
+
+CTransfersDlg::~CTransfersDlg() {
+  // Workers still running report into the void from here on.
+  mailbox_->Detach();
+  if (transfersDlg == this) transfersDlg = nullptr;
+}
+
+void CTransfersDlg::SetMainWnd(CMainDlg* mainWnd) {
+  mainWnd_ = mainWnd;
+}
+
+QTreeWidget* CTransfersDlg::List() const {
+  return ui_->transferList;
+}
+
+int CTransfersDlg::RowCount() const {
+  return ui_->transferList->topLevelItemCount();
+}
+
+CTransfersDlg::Row* CTransfersDlg::RowAt(int index) const {
+  return static_cast<Row*>(ui_->transferList->topLevelItem(index));
+}
+
+const TransferItem& CTransfersDlg::Item(int row) const {
+  return RowAt(row)->item;
+}
+
+std::string CTransfersDlg::CellText(int row, int column) const {
+  return ToBytes(RowAt(row)->text(column));
+}
+
+void CTransfersDlg::AddTransfer(const std::string& name, const std::string& url,
+                                const std::string& path, bool start) {
+  auto* row = new Row({TransferStatus::Paused, nextTransferId_, url, path});
+  row->setText(NameColumn, PathToQString(name));
+  QTreeWidget* list = ui_->transferList;
+  list->addTopLevelItem(row);
+  list->scrollToItem(row);
+  SetStatus(*row, TransferStatus::Paused);
+  list->setCurrentItem(row);
+  list->setFocus();
+  ++nextTransferId_;
+  if (start) StartSelectedTransfer();
+}
+
+void CTransfersDlg::StartSelectedTransfer() {
+  auto* row = static_cast<Row*>(ui_->transferList->currentItem());
+  if (row == nullptr) return;
+  TransferJob job{row->item.transferId, mailbox_, row->item.url, row->item.destinationPath};
+  SetStatus(*row, TransferStatus::Connecting);
+  StartDownloadWorker(std::move(job));
+}
+
+void CTransfersDlg::SetStatus(Row& row, TransferStatus status) {
+  row.item.status = status;
+  row.setText(StatusColumn, QString::fromLatin1(StatusText(status)));
+}
+
+CTransfersDlg::Row* CTransfersDlg::FindRow(int transferId) const {
+  for (int i = 0; i < RowCount(); ++i) {
+    if (RowAt(i)->item.transferId == transferId) return RowAt(i);
+  }
+  return nullptr;
+}
+
+void CTransfersDlg::OnTransferStatus(int transferId, int status) {
+  if (Row* row = FindRow(transferId)) {
+    SetStatus(*row,
+              status != kTransferOpened ? TransferStatus::Error : TransferStatus::Downloading);
+  }
+}
+
+void CTransfersDlg::OnTransferProgress(int transferId, int percent) {
+  if (Row* row = FindRow(transferId)) row->setText(PercentColumn, QString::number(percent));
+}
+
+void CTransfersDlg::OnTransferDone(int transferId) {
+  if (Row* row = FindRow(transferId)) SetStatus(*row, TransferStatus::Finished);
+}
+
+void CTransfersDlg::customEvent(QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != kTransferStatusEvent && type != kTransferProgressEvent &&
+      type != kTransferDoneEvent) {
+    QDialog::customEvent(event);
+    return;
+  }
+  const auto* report = static_cast<TransferEvent*>(event);
+  if (type == kTransferStatusEvent) OnTransferStatus(report->transferId, report->lParam);
+  if (type == kTransferProgressEvent) OnTransferProgress(report->transferId, report->lParam);
+  if (type == kTransferDoneEvent) OnTransferDone(report->transferId);
+}
+
+// Finished and failed rows go; after a removal the same index is looked at again, so
+// neighbours go too. Running downloads are not affected.
+void CTransfersDlg::OnCleanUp() {
+  for (int i = 0; i < RowCount();) {
+    if (IsCleanedUp(RowAt(i)->item.status)) {
+      delete RowAt(i);
+    } else {
+      ++i;
+    }
+  }
+}
+
+// Acts on the marked row, not the one under the pointer: a double-click on empty space
+// plays the marked row too.
+void CTransfersDlg::OnListDoubleClick() {
+  const auto* row = static_cast<Row*>(ui_->transferList->currentItem());
+  if (row == nullptr || row->item.status != TransferStatus::Finished) return;
+  LaunchPlayer(kDownloadPlayerDir, row->item.destinationPath, PlayerMode::Play);
+}
+
+bool CTransfersDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ui_->transferList->viewport()) {
+    if (event->type() == QEvent::Resize) SetColumnWidths();
+    // Handled once the list has taken the click, which may move the selection mark.
+    if (event->type() == QEvent::MouseButtonDblClick) {
+      QMetaObject::invokeMethod(this, &CTransfersDlg::OnListDoubleClick, Qt::QueuedConnection);
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void CTransfersDlg::SetColumnWidths() {
+  QTreeWidget* list = ui_->transferList;
+  list->setColumnWidth(NameColumn, list->viewport()->width() - kStatusWidth - kPercentWidth);
+  list->setColumnWidth(StatusColumn, kStatusWidth);
+  list->setColumnWidth(PercentColumn, kPercentWidth);
+}
+
+void CTransfersDlg::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  resizer_.Reposition();
+  SetColumnWidths();
+}
+
+bool CTransfersDlg::AnyDownloading() const {
+  for (int i = 0; i < RowCount(); ++i) {
+    if (RowAt(i)->item.status == TransferStatus::Downloading) return true;
+  }
+  return false;
+}
+
+void CTransfersDlg::OnCancel() {
+  if (AnyDownloading()) {
+    if (!Prompts().ConfirmCancelTransfers(this)) return;
+    stopTransfers = true;
+  }
+  if (mainWnd_) {
+    QMetaObject::invokeMethod(mainWnd_.data(), &CMainDlg::OnTransfersClosed, Qt::QueuedConnection);
+  }
+  QDialog::reject();
+}
+
+void CTransfersDlg::reject() {
+  OnCancel();
+}
+
+bool CTransfersDlg::CloseForShutdown() {
+  OnCancel();
+  return stopTransfers.load();
+}
+
+}  // namespace velmora

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <initializer_list>
+#include <string>
+
+#include "engines/PageFetch.h"
+
+namespace velmora {
+
+// The options every request of this program carries: a GET of url as "Velmora/1.0", http and
+// https only (redirects too), redirects followed up to the limit, the limits' connect
+// time-out and stall limit, and no signals (requests run on worker threads). No proxy is set:
+// libcurl reads http_proxy, https_proxy and no_proxy from the environment itself. False when
+// libcurl refused an option; the request must then not be sent without it.
+bool SetWebGetOptions(CURL* curl, const std::string& url, const FetchLimits& limits);
+
+// Whether every curl_easy_setopt of a list took.
+bool AllOptionsTook(std::initializer_list<CURLcode> results);
+
+}  // namespace velmora

@@ -1,0 +1,330 @@
+// The download worker against the catalogue server (as the proxy of every request) and, for
+// answers it cannot give, an in-test loopback server.
+#include "downloads/DownloadWorker.h"
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "CatalogueRoutes.h"
+#include "CatalogueServer.h"
+#include "EnginePages.h"
+#include "Mp3Stream.h"
+#include "RecordingNotify.h"
+#include "engines/LoopbackProxy.h"
+#include "support/CurlEnvironment.h"
+#include "support/TempDir.h"
+
+namespace velmora::testing {
+namespace {
+
+using catalogue::BodyLength;
+using catalogue::ServerOptions;
+using Reports = std::vector<Report>;
+
+std::string SizedUrl(std::uint64_t bytes) {
+  return "http://" + std::string(catalogue::kFileHost) + catalogue::SizedFilePath(bytes);
+}
+
+// The catalogue's stream of that many bytes, as a complete download must hold it.
+std::string StreamBytes(std::uint64_t bytes) {
+  std::string stream;
+  while (stream.size() < bytes) stream += catalogue::Mp3BytesAt(stream.size(), bytes);
+  return stream;
+}
+
+void UseProxy(const std::string& url) {
+  for (const char* name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(name);
+  setenv("http_proxy", url.c_str(), 1);
+}
+
+bool IsProgress(const Report& report) {
+  return report.kind == Report::Progress;
+}
+
+class DownloadWorkerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { stopTransfers = false; }
+  void TearDown() override {
+    stopTransfers = false;
+    EXPECT_TRUE(WaitForDownloadWorkers());
+  }
+
+  void StartCatalogue(ServerOptions options = {}) {
+    catalogue_ = std::make_unique<catalogue::CatalogueServer>(std::move(options));
+    std::string error;
+    ASSERT_TRUE(catalogue_->Start(error)) << error;
+    UseProxy("http://127.0.0.1:" + std::to_string(catalogue_->Port()));
+  }
+
+  // Runs a worker on this thread to its end and returns what it reported.
+  Reports Download(const std::string& url, const std::string& destination,
+                   std::shared_ptr<RecordingNotify> notify = nullptr) {
+    if (!notify) notify = std::make_shared<RecordingNotify>();
+    DownloadWorker({7, notify, url, destination});
+    EXPECT_TRUE(notify->IdsMatched());
+    return notify->Reports();
+  }
+
+  // The destination holds what the user had before; the download must leave it alone.
+  std::string ExistingDestination() {
+    const std::string path = dir.File("kept.mp3");
+    WriteFile(path, "the user's own file");
+    return path;
+  }
+
+  void ExpectUnchanged(const std::string& path) {
+    EXPECT_EQ(ReadFile(path), "the user's own file");
+    EXPECT_FALSE(FileExists(PartialFilePath(path)));
+  }
+
+  void ExpectNothingAt(const std::string& path) {
+    EXPECT_FALSE(FileExists(path));
+    EXPECT_FALSE(FileExists(PartialFilePath(path)));
+  }
+
+  TempDir dir;
+  std::unique_ptr<catalogue::CatalogueServer> catalogue_;
+};
+
+TEST_F(DownloadWorkerTest, KilobyteBodyReadAsTwoChunksPostsZeroThenHundredThenDone) {
+  StartCatalogue();
+  const std::string path = dir.File("song.mp3");
+  EXPECT_EQ(Download(SizedUrl(1024), path),
+            (Reports{StatusReport(0), ProgressReport(0), ProgressReport(100), DoneReport()}));
+  EXPECT_TRUE(ReadFile(path) == StreamBytes(1024));
+  EXPECT_FALSE(FileExists(PartialFilePath(path)));
+}
+
+TEST_F(DownloadWorkerTest, LargeBodyPostsAStrictlyRisingSeriesEndingInHundred) {
+  StartCatalogue();
+  const std::string path = dir.File("long.mp3");
+  const std::uint64_t size = 5'000'003;
+  const Reports reports = Download(SizedUrl(size), path);
+  ASSERT_GE(reports.size(), 3u);
+  EXPECT_EQ(reports.front(), StatusReport(0));
+  EXPECT_EQ(reports.back(), DoneReport());
+  const Reports progress(reports.begin() + 1, reports.end() - 1);
+  ASSERT_TRUE(std::all_of(progress.begin(), progress.end(), IsProgress));
+  EXPECT_LE(progress.size(), 101u);
+  EXPECT_EQ(progress.front().value, 0);
+  EXPECT_EQ(progress.back().value, 100);
+  for (std::size_t i = 1; i < progress.size(); ++i) {
+    EXPECT_GT(progress[i].value, progress[i - 1].value) << "at " << i;
+  }
+  EXPECT_TRUE(ReadFile(path) == StreamBytes(size));
+}
+
+// Without a usable total the percentage cannot be worked out while the body arrives; the
+// download goes on all the same and shows 100 once complete.
+TEST_F(DownloadWorkerTest, ShortAndUndeclaredBodiesCompleteAndShowHundredWhenDone) {
+  const struct {
+    std::uint64_t bytes;
+    BodyLength length;
+  } cases[] = {
+      {0, BodyLength::Announced},   {1, BodyLength::Announced},     {1023, BodyLength::Announced},
+      {100'000, BodyLength::Close}, {100'000, BodyLength::Chunked}, {300, BodyLength::Chunked},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bytes) + " bytes, length mode " +
+                 std::to_string(static_cast<int>(c.length)));
+    ServerOptions options;
+    options.bodyLength = c.length;
+    StartCatalogue(options);
+    const std::string path = dir.File("short.mp3");
+    EXPECT_EQ(Download(SizedUrl(c.bytes), path),
+              (Reports{StatusReport(0), ProgressReport(100), DoneReport()}));
+    EXPECT_TRUE(ReadFile(path) == StreamBytes(c.bytes));
+    EXPECT_TRUE(FileExists(path));
+  }
+}
+
+TEST_F(DownloadWorkerTest, ConnectionCutMidBodyFailsAndLosesNoFile) {
+  ServerOptions options;
+  options.cutAfterBytes = 300'000;
+  StartCatalogue(options);
+  const std::string fresh = dir.File("fresh.mp3");
+  const std::string kept = ExistingDestination();
+  for (const std::string& path : {fresh, kept}) {
+    SCOPED_TRACE(path);
+    const Reports reports = Download(SizedUrl(1'000'000), path);
+    ASSERT_GE(reports.size(), 3u);
+    EXPECT_EQ(reports.front(), StatusReport(0));
+    EXPECT_EQ(reports.back(), StatusReport(1));
+    const Reports progress(reports.begin() + 1, reports.end() - 1);
+    EXPECT_TRUE(std::all_of(progress.begin(), progress.end(), IsProgress));
+    EXPECT_LT(progress.back().value, 100);
+  }
+  ExpectNothingAt(fresh);
+  ExpectUnchanged(kept);
+}
+
+TEST_F(DownloadWorkerTest, ErrorStatusIsAFailureThatLeavesTheDestinationAlone) {
+  for (int status : {400, 403, 404, 500, 503}) {
+    SCOPED_TRACE(status);
+    ServerOptions options;
+    options.statusRules = {{status, "/sized/"}};
+    StartCatalogue(options);
+    const std::string kept = ExistingDestination();
+    EXPECT_EQ(Download(SizedUrl(5000), kept), Reports{StatusReport(1)});
+    ExpectUnchanged(kept);
+    const std::string fresh = dir.File("error-page.mp3");
+    EXPECT_EQ(Download(SizedUrl(5000), fresh), Reports{StatusReport(1)});
+    ExpectNothingAt(fresh);
+  }
+}
+
+TEST_F(DownloadWorkerTest, UnresolvableHostPostsFailureAloneAndKeepsTheFileThatStoodThere) {
+  StartCatalogue();
+  const std::string kept = ExistingDestination();
+  // The proxy cannot reach the host either and answers 502.
+  EXPECT_EQ(Download("http://no-such-host.invalid/song.mp3", kept), Reports{StatusReport(1)});
+  ExpectUnchanged(kept);
+  // Without a proxy, name resolution itself fails.
+  unsetenv("http_proxy");
+  EXPECT_EQ(Download("http://no-such-host.invalid/song.mp3", kept), Reports{StatusReport(1)});
+  ExpectUnchanged(kept);
+}
+
+TEST_F(DownloadWorkerTest, OnlyWebUrlsAreFetchedEvenThroughARedirect) {
+  ServerOptions options;
+  options.fileRedirects = {"/sized/"};
+  StartCatalogue(options);
+  for (const std::string& url : {SizedUrl(5000), std::string("file:///etc/hostname"),
+                                 std::string("ftp://127.0.0.1/song.mp3"),
+                                 std::string("dict://127.0.0.1/song"), std::string("song.mp3")}) {
+    SCOPED_TRACE(url);
+    const std::string path = dir.File("elsewhere.mp3");
+    EXPECT_EQ(Download(url, path), Reports{StatusReport(1)});
+    ExpectNothingAt(path);
+  }
+}
+
+TEST_F(DownloadWorkerTest, WebRedirectsAreFollowedToTheFile) {
+  StartCatalogue();
+  const std::string path = dir.File("redirected.mp3");
+  const std::string url = "http://" + std::string(catalogue::kFileHost) + "/sized/2048.mp3";
+  const Reports reports = Download("http://www.metasearch.example/go?u=" + url, path);
+  EXPECT_EQ(reports, (Reports{StatusReport(0), ProgressReport(0), ProgressReport(50),
+                              ProgressReport(100), DoneReport()}));
+  EXPECT_TRUE(ReadFile(path) == StreamBytes(2048));
+}
+
+TEST_F(DownloadWorkerTest, SuccessReplacesAFileThatStoodAtTheDestination) {
+  StartCatalogue();
+  const std::string kept = ExistingDestination();
+  EXPECT_EQ(Download(SizedUrl(4096), kept).back(), DoneReport());
+  EXPECT_TRUE(ReadFile(kept) == StreamBytes(4096));
+  EXPECT_FALSE(FileExists(PartialFilePath(kept)));
+}
+
+TEST_F(DownloadWorkerTest, StopAfterAChunkDeletesThePartialFileAndPostsNothingMore) {
+  StartCatalogue();
+  const std::string kept = ExistingDestination();
+  auto notify = std::make_shared<RecordingNotify>();
+  notify->onReport = [](const Report& report) {
+    if (report.kind == Report::Progress && report.value == 10) stopTransfers = true;
+  };
+  const Reports reports = Download(SizedUrl(2'000'000), kept, notify);
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.back(), ProgressReport(10)) << "nothing after the stop";
+  ExpectUnchanged(kept);
+}
+
+TEST_F(DownloadWorkerTest, DestinationInAMissingFolderIsAnError) {
+  StartCatalogue();
+  const std::string path = dir.File("missing/song.mp3");
+  EXPECT_EQ(Download(SizedUrl(5000), path), (Reports{StatusReport(0), StatusReport(1)}));
+  ExpectNothingAt(path);
+}
+
+// A full disk, made real by a file size limit: the write fails part-way.
+TEST_F(DownloadWorkerTest, FailedWriteIsAnErrorAndRemovesThePartialFile) {
+  StartCatalogue();
+  const std::string kept = ExistingDestination();
+  rlimit previous{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = previous;
+  small.rlim_cur = 200'000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const Reports reports = Download(SizedUrl(1'000'000), kept);
+  setrlimit(RLIMIT_FSIZE, &previous);
+  std::signal(SIGXFSZ, previousHandler);
+  ASSERT_GE(reports.size(), 2u);
+  EXPECT_EQ(reports.front(), StatusReport(0));
+  EXPECT_EQ(reports.back(), StatusReport(1));
+  ExpectUnchanged(kept);
+}
+
+// A server that sends the headers and the start of the body (9 % of it), then nothing until
+// it stops.
+class StallingServerTest : public DownloadWorkerTest {
+ protected:
+  void StartStalling(bool beforeHeaders) {
+    server_ = std::make_unique<LoopbackProxy>(
+        [this, beforeHeaders](const httplib::Request&, httplib::Response& response) {
+          if (beforeHeaders) server_->WaitUnlessStopping(std::chrono::seconds(60));
+          response.set_content_provider(
+              1'000'000, "audio/mpeg", [this](size_t offset, size_t, httplib::DataSink& sink) {
+                if (offset > 0) return server_->WaitUnlessStopping(std::chrono::seconds(60));
+                const std::string start = StreamBytes(100'000);
+                return sink.write(start.data(), start.size());
+              });
+        });
+    UseProxy(server_->Url());
+  }
+
+  std::unique_ptr<LoopbackProxy> server_;
+};
+
+TEST_F(StallingServerTest, StopEndsATransferThatWaitsOnTheNetwork) {
+  for (bool beforeHeaders : {false, true}) {
+    SCOPED_TRACE(beforeHeaders ? "waiting for the headers" : "waiting for the body");
+    StartStalling(beforeHeaders);
+    stopTransfers = false;
+    const std::string path = dir.File("stalled.mp3");
+    auto notify = std::make_shared<RecordingNotify>();
+    ASSERT_TRUE(StartDownloadWorker({7, notify, SizedUrl(1'000'000), path}));
+    if (beforeHeaders) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    } else {
+      ASSERT_TRUE(notify->WaitFor([](const Report& r) { return IsProgress(r) && r.value == 9; }));
+    }
+    const Reports before = notify->Reports();
+    const auto stoppedAt = std::chrono::steady_clock::now();
+    stopTransfers = true;
+    ASSERT_TRUE(WaitForDownloadWorkers(std::chrono::seconds(10)));
+    // Well before the server would send anything more (60 s).
+    EXPECT_LT(std::chrono::steady_clock::now() - stoppedAt, std::chrono::seconds(5));
+    EXPECT_EQ(notify->Reports(), before) << "nothing after the stop";
+    ExpectNothingAt(path);
+    // A stalled answer reads the proxy through server_ until the proxy's destructor has
+    // joined it, and reset() would empty the pointer first: the proxy goes, then the pointer.
+    delete server_.get();
+    (void)server_.release();
+  }
+}
+
+TEST_F(StallingServerTest, RequestAsksTheProxyForTheUrlAsVelmora) {
+  StartStalling(false);
+  stopTransfers = false;
+  auto notify = std::make_shared<RecordingNotify>();
+  notify->onReport = [](const Report& report) {
+    if (report.kind == Report::Progress) stopTransfers = true;
+  };
+  Download(SizedUrl(1'000'000), dir.File("asked.mp3"), notify);
+  const auto seen = server_->Requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].target, SizedUrl(1'000'000));
+  EXPECT_EQ(seen[0].userAgent, "Velmora/1.0");
+}
+
+}  // namespace
+}  // namespace velmora::testing

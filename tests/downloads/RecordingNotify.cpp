@@ -1,0 +1,71 @@
+#include "RecordingNotify.h"
+
+#include <thread>
+
+namespace velmora::testing {
+
+std::ostream& operator<<(std::ostream& out, const Report& report) {
+  switch (report.kind) {
+    case Report::Status:
+      return out << "status " << report.value;
+    case Report::Progress:
+      return out << "progress " << report.value;
+    case Report::Done:
+      return out << "done";
+  }
+  return out;
+}
+
+void RecordingNotify::PostTransferStatus(int transferId, int status) {
+  Record(transferId, StatusReport(status));
+}
+
+void RecordingNotify::PostTransferProgress(int transferId, int percent) {
+  Record(transferId, ProgressReport(percent));
+}
+
+void RecordingNotify::PostTransferDone(int transferId) {
+  Record(transferId, DoneReport());
+}
+
+void RecordingNotify::Record(int transferId, Report report) {
+  {
+    std::lock_guard lock(mutex_);
+    reports_.push_back(report);
+    if (transferId != transferId_) idsMatched_ = false;
+  }
+  changed_.notify_all();
+  if (onReport) onReport(report);
+}
+
+std::vector<Report> RecordingNotify::Reports() const {
+  std::lock_guard lock(mutex_);
+  return reports_;
+}
+
+bool RecordingNotify::IdsMatched() const {
+  std::lock_guard lock(mutex_);
+  return idsMatched_;
+}
+
+bool RecordingNotify::WaitFor(const std::function<bool(const Report&)>& test,
+                              std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] {
+    for (const Report& report : reports_) {
+      if (test(report)) return true;
+    }
+    return false;
+  });
+}
+
+bool WaitForDownloadWorkers(std::chrono::milliseconds timeout) {
+  const auto until = std::chrono::steady_clock::now() + timeout;
+  while (RunningDownloadWorkers() > 0) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+}  // namespace velmora::testing

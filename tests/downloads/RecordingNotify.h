@@ -1,0 +1,66 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <ostream>
+#include <vector>
+
+#include "downloads/DownloadWorker.h"
+
+namespace velmora::testing {
+
+// One report of a worker, as the window would receive it.
+struct Report {
+  enum Kind { Status, Progress, Done } kind;
+  int value = 0;  // the status or the percentage
+
+  bool operator==(const Report&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Report& report);
+
+inline Report StatusReport(int status) {
+  return {Report::Status, status};
+}
+inline Report ProgressReport(int percent) {
+  return {Report::Progress, percent};
+}
+inline Report DoneReport() {
+  return {Report::Done, 0};
+}
+
+// Records a worker's reports (on the worker's thread) for one transfer id; onReport runs
+// after each is recorded, still on the worker's thread.
+class RecordingNotify : public TransferNotify {
+ public:
+  explicit RecordingNotify(int transferId = 7) : transferId_(transferId) {}
+
+  void PostTransferStatus(int transferId, int status) override;
+  void PostTransferProgress(int transferId, int percent) override;
+  void PostTransferDone(int transferId) override;
+
+  std::vector<Report> Reports() const;
+  // Waits until some report satisfies the test; false after the timeout.
+  bool WaitFor(const std::function<bool(const Report&)>& test,
+               std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
+  // True when every report carried this notify's transfer id.
+  bool IdsMatched() const;
+
+  std::function<void(const Report&)> onReport;
+
+ private:
+  void Record(int transferId, Report report);
+
+  const int transferId_;
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  std::vector<Report> reports_;
+  bool idsMatched_ = true;
+};
+
+// Waits until every worker started by StartDownloadWorker has ended; false after timeout.
+bool WaitForDownloadWorkers(std::chrono::milliseconds timeout = std::chrono::seconds(60));
+
+}  // namespace velmora::testing

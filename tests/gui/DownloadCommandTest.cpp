@@ -1,0 +1,203 @@
+// The download command, from the results tree's real menu to a finished row, and the main
+// window's close procedure with a transfers window open.
+#include <QAction>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QTimer>
+
+#include <cstdlib>
+
+#include "CatalogueServer.h"
+#include "Mp3Stream.h"
+#include "TransfersTestSupport.h"
+#include "app/AppState.h"
+#include "downloads/DownloadCommand.h"
+#include "downloads/DownloadWorker.h"
+#include "playback/ResultsCommands.h"
+#include "search/ResultsTree.h"
+
+namespace velmora::testing {
+namespace {
+
+CTransfersDlg* OpenWindow() {
+  return qobject_cast<CTransfersDlg*>(transfersWnd.data());
+}
+
+class DownloadCommandTest : public TransfersTest {
+ protected:
+  // Answers the next save dialog with a file of the test's directory.
+  void Choose(const std::string& name) {
+    prompts.saveAnswers.push_back(QString::fromStdString(dir.File(name)));
+  }
+
+  void Download(const std::string& title, const std::string& path) {
+    OnDownload(*window, SearchResult{120, title, Url(path)});
+  }
+
+  QPushButton* MainClose() const { return Find<QPushButton>(window.get(), "closeButton"); }
+};
+
+TEST_F(DownloadCommandTest, ProposesTheNameMadeFromTheTitleInAnMp3SaveDialog) {
+  for (const std::string downloadDir : {"", "/music/incoming"}) {
+    SCOPED_TRACE(downloadDir);
+    Settings.downloadDir = downloadDir;
+    Download("AC/DC: Live?", "/files/live.mp3");  // the dialog is cancelled
+    ASSERT_FALSE(prompts.saveRequests.empty());
+    const FileDialogRequest& asked = prompts.saveRequests.back();
+    EXPECT_EQ(asked.initialName, "AC DC  Live ");
+    EXPECT_EQ(asked.defaultExtension, "mp3");
+    EXPECT_EQ(asked.filter, "mp3 file (*.mp3)");
+    EXPECT_EQ(asked.initialDir.toStdString(), downloadDir);
+    EXPECT_TRUE(transfersWnd.isNull()) << "a cancelled dialog starts nothing";
+    EXPECT_EQ(RunningDownloadWorkers(), 0);
+  }
+}
+
+TEST_F(DownloadCommandTest, DownloadsShareTheOpenWindowAndAFreshOneFollowsAClosedOne) {
+  Choose("first choice.mp3");
+  Download("Harbour Lights.mp3", "/files/a.mp3");
+  CTransfersDlg* first = OpenWindow();
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->isVisible());
+  EXPECT_TRUE(first->parent() == nullptr) << "a top-level window of its own";
+  EXPECT_EQ(first->minimumSize(), QSize(400, 150));
+  EXPECT_EQ(transfersDlg, first);
+
+  Choose("typed name.mp3");
+  Download("Night/Day Shift", "/files/b.mp3");
+  ASSERT_EQ(OpenWindow(), first);
+  ASSERT_EQ(first->RowCount(), 2);
+  // The list shows the name made from the title, whatever name the user typed.
+  EXPECT_EQ(first->CellText(1, 0), "Night Day Shift");
+  EXPECT_EQ(first->Item(1).destinationPath, dir.File("typed name.mp3"));
+  EXPECT_EQ(first->Item(1).transferId, 1);
+  ASSERT_TRUE(WaitForStatus(first, 0, "finished"));
+  ASSERT_TRUE(WaitForStatus(first, 1, "finished"));
+  EXPECT_EQ(ReadFile(dir.File("typed name.mp3")), std::string(kFileBytes, 'x'));
+
+  Find<QPushButton>(first, "closeButton")->click();
+  ASSERT_TRUE(QTest::qWaitFor([] { return transfersWnd.isNull(); }, 5000));
+  Choose("third.mp3");
+  Download("Third", "/files/c.mp3");
+  CTransfersDlg* fresh = OpenWindow();
+  ASSERT_NE(fresh, nullptr);
+  ASSERT_EQ(fresh->RowCount(), 1);
+  EXPECT_EQ(fresh->Item(0).transferId, 0);
+  EXPECT_EQ(fresh->CellText(0, 0), "Third");
+  ASSERT_TRUE(WaitForStatus(fresh, 0, "finished"));
+}
+
+TEST_F(DownloadCommandTest, CloseWithAnIdleTransfersWindowClosesItFirstAndThenTheProgram) {
+  Choose("song.mp3");
+  Download("Song", "/files/song.mp3");
+  ASSERT_TRUE(WaitForStatus(OpenWindow(), 0, "finished"));
+  MainClose()->click();
+  EXPECT_TRUE(endedWith.empty());
+  EXPECT_EQ(prompts.cancelTransfersPrompts, 0);
+  ASSERT_TRUE(QTest::qWaitFor([] { return transfersWnd.isNull(); }, 5000));
+  MainClose()->click();
+  EXPECT_EQ(endedWith, std::vector<int>{0});
+}
+
+TEST_F(DownloadCommandTest, CloseWithAnActiveDownloadAsksAndEndsOnlyAfterYes) {
+  Choose("slow.mp3");
+  Download("Slow", "/stall/slow.mp3");
+  CTransfersDlg* transfers = OpenWindow();
+  ASSERT_TRUE(WaitForStatus(transfers, 0, "downloading"));
+
+  prompts.cancelTransfersAnswers = {false};
+  MainClose()->click();
+  EXPECT_EQ(prompts.cancelTransfersPrompts, 1);
+  EXPECT_TRUE(endedWith.empty());
+  EXPECT_TRUE(transfers->isVisible());
+  EXPECT_EQ(RunningDownloadWorkers(), 1);
+
+  prompts.cancelTransfersAnswers = {true};
+  QElapsedTimer clock;
+  clock.start();
+  MainClose()->click();
+  EXPECT_EQ(endedWith, std::vector<int>{0});
+  EXPECT_GE(clock.elapsed(), 1000) << "the cancelled downloads get a second to stop";
+  // The stalled download sees the stop without waiting for more data.
+  EXPECT_TRUE(QTest::qWaitFor([] { return RunningDownloadWorkers() == 0; }, 5000));
+  EXPECT_FALSE(FileExists(PartialFilePath(dir.File("slow.mp3"))));
+}
+
+// A real search against the catalogue server, then "Download" from the tree's menu.
+class DownloadFromMenuTest : public DownloadCommandTest {
+ protected:
+  void TearDown() override {
+    window.reset();
+    DownloadCommandTest::TearDown();
+    catalogue.reset();
+  }
+
+  // Right-clicks the item's label and chooses entry from the menu with the keyboard.
+  void ChooseFromMenu(TreeItem item, const QString& entry) {
+    ResultsTree& tree = window->Tree();
+    bool chosen = false;
+    auto connection =
+        QObject::connect(&window->Commands(), &ResultsCommands::MenuAboutToShow, [&](QMenu* menu) {
+          QTimer::singleShot(0, menu, [&, menu] {
+            for (QAction* action : menu->actions()) {
+              if (action->text() != entry || !action->isEnabled()) continue;
+              menu->setActiveAction(action);
+              QTest::keyClick(menu, Qt::Key_Return);
+              chosen = true;
+              return;
+            }
+            menu->close();
+          });
+        });
+    const QPoint at = tree.viewport()->mapTo(window.get(), tree.LabelRect(item).center());
+    QTest::mousePress(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+    QTest::mouseRelease(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+    QObject::disconnect(connection);
+    EXPECT_TRUE(chosen) << "no enabled entry " << entry.toStdString();
+  }
+
+  std::unique_ptr<catalogue::CatalogueServer> catalogue;
+};
+
+TEST_F(DownloadFromMenuTest, DownloadFromTheResultsMenuEndsFinishedWithTheSongsFile) {
+  catalogue = std::make_unique<catalogue::CatalogueServer>();
+  std::string error;
+  ASSERT_TRUE(catalogue->Start(error)) << error;
+  setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(catalogue->Port())).c_str(), 1);
+
+  SettingsValues values = SettingsValues::FirstRunDefaults();
+  values.engineEnabled = {false, true, false, false};
+  values.maxSearches = 1;
+  values.downloadDir = dir.path();
+  OpenMainWindow(values);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  WriteFile(dir.File("list.txt"), "Harbour Lights\r\n");
+  ASSERT_TRUE(window->OpenListFile(dir.File("list.txt")));
+  Find<QPushButton>(window.get(), "searchButton")->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->SearchRunning(); }, 30000));
+  ResultsTree& tree = window->Tree();
+  const TreeItem hit = tree.FirstChild(tree.FirstRoot());
+  ASSERT_NE(hit, kNoItem);
+  const SearchResult record = *tree.GetRecord(hit);
+  tree.expandAll();
+  tree.Select(hit);
+  QCoreApplication::processEvents();
+
+  Choose("harbour.mp3");
+  ChooseFromMenu(hit, "Download");
+  ASSERT_EQ(prompts.saveRequests.size(), 1u);
+  EXPECT_EQ(prompts.saveRequests[0].initialName.toStdString(), record.title);
+  EXPECT_EQ(prompts.saveRequests[0].initialDir.toStdString(), dir.path());
+  CTransfersDlg* transfers = OpenWindow();
+  ASSERT_NE(transfers, nullptr);
+  ASSERT_TRUE(WaitForStatus(transfers, 0, "finished"));
+  EXPECT_EQ(transfers->CellText(0, 2), "100");
+  EXPECT_EQ(transfers->Item(0).url, record.url);
+  const std::string file = ReadFile(dir.File("harbour.mp3"));
+  EXPECT_EQ(file.size(), catalogue::Mp3FileSize(record.lengthSec));
+  EXPECT_EQ(static_cast<unsigned char>(file.at(0)), catalogue::kMp3FrameHeader[0]);
+}
+
+}  // namespace
+}  // namespace velmora::testing

@@ -1,0 +1,240 @@
+// The "File Transfers" window with real downloads from a loopback server, and its
+// "Active Transfers" confirmation.
+#include <QHeaderView>
+#include <QLabel>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <optional>
+
+#include "TransfersTestSupport.h"
+#include "app/AppState.h"
+#include "downloads/ConfirmCancelDlg.h"
+#include "downloads/DownloadWorker.h"
+#include "support/RecordingProgram.h"
+
+namespace velmora::testing {
+namespace {
+
+std::vector<std::string> Column(CTransfersDlg* transfers, int column) {
+  std::vector<std::string> cells;
+  for (int row = 0; row < transfers->RowCount(); ++row) {
+    cells.push_back(transfers->CellText(row, column));
+  }
+  return cells;
+}
+
+TEST_F(TransfersTest, RowsAreListedInOrderWithIdsFromZeroAndStartConnecting) {
+  CTransfersDlg* transfers = OpenTransfers();
+  transfers->AddTransfer("first.mp3", Url("/stall-headers/1"), dir.File("first.mp3"), false);
+  EXPECT_EQ(transfers->CellText(0, 1), "paused") << "a row that is not started";
+  transfers->AddTransfer("second.mp3", Url("/stall-headers/2"), dir.File("second.mp3"), true);
+  EXPECT_EQ(Column(transfers, 0), (std::vector<std::string>{"first.mp3", "second.mp3"}));
+  EXPECT_EQ(Column(transfers, 1), (std::vector<std::string>{"paused", "connecting"}));
+  EXPECT_EQ(Column(transfers, 2), (std::vector<std::string>{"", ""}));
+  EXPECT_EQ(transfers->Item(0).transferId, 0);
+  EXPECT_EQ(transfers->Item(1).transferId, 1);
+  EXPECT_EQ(transfers->Item(1).url, Url("/stall-headers/2"));
+  EXPECT_EQ(transfers->Item(1).destinationPath, dir.File("second.mp3"));
+  EXPECT_EQ(transfers->List()->currentItem(), transfers->List()->topLevelItem(1));
+
+  // The marked row is the one started.
+  transfers->List()->setCurrentItem(transfers->List()->topLevelItem(0));
+  transfers->StartSelectedTransfer();
+  EXPECT_EQ(transfers->CellText(0, 1), "connecting");
+}
+
+TEST_F(TransfersTest, RowsFollowTheirWorkersToFinishedDownloadingOrError) {
+  CTransfersDlg* transfers = OpenTransfers();
+  ASSERT_TRUE(AddFinishedDownloadingAndFailedRows(transfers, "song.mp3"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return transfers->CellText(1, 2) == "9"; }, 20000));
+  EXPECT_EQ(Column(transfers, 2), (std::vector<std::string>{"100", "9", ""}));
+  EXPECT_EQ(ReadFile(dir.File("song.mp3")), std::string(kFileBytes, 'x'));
+  EXPECT_FALSE(FileExists(dir.File("gone.mp3")));
+
+  // Reports for a row that does not exist change nothing.
+  transfers->OnTransferStatus(42, 1);
+  transfers->OnTransferDone(42);
+  transfers->OnTransferProgress(42, 50);
+  EXPECT_EQ(Column(transfers, 1), (std::vector<std::string>{"finished", "downloading", "error"}));
+}
+
+TEST_F(TransfersTest, CleanUpLeavesOnlyTheRowsStillGoing) {
+  CTransfersDlg* transfers = OpenTransfers();
+  Add(transfers, "a.mp3", "/files/a.mp3");
+  Add(transfers, "b.mp3", "/files/b.mp3");
+  Add(transfers, "c.mp3", "/stall/c.mp3");
+  Add(transfers, "d.mp3", "/missing/d.mp3");
+  ASSERT_TRUE(WaitForStatus(transfers, 0, "finished"));
+  ASSERT_TRUE(WaitForStatus(transfers, 1, "finished"));
+  ASSERT_TRUE(WaitForStatus(transfers, 2, "downloading"));
+  ASSERT_TRUE(WaitForStatus(transfers, 3, "error"));
+  Find<QPushButton>(transfers, "cleanUpButton")->click();
+  EXPECT_EQ(Column(transfers, 0), std::vector<std::string>{"c.mp3"});
+  EXPECT_EQ(Column(transfers, 1), std::vector<std::string>{"downloading"});
+  EXPECT_EQ(RunningDownloadWorkers(), 1) << "the running download goes on";
+}
+
+TEST_F(TransfersTest, ClosingWithOnlyConnectingRowsAsksNothingAndLeavesThemRunning) {
+  CTransfersDlg* transfers = OpenTransfers();
+  Add(transfers, "a.mp3", "/stall-headers/a.mp3");
+  Find<QPushButton>(transfers, "closeButton")->click();
+  EXPECT_EQ(prompts.cancelTransfersPrompts, 0);
+  EXPECT_FALSE(transfers->isVisible());
+  EXPECT_FALSE(stopTransfers.load());
+  EXPECT_TRUE(QTest::qWaitFor([] { return transfersWnd.isNull(); }, 5000))
+      << "the main window forgets the closed window";
+  EXPECT_EQ(RunningDownloadWorkers(), 1);
+}
+
+TEST_F(TransfersTest, ClosingWithADownloadingRowAsksFirstOnEveryClosePath) {
+  CTransfersDlg* transfers = OpenTransfers();
+  Add(transfers, "slow.mp3", "/stall/slow.mp3");
+  ASSERT_TRUE(WaitForStatus(transfers, 0, "downloading"));
+  const std::function<void()> closePaths[] = {
+      [&] { Find<QPushButton>(transfers, "closeButton")->click(); },
+      [&] { QTest::keyClick(transfers, Qt::Key_Escape); },
+      [&] { transfers->close(); },  // the caption's close box
+  };
+  for (const auto& close : closePaths) {
+    const int asked = prompts.cancelTransfersPrompts;
+    prompts.cancelTransfersAnswers.push_back(false);  // "Cancel"
+    close();
+    EXPECT_EQ(prompts.cancelTransfersPrompts, asked + 1);
+    EXPECT_TRUE(transfers->isVisible());
+    EXPECT_FALSE(stopTransfers.load());
+    EXPECT_EQ(transfers->CellText(0, 1), "downloading");
+  }
+  EXPECT_EQ(RunningDownloadWorkers(), 1);
+
+  prompts.cancelTransfersAnswers.push_back(true);  // "Yes"
+  Find<QPushButton>(transfers, "closeButton")->click();
+  EXPECT_TRUE(stopTransfers.load());
+  EXPECT_TRUE(QTest::qWaitFor([] { return RunningDownloadWorkers() == 0; }, 5000))
+      << "the stopped download ends while the server still stalls";
+  EXPECT_FALSE(FileExists(dir.File("slow.mp3")));
+  EXPECT_FALSE(FileExists(PartialFilePath(dir.File("slow.mp3"))));
+  EXPECT_TRUE(QTest::qWaitFor([] { return transfersWnd.isNull(); }, 5000));
+}
+
+TEST_F(TransfersTest, WideningTheWindowWidensOnlyTheNameColumn) {
+  CTransfersDlg* transfers = OpenTransfers();
+  EXPECT_EQ(transfers->minimumSize(), QSize(400, 150));
+  QTreeWidget* list = transfers->List();
+  for (int extra : {0, 200, 600, -40}) {
+    SCOPED_TRACE(extra);
+    transfers->resize(454 + extra, 276);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->columnWidth(1), 80);
+    EXPECT_EQ(list->columnWidth(2), 60);
+    EXPECT_EQ(list->columnWidth(0), list->viewport()->width() - 140);
+  }
+  EXPECT_EQ(list->header()->sectionPosition(2) + 60, list->viewport()->width());
+}
+
+// The player directory of a finished download is the fixed Windows one, read as the setting
+// is: in the Wine prefix.
+class TransfersPlayerTest : public TransfersTest {
+ protected:
+  void SetUp() override {
+    TransfersTest::SetUp();
+    const std::string winamp = dir.File("wine/dosdevices/c:/Program Files/Winamp");
+    for (const std::string& sub :
+         {dir.File("wine"), dir.File("wine/dosdevices"), dir.File("wine/dosdevices/c:"),
+          dir.File("wine/dosdevices/c:/Program Files"), winamp, dir.File("calls")}) {
+      ASSERT_EQ(mkdir(sub.c_str(), 0755), 0) << sub;
+    }
+    player.emplace(winamp + "/winamp.exe", dir.File("calls"));
+    setenv("WINEPREFIX", dir.File("wine").c_str(), 1);
+    Settings.winampDir = dir.File("elsewhere");  // not the one a download goes to
+  }
+  void TearDown() override {
+    unsetenv("WINEPREFIX");
+    TransfersTest::TearDown();
+  }
+
+  // A double-click at a point of the list's viewport, through the window system.
+  void DoubleClickAt(CTransfersDlg* transfers, const QPoint& viewportPoint) {
+    const QPoint at = transfers->List()->viewport()->mapTo(transfers, viewportPoint);
+    QTest::mouseDClick(transfers->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    QCoreApplication::processEvents();
+  }
+
+  void DoubleClickRow(CTransfersDlg* transfers, int row) {
+    QTreeWidget* list = transfers->List();
+    DoubleClickAt(transfers, list->visualItemRect(list->topLevelItem(row)).center());
+  }
+
+  std::optional<RecordingProgram> player;
+};
+
+TEST_F(TransfersPlayerTest, DoubleClickPlaysAFinishedRowAndNothingElse) {
+  CTransfersDlg* transfers = OpenTransfers();
+  ASSERT_TRUE(AddFinishedDownloadingAndFailedRows(transfers, "done.mp3"));
+  DoubleClickRow(transfers, 1);
+  DoubleClickRow(transfers, 2);
+  QTest::qWait(300);
+  EXPECT_TRUE(player->Calls().empty()) << "downloading and failed rows are not played";
+
+  DoubleClickRow(transfers, 0);
+  const auto calls = player->WaitForCalls(1);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0], RecordingProgram::Call{dir.File("done.mp3")});
+
+  // Empty space acts on the marked row.
+  QTreeWidget* list = transfers->List();
+  DoubleClickAt(transfers, QPoint(10, list->viewport()->height() - 5));
+  EXPECT_EQ(player->WaitForCalls(2).size(), 2u);
+}
+
+TEST_F(TransfersPlayerTest, AFinishedFileGoesToTheDesktopWhenNoPlayerIsThere) {
+  ASSERT_EQ(mkdir(dir.File("bin").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(dir.File("opener-calls").c_str(), 0755), 0);
+  RecordingProgram opener(dir.File("bin/xdg-open"), dir.File("opener-calls"));
+  PathPrefix path(dir.File("bin"));
+  setenv("WINEPREFIX", dir.File("no-wine-here").c_str(), 1);
+  CTransfersDlg* transfers = OpenTransfers();
+  Add(transfers, "done.mp3", "/files/done.mp3");
+  ASSERT_TRUE(WaitForStatus(transfers, 0, "finished"));
+  DoubleClickRow(transfers, 0);
+  EXPECT_EQ(opener.WaitForCalls(1), std::vector<RecordingProgram::Call>{{dir.File("done.mp3")}});
+  EXPECT_TRUE(player->Calls().empty());
+}
+
+TEST(ConfirmCancelDlgTest, AsksWithCancelAsTheDefaultAnswer) {
+  CConfirmCancelDlg confirm;
+  EXPECT_EQ(confirm.windowTitle(), "Active Transfers");
+  QStringList lines;
+  for (QLabel* label : confirm.findChildren<QLabel*>()) lines << label->text();
+  lines.sort();
+  EXPECT_EQ(lines, (QStringList{"Any active transfers will be cancelled.",
+                                "Are you sure you want to continue?"}));
+  auto* yes = Find<QPushButton>(&confirm, "yesButton");
+  auto* cancel = Find<QPushButton>(&confirm, "cancelButton");
+  EXPECT_EQ(yes->text(), "Yes");
+  EXPECT_EQ(cancel->text(), "Cancel");
+  EXPECT_TRUE(cancel->isDefault());
+  EXPECT_FALSE(yes->isDefault());
+
+  const struct {
+    const char* how;
+    std::function<void()> answer;
+    int result;
+  } cases[] = {
+      {"Yes", [&] { yes->click(); }, QDialog::Accepted},
+      {"Cancel", [&] { cancel->click(); }, QDialog::Rejected},
+      {"Enter", [&] { QTest::keyClick(&confirm, Qt::Key_Return); }, QDialog::Rejected},
+      {"Esc", [&] { QTest::keyClick(&confirm, Qt::Key_Escape); }, QDialog::Rejected},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    QTimer::singleShot(0, &confirm, c.answer);
+    EXPECT_EQ(confirm.exec(), c.result);
+  }
+}
+
+}  // namespace
+}  // namespace velmora::testing

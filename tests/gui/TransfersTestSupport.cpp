@@ -1,0 +1,105 @@
+#include "TransfersTestSupport.h"
+
+#include <QCoreApplication>
+
+#include <cstdlib>
+
+#include "app/AppState.h"
+#include "downloads/DownloadWorker.h"
+
+namespace velmora::testing {
+namespace {
+
+bool Contains(const std::string& text, const char* part) {
+  return text.find(part) != std::string::npos;
+}
+
+void Answer(const LoopbackProxy& server, const httplib::Request& request,
+            httplib::Response& response) {
+  const std::string& target = request.target;
+  if (Contains(target, "/stall-headers/")) {
+    server.WaitUnlessStopping(std::chrono::seconds(60));
+    response.status = 503;
+    return;
+  }
+  if (Contains(target, "/missing/")) {
+    response.status = 404;
+    response.set_content("Not found", "text/plain");
+    return;
+  }
+  if (Contains(target, "/stall/")) {
+    response.set_content_provider(1'000'000, "audio/mpeg",
+                                  [&server](size_t offset, size_t, httplib::DataSink& sink) {
+                                    if (offset > 0)
+                                      return server.WaitUnlessStopping(std::chrono::seconds(60));
+                                    const std::string start(100'000, 'x');
+                                    return sink.write(start.data(), start.size());
+                                  });
+    return;
+  }
+  response.set_content(std::string(TransfersTest::kFileBytes, 'x'), "audio/mpeg");
+}
+
+}  // namespace
+
+void TransfersTest::SetUp() {
+  GuiTest::SetUp();
+  stopTransfers = false;
+  server = std::make_unique<LoopbackProxy>(
+      [this](const httplib::Request& request, httplib::Response& response) {
+        Answer(*server, request, response);
+      });
+  for (const char* name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(name);
+  setenv("http_proxy", server->Url().c_str(), 1);
+  OpenMainWindow();
+}
+
+void TransfersTest::TearDown() {
+  delete transfersWnd.data();
+  // Ends every stalled answer, so the workers end. A stalled answer reads the proxy through
+  // `server` until the proxy's destructor has joined it, and reset() would empty the pointer
+  // before destroying the proxy; so the proxy goes first and the pointer after it.
+  delete server.get();
+  (void)server.release();
+  EXPECT_TRUE(QTest::qWaitFor([] { return RunningDownloadWorkers() == 0; }, 60000));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  unsetenv("http_proxy");
+  stopTransfers = false;
+  GuiTest::TearDown();
+}
+
+CTransfersDlg* TransfersTest::OpenTransfers() {
+  auto* transfers = new CTransfersDlg(nullptr);
+  transfers->setAttribute(Qt::WA_DeleteOnClose);
+  transfers->setMinimumSize(QSize(400, 150));
+  transfers->SetMainWnd(window.get());
+  transfers->show();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(transfers));
+  transfersWnd = transfers;
+  transfersDlg = transfers;
+  return transfers;
+}
+
+void TransfersTest::Add(CTransfersDlg* transfers, const std::string& name,
+                        const std::string& path) {
+  transfers->AddTransfer(name, Url(path), dir.File(name), true);
+}
+
+bool TransfersTest::AddFinishedDownloadingAndFailedRows(CTransfersDlg* transfers,
+                                                        const std::string& finishedName) {
+  Add(transfers, finishedName, "/files/" + finishedName);
+  Add(transfers, "slow.mp3", "/stall/slow.mp3");
+  Add(transfers, "gone.mp3", "/missing/gone.mp3");
+  return WaitForStatus(transfers, 0, "finished") && WaitForStatus(transfers, 1, "downloading") &&
+         WaitForStatus(transfers, 2, "error");
+}
+
+bool TransfersTest::WaitForStatus(CTransfersDlg* transfers, int row, const std::string& status) {
+  const bool reached =
+      QTest::qWaitFor([&] { return transfers->CellText(row, 1) == status; }, 20000);
+  EXPECT_TRUE(reached) << "row " << row << " shows " << transfers->CellText(row, 1) << ", not "
+                       << status;
+  return reached;
+}
+
+}  // namespace velmora::testing

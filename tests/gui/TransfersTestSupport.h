@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QTest>
+
+#include <memory>
+#include <string>
+
+#include "GuiTestSupport.h"
+#include "downloads/TransfersDlg.h"
+#include "engines/LoopbackProxy.h"
+
+namespace velmora::testing {
+
+// The transfers window's tests: a main window, and a loopback server as the proxy of every
+// download, whose answer depends on the URL's path:
+//   /stall-headers/...  no answer until the server stops (the row stays "connecting")
+//   /stall/...          1,000,000 bytes announced, 9 % sent, then nothing ("downloading")
+//   /missing/...        404 ("error")
+//   anything else       kFileBytes bytes ("finished")
+class TransfersTest : public GuiTest {
+ public:
+  static constexpr std::size_t kFileBytes = 4096;
+
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // A transfers window as the download command makes it, shown; deleted by TearDown.
+  CTransfersDlg* OpenTransfers();
+  // Starts a download of path on the server into the test's directory, named name.
+  void Add(CTransfersDlg* transfers, const std::string& name, const std::string& path);
+  std::string Url(const std::string& path) const { return "http://files.example" + path; }
+
+  // Rows 0, 1 and 2: finishedName downloaded whole, "slow.mp3" stalled mid-body, "gone.mp3"
+  // refused with a 404; waits until they show so.
+  bool AddFinishedDownloadingAndFailedRows(CTransfersDlg* transfers,
+                                           const std::string& finishedName);
+  // Waits until the row's "Status" cell reads status.
+  bool WaitForStatus(CTransfersDlg* transfers, int row, const std::string& status);
+
+  std::unique_ptr<LoopbackProxy> server;
+};
+
+}  // namespace velmora::testing
