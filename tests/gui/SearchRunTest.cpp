@@ -546,6 +546,25 @@ TEST_F(SearchRunTest, AnExceptionInAWorkerFailsThatRequestOnly) {
   EXPECT_EQ(counts.firstFailure, "std::bad_alloc");
 }
 
+// Settings stored after a run is made (no engine, a minimum no hit reaches) count from the
+// next run on: the workers use the copy taken when the run was made.
+TEST_F(SearchRunTest, ARunKeepsTheSettingsItWasMadeWith) {
+  StartServer();
+  SettingsValues values = SettingsValues::FirstRunDefaults();
+  values.engineEnabled = {false, true, false, false};
+  Settings.Store(values);
+  TreeRun fixture({"Wordzero", "Wordone"});
+  SearchRun run(1, fixture.terms, fixture.tree, fixture.notify);
+  SettingsValues later = values;
+  later.engineEnabled = {false, false, false, false};
+  later.minSongLength = 100000;
+  Settings.Store(later);
+  fixture.RunToEnd(run, 2);
+  EXPECT_EQ(fixture.tree.GetLabel(fixture.terms[0]), "Wordzero (1/1)");
+  EXPECT_EQ(fixture.tree.GetLabel(fixture.terms[1]), "Wordone (1/1)");
+  EXPECT_EQ(fixture.notify.engineSteps, 2);
+}
+
 TEST_F(SearchRunTest, ARunStartsAtMostSixtyFourWorkersWhateverTheSetting) {
   StartServer();
   OpenWindow({false, false, false, true}, std::numeric_limits<int>::max());
