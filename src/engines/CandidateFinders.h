@@ -22,7 +22,12 @@ struct FoundCandidate {
   void CopyTo(Candidate& candidate) const {
     candidate.link.assign(link);
     candidate.length = length;
-    candidate.title.assign(title);
+    // Most engines give no title; clear() costs less than an assign of nothing.
+    if (title.empty()) {
+      candidate.title.clear();
+    } else {
+      candidate.title.assign(title);
+    }
   }
 };
 
