@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #include "engines/PageParsers.h"
@@ -21,12 +22,12 @@ inline std::string_view AsText(const std::uint8_t* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};
 }
 
-using PageParser = bool (*)(std::string_view&, Candidate&);
+using PageParser = std::optional<Candidate> (*)(std::string_view&);
 
 // What one parser promises for any text.
 struct ParserPromise {
   PageParser parser;
-  std::string_view marker;      // no marker is left once the parser says true
+  std::string_view marker;      // no marker is left once the parser yields nothing
   std::string_view linkPrefix;  // a link is empty or starts with this
   int maxAbsLength;             // the length is within -max..max (-1 when always unknown)
 };
@@ -35,22 +36,22 @@ struct ParserPromise {
 // parser kept its promises: it makes progress, narrows only to a suffix, and stays inside
 // the text (which ASan checks for every byte read).
 inline void TakeAllChecked(const ParserPromise& promise, std::string_view text) {
-  Candidate candidate;
   for (;;) {
     const std::string_view before = text;
-    if (promise.parser(text, candidate)) {
-      Check(text.size() == before.size() || text.empty(), "true changed the text");
+    const std::optional<Candidate> candidate = promise.parser(text);
+    if (!candidate) {
+      Check(text.size() == before.size() || text.empty(), "yielding nothing changed the text");
       Check(text.find(promise.marker) == std::string_view::npos, "a marker was left");
       return;
     }
     Check(text.size() < before.size(), "no progress");
     Check(text.data() + text.size() == before.data() + before.size(), "not a suffix");
-    Check(candidate.link.empty() || candidate.link.starts_with(promise.linkPrefix),
+    Check(candidate->link.empty() || candidate->link.starts_with(promise.linkPrefix),
           "link does not start where it should");
     if (promise.maxAbsLength < 0) {
-      Check(candidate.length == -1, "length must be unknown");
+      Check(candidate->length == -1, "length must be unknown");
     } else {
-      Check(candidate.length >= -promise.maxAbsLength && candidate.length <= promise.maxAbsLength,
+      Check(candidate->length >= -promise.maxAbsLength && candidate->length <= promise.maxAbsLength,
             "length out of range");
     }
   }

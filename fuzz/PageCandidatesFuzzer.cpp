@@ -1,7 +1,9 @@
 // Runs whole pages through ParsePageCandidates the way the search worker does: one page,
 // then a second page appended to what the first loop left over. The loop must give exactly
 // what single parser calls give on the same text, candidates and left-over alike.
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FuzzChecks.h"
@@ -33,8 +35,7 @@ std::vector<Candidate> TakeOneByOne(int engine, std::string_view& text) {
   std::vector<Candidate> taken;
   const PageParser parser = ParserOf(engine);
   if (parser == nullptr) return taken;
-  Candidate candidate;
-  while (!parser(text, candidate)) taken.push_back(candidate);
+  while (std::optional<Candidate> candidate = parser(text)) taken.push_back(std::move(*candidate));
   return taken;
 }
 

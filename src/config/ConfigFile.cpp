@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "config/FileIo.h"
-#include "engines/EngineDomains.h"
+#include "engines/Engines.h"
 #include "engines/TextNumbers.h"
 
 namespace velmora {
@@ -36,6 +36,9 @@ std::string TypeTag(const ConfigField& field) {
 struct ConfigEntry {
   ConfigEntry(const std::string& name, ConfigField entryField)
       : key(TypeTag(entryField) + name), field(entryField) {}
+  // An engine's switch takes its whole key text, type tag and all, from the engine table.
+  explicit ConfigEntry(EngineIndex engine)
+      : key(kEngines[engine].configKey), field(EngineSwitch{engine}) {}
 
   std::string key;  // the whole key text, type tag first, as config.ini spells it
   ConfigField field;
@@ -47,10 +50,10 @@ using ConfigTable = std::array<ConfigEntry, kConfigEntryCount>;
 // for the process: it is ten short texts, and no state outlives a call.
 ConfigTable Entries() {
   return {{
-      {kMetaSearchDomain, EngineSwitch{MetaSearch}},
-      {kTrackIndexDomain, EngineSwitch{TrackIndex}},
-      {std::string(kTrackIndexDomain) + " -filter", EngineSwitch{TrackIndexArtist}},
-      {kBlogPlaylistsDomain, EngineSwitch{BlogPlaylists}},
+      ConfigEntry(MetaSearch),
+      ConfigEntry(TrackIndex),
+      ConfigEntry(TrackIndexArtist),
+      ConfigEntry(BlogPlaylists),
       {"save mp3 files only", &SettingsValues::saveMp3Only},
       {"minimum song length (sec)", &SettingsValues::minSongLength},
       {"maximum song length (sec)", &SettingsValues::maxSongLength},

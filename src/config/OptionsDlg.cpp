@@ -5,7 +5,7 @@
 
 #include <limits>
 
-#include "engines/EngineDomains.h"
+#include "engines/Engines.h"
 #include "resources/Resources.h"
 #include "resources/Strings.h"
 #include "ui/TextBridge.h"
@@ -49,11 +49,11 @@ COptionsDlg::COptionsDlg(const SettingsValues& values, QWidget* parent)
   setFixedSize(size());
   setWindowIcon(AppIcon());
 
-  ui_->metaSearchCheck->setText(QString::fromUtf8(kMetaSearchDomain));
-  ui_->trackIndexCheck->setText(QString::fromUtf8(kTrackIndexDomain));
-  ui_->trackIndexArtistCheck->setText(QString::fromUtf8(kTrackIndexDomain) +
-                                      QStringLiteral(" (filtered results)"));
-  ui_->blogPlaylistsCheck->setText(QString::fromUtf8(kBlogPlaylistsDomain));
+  engineChecks_ = {ui_->metaSearchCheck, ui_->trackIndexCheck, ui_->trackIndexArtistCheck,
+                   ui_->blogPlaylistsCheck};
+  for (std::size_t engine = 0; engine < kEngines.size(); ++engine) {
+    engineChecks_[engine]->setText(ToQString(std::string(kEngines[engine].optionsLabel)));
+  }
 
   // Typing is limited to digits; text put in another way is still checked on Apply.
   auto* digits =
@@ -76,10 +76,9 @@ void COptionsDlg::ShowValues() {
   ui_->maxLengthEdit->setText(QString::number(values_.maxSongLength));
   ui_->saveMp3OnlyCheck->setChecked(values_.saveMp3Only);
   ui_->minLengthEdit->setText(QString::number(values_.minSongLength));
-  ui_->metaSearchCheck->setChecked(values_.engineEnabled[MetaSearch]);
-  ui_->trackIndexCheck->setChecked(values_.engineEnabled[TrackIndex]);
-  ui_->trackIndexArtistCheck->setChecked(values_.engineEnabled[TrackIndexArtist]);
-  ui_->blogPlaylistsCheck->setChecked(values_.engineEnabled[BlogPlaylists]);
+  for (std::size_t engine = 0; engine < engineChecks_.size(); ++engine) {
+    engineChecks_[engine]->setChecked(values_.engineEnabled[engine]);
+  }
   ui_->maxSearchesEdit->setText(QString::number(values_.maxSearches));
   ui_->downloadDirText->setText(PathToQString(values_.downloadDir));
   ui_->winampDirText->setText(PathToQString(values_.winampDir));
@@ -105,10 +104,9 @@ bool COptionsDlg::TakeValues() {
   if (!TakeInteger(ui_->maxLengthEdit, values_.maxSongLength)) return false;
   values_.saveMp3Only = ui_->saveMp3OnlyCheck->isChecked();
   if (!TakeInteger(ui_->minLengthEdit, values_.minSongLength)) return false;
-  values_.engineEnabled[MetaSearch] = ui_->metaSearchCheck->isChecked();
-  values_.engineEnabled[TrackIndex] = ui_->trackIndexCheck->isChecked();
-  values_.engineEnabled[TrackIndexArtist] = ui_->trackIndexArtistCheck->isChecked();
-  values_.engineEnabled[BlogPlaylists] = ui_->blogPlaylistsCheck->isChecked();
+  for (std::size_t engine = 0; engine < engineChecks_.size(); ++engine) {
+    values_.engineEnabled[engine] = engineChecks_[engine]->isChecked();
+  }
   return TakeInteger(ui_->maxSearchesEdit, values_.maxSearches);
 }
 

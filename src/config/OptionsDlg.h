@@ -2,11 +2,13 @@
 
 #include <QDialog>
 
+#include <array>
 #include <memory>
 #include <optional>
 
 #include "config/Settings.h"
 
+class QCheckBox;
 class QLineEdit;
 
 namespace Ui {
@@ -43,6 +45,7 @@ class COptionsDlg : public QDialog {
   void BrowseInto(std::string& dir);
 
   std::unique_ptr<Ui::OptionsDlg> ui_;
+  std::array<QCheckBox*, kEngineCount> engineChecks_{};  // in engine index order
   SettingsValues values_;
 };
 

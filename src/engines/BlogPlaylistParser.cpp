@@ -1,4 +1,4 @@
-#include "engines/PageParsers.h"
+#include "engines/CandidateFinders.h"
 #include "engines/ParserText.h"
 
 namespace velmora {
@@ -17,9 +17,9 @@ constexpr std::size_t npos = std::string_view::npos;
 // CR cannot be opened and a title would show a stray control character.
 // Neither a title nor a link has a length limit: both are kept whole (a cut link could
 // never play).
-bool ParseBlogPlaylist(std::string_view& text, Candidate& candidate) {
+std::optional<FoundCandidate> FindBlogPlaylistCandidate(std::string_view& text) {
   const std::size_t marker = text.find(kEntryMarker);
-  if (marker == npos) return true;
+  if (marker == npos) return std::nullopt;
   const std::string_view entry = text.substr(marker);
   std::size_t linkStart = entry.find(kLinkStart, kEntryMarker.size());
   if (linkStart == npos) linkStart = entry.size();
@@ -29,11 +29,17 @@ bool ParseBlogPlaylist(std::string_view& text, Candidate& candidate) {
   const std::string_view title = entry.substr(kEntryMarker.size(), linkStart - kEntryMarker.size());
   const std::string_view link = entry.substr(linkStart, linkEnd - linkStart);
 
-  candidate.title.assign(parser_text::WithoutFinalCr(title));
-  candidate.link.assign(parser_text::WithoutFinalCr(link));
-  candidate.length = -1;
   text = entry.substr(linkEnd);
-  return false;
+  return FoundCandidate{parser_text::WithoutFinalCr(link), -1, parser_text::WithoutFinalCr(title)};
+}
+
+std::optional<Candidate> ParseBlogPlaylist(std::string_view& text) {
+  return Copied(FindBlogPlaylistCandidate(text));
+}
+
+int ReadBlogPlaylistPage(std::string& page, const OnCandidate& onCandidate) {
+  return ReadCandidates(page, onCandidate,
+                        [](std::string_view& text) { return FindBlogPlaylistCandidate(text); });
 }
 
 }  // namespace velmora

@@ -2,7 +2,8 @@
 
 namespace velmora {
 
-// One index selects an engine's switch in Settings, its URL form and its page parser.
+// An engine's place in the engine table (engines/Engines.h), in its settings and in the
+// order each term asks the engines.
 enum EngineIndex : int {
   MetaSearch = 0,
   TrackIndex = 1,

@@ -1,4 +1,4 @@
-#include "engines/MetaSearchParser.h"
+#include "engines/CandidateFinders.h"
 
 #include <functional>
 
@@ -30,18 +30,19 @@ std::size_t DurationCursor::OffsetIn(std::string_view rest) {
 
 // Decisions where the page layout leaves the choice:
 // - A marker that no "http" follows cannot give a link, and neither can any later marker,
-//   so the text is used up and the call returns true. Left in place, the marker would pair
+//   so the text is used up and the call yields nothing. Left in place, the marker would pair
 //   with the first "http" of the next page fetched into the same buffer.
 // - When fewer than five bytes precede " sec.<" (or the end of the remainder), the missing
 //   positions count as absent bytes: each time field converts from the bytes that exist.
 // - A raw link has no length limit: it is kept whole, since a cut link could never play.
-bool ParseMetaSearchPage(std::string_view& text, Candidate& candidate, DurationCursor& cursor) {
+std::optional<FoundCandidate> FindMetaSearchCandidate(std::string_view& text,
+                                                      DurationCursor& cursor) {
   const std::size_t marker = text.find(kAudioMarker);
-  if (marker == npos) return true;
+  if (marker == npos) return std::nullopt;
   const std::size_t linkStart = text.find(kHttp, marker + kAudioMarker.size());
   if (linkStart == npos) {
     text = parser_text::UsedUp(text);
-    return true;
+    return std::nullopt;
   }
   std::size_t quote = text.find('"', linkStart);
   if (quote == npos) quote = text.size();
@@ -56,16 +57,20 @@ bool ParseMetaSearchPage(std::string_view& text, Candidate& candidate, DurationC
   const int minutes = parser_text::TwoByteField(rest, k - 5);
   const int seconds = parser_text::TwoByteField(rest, k - 2);
 
-  candidate.link.assign(link);
-  candidate.length = minutes * 60 + seconds;
-  candidate.title.clear();
   text = rest;
-  return false;
+  return FoundCandidate{link, minutes * 60 + seconds, {}};
 }
 
-bool ParseMetaSearchPage(std::string_view& text, Candidate& candidate) {
+std::optional<Candidate> ParseMetaSearchPage(std::string_view& text) {
   DurationCursor cursor;
-  return ParseMetaSearchPage(text, candidate, cursor);
+  return Copied(FindMetaSearchCandidate(text, cursor));
+}
+
+int ReadMetaSearchPage(std::string& page, const OnCandidate& onCandidate) {
+  DurationCursor cursor;
+  return ReadCandidates(page, onCandidate, [&](std::string_view& text) {
+    return FindMetaSearchCandidate(text, cursor);
+  });
 }
 
 }  // namespace velmora

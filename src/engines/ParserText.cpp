@@ -22,9 +22,4 @@ int TwoByteField(std::string_view text, std::ptrdiff_t first) {
   return AtoiPrefix(field);
 }
 
-std::string_view WithoutFinalCr(std::string_view text) {
-  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-  return text;
-}
-
 }  // namespace velmora::parser_text

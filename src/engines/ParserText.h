@@ -14,7 +14,10 @@ namespace velmora::parser_text {
 int TwoByteField(std::string_view text, std::ptrdiff_t first);
 
 // The text without one carriage return at its end, if it has one.
-std::string_view WithoutFinalCr(std::string_view text);
+inline std::string_view WithoutFinalCr(std::string_view text) {
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  return text;
+}
 
 // The empty view at the end of text: what is left once the whole text is used up. Keeping
 // it at the end (rather than a default view) keeps every narrowing a suffix of the text.

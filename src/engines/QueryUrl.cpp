@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engines/EngineDomains.h"
-#include "engines/EngineIndex.h"
+#include "engines/Engines.h"
 
 namespace velmora {
 namespace {
@@ -56,24 +56,29 @@ std::string MakeQueryText(std::string_view term) {
   return query;
 }
 
+std::string MetaSearchUrl(std::string_view query, int /*page*/) {
+  return Concat({"http://", kMetaSearchHost, "/info.tavik/search/audio/", query, kMetaSearchMiddle,
+                 query, kMetaSearchTail});
+}
+
+std::string TrackIndexUrl(std::string_view query, int page) {
+  return Concat({"http://", kTrackIndexDomain, "/search?q=", query,
+                 "&dur=60&pp=50&page=", std::to_string(page)});
+}
+
+std::string TrackIndexArtistUrl(std::string_view query, int page) {
+  return Concat({"http://", kTrackIndexDomain, "/search?q=artist:", query,
+                 "&dur=60&pp=50&page=", std::to_string(page)});
+}
+
+std::string BlogPlaylistsUrl(std::string_view query, int page) {
+  return Concat({"http://", kBlogPlaylistsDomain, "/playlist/search/", query, "/m3u/",
+                 std::to_string(page), "/today.m3u"});
+}
+
 std::string BuildQueryUrl(std::string_view query, int engine, int page) {
-  const std::string pageText = std::to_string(page);
-  switch (engine) {
-    case MetaSearch:
-      return Concat({"http://", kMetaSearchHost, "/info.tavik/search/audio/", query,
-                     kMetaSearchMiddle, query, kMetaSearchTail});
-    case TrackIndex:
-      return Concat(
-          {"http://", kTrackIndexDomain, "/search?q=", query, "&dur=60&pp=50&page=", pageText});
-    case TrackIndexArtist:
-      return Concat({"http://", kTrackIndexDomain, "/search?q=artist:", query,
-                     "&dur=60&pp=50&page=", pageText});
-    case BlogPlaylists:
-      return Concat({"http://", kBlogPlaylistsDomain, "/playlist/search/", query, "/m3u/", pageText,
-                     "/today.m3u"});
-    default:
-      return {};
-  }
+  const Engine* found = FindEngine(engine);
+  return found == nullptr ? std::string() : found->resultUrl(query, page);
 }
 
 }  // namespace velmora

@@ -10,8 +10,15 @@ namespace velmora {
 // search as typed. A term of plain words gives its words joined by "+".
 std::string MakeQueryText(std::string_view term);
 
-// The result-page URL of an engine for a query text and a page number; "" for an index
-// outside 0..3.
+// An engine's URL form: the URL of one page of its results for a query text and a page
+// number (MetaSearch has one page only and ignores the number).
+using UrlForm = std::string (*)(std::string_view query, int page);
+std::string MetaSearchUrl(std::string_view query, int page);
+std::string TrackIndexUrl(std::string_view query, int page);
+std::string TrackIndexArtistUrl(std::string_view query, int page);
+std::string BlogPlaylistsUrl(std::string_view query, int page);
+
+// The URL form of the engine at index engine; "" for an index outside 0..3.
 std::string BuildQueryUrl(std::string_view query, int engine, int page);
 
 }  // namespace velmora

@@ -1,4 +1,4 @@
-#include "engines/PageParsers.h"
+#include "engines/CandidateFinders.h"
 #include "engines/ParserText.h"
 
 namespace velmora {
@@ -17,20 +17,20 @@ constexpr std::ptrdiff_t kSecondsAt = 18;
 
 // Decisions where the page layout leaves the choice:
 // - A marker that no "Play('" follows cannot give a link, and neither can any later marker,
-//   so the text is used up and the call returns true. Left in place, the marker would pair
+//   so the text is used up and the call yields nothing. Left in place, the marker would pair
 //   with a link of the next page fetched into the same buffer.
 // - A text ending fewer than 20 bytes after the marker's start has no room for "Play('"
 //   after the marker, so it falls under the rule above. (The time fields would in any case
 //   convert only from the bytes that exist.)
 // - A link has no length limit: it is kept whole, since a cut link could never play.
-bool ParseTrackIndexPage(std::string_view& text, Candidate& candidate) {
+std::optional<FoundCandidate> FindTrackIndexCandidate(std::string_view& text) {
   const std::size_t marker = text.find(kPlaytimeMarker);
-  if (marker == npos) return true;
+  if (marker == npos) return std::nullopt;
   const std::string_view result = text.substr(marker);
   const std::size_t call = result.find(kPlayCall, kPlaytimeMarker.size());
   if (call == npos) {
     text = parser_text::UsedUp(text);
-    return true;
+    return std::nullopt;
   }
   const int length = parser_text::TwoByteField(result, kMinutesAt) * 60 +
                      parser_text::TwoByteField(result, kSecondsAt);
@@ -46,11 +46,17 @@ bool ParseTrackIndexPage(std::string_view& text, Candidate& candidate) {
     if (apostrophe != npos) rest = result.substr(apostrophe);
   }
 
-  candidate.link.assign(link);
-  candidate.length = length;
-  candidate.title.clear();
   text = rest;
-  return false;
+  return FoundCandidate{link, length, {}};
+}
+
+std::optional<Candidate> ParseTrackIndexPage(std::string_view& text) {
+  return Copied(FindTrackIndexCandidate(text));
+}
+
+int ReadTrackIndexPage(std::string& page, const OnCandidate& onCandidate) {
+  return ReadCandidates(page, onCandidate,
+                        [](std::string_view& text) { return FindTrackIndexCandidate(text); });
 }
 
 }  // namespace velmora

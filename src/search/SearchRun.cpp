@@ -5,7 +5,7 @@
 
 #include "config/Settings.h"
 #include "engines/AcceptFilter.h"
-#include "engines/EngineIndex.h"
+#include "engines/Engines.h"
 #include "engines/PageFetch.h"
 #include "engines/PageParsers.h"
 #include "engines/QueryUrl.h"
@@ -79,12 +79,13 @@ class TermSearch {
   std::optional<EngineResults> SearchEngine(int engine) {
     if (!FetchPage(engine)) return std::nullopt;
     EngineResults results;
-    const int found = ParsePageCandidates(engine, page_, [&](const Candidate& candidate) {
+    const Engine& info = kEngines[static_cast<std::size_t>(engine)];
+    const bool titleFromPage = info.hitTitle == HitTitle::FromPage;
+    const int found = info.readPage(page_, [&](const Candidate& candidate) {
       if (!AcceptResult(candidate.link, candidate.length, limits_)) return;
-      results.hits.push_back(
-          SearchResult{candidate.length,
-                       engine == BlogPlaylists ? candidate.title : TitleFromLink(candidate.link),
-                       candidate.link});
+      results.hits.push_back(SearchResult{
+          candidate.length, titleFromPage ? candidate.title : TitleFromLink(candidate.link),
+          candidate.link});
     });
     found_ += found;
     accepted_ += static_cast<int>(results.hits.size());

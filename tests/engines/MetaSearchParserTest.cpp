@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "ParserTestSupport.h"
@@ -110,9 +111,9 @@ TEST(MetaSearchParserTest, SignedTimeFieldsReadAsZero) {
         std::string(R"(alt="Audio File" href="http://r.example/?http://f.example/a.mp3">)") +
         c.time + " sec.<";
     std::string_view text = page;
-    Candidate candidate;
-    ASSERT_FALSE(ParseMetaSearchPage(text, candidate)) << c.time;
-    EXPECT_EQ(candidate.length, c.length) << c.time;
+    const std::optional<Candidate> candidate = ParseMetaSearchPage(text);
+    ASSERT_TRUE(candidate) << c.time;
+    EXPECT_EQ(candidate->length, c.length) << c.time;
   }
 }
 

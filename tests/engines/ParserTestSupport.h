@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -25,27 +26,24 @@ inline Candidate Hit(std::string link, int length) {
   return {std::move(link), length, {}};
 }
 
-using PageParser = bool (*)(std::string_view&, Candidate&);
+using PageParser = std::optional<Candidate> (*)(std::string_view&);
 
-// Calls parser until it reports no more candidates and returns what it yielded, checking the
-// contract on the way: a call that yields shortens the text to a suffix of it, and once the
-// parser has said true it keeps saying so without touching the candidate or the text.
+// Calls parser until it yields nothing and returns what it yielded, checking the contract on
+// the way: a call that yields shortens the text to a suffix of it, and once the parser has
+// yielded nothing it keeps doing so without touching the text.
 inline std::vector<Candidate> TakeAll(PageParser parser, std::string_view& text) {
   std::vector<Candidate> taken;
-  Candidate candidate;
   for (;;) {
     const std::string_view before = text;
-    if (parser(text, candidate)) break;
+    std::optional<Candidate> candidate = parser(text);
+    if (!candidate) break;
     EXPECT_LT(text.size(), before.size()) << "a call that yields must use up text";
     EXPECT_EQ(text.data() + text.size(), before.data() + before.size()) << "not a suffix";
-    taken.push_back(candidate);
+    taken.push_back(std::move(*candidate));
     if (text.size() >= before.size()) break;
   }
   const std::string_view after = text;
-  const Candidate sentinel{"untouched", 12345, "untouched"};
-  candidate = sentinel;
-  EXPECT_TRUE(parser(text, candidate));
-  EXPECT_EQ(candidate, sentinel);
+  EXPECT_EQ(parser(text), std::nullopt);
   EXPECT_EQ(text, after);
   return taken;
 }

@@ -224,6 +224,22 @@ TEST_F(SearchRunTest, AnExceptionInAWorkerFailsThatRequestOnly) {
   EXPECT_EQ(counts.firstFailure, "std::bad_alloc");
 }
 
+// Settings changed after a run is made (no engine, a minimum no hit reaches) count from the
+// next run on: the workers use the copy taken when the run was made.
+TEST_F(SearchRunTest, ARunKeepsTheSettingsItWasMadeWith) {
+  StartServer();
+  SettingsValues values = WithEngines({false, true, false, false});
+  const std::vector<RunTerm> terms = RunTerms({"Wordzero", "Wordone"});
+  SearchRun run(1, terms, values, sink);
+  values.engineEnabled = {false, false, false, false};
+  values.minSongLength = 100000;
+  run.Start(2);
+  WaitForEnd(run);
+  EXPECT_EQ(LabelOf(sink, terms[0]), "Wordzero (1/1)");
+  EXPECT_EQ(LabelOf(sink, terms[1]), "Wordone (1/1)");
+  EXPECT_EQ(sink.engineSteps, 2);
+}
+
 TEST_F(SearchRunTest, RequestCountsTellFailuresWithLibcurlsReason) {
   StartServer();
   setenv("http_proxy", "http://127.0.0.1:9", 1);  // nothing listens there

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engines/PageParsers.h"
+
+// The parsers' working form, shared by the single-call parsers and the page readers; not part
+// of the engines' interface. A finder works as its parser (PageParsers.h) but yields views
+// into the text, so that a page reader copies each candidate into one reused Candidate
+// instead of allocating a new one per candidate.
+namespace velmora {
+
+// A candidate as views into the text it was found in; valid as long as that text.
+struct FoundCandidate {
+  std::string_view link;
+  int length = -1;
+  std::string_view title;
+
+  void CopyTo(Candidate& candidate) const {
+    candidate.link.assign(link);
+    candidate.length = length;
+    // Most engines give no title; clear() costs less than an assign of nothing.
+    if (title.empty()) {
+      candidate.title.clear();
+    } else {
+      candidate.title.assign(title);
+    }
+  }
+};
+
+// What a single-call parser returns for a finder's answer.
+inline std::optional<Candidate> Copied(const std::optional<FoundCandidate>& found) {
+  if (!found) return std::nullopt;
+  return Candidate{std::string(found->link), found->length, std::string(found->title)};
+}
+
+// A MetaSearch result takes its time from the first " sec.<" after its link, which may lie
+// far down the page (or nowhere). A parse loop keeps one cursor for the whole page so that
+// the look-ahead passes over every byte once instead of once per candidate.
+class DurationCursor {
+ public:
+  // The offset of the first " sec.<" in rest, or rest's size when it holds none. rest must
+  // be a suffix of the text of the previous calls (the cursor only ever moves forward).
+  std::size_t OffsetIn(std::string_view rest);
+
+ private:
+  const char* found_ = nullptr;  // where the last look-up found " sec.<" (or its text's end)
+  const char* end_ = nullptr;    // the end of that text
+};
+
+// The cursor lives as long as the parse loop over one text.
+std::optional<FoundCandidate> FindMetaSearchCandidate(std::string_view& text,
+                                                      DurationCursor& cursor);
+std::optional<FoundCandidate> FindTrackIndexCandidate(std::string_view& text);
+std::optional<FoundCandidate> FindBlogPlaylistCandidate(std::string_view& text);
+
+// The loop of a page reader (PageParsers.h); each parser's file runs it over its finder.
+// findNext is one finder call over the view it is given. One Candidate is reused for the
+// whole page, so its buffers grow to the longest link and title and are not made anew.
+template <typename FindNext>
+int ReadCandidates(std::string& page, const OnCandidate& onCandidate, FindNext findNext) {
+  std::string_view text = page;
+  int found = 0;
+  Candidate candidate;
+  while (const std::optional<FoundCandidate> next = findNext(text)) {
+    ++found;
+    if (!onCandidate) continue;
+    next->CopyTo(candidate);
+    onCandidate(candidate);
+  }
+  // Every finder narrows its text to a suffix, so the left-over text is the page's tail; it
+  // is cut out once here rather than once per candidate.
+  page.erase(0, page.size() - text.size());
+  return found;
+}
+
+}  // namespace velmora
