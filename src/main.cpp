@@ -1,5 +1,5 @@
-#include "app/SearchApp.h"
+#include "app/Application.h"
 
 int main(int argc, char** argv) {
-  return velmora::CSearchApp().Run(argc, argv);
+  return velmora::Application().Run(argc, argv);
 }

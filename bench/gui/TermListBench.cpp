@@ -14,7 +14,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "app/MainDlg.h"
+#include "app/MainWindow.h"
 #include "search/ResultsTree.h"
 
 namespace {
@@ -35,7 +35,7 @@ void PrintPeakMemoryOfAMillionTerms() {
     for (int i = 0; i < kTerms; ++i) out << "Term " << i << "\r\n";
   }
   {
-    velmora::CMainDlg window;
+    velmora::MainWindow window;
     window.show();
     window.OpenListFile(path);
     QApplication::processEvents();  // the tree lays itself out as it would on screen
@@ -58,7 +58,7 @@ std::string WriteList(int lines) {
 void BM_OpenListAndRebuildTree(benchmark::State& state) {
   const int lines = static_cast<int>(state.range(0));
   const std::string path = WriteList(lines);
-  velmora::CMainDlg window;
+  velmora::MainWindow window;
   window.show();
   for (auto _ : state) {
     velmora::FileReadResult read = window.ReadListFile(path);

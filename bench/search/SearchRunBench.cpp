@@ -23,13 +23,13 @@
 
 #include "BenchServer.h"
 #include "CatalogueServer.h"
-#include "app/MainDlg.h"
+#include "app/MainWindow.h"
 #include "config/ConfigFile.h"
 #include "search/ResultsTree.h"
 
 namespace {
 
-using velmora::CMainDlg;
+using velmora::MainWindow;
 using velmora::SettingsValues;
 
 std::string MakeTempDir() {
@@ -42,24 +42,24 @@ void WriteText(const std::string& path, const std::string& text) {
 }
 
 // A window in dir whose config enables the given engines; the proxy points at the server.
-std::unique_ptr<CMainDlg> OpenWindow(const std::string& dir, std::array<bool, 4> engines,
-                                     int maxSearches) {
+std::unique_ptr<MainWindow> OpenWindow(const std::string& dir, std::array<bool, 4> engines,
+                                       int maxSearches) {
   SettingsValues values = SettingsValues::FirstRunDefaults();
   values.engineEnabled = engines;
   values.maxSearches = maxSearches;
   WriteText(dir + "/config.ini", velmora::FormatConfigText(values));
   if (chdir(dir.c_str()) != 0) std::perror("chdir");
-  auto window = std::make_unique<CMainDlg>();
-  window->Initialise(CMainDlg::FirstRun::UseDefaults);
+  auto window = std::make_unique<MainWindow>();
+  window->Initialise(MainWindow::FirstRun::UseDefaults);
   window->show();
   return window;
 }
 
 // Runs a search over the list's terms and returns its wall time in milliseconds.
-double TimeRun(CMainDlg& window, const std::string& listPath) {
+double TimeRun(MainWindow& window, const std::string& listPath) {
   window.OpenListFile(listPath);
   QEventLoop loop;
-  QObject::connect(&window, &CMainDlg::SearchEnded, &loop, &QEventLoop::quit);
+  QObject::connect(&window, &MainWindow::SearchEnded, &loop, &QEventLoop::quit);
   QElapsedTimer clock;
   clock.start();
   window.OnSearch();

@@ -19,7 +19,7 @@ namespace {
 
 // Messages read as the window's would, with no one to answer them: on standard error.
 void ReportProblem(const char* what, const std::string& path, const std::string& reason) {
-  const QString text = QCoreApplication::translate("velmora::CMainDlg", what)
+  const QString text = QCoreApplication::translate("velmora::MainWindow", what)
                            .arg(PathToQString(path), ToQString(reason));
   std::fprintf(stderr, "velmora: %s\n", text.toLocal8Bit().constData());
 }

@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "app/MainDlg.h"
+#include "app/MainWindow.h"
 #include "downloads/DownloadFileName.h"
-#include "downloads/TransfersDlg.h"
+#include "downloads/TransfersWindow.h"
 #include "ui/TextBridge.h"
 #include "ui/UserPrompts.h"
 
@@ -13,8 +13,8 @@ namespace {
 
 // The transfers window is a top-level window of its own, not owned by the main window; it
 // deletes itself once closed, and the main window forgets it.
-CTransfersDlg* CreateTransfersWindow(CMainDlg& mainWnd) {
-  auto* window = new CTransfersDlg(nullptr);
+TransfersWindow* CreateTransfersWindow(MainWindow& mainWnd) {
+  auto* window = new TransfersWindow(nullptr);
   window->setAttribute(Qt::WA_DeleteOnClose);
   window->setMinimumSize(QSize(400, 150));
   window->SetMainWnd(&mainWnd);
@@ -24,7 +24,7 @@ CTransfersDlg* CreateTransfersWindow(CMainDlg& mainWnd) {
 
 }  // namespace
 
-void OnDownload(CMainDlg& mainWnd, const SearchResult& result) {
+void OnDownload(MainWindow& mainWnd, const SearchResult& result) {
   const std::string name = MakeDownloadFileName(result.title);
   FileDialogRequest request;
   request.filter = QStringLiteral("mp3 file (*.mp3)");
@@ -36,13 +36,13 @@ void OnDownload(CMainDlg& mainWnd, const SearchResult& result) {
   if (!chosen) return;
   const std::string path = QStringToPath(*chosen);
 
-  if (auto* open = qobject_cast<CTransfersDlg*>(mainWnd.TransfersWindow())) {
+  if (auto* open = qobject_cast<TransfersWindow*>(mainWnd.TransfersWindow())) {
     open->raise();
     open->activateWindow();
     open->AddTransfer(name, result.url, path, true);
     return;
   }
-  CTransfersDlg* window = CreateTransfersWindow(mainWnd);
+  TransfersWindow* window = CreateTransfersWindow(mainWnd);
   mainWnd.SetTransfersWindow(window, window);
   window->AddTransfer(name, result.url, path, true);
 }

@@ -4,12 +4,12 @@
 
 namespace velmora {
 
-class CMainDlg;
+class MainWindow;
 
 // "Download" on a hit: proposes the file name made from the title in a save dialog (".mp3",
 // opening in the default download directory when one is set), then adds a row to the open
 // transfers window, or to a new one when none is open, and starts it. Nothing happens when
 // the dialog is cancelled. GUI thread; returns at once.
-void OnDownload(CMainDlg& mainWnd, const SearchResult& result);
+void OnDownload(MainWindow& mainWnd, const SearchResult& result);
 
 }  // namespace velmora

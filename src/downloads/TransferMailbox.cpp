@@ -2,7 +2,7 @@
 
 #include <QMetaObject>
 
-#include "downloads/TransfersDlg.h"
+#include "downloads/TransfersWindow.h"
 
 namespace velmora {
 
@@ -23,7 +23,7 @@ void TransferMailbox::PostTransferDone(int transferId) {
 void TransferMailbox::Post(TransferReport report) {
   std::lock_guard lock(mutex_);
   if (window_ == nullptr) return;
-  CTransfersDlg* window = window_;
+  TransfersWindow* window = window_;
   QMetaObject::invokeMethod(
       window, [window, report] { window->ApplyReport(report); }, Qt::QueuedConnection);
 }

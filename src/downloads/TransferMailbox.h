@@ -8,7 +8,7 @@
 
 namespace velmora {
 
-class CTransfersDlg;
+class TransfersWindow;
 
 // One worker's report as a value: a status (kTransferOpened, kTransferFailed), a percentage,
 // or the end of a whole download.
@@ -25,7 +25,7 @@ struct TransferReport {
 // reports go nowhere.
 class TransferMailbox : public TransferNotify {
  public:
-  explicit TransferMailbox(CTransfersDlg* window) : window_(window) {}
+  explicit TransferMailbox(TransfersWindow* window) : window_(window) {}
 
   void PostTransferStatus(int transferId, int status) override;
   void PostTransferProgress(int transferId, int percent) override;
@@ -37,7 +37,7 @@ class TransferMailbox : public TransferNotify {
   void Post(TransferReport report);
 
   std::mutex mutex_;
-  CTransfersDlg* window_;
+  TransfersWindow* window_;
 };
 
 }  // namespace velmora

@@ -3,8 +3,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
-#include "downloads/ConfirmCancelDlg.h"
-#include "playback/PlaylistPromptDlg.h"
+#include "downloads/ConfirmCancelDialog.h"
+#include "playback/PlaylistPromptDialog.h"
 
 namespace velmora {
 namespace {
@@ -42,12 +42,12 @@ class DialogPrompts : public UserPrompts {
   }
 
   bool ConfirmOpenPlaylist(QWidget* owner) override {
-    CPlaylistPromptDlg prompt(owner);
+    PlaylistPromptDialog prompt(owner);
     return prompt.exec() == QDialog::Accepted;
   }
 
   bool ConfirmCancelTransfers(QWidget* owner) override {
-    CConfirmCancelDlg confirm(owner);
+    ConfirmCancelDialog confirm(owner);
     return confirm.exec() == QDialog::Accepted;
   }
 

@@ -5,7 +5,7 @@
 
 #include "GuiTestSupport.h"
 #include "app/AppState.h"
-#include "app/SearchApp.h"
+#include "app/Application.h"
 
 namespace velmora::testing {
 namespace {

@@ -21,8 +21,8 @@ namespace {
 
 class DownloadCommandTest : public TransfersTest {
  protected:
-  CTransfersDlg* OpenWindow() const {
-    return qobject_cast<CTransfersDlg*>(window->TransfersWindow());
+  TransfersWindow* OpenWindow() const {
+    return qobject_cast<TransfersWindow*>(window->TransfersWindow());
   }
 
   // Answers the next save dialog with a file of the test's directory.
@@ -58,7 +58,7 @@ TEST_F(DownloadCommandTest, ProposesTheNameMadeFromTheTitleInAnMp3SaveDialog) {
 TEST_F(DownloadCommandTest, DownloadsShareTheOpenWindowAndAFreshOneFollowsAClosedOne) {
   Choose("first choice.mp3");
   Download("Harbour Lights.mp3", "/files/a.mp3");
-  CTransfersDlg* first = OpenWindow();
+  TransfersWindow* first = OpenWindow();
   ASSERT_NE(first, nullptr);
   EXPECT_TRUE(first->isVisible());
   EXPECT_TRUE(first->parent() == nullptr) << "a top-level window of its own";
@@ -81,7 +81,7 @@ TEST_F(DownloadCommandTest, DownloadsShareTheOpenWindowAndAFreshOneFollowsAClose
   ASSERT_TRUE(QTest::qWaitFor([this] { return window->TransfersWindow() == nullptr; }, 5000));
   Choose("third.mp3");
   Download("Third", "/files/c.mp3");
-  CTransfersDlg* fresh = OpenWindow();
+  TransfersWindow* fresh = OpenWindow();
   ASSERT_NE(fresh, nullptr);
   ASSERT_EQ(fresh->RowCount(), 1);
   EXPECT_EQ(fresh->Item(0).transferId, 0);
@@ -104,7 +104,7 @@ TEST_F(DownloadCommandTest, CloseWithAnIdleTransfersWindowClosesItFirstAndThenTh
 TEST_F(DownloadCommandTest, CloseWithAnActiveDownloadAsksAndEndsOnlyAfterYes) {
   Choose("slow.mp3");
   Download("Slow", "/stall/slow.mp3");
-  CTransfersDlg* transfers = OpenWindow();
+  TransfersWindow* transfers = OpenWindow();
   ASSERT_TRUE(WaitForStatus(transfers, 0, "downloading"));
 
   prompts.cancelTransfersAnswers = {false};
@@ -192,7 +192,7 @@ TEST_F(DownloadFromMenuTest, DownloadFromTheResultsMenuEndsFinishedWithTheSongsF
   ASSERT_EQ(prompts.saveRequests.size(), 1u);
   EXPECT_EQ(prompts.saveRequests[0].initialName.toStdString(), record.title);
   EXPECT_EQ(prompts.saveRequests[0].initialDir.toStdString(), dir.path());
-  CTransfersDlg* transfers = OpenWindow();
+  TransfersWindow* transfers = OpenWindow();
   ASSERT_NE(transfers, nullptr);
   ASSERT_TRUE(WaitForStatus(transfers, 0, "finished"));
   EXPECT_EQ(transfers->CellText(0, 2), "100");

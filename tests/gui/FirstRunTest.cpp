@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "GuiTestSupport.h"
-#include "app/MainDlg.h"
+#include "app/MainWindow.h"
 #include "config/ConfigFile.h"
 #include "support/PermissionBits.h"
 
@@ -18,7 +18,7 @@ namespace {
 class FirstRunTest : public GuiTest {
  protected:
   void Start() {
-    window = std::make_unique<CMainDlg>();
+    window = std::make_unique<MainWindow>();
     window->Initialise();
   }
 
@@ -29,7 +29,7 @@ class FirstRunTest : public GuiTest {
           Find<QLineEdit>(options, "maxSearchesEdit")->setText(maxSearches);
           ClickButton(options, "applyButton");
         },
-        "velmora::COptionsDlg");
+        "velmora::OptionsDialog");
   }
 };
 
@@ -41,10 +41,10 @@ TEST_F(FirstRunTest, WelcomeLeadsToOptionsWhoseApplyWritesTheDefaults) {
         text = Find<QLabel>(setup, "setupText")->text();
         next = Find<QPushButton>(setup, "nextButton")->text();
         WhenModal([](QWidget* options) { ClickButton(options, "applyButton"); },
-                  "velmora::COptionsDlg");
+                  "velmora::OptionsDialog");
         ClickButton(setup, "nextButton");
       },
-      "velmora::CSetupDlg");
+      "velmora::WelcomeDialog");
   Start();
   EXPECT_EQ(caption, "Velmora Setup");
   EXPECT_EQ(text, "Please press 'Next' to configure Velmora");
@@ -55,7 +55,7 @@ TEST_F(FirstRunTest, WelcomeLeadsToOptionsWhoseApplyWritesTheDefaults) {
 }
 
 TEST_F(FirstRunTest, ClosingEitherDialogWritesNothingAndKeepsTheDefaults) {
-  WhenModal([](QWidget* setup) { setup->close(); }, "velmora::CSetupDlg");
+  WhenModal([](QWidget* setup) { setup->close(); }, "velmora::WelcomeDialog");
   Start();
   EXPECT_FALSE(FileExists(ConfigPath()));
   EXPECT_EQ(window->CurrentSettings(), SettingsValues::FirstRunDefaults());
@@ -64,10 +64,10 @@ TEST_F(FirstRunTest, ClosingEitherDialogWritesNothingAndKeepsTheDefaults) {
   WhenModal(
       [](QWidget* setup) {
         WhenModal([](QWidget* options) { ClickButton(options, "cancelButton"); },
-                  "velmora::COptionsDlg");
+                  "velmora::OptionsDialog");
         ClickButton(setup, "nextButton");
       },
-      "velmora::CSetupDlg");
+      "velmora::WelcomeDialog");
   Start();
   EXPECT_FALSE(FileExists(ConfigPath()));
 }
@@ -82,7 +82,8 @@ TEST_F(FirstRunTest, ConfigIsReadFromTheStartDirectoryEvenAfterItChanges) {
 
   TempDir elsewhere;
   ASSERT_EQ(chdir(elsewhere.path().c_str()), 0);
-  WhenModal([](QWidget* options) { ClickButton(options, "applyButton"); }, "velmora::COptionsDlg");
+  WhenModal([](QWidget* options) { ClickButton(options, "applyButton"); },
+            "velmora::OptionsDialog");
   window->OnOptions();
   EXPECT_FALSE(FileExists(elsewhere.File("config.ini")));
   EXPECT_EQ(ReadFile(ConfigPath()), FormatConfigText(stored));
@@ -103,7 +104,7 @@ TEST_F(FirstRunTest, OddConfigFilesStartWithoutTheWelcome) {
   }
   // An empty file gives the values a file without keys gives: every engine off, no workers.
   WriteFile(ConfigPath(), "");
-  window = std::make_unique<CMainDlg>();
+  window = std::make_unique<MainWindow>();
   window->UseSettings(SettingsValues::FirstRunDefaults());
   window->Initialise();
   EXPECT_EQ(window->CurrentSettings(), SettingsValues{});
@@ -150,10 +151,10 @@ TEST_F(FirstRunTest, AConfigThatIsADirectoryTakesTheFirstRunPath) {
       [&](QWidget* setup) {
         welcomed = true;
         WhenModal([](QWidget* options) { ClickButton(options, "applyButton"); },
-                  "velmora::COptionsDlg");
+                  "velmora::OptionsDialog");
         ClickButton(setup, "nextButton");
       },
-      "velmora::CSetupDlg");
+      "velmora::WelcomeDialog");
   Start();
   EXPECT_TRUE(welcomed);
   EXPECT_EQ(window->CurrentSettings(), SettingsValues::FirstRunDefaults());

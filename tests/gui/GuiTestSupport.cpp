@@ -116,7 +116,7 @@ void GuiTest::WriteConfig(const SettingsValues& values) {
 
 void GuiTest::OpenMainWindow(const SettingsValues& values) {
   WriteConfig(values);
-  window = std::make_unique<CMainDlg>();
+  window = std::make_unique<MainWindow>();
   window->Initialise();
 }
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/MainDlg.h"
+#include "app/MainWindow.h"
 #include "config/Settings.h"
 #include "support/TempDir.h"
 #include "ui/UserPrompts.h"
@@ -84,7 +84,7 @@ class GuiTest : public ::testing::Test {
   std::vector<std::string> TermLabels() const;
 
   TempDir dir;
-  std::unique_ptr<CMainDlg> window;
+  std::unique_ptr<MainWindow> window;
   ScriptedPrompts prompts;
   std::vector<int> endedWith;
 

@@ -11,8 +11,8 @@
 
 #include "GuiTestSupport.h"
 #include "app/AppState.h"
-#include "app/ListEditorDlg.h"
-#include "app/MainDlg.h"
+#include "app/ListEditorDialog.h"
+#include "app/MainWindow.h"
 #include "search/ResultsTree.h"
 #include "support/PermissionBits.h"
 
@@ -33,7 +33,7 @@ class ListEditorTest : public GuiTest {
           edit(editor);
           ClickButton(editor, apply ? "applyButton" : "cancelButton");
         },
-        "velmora::CListEditorDlg");
+        "velmora::ListEditorDialog");
     window->OnEditList();
   }
 
@@ -276,14 +276,14 @@ TEST_F(ListEditorTest, EnterStartsANewLineAndEscapeCancels) {
         EXPECT_EQ(edit->toPlainText(), "unchanged\nnext");
         QTest::keyClick(edit, Qt::Key_Escape);
       },
-      "velmora::CListEditorDlg");
+      "velmora::ListEditorDialog");
   window->OnEditList();
   EXPECT_TRUE(stillOpen);
   EXPECT_EQ(window->Session().ListText(), "unchanged");
 }
 
 TEST_F(ListEditorTest, KeepsItsMinimumSizeAndAnchorsItsControls) {
-  CListEditorDlg editor;
+  ListEditorDialog editor;
   editor.setMinimumSize(QSize(256, 128));
   editor.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));

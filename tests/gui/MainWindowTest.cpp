@@ -10,7 +10,7 @@
 
 #include "GuiTestSupport.h"
 #include "app/AppState.h"
-#include "app/MainDlg.h"
+#include "app/MainWindow.h"
 #include "search/ResultsTree.h"
 
 namespace velmora::testing {
@@ -174,7 +174,7 @@ TEST_F(MainWindowTest, CloseEndsTheProcessWithExitCodeZero) {
 
 class FakeTransfers : public TransfersShutdown {
  public:
-  FakeTransfers(bool confirm, CMainDlg& main) : confirm_(confirm), main_(main) {}
+  FakeTransfers(bool confirm, MainWindow& main) : confirm_(confirm), main_(main) {}
   bool CloseForShutdown() override {
     ++asked;
     if (!confirm_) {
@@ -188,7 +188,7 @@ class FakeTransfers : public TransfersShutdown {
 
  private:
   bool confirm_;
-  CMainDlg& main_;
+  MainWindow& main_;
 };
 
 TEST_F(MainWindowTest, CloseAsksAnOpenTransfersWindowFirst) {

@@ -9,7 +9,7 @@
 
 #include "GuiTestSupport.h"
 #include "app/AppState.h"
-#include "app/MainDlg.h"
+#include "app/MainWindow.h"
 #include "config/ConfigFile.h"
 #include "search/ResultsTree.h"
 
@@ -33,7 +33,7 @@ class OptionsTest : public GuiTest {
           work(dialog);
           if (dialog->isVisible() && button) ClickButton(dialog, button);
         },
-        "velmora::COptionsDlg");
+        "velmora::OptionsDialog");
     window->OnOptions();
   }
 

@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "GuiTestSupport.h"
-#include "app/MainDlg.h"
+#include "app/MainWindow.h"
 #include "playback/ResultsCommands.h"
 #include "search/ResultsTree.h"
 #include "support/RecordingProgram.h"
@@ -345,7 +345,7 @@ TEST_F(ResultsMenuTest, DownloadGivesTheHandlerACopyOfTheHitsRecord) {
 TEST_F(ResultsMenuTest, TheListPopupRunsEditListAndBrowse) {
   FillTree();
   WhenModal([](QWidget* editor) { static_cast<QDialog*>(editor)->reject(); },
-            "velmora::CListEditorDlg");
+            "velmora::ListEditorDialog");
   RightClick({20, Tree().viewport()->height() - 4}, "Edit list");
   RightClick({20, Tree().viewport()->height() - 4}, "Browse...");
   EXPECT_EQ(prompts.openRequests.size(), 1u);
@@ -422,7 +422,7 @@ TEST_F(ResultsMenuTest, TheRealPlaylistPromptAnswersOkCancelAndEsc) {
       {[](QWidget* d) { QTest::keyClick(d, Qt::Key_Return); }, true},
   };
   for (const Case& c : cases) {
-    WhenModal(c.answer, "velmora::CPlaylistPromptDlg");
+    WhenModal(c.answer, "velmora::PlaylistPromptDialog");
     EXPECT_EQ(Prompts().ConfirmOpenPlaylist(window.get()), c.expected);
   }
   SetPrompts(&prompts);

@@ -9,12 +9,12 @@
 #include <QTreeWidget>
 
 #include "GuiTestSupport.h"
-#include "app/MainDlg.h"
-#include "config/OptionsDlg.h"
-#include "downloads/ConfirmCancelDlg.h"
+#include "app/MainWindow.h"
+#include "config/OptionsDialog.h"
+#include "downloads/ConfirmCancelDialog.h"
 #include "downloads/DownloadWorker.h"
-#include "downloads/TransfersDlg.h"
-#include "playback/PlaylistPromptDlg.h"
+#include "downloads/TransfersWindow.h"
+#include "playback/PlaylistPromptDialog.h"
 
 namespace velmora::testing {
 namespace {
@@ -83,14 +83,14 @@ TEST_F(ScreenshotTest, AWindows1252ListShowsItsLettersInTheTreeAndTheEditor) {
         EXPECT_TRUE(editor->grab().save(ScreenshotDir() + "/windows-1252-editor.png"));
         ClickButton(editor, "cancelButton");
       },
-      "velmora::CListEditorDlg");
+      "velmora::ListEditorDialog");
   window->OnEditList();
   EXPECT_TRUE(shown.startsWith(QString::fromUtf8("Caf\xC3\xA9 del Mar\n"))) << shown.toStdString();
   EXPECT_FALSE(shown.contains(QChar::ReplacementCharacter));
 }
 
 TEST_F(ScreenshotTest, OptionsDialogShowsEveryControlWithItsCaption) {
-  COptionsDlg options(SettingsValues::FirstRunDefaults());
+  OptionsDialog options(SettingsValues::FirstRunDefaults());
   options.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&options));
   ExpectCaptionsFit(&options);
@@ -99,7 +99,7 @@ TEST_F(ScreenshotTest, OptionsDialogShowsEveryControlWithItsCaption) {
 
 // Rows in each state, set by the reports a worker would post; none is started.
 TEST_F(ScreenshotTest, TransfersWindowShowsRowsInSeveralStates) {
-  CTransfersDlg transfers;
+  TransfersWindow transfers;
   transfers.setMinimumSize(QSize(400, 150));
   const char* names[] = {
       "Marlow Vance - Harbour Lights.mp3", "The Quiet Orchards - Night Day Shift.mp3",
@@ -128,7 +128,7 @@ TEST_F(ScreenshotTest, TransfersWindowShowsRowsInSeveralStates) {
 }
 
 TEST_F(ScreenshotTest, ActiveTransfersQuestionShowsBothLinesAndButtons) {
-  CConfirmCancelDlg confirm;
+  ConfirmCancelDialog confirm;
   confirm.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&confirm));
   ExpectCaptionsFit(&confirm);
@@ -136,7 +136,7 @@ TEST_F(ScreenshotTest, ActiveTransfersQuestionShowsBothLinesAndButtons) {
 }
 
 TEST_F(ScreenshotTest, PlaylistPromptShowsItsTextAndButtons) {
-  CPlaylistPromptDlg prompt;
+  PlaylistPromptDialog prompt;
   prompt.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&prompt));
   ExpectCaptionsFit(&prompt);

@@ -18,7 +18,7 @@
 #include "EnginePages.h"
 #include "GuiTestSupport.h"
 #include "app/AppState.h"
-#include "app/MainDlg.h"
+#include "app/MainWindow.h"
 #include "playback/ResultsCommands.h"
 #include "search/ResultsTree.h"
 #include "search/SearchRun.h"
@@ -280,7 +280,7 @@ TEST_F(SearchRunTest, DeletingATermMidRunDropsItsHitsAndTheOthersGoOn) {
 }
 
 // Runs the next popup of the results tree's menu through action once it is on screen.
-void WhenMenuShown(CMainDlg& window, std::function<void(QMenu*)> action) {
+void WhenMenuShown(MainWindow& window, std::function<void(QMenu*)> action) {
   auto connection = std::make_shared<QMetaObject::Connection>();
   *connection = QObject::connect(&window.Commands(), &ResultsCommands::MenuAboutToShow,
                                  [connection, action](QMenu* menu) {

@@ -5,7 +5,7 @@
 
 #include "GuiTestSupport.h"
 #include "app/AppState.h"
-#include "app/MainDlg.h"
+#include "app/MainWindow.h"
 #include "search/ResultsTree.h"
 
 namespace velmora::testing {

@@ -12,14 +12,14 @@
 
 #include "TransfersTestSupport.h"
 #include "app/AppState.h"
-#include "downloads/ConfirmCancelDlg.h"
+#include "downloads/ConfirmCancelDialog.h"
 #include "downloads/DownloadWorker.h"
 #include "support/RecordingProgram.h"
 
 namespace velmora::testing {
 namespace {
 
-std::vector<std::string> Column(CTransfersDlg* transfers, int column) {
+std::vector<std::string> Column(TransfersWindow* transfers, int column) {
   std::vector<std::string> cells;
   for (int row = 0; row < transfers->RowCount(); ++row) {
     cells.push_back(transfers->CellText(row, column));
@@ -28,7 +28,7 @@ std::vector<std::string> Column(CTransfersDlg* transfers, int column) {
 }
 
 TEST_F(TransfersTest, RowsAreListedInOrderWithIdsFromZeroAndStartConnecting) {
-  CTransfersDlg* transfers = OpenTransfers();
+  TransfersWindow* transfers = OpenTransfers();
   transfers->AddTransfer("first.mp3", Url("/stall-headers/1"), dir.File("first.mp3"), false);
   EXPECT_EQ(transfers->CellText(0, 1), "paused") << "a row that is not started";
   transfers->AddTransfer("second.mp3", Url("/stall-headers/2"), dir.File("second.mp3"), true);
@@ -48,7 +48,7 @@ TEST_F(TransfersTest, RowsAreListedInOrderWithIdsFromZeroAndStartConnecting) {
 }
 
 TEST_F(TransfersTest, RowsFollowTheirWorkersToFinishedDownloadingOrError) {
-  CTransfersDlg* transfers = OpenTransfers();
+  TransfersWindow* transfers = OpenTransfers();
   ASSERT_TRUE(AddFinishedDownloadingAndFailedRows(transfers, "song.mp3"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return transfers->CellText(1, 2) == "9"; }, 20000));
   EXPECT_EQ(Column(transfers, 2), (std::vector<std::string>{"100", "9", ""}));
@@ -63,7 +63,7 @@ TEST_F(TransfersTest, RowsFollowTheirWorkersToFinishedDownloadingOrError) {
 }
 
 TEST_F(TransfersTest, CleanUpLeavesOnlyTheRowsStillGoing) {
-  CTransfersDlg* transfers = OpenTransfers();
+  TransfersWindow* transfers = OpenTransfers();
   Add(transfers, "a.mp3", "/files/a.mp3");
   Add(transfers, "b.mp3", "/files/b.mp3");
   Add(transfers, "c.mp3", "/stall/c.mp3");
@@ -79,7 +79,7 @@ TEST_F(TransfersTest, CleanUpLeavesOnlyTheRowsStillGoing) {
 }
 
 TEST_F(TransfersTest, ClosingWithOnlyConnectingRowsAsksNothingAndLeavesThemRunning) {
-  CTransfersDlg* transfers = OpenTransfers();
+  TransfersWindow* transfers = OpenTransfers();
   Add(transfers, "a.mp3", "/stall-headers/a.mp3");
   Find<QPushButton>(transfers, "closeButton")->click();
   EXPECT_EQ(prompts.cancelTransfersPrompts, 0);
@@ -91,7 +91,7 @@ TEST_F(TransfersTest, ClosingWithOnlyConnectingRowsAsksNothingAndLeavesThemRunni
 }
 
 TEST_F(TransfersTest, ClosingWithADownloadingRowAsksFirstOnEveryClosePath) {
-  CTransfersDlg* transfers = OpenTransfers();
+  TransfersWindow* transfers = OpenTransfers();
   Add(transfers, "slow.mp3", "/stall/slow.mp3");
   ASSERT_TRUE(WaitForStatus(transfers, 0, "downloading"));
   const std::function<void()> closePaths[] = {
@@ -121,7 +121,7 @@ TEST_F(TransfersTest, ClosingWithADownloadingRowAsksFirstOnEveryClosePath) {
 }
 
 TEST_F(TransfersTest, WideningTheWindowWidensOnlyTheNameColumn) {
-  CTransfersDlg* transfers = OpenTransfers();
+  TransfersWindow* transfers = OpenTransfers();
   EXPECT_EQ(transfers->minimumSize(), QSize(400, 150));
   QTreeWidget* list = transfers->List();
   for (int extra : {0, 200, 600, -40}) {
@@ -159,13 +159,13 @@ class TransfersPlayerTest : public TransfersTest {
   }
 
   // A double-click at a point of the list's viewport, through the window system.
-  void DoubleClickAt(CTransfersDlg* transfers, const QPoint& viewportPoint) {
+  void DoubleClickAt(TransfersWindow* transfers, const QPoint& viewportPoint) {
     const QPoint at = transfers->List()->viewport()->mapTo(transfers, viewportPoint);
     QTest::mouseDClick(transfers->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
     QCoreApplication::processEvents();
   }
 
-  void DoubleClickRow(CTransfersDlg* transfers, int row) {
+  void DoubleClickRow(TransfersWindow* transfers, int row) {
     QTreeWidget* list = transfers->List();
     DoubleClickAt(transfers, list->visualItemRect(list->topLevelItem(row)).center());
   }
@@ -174,7 +174,7 @@ class TransfersPlayerTest : public TransfersTest {
 };
 
 TEST_F(TransfersPlayerTest, DoubleClickPlaysAFinishedRowAndNothingElse) {
-  CTransfersDlg* transfers = OpenTransfers();
+  TransfersWindow* transfers = OpenTransfers();
   ASSERT_TRUE(AddFinishedDownloadingAndFailedRows(transfers, "done.mp3"));
   DoubleClickRow(transfers, 1);
   DoubleClickRow(transfers, 2);
@@ -198,7 +198,7 @@ TEST_F(TransfersPlayerTest, AFinishedFileGoesToTheDesktopWhenNoPlayerIsThere) {
   RecordingProgram opener(dir.File("bin/xdg-open"), dir.File("opener-calls"));
   PathPrefix path(dir.File("bin"));
   setenv("WINEPREFIX", dir.File("no-wine-here").c_str(), 1);
-  CTransfersDlg* transfers = OpenTransfers();
+  TransfersWindow* transfers = OpenTransfers();
   Add(transfers, "done.mp3", "/files/done.mp3");
   ASSERT_TRUE(WaitForStatus(transfers, 0, "finished"));
   DoubleClickRow(transfers, 0);
@@ -206,8 +206,8 @@ TEST_F(TransfersPlayerTest, AFinishedFileGoesToTheDesktopWhenNoPlayerIsThere) {
   EXPECT_TRUE(player->Calls().empty());
 }
 
-TEST(ConfirmCancelDlgTest, AsksWithCancelAsTheDefaultAnswer) {
-  CConfirmCancelDlg confirm;
+TEST(ConfirmCancelDialogTest, AsksWithCancelAsTheDefaultAnswer) {
+  ConfirmCancelDialog confirm;
   EXPECT_EQ(confirm.windowTitle(), "Active Transfers");
   QStringList lines;
   for (QLabel* label : confirm.findChildren<QLabel*>()) lines << label->text();

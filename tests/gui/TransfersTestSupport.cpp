@@ -66,8 +66,8 @@ void TransfersTest::TearDown() {
   GuiTest::TearDown();
 }
 
-CTransfersDlg* TransfersTest::OpenTransfers() {
-  auto* transfers = new CTransfersDlg(nullptr);
+TransfersWindow* TransfersTest::OpenTransfers() {
+  auto* transfers = new TransfersWindow(nullptr);
   transfers->setAttribute(Qt::WA_DeleteOnClose);
   transfers->setMinimumSize(QSize(400, 150));
   transfers->SetMainWnd(window.get());
@@ -77,12 +77,12 @@ CTransfersDlg* TransfersTest::OpenTransfers() {
   return transfers;
 }
 
-void TransfersTest::Add(CTransfersDlg* transfers, const std::string& name,
+void TransfersTest::Add(TransfersWindow* transfers, const std::string& name,
                         const std::string& path) {
   transfers->AddTransfer(name, Url(path), dir.File(name), true);
 }
 
-bool TransfersTest::AddFinishedDownloadingAndFailedRows(CTransfersDlg* transfers,
+bool TransfersTest::AddFinishedDownloadingAndFailedRows(TransfersWindow* transfers,
                                                         const std::string& finishedName) {
   Add(transfers, finishedName, "/files/" + finishedName);
   Add(transfers, "slow.mp3", "/stall/slow.mp3");
@@ -91,7 +91,7 @@ bool TransfersTest::AddFinishedDownloadingAndFailedRows(CTransfersDlg* transfers
          WaitForStatus(transfers, 2, "error");
 }
 
-bool TransfersTest::WaitForStatus(CTransfersDlg* transfers, int row, const std::string& status) {
+bool TransfersTest::WaitForStatus(TransfersWindow* transfers, int row, const std::string& status) {
   const bool reached =
       QTest::qWaitFor([&] { return transfers->CellText(row, 1) == status; }, 20000);
   EXPECT_TRUE(reached) << "row " << row << " shows " << transfers->CellText(row, 1) << ", not "

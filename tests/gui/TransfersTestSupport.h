@@ -6,7 +6,7 @@
 #include <string>
 
 #include "GuiTestSupport.h"
-#include "downloads/TransfersDlg.h"
+#include "downloads/TransfersWindow.h"
 #include "engines/LoopbackProxy.h"
 
 namespace velmora::testing {
@@ -26,17 +26,17 @@ class TransfersTest : public GuiTest {
   void TearDown() override;
 
   // A transfers window as the download command makes it, shown; deleted by TearDown.
-  CTransfersDlg* OpenTransfers();
+  TransfersWindow* OpenTransfers();
   // Starts a download of path on the server into the test's directory, named name.
-  void Add(CTransfersDlg* transfers, const std::string& name, const std::string& path);
+  void Add(TransfersWindow* transfers, const std::string& name, const std::string& path);
   std::string Url(const std::string& path) const { return "http://files.example" + path; }
 
   // Rows 0, 1 and 2: finishedName downloaded whole, "slow.mp3" stalled mid-body, "gone.mp3"
   // refused with a 404; waits until they show so.
-  bool AddFinishedDownloadingAndFailedRows(CTransfersDlg* transfers,
+  bool AddFinishedDownloadingAndFailedRows(TransfersWindow* transfers,
                                            const std::string& finishedName);
   // Waits until the row's "Status" cell reads status.
-  bool WaitForStatus(CTransfersDlg* transfers, int row, const std::string& status);
+  bool WaitForStatus(TransfersWindow* transfers, int row, const std::string& status);
 
   std::unique_ptr<LoopbackProxy> server;
 };

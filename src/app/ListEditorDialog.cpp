@@ -1,16 +1,16 @@
-#include "app/ListEditorDlg.h"
+#include "app/ListEditorDialog.h"
 
 #include <QTextDocument>
 
 #include "resources/Resources.h"
 #include "ui/TextBridge.h"
-#include "ui_ListEditorDlg.h"
+#include "ui_ListEditorDialog.h"
 
 namespace velmora {
 
-CListEditorDlg::CListEditorDlg(QWidget* parent)
+ListEditorDialog::ListEditorDialog(QWidget* parent)
     : QDialog(parent),
-      ui_(std::make_unique<Ui::ListEditorDlg>()),
+      ui_(std::make_unique<Ui::ListEditorDialog>()),
       windows_(this),
       resizer_(windows_) {
   ui_->setupUi(this);
@@ -30,11 +30,11 @@ CListEditorDlg::CListEditorDlg(QWidget* parent)
   ui_->listEdit->setFocus();
 }
 
-CListEditorDlg::~CListEditorDlg() = default;
+ListEditorDialog::~ListEditorDialog() = default;
 
 // The edit box shows every CR LF, lone CR and lone LF as a line break, so its text cannot
 // give the list's line ends back; an untouched list is therefore given back as its bytes.
-void CListEditorDlg::SetText(const std::string& listText) {
+void ListEditorDialog::SetText(const std::string& listText) {
   original_ = listText;
   encoding_ = ListEncodingOf(listText);
   ui_->listEdit->setPlainText(ListTextToQString(listText, encoding_));
@@ -43,7 +43,7 @@ void CListEditorDlg::SetText(const std::string& listText) {
 
 // The raw text keeps no-break spaces and line separators as they are; only the paragraph
 // breaks, which are the edit box's lines, become CR LF.
-std::string CListEditorDlg::Text() const {
+std::string ListEditorDialog::Text() const {
   const QString edited = ui_->listEdit->document()->toRawText();
   if (edited == shown_) return original_;
   QString lines = edited;
@@ -51,11 +51,11 @@ std::string CListEditorDlg::Text() const {
   return ListTextFromQString(lines, encoding_);
 }
 
-bool CListEditorDlg::SaveListChecked() const {
+bool ListEditorDialog::SaveListChecked() const {
   return ui_->saveListCheck->isChecked();
 }
 
-void CListEditorDlg::resizeEvent(QResizeEvent* event) {
+void ListEditorDialog::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
   resizer_.Reposition();
 }

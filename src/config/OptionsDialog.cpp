@@ -1,4 +1,4 @@
-#include "config/OptionsDlg.h"
+#include "config/OptionsDialog.h"
 
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
@@ -10,7 +10,7 @@
 #include "resources/Strings.h"
 #include "ui/TextBridge.h"
 #include "ui/UserPrompts.h"
-#include "ui_OptionsDlg.h"
+#include "ui_OptionsDialog.h"
 
 namespace velmora {
 
@@ -41,8 +41,8 @@ bool BrowseForFolder(QWidget* owner, std::string& dir) {
   return true;
 }
 
-COptionsDlg::COptionsDlg(const SettingsValues& values, QWidget* parent)
-    : QDialog(parent), ui_(std::make_unique<Ui::OptionsDlg>()), values_(values) {
+OptionsDialog::OptionsDialog(const SettingsValues& values, QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::OptionsDialog>()), values_(values) {
   ui_->setupUi(this);
   // A fixed-size dialog without a close box; Escape still cancels.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -62,17 +62,17 @@ COptionsDlg::COptionsDlg(const SettingsValues& values, QWidget* parent)
     field->setValidator(digits);
   }
 
-  connect(ui_->applyButton, &QPushButton::clicked, this, &COptionsDlg::accept);
+  connect(ui_->applyButton, &QPushButton::clicked, this, &OptionsDialog::accept);
   connect(ui_->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-  connect(ui_->winampBrowseButton, &QPushButton::clicked, this, &COptionsDlg::OnBrowseWinampDir);
+  connect(ui_->winampBrowseButton, &QPushButton::clicked, this, &OptionsDialog::OnBrowseWinampDir);
   connect(ui_->downloadBrowseButton, &QPushButton::clicked, this,
-          &COptionsDlg::OnBrowseDownloadDir);
+          &OptionsDialog::OnBrowseDownloadDir);
   ShowValues();
 }
 
-COptionsDlg::~COptionsDlg() = default;
+OptionsDialog::~OptionsDialog() = default;
 
-void COptionsDlg::ShowValues() {
+void OptionsDialog::ShowValues() {
   ui_->maxLengthEdit->setText(QString::number(values_.maxSongLength));
   ui_->saveMp3OnlyCheck->setChecked(values_.saveMp3Only);
   ui_->minLengthEdit->setText(QString::number(values_.minSongLength));
@@ -84,7 +84,7 @@ void COptionsDlg::ShowValues() {
   ui_->winampDirText->setText(PathToQString(values_.winampDir));
 }
 
-bool COptionsDlg::TakeInteger(QLineEdit* field, int& value) {
+bool OptionsDialog::TakeInteger(QLineEdit* field, int& value) {
   std::optional<int> parsed = ParseIntegerField(field->text());
   if (!parsed) {
     Prompts().Message(this, MessageKind::Warning, windowTitle(),
@@ -100,7 +100,7 @@ bool COptionsDlg::TakeInteger(QLineEdit* field, int& value) {
 // Takes the controls into the working copy in the exchange order, stopping at the first
 // number field without an integer: the controls before it are taken, it and those after it
 // are not. The directories are shown, never edited, so the copy already holds them.
-bool COptionsDlg::TakeValues() {
+bool OptionsDialog::TakeValues() {
   if (!TakeInteger(ui_->maxLengthEdit, values_.maxSongLength)) return false;
   values_.saveMp3Only = ui_->saveMp3OnlyCheck->isChecked();
   if (!TakeInteger(ui_->minLengthEdit, values_.minSongLength)) return false;
@@ -112,23 +112,23 @@ bool COptionsDlg::TakeValues() {
 
 // A refused Apply leaves the dialog open; the copy is stored in the settings only once
 // the dialog is accepted.
-void COptionsDlg::accept() {
+void OptionsDialog::accept() {
   if (TakeValues()) QDialog::accept();
 }
 
 // The controls go into the copy first (a field without an integer is reported, and the
 // command goes on), and the whole copy is shown again afterwards, the picked folder with it.
-void COptionsDlg::BrowseInto(std::string& dir) {
+void OptionsDialog::BrowseInto(std::string& dir) {
   TakeValues();
   BrowseForFolder(this, dir);
   ShowValues();
 }
 
-void COptionsDlg::OnBrowseWinampDir() {
+void OptionsDialog::OnBrowseWinampDir() {
   BrowseInto(values_.winampDir);
 }
 
-void COptionsDlg::OnBrowseDownloadDir() {
+void OptionsDialog::OnBrowseDownloadDir() {
   BrowseInto(values_.downloadDir);
 }
 

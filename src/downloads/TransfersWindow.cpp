@@ -1,18 +1,18 @@
-#include "downloads/TransfersDlg.h"
+#include "downloads/TransfersWindow.h"
 
 #include <QEvent>
 #include <QHeaderView>
 #include <QResizeEvent>
 #include <QTreeWidget>
 
-#include "app/MainDlg.h"
+#include "app/MainWindow.h"
 #include "downloads/DownloadWorker.h"
 #include "downloads/TransferMailbox.h"
 #include "playback/PlayerLauncher.h"
 #include "resources/Resources.h"
 #include "ui/TextBridge.h"
 #include "ui/UserPrompts.h"
-#include "ui_TransfersDlg.h"
+#include "ui_TransfersWindow.h"
 
 namespace velmora {
 namespace {
@@ -24,23 +24,23 @@ constexpr int kPercentWidth = 60;
 }  // namespace
 
 // A list row owns its record.
-class CTransfersDlg::Row : public QTreeWidgetItem {
+class TransfersWindow::Row : public QTreeWidgetItem {
  public:
   explicit Row(TransferItem record) : item(std::move(record)) {}
   TransferItem item;
 };
 
-CTransfersDlg::CTransfersDlg(QWidget* parent)
+TransfersWindow::TransfersWindow(QWidget* parent)
     : QDialog(parent),
-      ui_(std::make_unique<Ui::TransfersDlg>()),
+      ui_(std::make_unique<Ui::TransfersWindow>()),
       windows_(this),
       resizer_(windows_),
       mailbox_(std::make_shared<TransferMailbox>(this)) {
   ui_->setupUi(this);
   setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
   setWindowIcon(AppIcon());
-  connect(ui_->cleanUpButton, &QPushButton::clicked, this, &CTransfersDlg::OnCleanUp);
-  connect(ui_->closeButton, &QPushButton::clicked, this, &CTransfersDlg::OnCancel);
+  connect(ui_->cleanUpButton, &QPushButton::clicked, this, &TransfersWindow::OnCleanUp);
+  connect(ui_->closeButton, &QPushButton::clicked, this, &TransfersWindow::OnCancel);
 
   resizer_.Attach(QtWindowSystem::Handle(this));
   SetAnchors(resizer_, {
@@ -60,38 +60,38 @@ CTransfersDlg::CTransfersDlg(QWidget* parent)
   SetColumnWidths();
 }
 
-CTransfersDlg::~CTransfersDlg() {
+TransfersWindow::~TransfersWindow() {
   // Workers still running report into the void from here on.
   mailbox_->Detach();
   if (mainWnd_) mainWnd_->ForgetTransfersShutdown(this);
 }
 
-void CTransfersDlg::SetMainWnd(CMainDlg* mainWnd) {
+void TransfersWindow::SetMainWnd(MainWindow* mainWnd) {
   mainWnd_ = mainWnd;
 }
 
-QTreeWidget* CTransfersDlg::List() const {
+QTreeWidget* TransfersWindow::List() const {
   return ui_->transferList;
 }
 
-int CTransfersDlg::RowCount() const {
+int TransfersWindow::RowCount() const {
   return ui_->transferList->topLevelItemCount();
 }
 
-CTransfersDlg::Row* CTransfersDlg::RowAt(int index) const {
+TransfersWindow::Row* TransfersWindow::RowAt(int index) const {
   return static_cast<Row*>(ui_->transferList->topLevelItem(index));
 }
 
-const TransferItem& CTransfersDlg::Item(int row) const {
+const TransferItem& TransfersWindow::Item(int row) const {
   return RowAt(row)->item;
 }
 
-std::string CTransfersDlg::CellText(int row, int column) const {
+std::string TransfersWindow::CellText(int row, int column) const {
   return ToBytes(RowAt(row)->text(column));
 }
 
-void CTransfersDlg::AddTransfer(const std::string& name, const std::string& url,
-                                const std::string& path, bool start) {
+void TransfersWindow::AddTransfer(const std::string& name, const std::string& url,
+                                  const std::string& path, bool start) {
   auto* row = new Row({TransferStatus::Paused, nextTransferId_, url, path});
   row->setText(NameColumn, PathToQString(name));
   QTreeWidget* list = ui_->transferList;
@@ -104,7 +104,7 @@ void CTransfersDlg::AddTransfer(const std::string& name, const std::string& url,
   if (start) StartSelectedTransfer();
 }
 
-void CTransfersDlg::StartSelectedTransfer() {
+void TransfersWindow::StartSelectedTransfer() {
   auto* row = static_cast<Row*>(ui_->transferList->currentItem());
   if (row == nullptr) return;
   TransferJob job{row->item.transferId, mailbox_, row->item.url, row->item.destinationPath, stop_};
@@ -112,34 +112,34 @@ void CTransfersDlg::StartSelectedTransfer() {
   StartDownloadWorker(std::move(job));
 }
 
-void CTransfersDlg::SetStatus(Row& row, TransferStatus status) {
+void TransfersWindow::SetStatus(Row& row, TransferStatus status) {
   row.item.status = status;
   row.setText(StatusColumn, QString::fromLatin1(StatusText(status)));
 }
 
-CTransfersDlg::Row* CTransfersDlg::FindRow(int transferId) const {
+TransfersWindow::Row* TransfersWindow::FindRow(int transferId) const {
   for (int i = 0; i < RowCount(); ++i) {
     if (RowAt(i)->item.transferId == transferId) return RowAt(i);
   }
   return nullptr;
 }
 
-void CTransfersDlg::OnTransferStatus(int transferId, int status) {
+void TransfersWindow::OnTransferStatus(int transferId, int status) {
   if (Row* row = FindRow(transferId)) {
     SetStatus(*row,
               status != kTransferOpened ? TransferStatus::Error : TransferStatus::Downloading);
   }
 }
 
-void CTransfersDlg::OnTransferProgress(int transferId, int percent) {
+void TransfersWindow::OnTransferProgress(int transferId, int percent) {
   if (Row* row = FindRow(transferId)) row->setText(PercentColumn, QString::number(percent));
 }
 
-void CTransfersDlg::OnTransferDone(int transferId) {
+void TransfersWindow::OnTransferDone(int transferId) {
   if (Row* row = FindRow(transferId)) SetStatus(*row, TransferStatus::Finished);
 }
 
-void CTransfersDlg::ApplyReport(const TransferReport& report) {
+void TransfersWindow::ApplyReport(const TransferReport& report) {
   switch (report.kind) {
     case TransferReport::Kind::Status:
       OnTransferStatus(report.transferId, report.value);
@@ -155,7 +155,7 @@ void CTransfersDlg::ApplyReport(const TransferReport& report) {
 
 // Finished and failed rows go; after a removal the same index is looked at again, so
 // neighbours go too. Running downloads are not affected.
-void CTransfersDlg::OnCleanUp() {
+void TransfersWindow::OnCleanUp() {
   for (int i = 0; i < RowCount();) {
     if (IsCleanedUp(RowAt(i)->item.status)) {
       delete RowAt(i);
@@ -167,59 +167,60 @@ void CTransfersDlg::OnCleanUp() {
 
 // Acts on the marked row, not the one under the pointer: a double-click on empty space
 // plays the marked row too.
-void CTransfersDlg::OnListDoubleClick() {
+void TransfersWindow::OnListDoubleClick() {
   const auto* row = static_cast<Row*>(ui_->transferList->currentItem());
   if (row == nullptr || row->item.status != TransferStatus::Finished) return;
   LaunchPlayer(kDownloadPlayerDir, row->item.destinationPath, PlayerMode::Play);
 }
 
-bool CTransfersDlg::eventFilter(QObject* watched, QEvent* event) {
+bool TransfersWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == ui_->transferList->viewport()) {
     if (event->type() == QEvent::Resize) SetColumnWidths();
     // Handled once the list has taken the click, which may move the selection mark.
     if (event->type() == QEvent::MouseButtonDblClick) {
-      QMetaObject::invokeMethod(this, &CTransfersDlg::OnListDoubleClick, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(this, &TransfersWindow::OnListDoubleClick, Qt::QueuedConnection);
     }
   }
   return QDialog::eventFilter(watched, event);
 }
 
-void CTransfersDlg::SetColumnWidths() {
+void TransfersWindow::SetColumnWidths() {
   QTreeWidget* list = ui_->transferList;
   list->setColumnWidth(NameColumn, list->viewport()->width() - kStatusWidth - kPercentWidth);
   list->setColumnWidth(StatusColumn, kStatusWidth);
   list->setColumnWidth(PercentColumn, kPercentWidth);
 }
 
-void CTransfersDlg::resizeEvent(QResizeEvent* event) {
+void TransfersWindow::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
   resizer_.Reposition();
   SetColumnWidths();
 }
 
-bool CTransfersDlg::AnyDownloading() const {
+bool TransfersWindow::AnyDownloading() const {
   for (int i = 0; i < RowCount(); ++i) {
     if (RowAt(i)->item.status == TransferStatus::Downloading) return true;
   }
   return false;
 }
 
-void CTransfersDlg::OnCancel() {
+void TransfersWindow::OnCancel() {
   if (AnyDownloading()) {
     if (!Prompts().ConfirmCancelTransfers(this)) return;
     stop_->store(true);
   }
   if (mainWnd_) {
-    QMetaObject::invokeMethod(mainWnd_.data(), &CMainDlg::OnTransfersClosed, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(mainWnd_.data(), &MainWindow::OnTransfersClosed,
+                              Qt::QueuedConnection);
   }
   QDialog::reject();
 }
 
-void CTransfersDlg::reject() {
+void TransfersWindow::reject() {
   OnCancel();
 }
 
-bool CTransfersDlg::CloseForShutdown() {
+bool TransfersWindow::CloseForShutdown() {
   OnCancel();
   return stop_->load();
 }

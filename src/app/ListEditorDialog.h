@@ -10,19 +10,19 @@
 #include "ui/TextBridge.h"
 
 namespace Ui {
-class ListEditorDlg;
+class ListEditorDialog;
 }
 
 namespace velmora {
 
 // The list editor: the term list as a multi-line text, applied with "Apply" and optionally
 // saved ("Save list").
-class CListEditorDlg : public QDialog {
+class ListEditorDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit CListEditorDlg(QWidget* parent = nullptr);
-  ~CListEditorDlg() override;
+  explicit ListEditorDialog(QWidget* parent = nullptr);
+  ~ListEditorDialog() override;
 
   // The list to edit, as bytes. Text() gives it back: byte for byte when nothing was changed,
   // otherwise the edit box's lines separated by CR LF, in the list's encoding where possible.
@@ -34,7 +34,7 @@ class CListEditorDlg : public QDialog {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  std::unique_ptr<Ui::ListEditorDlg> ui_;
+  std::unique_ptr<Ui::ListEditorDialog> ui_;
   QtWindowSystem windows_;
   AnchorLayout resizer_;
   std::string original_;  // the list as it was given

@@ -13,7 +13,7 @@
 #include "ui/QtWindowSystem.h"
 
 namespace Ui {
-class TransfersDlg;
+class TransfersWindow;
 }
 
 class QTreeWidget;
@@ -21,7 +21,7 @@ class QTreeWidgetItem;
 
 namespace velmora {
 
-class CMainDlg;
+class MainWindow;
 class TransferMailbox;
 struct TransferReport;
 
@@ -32,15 +32,15 @@ inline constexpr char kDownloadPlayerDir[] = "C:\\Program Files\\Winamp";
 // "File Transfers": one row per download started since the window opened, with its name,
 // status and percentage. Adding a row starts its worker; the workers' reports keep the rows
 // up to date. A top-level window of its own, modeless and resizable; GUI thread only.
-class CTransfersDlg : public QDialog, public TransfersShutdown {
+class TransfersWindow : public QDialog, public TransfersShutdown {
   Q_OBJECT
 
  public:
-  explicit CTransfersDlg(QWidget* parent = nullptr);
-  ~CTransfersDlg() override;
+  explicit TransfersWindow(QWidget* parent = nullptr);
+  ~TransfersWindow() override;
 
   // The window told (queued) when this one closes.
-  void SetMainWnd(CMainDlg* mainWnd);
+  void SetMainWnd(MainWindow* mainWnd);
 
   // Appends a row named name and, when start is on, starts its download at once.
   void AddTransfer(const std::string& name, const std::string& url, const std::string& path,
@@ -83,8 +83,8 @@ class CTransfersDlg : public QDialog, public TransfersShutdown {
   void SetColumnWidths();
   bool AnyDownloading() const;
 
-  std::unique_ptr<Ui::TransfersDlg> ui_;
-  QPointer<CMainDlg> mainWnd_;
+  std::unique_ptr<Ui::TransfersWindow> ui_;
+  QPointer<MainWindow> mainWnd_;
   int nextTransferId_ = 0;
   QtWindowSystem windows_;
   AnchorLayout resizer_;

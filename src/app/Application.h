@@ -4,10 +4,10 @@
 
 namespace velmora {
 
-class CMainDlg;
+class MainWindow;
 
 // The application object: initialises the network layer, then runs the main window.
-class CSearchApp {
+class Application {
  public:
   // Exit status: as the window or the batch mode ends, 2 for arguments it cannot take.
   int Run(int argc, char** argv);
@@ -15,6 +15,6 @@ class CSearchApp {
 
 // Opens the term list named on the command line (relative to the current directory) as
 // "Browse..." opens a chosen file; a file that cannot be read is reported the same way.
-void OpenStartupList(CMainDlg& window, const std::string& argument);
+void OpenStartupList(MainWindow& window, const std::string& argument);
 
 }  // namespace velmora

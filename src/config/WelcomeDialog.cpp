@@ -1,17 +1,18 @@
-#include "config/SetupDlg.h"
+#include "config/WelcomeDialog.h"
 
 #include "resources/Resources.h"
-#include "ui_SetupDlg.h"
+#include "ui_WelcomeDialog.h"
 
 namespace velmora {
 
-CSetupDlg::CSetupDlg(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::SetupDlg>()) {
+WelcomeDialog::WelcomeDialog(QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::WelcomeDialog>()) {
   ui_->setupUi(this);
   setFixedSize(size());
   setWindowIcon(AppIcon());
   connect(ui_->nextButton, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-CSetupDlg::~CSetupDlg() = default;
+WelcomeDialog::~WelcomeDialog() = default;
 
 }  // namespace velmora

@@ -1,4 +1,4 @@
-#include "app/MainDlg.h"
+#include "app/MainWindow.h"
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -9,14 +9,14 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/AboutDlg.h"
+#include "app/AboutDialog.h"
 #include "app/AppState.h"
-#include "app/ListEditorDlg.h"
+#include "app/ListEditorDialog.h"
 #include "app/ProcessEnd.h"
 #include "app/TermList.h"
 #include "config/ConfigFile.h"
-#include "config/OptionsDlg.h"
-#include "config/SetupDlg.h"
+#include "config/OptionsDialog.h"
+#include "config/WelcomeDialog.h"
 #include "downloads/DownloadCommand.h"
 #include "playback/ResultsCommands.h"
 #include "resources/Resources.h"
@@ -24,7 +24,7 @@
 #include "search/ResultsTree.h"
 #include "ui/TextBridge.h"
 #include "ui/UserPrompts.h"
-#include "ui_MainDlg.h"
+#include "ui_MainWindow.h"
 
 namespace velmora {
 
@@ -37,8 +37,8 @@ int EnabledEngineCount(const SettingsValues& settings) {
 
 }  // namespace
 
-CMainDlg::CMainDlg(QWidget* parent)
-    : QWidget(parent), ui_(std::make_unique<Ui::MainDlg>()), windows_(this), resizer_(windows_) {
+MainWindow::MainWindow(QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::MainWindow>()), windows_(this), resizer_(windows_) {
   // Workers wake the session from their threads; the queued call runs its delivery here.
   session_ = std::make_unique<SearchSession>([this] {
     QMetaObject::invokeMethod(
@@ -64,25 +64,25 @@ CMainDlg::CMainDlg(QWidget* parent)
   commands_ = new ResultsCommands(*ui_->resultsTree, *session_, std::move(hooks));
   commands_->SetDownloadHandler([this](const SearchResult& result) { OnDownload(*this, result); });
 
-  connect(ui_->browseButton, &QPushButton::clicked, this, &CMainDlg::OnBrowse);
-  connect(ui_->optionsButton, &QPushButton::clicked, this, &CMainDlg::OnOptions);
-  connect(ui_->searchButton, &QPushButton::clicked, this, &CMainDlg::OnSearch);
-  connect(ui_->editListButton, &QPushButton::clicked, this, &CMainDlg::OnEditList);
+  connect(ui_->browseButton, &QPushButton::clicked, this, &MainWindow::OnBrowse);
+  connect(ui_->optionsButton, &QPushButton::clicked, this, &MainWindow::OnOptions);
+  connect(ui_->searchButton, &QPushButton::clicked, this, &MainWindow::OnSearch);
+  connect(ui_->editListButton, &QPushButton::clicked, this, &MainWindow::OnEditList);
   connect(ui_->exportButton, &QPushButton::clicked, commands_, &ResultsCommands::ExportAllResults);
-  connect(ui_->closeButton, &QPushButton::clicked, this, &CMainDlg::CloseProcedure);
+  connect(ui_->closeButton, &QPushButton::clicked, this, &MainWindow::CloseProcedure);
 
   resizer_.Attach(QtWindowSystem::Handle(this));
   RegisterAnchors();
 }
 
-CMainDlg::~CMainDlg() {
+MainWindow::~MainWindow() {
   // Joins the workers while this window still takes their wake-up calls; the tree lets go of
   // the store first.
   ui_->resultsTree->Attach(nullptr);
   session_.reset();
 }
 
-void CMainDlg::RegisterAnchors() {
+void MainWindow::RegisterAnchors() {
   SetAnchors(resizer_, {
                            {ui_->editListButton, kAnchorFixed, kAnchorFixed},
                            {ui_->browseButton, kAnchorFixed, kAnchorFixed},
@@ -97,51 +97,51 @@ void CMainDlg::RegisterAnchors() {
                        });
 }
 
-void CMainDlg::Initialise(FirstRun firstRun) {
+void MainWindow::Initialise(FirstRun firstRun) {
   startDir_ = CurrentDirectory();
   haveResults_ = false;
   LoadConfig(firstRun);
   ui_->listPathLabel->setFocus();
 }
 
-ResultsTree& CMainDlg::Tree() const {
+ResultsTree& MainWindow::Tree() const {
   return *ui_->resultsTree;
 }
 
-ResultsCommands& CMainDlg::Commands() const {
+ResultsCommands& MainWindow::Commands() const {
   return *commands_;
 }
 
-void CMainDlg::ShowListPath() {
+void MainWindow::ShowListPath() {
   ui_->listPathLabel->setText(PathToQString(session_->ListPath()));
 }
 
-void CMainDlg::DiscardResults() {
+void MainWindow::DiscardResults() {
   ui_->exportButton->setEnabled(false);
   haveResults_ = false;
 }
 
-void CMainDlg::EnableSearchIfListNotEmpty() {
+void MainWindow::EnableSearchIfListNotEmpty() {
   if (!session_->ListText().empty()) ui_->searchButton->setEnabled(true);
 }
 
-void CMainDlg::ReportFileError(const QString& what, const std::string& path,
-                               const std::string& reason) {
+void MainWindow::ReportFileError(const QString& what, const std::string& path,
+                                 const std::string& reason) {
   Prompts().Message(this, MessageKind::Error, windowTitle(),
                     what.arg(PathToQString(path), ToQString(reason)));
 }
 
-void CMainDlg::RebuildTermItems(std::string text) {
+void MainWindow::RebuildTermItems(std::string text) {
   Tree().SetTermEncoding(ListEncodingOf(text));
   session_->RebuildTerms(std::move(text));
   ui_->progressBar->setValue(ui_->progressBar->minimum());
 }
 
-FileReadResult CMainDlg::ReadListFile(const std::string& path) const {
+FileReadResult MainWindow::ReadListFile(const std::string& path) const {
   return ReadWholeFile(path);
 }
 
-void CMainDlg::OnBrowse() {
+void MainWindow::OnBrowse() {
   FileDialogRequest request;
   request.filter = QStringLiteral("Text Files (*.txt)");
   std::optional<QString> chosen = Prompts().OpenFile(this, request);
@@ -150,7 +150,7 @@ void CMainDlg::OnBrowse() {
   OpenListFile(QStringToPath(*chosen));
 }
 
-bool CMainDlg::OpenListFile(const std::string& path) {
+bool MainWindow::OpenListFile(const std::string& path) {
   DiscardResults();
   session_->SetListPath(path);
   ShowListPath();
@@ -166,8 +166,8 @@ bool CMainDlg::OpenListFile(const std::string& path) {
   return true;
 }
 
-void CMainDlg::OnEditList() {
-  CListEditorDlg editor(this);
+void MainWindow::OnEditList() {
+  ListEditorDialog editor(this);
   editor.SetText(session_->ListText());
   editor.setMinimumSize(QSize(256, 128));
   if (editor.exec() != QDialog::Accepted) return;
@@ -195,8 +195,8 @@ void CMainDlg::OnEditList() {
   EnableSearchIfListNotEmpty();
 }
 
-void CMainDlg::OnOptions() {
-  COptionsDlg options(settings_, this);
+void MainWindow::OnOptions() {
+  OptionsDialog options(settings_, this);
   if (options.exec() != QDialog::Accepted) return;
 
   DiscardResults();
@@ -206,7 +206,7 @@ void CMainDlg::OnOptions() {
   SaveConfig();
 }
 
-void CMainDlg::LoadConfig(FirstRun firstRun) {
+void MainWindow::LoadConfig(FirstRun firstRun) {
   const std::string path = JoinPath(startDir_, kConfigFileName);
   SettingsValues values;  // a key the file lacks leaves its field at the initial value
   ConfigReadResult read = ReadConfigFile(path, values);
@@ -225,11 +225,11 @@ void CMainDlg::LoadConfig(FirstRun firstRun) {
   // config.ini; cancelling either dialog writes nothing.
   settings_ = SettingsValues::FirstRunDefaults();
   if (firstRun == FirstRun::UseDefaults) return;
-  CSetupDlg setup(this);
+  WelcomeDialog setup(this);
   if (setup.exec() == QDialog::Accepted) OnOptions();
 }
 
-void CMainDlg::SaveConfig() {
+void MainWindow::SaveConfig() {
   const std::string path = JoinPath(startDir_, kConfigFileName);
   if (std::optional<std::string> error = WriteConfigFile(path, settings_)) {
     ReportFileError(tr("Could not save the settings to \"%1\":\n%2\n\n"
@@ -238,7 +238,7 @@ void CMainDlg::SaveConfig() {
   }
 }
 
-void CMainDlg::OnSearch() {
+void MainWindow::OnSearch() {
   ui_->searchButton->setEnabled(false);
   const int items = Results().CountItems();
   const int engines = EnabledEngineCount(settings_);
@@ -251,17 +251,17 @@ void CMainDlg::OnSearch() {
   session_->StartRun(settings_, std::min(items, settings_.maxSearches));
 }
 
-void CMainDlg::RunStepped(bool advance) {
+void MainWindow::RunStepped(bool advance) {
   Tree().ChangedByRun();
   OnSearchStep(advance);
 }
 
-void CMainDlg::RunEnded() {
+void MainWindow::RunEnded() {
   OnSearchDone();
   emit SearchEnded();
 }
 
-void CMainDlg::OnSearchStep(bool advance) {
+void MainWindow::OnSearchStep(bool advance) {
   ui_->exportButton->setEnabled(true);
   haveResults_ = true;
   if (advance) {
@@ -270,22 +270,22 @@ void CMainDlg::OnSearchStep(bool advance) {
   }
 }
 
-void CMainDlg::OnSearchDone() {}
+void MainWindow::OnSearchDone() {}
 
-void CMainDlg::SetTransfersWindow(QWidget* window, TransfersShutdown* shutdown) {
+void MainWindow::SetTransfersWindow(QWidget* window, TransfersShutdown* shutdown) {
   transfersWnd_ = window;
   transfersShutdown_ = shutdown;
 }
 
-void CMainDlg::ForgetTransfersShutdown(const TransfersShutdown* shutdown) {
+void MainWindow::ForgetTransfersShutdown(const TransfersShutdown* shutdown) {
   if (transfersShutdown_ == shutdown) transfersShutdown_ = nullptr;
 }
 
-void CMainDlg::OnTransfersClosed() {
+void MainWindow::OnTransfersClosed() {
   transfersWnd_ = nullptr;
 }
 
-void CMainDlg::CloseProcedure() {
+void MainWindow::CloseProcedure() {
   if (transfersWnd_ && transfersShutdown_) {
     if (transfersShutdown_->CloseForShutdown()) {
       // Give the cancelled downloads a moment to stop before the process ends.
@@ -297,17 +297,17 @@ void CMainDlg::CloseProcedure() {
   EndProcess(0);
 }
 
-void CMainDlg::ShowAbout() {
-  CAboutDlg about(this);
+void MainWindow::ShowAbout() {
+  AboutDialog about(this);
   about.exec();
 }
 
-void CMainDlg::resizeEvent(QResizeEvent* event) {
+void MainWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   resizer_.Reposition();
 }
 
-void CMainDlg::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   // The process ends only through the close procedure; the window itself never just closes.
   event->ignore();
   CloseProcedure();
@@ -315,7 +315,7 @@ void CMainDlg::closeEvent(QCloseEvent* event) {
 
 // Window managers give no system menu to extend, so the window's own commands and the
 // About entry are offered on a right-click of the window's background.
-void CMainDlg::contextMenuEvent(QContextMenuEvent* event) {
+void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
   menu.setObjectName(QStringLiteral("windowMenu"));
   menu.setSeparatorsCollapsible(false);
@@ -324,11 +324,12 @@ void CMainDlg::contextMenuEvent(QContextMenuEvent* event) {
   menu.addAction(tr("Mi&nimize"), this, &QWidget::showMinimized);
   QAction* maximize = menu.addAction(tr("Ma&ximize"), this, &QWidget::showMaximized);
   maximize->setEnabled(!isMaximized());
-  menu.addAction(tr("&Close"), this, &CMainDlg::CloseProcedure);
+  menu.addAction(tr("&Close"), this, &MainWindow::CloseProcedure);
   const QString about = QString::fromUtf8(strings::kAboutMenuEntry);
   if (!about.isEmpty()) {
     menu.addSeparator();
-    menu.addAction(about, this, &CMainDlg::ShowAbout)->setObjectName(QStringLiteral("aboutAction"));
+    menu.addAction(about, this, &MainWindow::ShowAbout)
+        ->setObjectName(QStringLiteral("aboutAction"));
   }
   menu.exec(event->globalPos());
 }

@@ -1,12 +1,12 @@
-#include "downloads/ConfirmCancelDlg.h"
+#include "downloads/ConfirmCancelDialog.h"
 
 #include "resources/Resources.h"
-#include "ui_ConfirmCancelDlg.h"
+#include "ui_ConfirmCancelDialog.h"
 
 namespace velmora {
 
-CConfirmCancelDlg::CConfirmCancelDlg(QWidget* parent)
-    : QDialog(parent), ui_(std::make_unique<Ui::ConfirmCancelDlg>()) {
+ConfirmCancelDialog::ConfirmCancelDialog(QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::ConfirmCancelDialog>()) {
   ui_->setupUi(this);
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   setWindowIcon(AppIcon());
@@ -16,6 +16,6 @@ CConfirmCancelDlg::CConfirmCancelDlg(QWidget* parent)
   ui_->cancelButton->setFocus();
 }
 
-CConfirmCancelDlg::~CConfirmCancelDlg() = default;
+ConfirmCancelDialog::~ConfirmCancelDialog() = default;
 
 }  // namespace velmora

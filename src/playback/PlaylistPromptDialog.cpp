@@ -1,11 +1,11 @@
-#include "playback/PlaylistPromptDlg.h"
+#include "playback/PlaylistPromptDialog.h"
 
-#include "ui_PlaylistPromptDlg.h"
+#include "ui_PlaylistPromptDialog.h"
 
 namespace velmora {
 
-CPlaylistPromptDlg::CPlaylistPromptDlg(QWidget* parent)
-    : QDialog(parent), ui_(std::make_unique<Ui::PlaylistPromptDlg>()) {
+PlaylistPromptDialog::PlaylistPromptDialog(QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::PlaylistPromptDialog>()) {
   ui_->setupUi(this);
   // A title bar without the window menu and its close box: only the two buttons answer.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -15,6 +15,6 @@ CPlaylistPromptDlg::CPlaylistPromptDlg(QWidget* parent)
   connect(ui_->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-CPlaylistPromptDlg::~CPlaylistPromptDlg() = default;
+PlaylistPromptDialog::~PlaylistPromptDialog() = default;
 
 }  // namespace velmora

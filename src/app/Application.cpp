@@ -1,4 +1,4 @@
-#include "app/SearchApp.h"
+#include "app/Application.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -14,7 +14,7 @@
 
 #include "app/BatchExport.h"
 #include "app/BatchRun.h"
-#include "app/MainDlg.h"
+#include "app/MainWindow.h"
 #include "app/StartupArgs.h"
 #include "resources/Resources.h"
 #include "resources/Strings.h"
@@ -40,16 +40,16 @@ std::vector<std::string> RemainingArguments(int argc, char** argv) {
 }
 
 int RunWindow(const WindowStart& start) {
-  CMainDlg mainDlg;
-  mainDlg.Initialise();
-  mainDlg.show();
-  if (start.listPath) OpenStartupList(mainDlg, *start.listPath);
+  MainWindow mainWindow;
+  mainWindow.Initialise();
+  mainWindow.show();
+  if (start.listPath) OpenStartupList(mainWindow, *start.listPath);
   return QApplication::exec();
 }
 
 }  // namespace
 
-void OpenStartupList(CMainDlg& window, const std::string& argument) {
+void OpenStartupList(MainWindow& window, const std::string& argument) {
   // The label shows a full path, as a file dialog would give it; the name is not resolved
   // further, so a link keeps its own name.
   std::error_code error;
@@ -89,7 +89,7 @@ int RunWindowMode(int argc, char** argv) {
 
 }  // namespace
 
-int CSearchApp::Run(int argc, char** argv) {
+int Application::Run(int argc, char** argv) {
   std::string problem;
   const std::optional<BatchRequest> request =
       ParseBatchArguments(std::vector<std::string>(argv + 1, argv + argc), problem);

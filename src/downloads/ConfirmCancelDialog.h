@@ -5,22 +5,22 @@
 #include <memory>
 
 namespace Ui {
-class ConfirmCancelDlg;
+class ConfirmCancelDialog;
 }
 
 namespace velmora {
 
 // "Active Transfers": asked before the transfers window closes on a running download. "Yes"
 // accepts; "Cancel" (the default button), Esc and the close box reject. Fixed size, modal.
-class CConfirmCancelDlg : public QDialog {
+class ConfirmCancelDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit CConfirmCancelDlg(QWidget* parent = nullptr);
-  ~CConfirmCancelDlg() override;
+  explicit ConfirmCancelDialog(QWidget* parent = nullptr);
+  ~ConfirmCancelDialog() override;
 
  private:
-  std::unique_ptr<Ui::ConfirmCancelDlg> ui_;
+  std::unique_ptr<Ui::ConfirmCancelDialog> ui_;
 };
 
 }  // namespace velmora

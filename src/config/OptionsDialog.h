@@ -12,7 +12,7 @@ class QCheckBox;
 class QLineEdit;
 
 namespace Ui {
-class OptionsDlg;
+class OptionsDialog;
 }
 
 namespace velmora {
@@ -23,12 +23,12 @@ std::optional<int> ParseIntegerField(const QString& text);
 
 // The Options dialog: edits a working copy of every setting; "Apply" takes the controls back
 // into it (refused, with a message, while a number field holds no integer) and accepts.
-class COptionsDlg : public QDialog {
+class OptionsDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit COptionsDlg(const SettingsValues& values, QWidget* parent = nullptr);
-  ~COptionsDlg() override;
+  explicit OptionsDialog(const SettingsValues& values, QWidget* parent = nullptr);
+  ~OptionsDialog() override;
 
   const SettingsValues& Values() const { return values_; }
 
@@ -44,7 +44,7 @@ class COptionsDlg : public QDialog {
   bool TakeInteger(QLineEdit* field, int& value);
   void BrowseInto(std::string& dir);
 
-  std::unique_ptr<Ui::OptionsDlg> ui_;
+  std::unique_ptr<Ui::OptionsDialog> ui_;
   std::array<QCheckBox*, kEngineCount> engineChecks_{};  // in engine index order
   SettingsValues values_;
 };

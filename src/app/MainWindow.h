@@ -15,7 +15,7 @@
 #include "ui/RepaintThrottle.h"
 
 namespace Ui {
-class MainDlg;
+class MainWindow;
 }
 
 namespace velmora {
@@ -27,12 +27,12 @@ class ResultsTree;
 // buttons. It owns the search session (whose store the tree shows) and routes every command
 // to its handler. The session lives on the GUI thread; workers' posts wake it through a
 // queued call to this window.
-class CMainDlg : public QWidget, private SearchProgress {
+class MainWindow : public QWidget, private SearchProgress {
   Q_OBJECT
 
  public:
-  explicit CMainDlg(QWidget* parent = nullptr);
-  ~CMainDlg() override;
+  explicit MainWindow(QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   // How start-up treats a first run (no config.ini).
   enum class FirstRun {
@@ -112,7 +112,7 @@ class CMainDlg : public QWidget, private SearchProgress {
   void RunStepped(bool advance) override;
   void RunEnded() override;
 
-  std::unique_ptr<Ui::MainDlg> ui_;
+  std::unique_ptr<Ui::MainWindow> ui_;
   static constexpr QSize kMinimumSize{484, 256};
   RepaintThrottle* progressThrottle_ = nullptr;
   ResultsCommands* commands_ =

@@ -5,21 +5,21 @@
 #include <memory>
 
 namespace Ui {
-class SetupDlg;
+class WelcomeDialog;
 }
 
 namespace velmora {
 
 // The first-run welcome notice; "Next..." accepts it, the close box and Escape reject it.
-class CSetupDlg : public QDialog {
+class WelcomeDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit CSetupDlg(QWidget* parent = nullptr);
-  ~CSetupDlg() override;
+  explicit WelcomeDialog(QWidget* parent = nullptr);
+  ~WelcomeDialog() override;
 
  private:
-  std::unique_ptr<Ui::SetupDlg> ui_;
+  std::unique_ptr<Ui::WelcomeDialog> ui_;
 };
 
 }  // namespace velmora
