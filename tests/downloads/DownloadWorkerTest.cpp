@@ -17,7 +17,7 @@
 #include "EnginePages.h"
 #include "Mp3Stream.h"
 #include "RecordingNotify.h"
-#include "engines/LoopbackProxy.h"
+#include "support/LoopbackProxy.h"
 #include "support/CurlEnvironment.h"
 #include "support/TempDir.h"
 

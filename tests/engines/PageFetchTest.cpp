@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "LoopbackProxy.h"
+#include "support/LoopbackProxy.h"
 #include "engines/EngineDomains.h"
 #include "engines/EngineIndex.h"
 #include "engines/QueryUrl.h"

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "GuiTestSupport.h"
+#include "support/GuiTestSupport.h"
 #include "downloads/TransfersWindow.h"
-#include "engines/LoopbackProxy.h"
+#include "support/LoopbackProxy.h"
 
 namespace velmora::testing {
 

@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "GuiTestSupport.h"
+#include "support/GuiTestSupport.h"
 #include "app/MainWindow.h"
 #include "config/OptionsDialog.h"
 #include "downloads/ConfirmCancelDialog.h"

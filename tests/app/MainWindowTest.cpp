@@ -8,7 +8,7 @@
 
 #include <map>
 
-#include "GuiTestSupport.h"
+#include "support/GuiTestSupport.h"
 #include "app/AppState.h"
 #include "app/MainWindow.h"
 #include "search/ResultsTree.h"

@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "GuiTestSupport.h"
+#include "support/GuiTestSupport.h"
 #include "app/AppState.h"
 #include "app/MainWindow.h"
 #include "config/ConfigFile.h"

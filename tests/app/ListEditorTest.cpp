@@ -9,7 +9,7 @@
 
 #include <filesystem>
 
-#include "GuiTestSupport.h"
+#include "support/GuiTestSupport.h"
 #include "app/AppState.h"
 #include "app/ListEditorDialog.h"
 #include "app/MainWindow.h"

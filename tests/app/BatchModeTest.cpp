@@ -3,9 +3,9 @@
 #include <QProcessEnvironment>
 
 #include "CatalogueServer.h"
-#include "GuiTestSupport.h"
+#include "support/GuiTestSupport.h"
 #include "config/ConfigFile.h"
-#include "engines/LoopbackProxy.h"
+#include "support/LoopbackProxy.h"
 
 namespace velmora::testing {
 namespace {

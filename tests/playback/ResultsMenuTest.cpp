@@ -12,7 +12,7 @@
 
 #include <optional>
 
-#include "GuiTestSupport.h"
+#include "support/GuiTestSupport.h"
 #include "app/MainWindow.h"
 #include "playback/ResultsCommands.h"
 #include "search/ResultsTree.h"

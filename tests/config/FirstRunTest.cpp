@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "GuiTestSupport.h"
+#include "support/GuiTestSupport.h"
 #include "app/MainWindow.h"
 #include "config/ConfigFile.h"
 #include "support/PermissionBits.h"

@@ -3,7 +3,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
-#include "GuiTestSupport.h"
+#include "support/GuiTestSupport.h"
 #include "app/AppState.h"
 #include "app/Application.h"
 

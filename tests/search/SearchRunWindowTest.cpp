@@ -16,7 +16,7 @@
 
 #include "CatalogueServer.h"
 #include "EnginePages.h"
-#include "GuiTestSupport.h"
+#include "support/GuiTestSupport.h"
 #include "app/AppState.h"
 #include "app/MainWindow.h"
 #include "playback/ResultsCommands.h"

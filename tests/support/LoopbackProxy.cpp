@@ -1,4 +1,4 @@
-#include "LoopbackProxy.h"
+#include "support/LoopbackProxy.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -3,7 +3,7 @@
 #include <QProgressBar>
 #include <QTest>
 
-#include "GuiTestSupport.h"
+#include "support/GuiTestSupport.h"
 #include "app/AppState.h"
 #include "app/MainWindow.h"
 #include "search/ResultsTree.h"
