@@ -24,6 +24,9 @@ template <class... Handlers>
 struct Overloaded : Handlers... {
   using Handlers::operator()...;
 };
+// Spelled out for compilers (clang 14) that do not deduce an aggregate's arguments.
+template <class... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 std::string TypeTag(const ConfigField& field) {
   return std::visit(Overloaded{[](EngineSwitch) { return "(bool)"; },
