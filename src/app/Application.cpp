@@ -4,9 +4,11 @@
 #include <QMessageBox>
 
 #include <curl/curl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -15,14 +17,30 @@
 #include "app/BatchExport.h"
 #include "app/BatchRun.h"
 #include "app/MainWindow.h"
+#include "app/ProcessEnd.h"
 #include "app/StartupArgs.h"
 #include "resources/Resources.h"
 #include "resources/Strings.h"
+#include "ui/DialogPrompts.h"
+#include "ui/UserPrompts.h"
 
 namespace velmora {
 namespace {
 
 constexpr int kUsageStatus = 2;
+
+// The process's seams, which tests replace: the prompts in use and what ends the process.
+// Both are set and used on the GUI thread only. Function statics, so they exist before any
+// other static needs them.
+UserPrompts*& InstalledPrompts() {
+  static UserPrompts* installed = nullptr;
+  return installed;
+}
+
+std::function<void(int)>& ProcessEnder() {
+  static std::function<void(int)> ender;
+  return ender;
+}
 
 int Usage(const char* problem) {
   std::fprintf(stderr,
@@ -73,7 +91,9 @@ int RunBatchMode(int argc, char** argv, const BatchRequest& request) {
 int RunWindowMode(int argc, char** argv) {
   std::string problem = UnknownOptionProblem(argc, argv);
   if (!problem.empty()) return Usage(problem.c_str());
-  UseGeometryOptionOnEveryPlatform(argc, argv);
+  // Qt keeps pointers into argv, so the renamed option's text outlives the QApplication.
+  GeometryOptionName geometryOption;
+  UseGeometryOptionOnEveryPlatform(argc, argv, geometryOption);
   QApplication app(argc, argv);
   const WindowStart start = ParseWindowArguments(RemainingArguments(argc, argv));
   if (!start.problem.empty()) return Usage(start.problem.c_str());
@@ -88,6 +108,29 @@ int RunWindowMode(int argc, char** argv) {
 }
 
 }  // namespace
+
+UserPrompts& Prompts() {
+  static DialogPrompts dialogs;
+  UserPrompts* installed = InstalledPrompts();
+  return installed ? *installed : dialogs;
+}
+
+void SetPrompts(UserPrompts* prompts) {
+  InstalledPrompts() = prompts;
+}
+
+void EndProcess(int exitCode) {
+  if (ProcessEnder()) {
+    ProcessEnder()(exitCode);
+    return;
+  }
+  std::fflush(nullptr);
+  _exit(exitCode);
+}
+
+void SetProcessEnder(std::function<void(int)> ender) {
+  ProcessEnder() = std::move(ender);
+}
 
 int Application::Run(int argc, char** argv) {
   std::string problem;

@@ -6,7 +6,9 @@ namespace velmora {
 
 class MainWindow;
 
-// The application object: initialises the network layer, then runs the main window.
+// The application object: initialises the network layer, then runs the main window or the
+// batch mode. Its file also keeps the process-wide seams declared in ui/UserPrompts.h and
+// app/ProcessEnd.h (the prompts in use, what ends the process).
 class Application {
  public:
   // Exit status: as the window or the batch mode ends, 2 for arguments it cannot take.

@@ -59,12 +59,11 @@ std::string UnknownOptionProblem(int argc, const char* const* argv) {
   return "";
 }
 
-void UseGeometryOptionOnEveryPlatform(int argc, char** argv) {
-  static char qtGeometry[] = "-qwindowgeometry";
+void UseGeometryOptionOnEveryPlatform(int argc, char** argv, GeometryOptionName& name) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--") == 0) return;
     if (std::strcmp(argv[i], "-geometry") == 0 || std::strcmp(argv[i], "--geometry") == 0) {
-      argv[i] = qtGeometry;
+      argv[i] = name.text;
       ++i;  // the geometry itself
     }
   }

@@ -23,9 +23,15 @@ WindowStart ParseWindowArguments(const std::vector<std::string>& arguments);
 // Qt then leaves is judged by ParseWindowArguments.
 std::string UnknownOptionProblem(int argc, const char* const* argv);
 
+// The text a renamed "-geometry" entry of argv points at. Owned by the caller, who keeps it
+// as long as argv is used.
+struct GeometryOptionName {
+  char text[sizeof("-qwindowgeometry")] = "-qwindowgeometry";
+};
+
 // Qt reads "-geometry" only on X11; "-qwindowgeometry" is its name for the same option on
 // every platform (Wayland, offscreen). Renames the option in argv, up to a "--", before Qt
-// sees it. The renamed entry points at a string of this program's own.
-void UseGeometryOptionOnEveryPlatform(int argc, char** argv);
+// sees it. The renamed entries point at name's text.
+void UseGeometryOptionOnEveryPlatform(int argc, char** argv, GeometryOptionName& name);
 
 }  // namespace velmora

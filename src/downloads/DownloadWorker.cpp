@@ -26,8 +26,6 @@ constexpr long kReceiveBufferBytes = 256 * 1024;
 constexpr std::size_t kFileBufferBytes = 64 * 1024;
 constexpr int kDonePercent = 100;
 
-std::atomic<int> runningWorkers{0};
-
 using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
@@ -50,7 +48,7 @@ bool IsFollowedRedirect(long status) {
 // C frames: any failure becomes an aborted transfer.
 class Download {
  public:
-  bool StopAsked() const { return job_.stop && job_.stop->load(); }
+  bool StopAsked() const { return job_.control && job_.control->stop.load(); }
 
   explicit Download(TransferJob job)
       : job_(std::move(job)), partPath_(PartialFilePath(job_.destinationPath)) {}
@@ -302,24 +300,22 @@ void DownloadWorker(TransferJob job) {
 }
 
 bool StartDownloadWorker(TransferJob job) {
-  ++runningWorkers;
+  // The thread keeps its own reference so the count outlives the job it moves away.
+  std::shared_ptr<TransferControl> control = job.control;
+  if (control) ++control->running;
   auto window = job.window;
   const int id = job.transferId;
   try {
-    std::thread([job = std::move(job)]() mutable {
+    std::thread([job = std::move(job), control]() mutable {
       DownloadWorker(std::move(job));
-      --runningWorkers;
+      if (control) --control->running;
     }).detach();
     return true;
   } catch (const std::system_error&) {
-    --runningWorkers;
+    if (control) --control->running;
     window->PostTransferStatus(id, kTransferFailed);
     return false;
   }
-}
-
-int RunningDownloadWorkers() {
-  return runningWorkers.load();
 }
 
 }  // namespace velmora

@@ -107,7 +107,8 @@ void TransfersWindow::AddTransfer(const std::string& name, const std::string& ur
 void TransfersWindow::StartSelectedTransfer() {
   auto* row = static_cast<Row*>(ui_->transferList->currentItem());
   if (row == nullptr) return;
-  TransferJob job{row->item.transferId, mailbox_, row->item.url, row->item.destinationPath, stop_};
+  TransferJob job{row->item.transferId, mailbox_, row->item.url, row->item.destinationPath,
+                  control_};
   SetStatus(*row, TransferStatus::Connecting);
   StartDownloadWorker(std::move(job));
 }
@@ -207,7 +208,7 @@ bool TransfersWindow::AnyDownloading() const {
 void TransfersWindow::OnCancel() {
   if (AnyDownloading()) {
     if (!Prompts().ConfirmCancelTransfers(this)) return;
-    stop_->store(true);
+    control_->stop.store(true);
   }
   if (mainWnd_) {
     QMetaObject::invokeMethod(mainWnd_.data(), &MainWindow::OnTransfersClosed,
@@ -222,7 +223,7 @@ void TransfersWindow::reject() {
 
 bool TransfersWindow::CloseForShutdown() {
   OnCancel();
-  return stop_->load();
+  return control_->stop.load();
 }
 
 }  // namespace velmora

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/AppState.h"
+#include "downloads/DownloadWorker.h"
 #include "downloads/TransferItem.h"
 #include "ui/AnchorLayout.h"
 #include "ui/QtWindowSystem.h"
@@ -50,7 +51,10 @@ class TransfersWindow : public QDialog, public TransfersShutdown {
   // Runs OnCancel; true only when the user has just confirmed stopping active downloads.
   bool CloseForShutdown() override;
   // Whether the user has confirmed cancelling this window's downloads.
-  bool StopAsked() const { return stop_->load(); }
+  bool StopAsked() const { return control_->stop.load(); }
+  // The record this window shares with its workers; it lives on while anyone holds it, so a
+  // caller may wait for the workers to end after the window is gone.
+  std::shared_ptr<const TransferControl> Control() const { return control_; }
   // The close path of "Close", Esc and the close box: asks first while a row is
   // downloading; stays open when the user says "Cancel".
   void OnCancel();
@@ -89,8 +93,8 @@ class TransfersWindow : public QDialog, public TransfersShutdown {
   QtWindowSystem windows_;
   AnchorLayout resizer_;
   std::shared_ptr<TransferMailbox> mailbox_;
-  // Shared with this window's workers; set once the user confirms cancelling them.
-  std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
+  // Shared with this window's workers: stop is set once the user confirms cancelling them.
+  std::shared_ptr<TransferControl> control_ = std::make_shared<TransferControl>();
 };
 
 }  // namespace velmora

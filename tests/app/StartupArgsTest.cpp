@@ -59,7 +59,8 @@ TEST(UseGeometryOptionOnEveryPlatform, RenamesTheOptionButNotItsValueOrFilesAfte
                                     "640x480", "--",        "-geometry"};
   std::vector<char*> argv;
   for (std::string& argument : given) argv.push_back(argument.data());
-  UseGeometryOptionOnEveryPlatform(static_cast<int>(argv.size()), argv.data());
+  GeometryOptionName name;
+  UseGeometryOptionOnEveryPlatform(static_cast<int>(argv.size()), argv.data(), name);
   std::vector<std::string> seen(argv.begin(), argv.end());
   EXPECT_EQ(seen, (std::vector<std::string>{"velmora", "-qwindowgeometry", "-geometry",
                                             "-qwindowgeometry", "640x480", "--", "-geometry"}));

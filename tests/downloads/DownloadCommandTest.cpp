@@ -21,8 +21,11 @@ namespace {
 
 class DownloadCommandTest : public TransfersTest {
  protected:
-  TransfersWindow* OpenWindow() const {
-    return qobject_cast<TransfersWindow*>(window->TransfersWindow());
+  // The main window's transfers window, if any, watched so TearDown waits for its workers.
+  TransfersWindow* OpenWindow() {
+    auto* transfers = qobject_cast<TransfersWindow*>(window->TransfersWindow());
+    Watch(transfers);
+    return transfers;
   }
 
   // Answers the next save dialog with a file of the test's directory.
@@ -32,6 +35,7 @@ class DownloadCommandTest : public TransfersTest {
 
   void Download(const std::string& title, const std::string& path) {
     OnDownload(*window, SearchResult{120, title, Url(path)});
+    OpenWindow();
   }
 
   QPushButton* MainClose() const { return Find<QPushButton>(window.get(), "closeButton"); }
@@ -51,7 +55,7 @@ TEST_F(DownloadCommandTest, ProposesTheNameMadeFromTheTitleInAnMp3SaveDialog) {
     EXPECT_EQ(asked.filter, "mp3 file (*.mp3)");
     EXPECT_EQ(asked.initialDir.toStdString(), downloadDir);
     EXPECT_TRUE(window->TransfersWindow() == nullptr) << "a cancelled dialog starts nothing";
-    EXPECT_EQ(RunningDownloadWorkers(), 0);
+    EXPECT_EQ(RunningWorkers(), 0);
   }
 }
 
@@ -112,7 +116,7 @@ TEST_F(DownloadCommandTest, CloseWithAnActiveDownloadAsksAndEndsOnlyAfterYes) {
   EXPECT_EQ(prompts.cancelTransfersPrompts, 1);
   EXPECT_TRUE(endedWith.empty());
   EXPECT_TRUE(transfers->isVisible());
-  EXPECT_EQ(RunningDownloadWorkers(), 1);
+  EXPECT_EQ(RunningWorkers(), 1);
 
   prompts.cancelTransfersAnswers = {true};
   QElapsedTimer clock;
@@ -121,7 +125,7 @@ TEST_F(DownloadCommandTest, CloseWithAnActiveDownloadAsksAndEndsOnlyAfterYes) {
   EXPECT_EQ(endedWith, std::vector<int>{0});
   EXPECT_GE(clock.elapsed(), 1000) << "the cancelled downloads get a second to stop";
   // The stalled download sees the stop without waiting for more data.
-  EXPECT_TRUE(QTest::qWaitFor([] { return RunningDownloadWorkers() == 0; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return RunningWorkers() == 0; }, 5000));
   EXPECT_FALSE(FileExists(PartialFilePath(dir.File("slow.mp3"))));
 }
 

@@ -50,10 +50,10 @@ bool IsProgress(const Report& report) {
 
 class DownloadWorkerTest : public ::testing::Test {
  protected:
-  void TearDown() override { EXPECT_TRUE(WaitForDownloadWorkers()); }
+  void TearDown() override { EXPECT_TRUE(WaitForDownloadWorkers(*control)); }
 
-  // The stop flag every job of the test shares, as a transfers window's workers do.
-  std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
+  // The control record every job of the test shares, as a transfers window's workers do.
+  std::shared_ptr<TransferControl> control = std::make_shared<TransferControl>();
 
   void StartCatalogue(ServerOptions options = {}) {
     catalogue_ = std::make_unique<catalogue::CatalogueServer>(std::move(options));
@@ -66,7 +66,7 @@ class DownloadWorkerTest : public ::testing::Test {
   Reports Download(const std::string& url, const std::string& destination,
                    std::shared_ptr<RecordingNotify> notify = nullptr) {
     if (!notify) notify = std::make_shared<RecordingNotify>();
-    DownloadWorker({7, notify, url, destination, stop});
+    DownloadWorker({7, notify, url, destination, control});
     EXPECT_TRUE(notify->IdsMatched());
     return notify->Reports();
   }
@@ -227,8 +227,8 @@ TEST_F(DownloadWorkerTest, StopAfterAChunkDeletesThePartialFileAndPostsNothingMo
   StartCatalogue();
   const std::string kept = ExistingDestination();
   auto notify = std::make_shared<RecordingNotify>();
-  notify->onReport = [stop = stop](const Report& report) {
-    if (report.kind == Report::Progress && report.value == 10) *stop = true;
+  notify->onReport = [control = control](const Report& report) {
+    if (report.kind == Report::Progress && report.value == 10) control->stop = true;
   };
   const Reports reports = Download(SizedUrl(2'000'000), kept, notify);
   ASSERT_FALSE(reports.empty());
@@ -287,10 +287,10 @@ TEST_F(StallingServerTest, StopEndsATransferThatWaitsOnTheNetwork) {
   for (bool beforeHeaders : {false, true}) {
     SCOPED_TRACE(beforeHeaders ? "waiting for the headers" : "waiting for the body");
     StartStalling(beforeHeaders);
-    *stop = false;
+    control->stop = false;
     const std::string path = dir.File("stalled.mp3");
     auto notify = std::make_shared<RecordingNotify>();
-    ASSERT_TRUE(StartDownloadWorker({7, notify, SizedUrl(1'000'000), path, stop}));
+    ASSERT_TRUE(StartDownloadWorker({7, notify, SizedUrl(1'000'000), path, control}));
     if (beforeHeaders) {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     } else {
@@ -298,8 +298,8 @@ TEST_F(StallingServerTest, StopEndsATransferThatWaitsOnTheNetwork) {
     }
     const Reports before = notify->Reports();
     const auto stoppedAt = std::chrono::steady_clock::now();
-    *stop = true;
-    ASSERT_TRUE(WaitForDownloadWorkers(std::chrono::seconds(10)));
+    control->stop = true;
+    ASSERT_TRUE(WaitForDownloadWorkers(*control, std::chrono::seconds(10)));
     // Well before the server would send anything more (60 s).
     EXPECT_LT(std::chrono::steady_clock::now() - stoppedAt, std::chrono::seconds(5));
     EXPECT_EQ(notify->Reports(), before) << "nothing after the stop";
@@ -313,10 +313,10 @@ TEST_F(StallingServerTest, StopEndsATransferThatWaitsOnTheNetwork) {
 
 TEST_F(StallingServerTest, RequestAsksTheProxyForTheUrlAsVelmora) {
   StartStalling(false);
-  *stop = false;
+  control->stop = false;
   auto notify = std::make_shared<RecordingNotify>();
-  notify->onReport = [stop = stop](const Report& report) {
-    if (report.kind == Report::Progress) *stop = true;
+  notify->onReport = [control = control](const Report& report) {
+    if (report.kind == Report::Progress) control->stop = true;
   };
   Download(SizedUrl(1'000'000), dir.File("asked.mp3"), notify);
   const auto seen = server_->Requests();

@@ -59,9 +59,9 @@ bool RecordingNotify::WaitFor(const std::function<bool(const Report&)>& test,
   });
 }
 
-bool WaitForDownloadWorkers(std::chrono::milliseconds timeout) {
+bool WaitForDownloadWorkers(const TransferControl& control, std::chrono::milliseconds timeout) {
   const auto until = std::chrono::steady_clock::now() + timeout;
-  while (RunningDownloadWorkers() > 0) {
+  while (control.running.load() > 0) {
     if (std::chrono::steady_clock::now() > until) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }

@@ -60,7 +60,9 @@ class RecordingNotify : public TransferNotify {
   bool idsMatched_ = true;
 };
 
-// Waits until every worker started by StartDownloadWorker has ended; false after timeout.
-bool WaitForDownloadWorkers(std::chrono::milliseconds timeout = std::chrono::seconds(60));
+// Waits until every worker StartDownloadWorker started on control has ended; false after
+// timeout.
+bool WaitForDownloadWorkers(const TransferControl& control,
+                            std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 }  // namespace velmora::testing

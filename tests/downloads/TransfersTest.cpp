@@ -75,7 +75,7 @@ TEST_F(TransfersTest, CleanUpLeavesOnlyTheRowsStillGoing) {
   Find<QPushButton>(transfers, "cleanUpButton")->click();
   EXPECT_EQ(Column(transfers, 0), std::vector<std::string>{"c.mp3"});
   EXPECT_EQ(Column(transfers, 1), std::vector<std::string>{"downloading"});
-  EXPECT_EQ(RunningDownloadWorkers(), 1) << "the running download goes on";
+  EXPECT_EQ(RunningWorkers(), 1) << "the running download goes on";
 }
 
 TEST_F(TransfersTest, ClosingWithOnlyConnectingRowsAsksNothingAndLeavesThemRunning) {
@@ -87,7 +87,7 @@ TEST_F(TransfersTest, ClosingWithOnlyConnectingRowsAsksNothingAndLeavesThemRunni
   EXPECT_FALSE(transfers->StopAsked());
   EXPECT_TRUE(QTest::qWaitFor([this] { return window->TransfersWindow() == nullptr; }, 5000))
       << "the main window forgets the closed window";
-  EXPECT_EQ(RunningDownloadWorkers(), 1);
+  EXPECT_EQ(RunningWorkers(), 1);
 }
 
 TEST_F(TransfersTest, ClosingWithADownloadingRowAsksFirstOnEveryClosePath) {
@@ -108,12 +108,12 @@ TEST_F(TransfersTest, ClosingWithADownloadingRowAsksFirstOnEveryClosePath) {
     EXPECT_FALSE(transfers->StopAsked());
     EXPECT_EQ(transfers->CellText(0, 1), "downloading");
   }
-  EXPECT_EQ(RunningDownloadWorkers(), 1);
+  EXPECT_EQ(RunningWorkers(), 1);
 
   prompts.cancelTransfersAnswers.push_back(true);  // "Yes"
   Find<QPushButton>(transfers, "closeButton")->click();
   EXPECT_TRUE(transfers->StopAsked());
-  EXPECT_TRUE(QTest::qWaitFor([] { return RunningDownloadWorkers() == 0; }, 5000))
+  EXPECT_TRUE(QTest::qWaitFor([this] { return RunningWorkers() == 0; }, 5000))
       << "the stopped download ends while the server still stalls";
   EXPECT_FALSE(FileExists(dir.File("slow.mp3")));
   EXPECT_FALSE(FileExists(PartialFilePath(dir.File("slow.mp3"))));

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "app/AppState.h"
@@ -60,7 +61,7 @@ void TransfersTest::TearDown() {
   // before destroying the proxy; so the proxy goes first and the pointer after it.
   delete server.get();
   (void)server.release();
-  EXPECT_TRUE(QTest::qWaitFor([] { return RunningDownloadWorkers() == 0; }, 60000));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return RunningWorkers() == 0; }, 60000));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   unsetenv("http_proxy");
   GuiTest::TearDown();
@@ -74,7 +75,22 @@ TransfersWindow* TransfersTest::OpenTransfers() {
   transfers->show();
   EXPECT_TRUE(QTest::qWaitForWindowExposed(transfers));
   window->SetTransfersWindow(transfers, transfers);
+  Watch(transfers);
   return transfers;
+}
+
+void TransfersTest::Watch(const TransfersWindow* transfers) {
+  if (!transfers) return;
+  std::shared_ptr<const TransferControl> control = transfers->Control();
+  if (std::find(watched.begin(), watched.end(), control) == watched.end()) {
+    watched.push_back(std::move(control));
+  }
+}
+
+int TransfersTest::RunningWorkers() const {
+  int running = 0;
+  for (const auto& control : watched) running += control->running.load();
+  return running;
 }
 
 void TransfersTest::Add(TransfersWindow* transfers, const std::string& name,

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/GuiTestSupport.h"
 #include "downloads/TransfersWindow.h"
@@ -37,8 +38,13 @@ class TransfersTest : public GuiTest {
                                            const std::string& finishedName);
   // Waits until the row's "Status" cell reads status.
   bool WaitForStatus(TransfersWindow* transfers, int row, const std::string& status);
+  // Keeps the window's control record, so its workers are counted after the window is gone.
+  void Watch(const TransfersWindow* transfers);
+  // How many workers of the watched windows have not ended yet.
+  int RunningWorkers() const;
 
   std::unique_ptr<LoopbackProxy> server;
+  std::vector<std::shared_ptr<const TransferControl>> watched;
 };
 
 }  // namespace velmora::testing
