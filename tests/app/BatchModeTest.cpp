@@ -3,8 +3,8 @@
 #include <QProcessEnvironment>
 
 #include "CatalogueServer.h"
-#include "support/GuiTestSupport.h"
 #include "config/ConfigFile.h"
+#include "support/GuiTestSupport.h"
 #include "support/LoopbackProxy.h"
 
 namespace velmora::testing {
@@ -54,6 +54,37 @@ class BatchModeTest : public GuiTest {
 
   std::unique_ptr<catalogue::CatalogueServer> server;
 };
+
+// The whole demo, as scripts/run.sh sets it up, against the bundled catalogue: its output and
+// its playlist are kept in tests/app/data, so any change to what a search finds, how the tree
+// is printed or how a playlist is written shows here.
+TEST(BatchModeDemoTest, TheDemoRunPrintsAndExportsExactlyTheKeptFiles) {
+  TempDir dir;
+  catalogue::CatalogueServer server{catalogue::ServerOptions{}};
+  std::string error;
+  ASSERT_TRUE(server.Start(error)) << error;
+  WriteFile(dir.File("demo-terms.txt"),
+            ReadFile(VELMORA_SOURCE_DIR "/scripts/demo/demo-terms.txt"));
+  SettingsValues values = SettingsValues::FirstRunDefaults();
+  values.engineEnabled = {true, true, true, true};
+  values.maxSearches = 6;
+  ASSERT_FALSE(WriteConfigFile(dir.File("config.ini"), values));
+
+  QProcess process;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("http_proxy", QString("http://127.0.0.1:%1").arg(server.Port()));
+  env.remove("no_proxy");
+  process.setProcessEnvironment(env);
+  process.setWorkingDirectory(QString::fromStdString(dir.path()));
+  process.start(QString::fromLatin1(VELMORA_EXECUTABLE),
+                {"--batch", "demo-terms.txt", "--export", "demo.m3u"});
+  ASSERT_TRUE(process.waitForFinished(60000));
+  EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+  EXPECT_EQ(process.readAllStandardOutput().toStdString(),
+            ReadFile(VELMORA_SOURCE_DIR "/tests/app/data/demo-batch.txt"));
+  EXPECT_EQ(ReadFile(dir.File("demo.m3u")),
+            ReadFile(VELMORA_SOURCE_DIR "/tests/app/data/demo.m3u"));
+}
 
 TEST_F(BatchModeTest, PrintsTheSearchedTreeInTreeOrder) {
   SettingsValues values = SettingsValues::FirstRunDefaults();
