@@ -1,6 +1,10 @@
 #include "downloads/DownloadWorker.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -41,6 +45,39 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 // The statuses after which libcurl asks again at the Location it was given.
 bool IsFollowedRedirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Opens the partial file for writing, emptied, and holds an exclusive lock on it until it is
+// closed; nothing when it cannot be created, or when another download holds it (two downloads
+// to one destination would otherwise write into one file). The descriptor is not inherited by
+// the players this program starts. A file found renamed or removed between the open and the
+// lock is not the partial file any more, so the open is tried again.
+std::FILE* OpenPartialFile(const std::string& path) {
+  for (;;) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      close(fd);
+      return nullptr;
+    }
+    struct stat opened {
+    }, named{};
+    const bool same = fstat(fd, &opened) == 0 && stat(path.c_str(), &named) == 0 &&
+                      opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+    if (!same) {
+      close(fd);
+      continue;
+    }
+    // Only a partial file left over from an earlier run is emptied: truncating a new, empty
+    // file would make some file systems (ext4) write the whole body out when it is closed.
+    if (opened.st_size > 0 && ftruncate(fd, 0) != 0) {
+      close(fd);
+      return nullptr;
+    }
+    std::FILE* file = fdopen(fd, "wb");
+    if (file == nullptr) close(fd);
+    return file;
+  }
 }
 
 // One download from request to end. Lives on the worker's thread; libcurl's callbacks call
@@ -142,8 +179,7 @@ bool Download::OpenBody() {
     return false;
   }
   job_.window->PostTransferStatus(job_.transferId, kTransferOpened);
-  // "e": the descriptor is not inherited by the players this program starts.
-  file_ = std::fopen(partPath_.c_str(), "wbe");
+  file_ = OpenPartialFile(partPath_);
   if (file_ == nullptr) {
     state_ = State::Failed;
     return false;
@@ -218,11 +254,18 @@ bool Download::TakeBytes(const char* data, std::size_t size) {
 bool Download::Complete() {
   if (chunkFill_ > 0 && !ProcessChunk(chunk_, chunkFill_)) return false;
   chunkFill_ = 0;
-  if (!CloseFile() || std::rename(partPath_.c_str(), job_.destinationPath.c_str()) != 0) {
+  // The file takes the destination's place while this download still holds its lock, so no
+  // other download can take the partial file over in between.
+  if (std::fflush(file_) != 0 ||
+      std::rename(partPath_.c_str(), job_.destinationPath.c_str()) != 0) {
     state_ = State::Failed;
     return false;
   }
   createdFile_ = false;
+  if (!CloseFile()) {
+    state_ = State::Failed;
+    return false;
+  }
   if (lastPercent_ != kDonePercent)
     job_.window->PostTransferProgress(job_.transferId, kDonePercent);
   job_.window->PostTransferDone(job_.transferId);
@@ -239,9 +282,10 @@ bool Download::CloseFile() {
 
 // A failed or stopped download removes only the file it wrote itself.
 void Download::Abandon() {
-  CloseFile();
+  // Removed before it is closed: while the lock is held, the name is still this download's.
   if (createdFile_) std::remove(partPath_.c_str());
   createdFile_ = false;
+  CloseFile();
 }
 
 std::size_t Download::OnHeader(char* data, std::size_t size, std::size_t count, void* self) {

@@ -17,8 +17,8 @@
 #include "EnginePages.h"
 #include "Mp3Stream.h"
 #include "RecordingNotify.h"
-#include "support/LoopbackProxy.h"
 #include "support/CurlEnvironment.h"
+#include "support/LoopbackProxy.h"
 #include "support/TempDir.h"
 
 namespace velmora::testing {
@@ -97,6 +97,17 @@ TEST_F(DownloadWorkerTest, KilobyteBodyReadAsTwoChunksPostsZeroThenHundredThenDo
   const std::string path = dir.File("song.mp3");
   EXPECT_EQ(Download(SizedUrl(1024), path),
             (Reports{StatusReport(0), ProgressReport(0), ProgressReport(100), DoneReport()}));
+  EXPECT_TRUE(ReadFile(path) == StreamBytes(1024));
+  EXPECT_FALSE(FileExists(PartialFilePath(path)));
+}
+
+// A partial file left behind by a download that never ended (the program was killed) is
+// taken over and emptied: none of its bytes reach the new file.
+TEST_F(DownloadWorkerTest, APartialFileLeftOverFromAnEarlierRunIsEmptiedFirst) {
+  StartCatalogue();
+  const std::string path = dir.File("again.mp3");
+  WriteFile(PartialFilePath(path), std::string(4096, 'x'));
+  EXPECT_EQ(Download(SizedUrl(1024), path).back(), DoneReport());
   EXPECT_TRUE(ReadFile(path) == StreamBytes(1024));
   EXPECT_FALSE(FileExists(PartialFilePath(path)));
 }
@@ -309,6 +320,31 @@ TEST_F(StallingServerTest, StopEndsATransferThatWaitsOnTheNetwork) {
     delete server_.get();
     (void)server_.release();
   }
+}
+
+// Two downloads to one file at once: the second must not write into the first's partial
+// file (the two would interleave in it, and each rename would put a mixture in place); it
+// fails, and the first goes on undisturbed.
+TEST_F(StallingServerTest, ASecondDownloadToTheSameFileFailsAndLeavesTheFirstAlone) {
+  StartStalling(false);
+  const std::string path = dir.File("twice.mp3");
+  auto first = std::make_shared<RecordingNotify>(1);
+  ASSERT_TRUE(StartDownloadWorker({1, first, SizedUrl(1'000'000), path, control}));
+  ASSERT_TRUE(first->WaitFor([](const Report& r) { return IsProgress(r) && r.value == 9; }));
+
+  auto second = std::make_shared<RecordingNotify>(2);
+  ASSERT_TRUE(StartDownloadWorker({2, second, SizedUrl(1'000'000), path, control}));
+  EXPECT_TRUE(second->WaitFor([](const Report& r) { return r == StatusReport(kTransferFailed); },
+                              std::chrono::seconds(10)));
+  EXPECT_EQ(second->Reports(),
+            (Reports{StatusReport(kTransferOpened), StatusReport(kTransferFailed)}));
+  EXPECT_TRUE(FileExists(PartialFilePath(path))) << "the first download's partial file stays";
+  const Reports firstSoFar = first->Reports();
+  EXPECT_EQ(firstSoFar.back(), ProgressReport(9)) << "the first download goes on";
+
+  control->stop = true;
+  ASSERT_TRUE(WaitForDownloadWorkers(*control, std::chrono::seconds(10)));
+  ExpectNothingAt(path);
 }
 
 TEST_F(StallingServerTest, RequestAsksTheProxyForTheUrlAsVelmora) {
