@@ -10,9 +10,10 @@ static void InitVelmoraResources() {
 
 namespace velmora {
 
+// Registering the same resource data again is harmless (Qt keeps one copy), so no
+// once-only flag is kept.
 void EnsureResources() {
-  static const bool done = (InitVelmoraResources(), true);
-  (void)done;
+  InitVelmoraResources();
 }
 
 QIcon AppIcon() {
