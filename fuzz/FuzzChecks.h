@@ -29,7 +29,7 @@ struct ParserPromise {
   PageParser parser;
   std::string_view marker;      // no marker is left once the parser yields nothing
   std::string_view linkPrefix;  // a link is empty or starts with this
-  int maxAbsLength;             // the length is within -max..max (-1 when always unknown)
+  int maxLength;                // the length is within 0..max (-1 when always unknown)
 };
 
 // Takes every candidate out of text with single calls, checking after each call that the
@@ -48,16 +48,17 @@ inline void TakeAllChecked(const ParserPromise& promise, std::string_view text) 
     Check(text.data() + text.size() == before.data() + before.size(), "not a suffix");
     Check(candidate->link.empty() || candidate->link.starts_with(promise.linkPrefix),
           "link does not start where it should");
-    if (promise.maxAbsLength < 0) {
-      Check(candidate->length == -1, "length must be unknown");
+    if (promise.maxLength < 0) {
+      Check(candidate->length == kUnknownLength, "length must be unknown");
     } else {
-      Check(candidate->length >= -promise.maxAbsLength && candidate->length <= promise.maxAbsLength,
+      // Never negative: a page must not be able to pass for the unknown length.
+      Check(candidate->length >= 0 && candidate->length <= promise.maxLength,
             "length out of range");
     }
   }
 }
 
-// Two-digit minutes and seconds: at most 99 * 60 + 99 either way.
+// Two-digit minutes and seconds: at most 99 * 60 + 99.
 inline constexpr int kMaxTimeLength = 99 * 60 + 99;
 
 }  // namespace velmora::fuzz

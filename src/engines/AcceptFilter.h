@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "engines/PageParsers.h"
+
 namespace velmora {
 
 // The text of link from its last "." to its end with A-Z lowered; "" when it holds no ".".
@@ -18,7 +20,6 @@ struct AcceptLimits {
 
 // Whether a candidate passes the filter. The unknown length, kUnknownLength as the playlist
 // parser gives it, always passes; every other length, negative ones too, is tested.
-inline constexpr int kUnknownLength = -1;
 bool AcceptResult(std::string_view link, int lengthSec, const AcceptLimits& limits);
 
 }  // namespace velmora

@@ -30,7 +30,8 @@ std::optional<FoundCandidate> FindBlogPlaylistCandidate(std::string_view& text) 
   const std::string_view link = entry.substr(linkStart, linkEnd - linkStart);
 
   text = entry.substr(linkEnd);
-  return FoundCandidate{parser_text::WithoutFinalCr(link), -1, parser_text::WithoutFinalCr(title)};
+  return FoundCandidate{parser_text::WithoutFinalCr(link), kUnknownLength,
+                        parser_text::WithoutFinalCr(title)};
 }
 
 std::optional<Candidate> ParseBlogPlaylist(std::string_view& text) {

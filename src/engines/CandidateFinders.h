@@ -16,7 +16,7 @@ namespace velmora {
 // A candidate as views into the text it was found in; valid as long as that text.
 struct FoundCandidate {
   std::string_view link;
-  int length = -1;
+  int length = kUnknownLength;
   std::string_view title;
 
   void CopyTo(Candidate& candidate) const {

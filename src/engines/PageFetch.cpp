@@ -96,15 +96,16 @@ bool PageFetcher::Perform(const std::string& url, std::string& page) {
   }
   char errorText[CURL_ERROR_SIZE] = "";
   PageSink sink{page, 0, limits_.maxPageBytes, false};
-  if (!ConfigureGet(handle_.get(), url, sink, errorText, limits_)) {
+  const bool configured = ConfigureGet(handle_.get(), url, sink, errorText, limits_);
+  // The HTTP status is not looked at: an error page is read like any other page.
+  const CURLcode code = configured ? curl_easy_perform(handle_.get()) : CURLE_OK;
+  // The handle is kept for the next request: it must not keep pointers into this frame.
+  curl_easy_setopt(handle_.get(), CURLOPT_ERRORBUFFER, nullptr);
+  curl_easy_setopt(handle_.get(), CURLOPT_WRITEDATA, nullptr);
+  if (!configured) {
     failure_ = "libcurl refused an option of the request";
     return false;
   }
-  // The HTTP status is not looked at: an error page is read like any other page.
-  const CURLcode code = curl_easy_perform(handle_.get());
-  // The handle must not keep pointers into this frame past the request.
-  curl_easy_setopt(handle_.get(), CURLOPT_ERRORBUFFER, nullptr);
-  curl_easy_setopt(handle_.get(), CURLOPT_WRITEDATA, nullptr);
   if (code == CURLE_OK) return true;
   failure_ = sink.tooLarge
                  ? "the page is larger than " + std::to_string(limits_.maxPageBytes) + " bytes"

@@ -7,11 +7,15 @@
 
 namespace velmora {
 
-// What a page parser yields per call. length is -1 when the page gives none; title is set
-// by the BlogPlaylists parser only (the other parsers leave it empty).
+// The length of a candidate whose page gives none. A time read from a page is never
+// negative, so only this value means "unknown" (and passes the length filter unchecked).
+inline constexpr int kUnknownLength = -1;
+
+// What a page parser yields per call. length is kUnknownLength when the page gives none;
+// title is set by the BlogPlaylists parser only (the other parsers leave it empty).
 struct Candidate {
   std::string link;
-  int length = -1;
+  int length = kUnknownLength;
   std::string title;
 };
 
