@@ -55,7 +55,8 @@ std::vector<std::string> NoHitTerms(int count) {
   return terms;
 }
 
-void NoHitPagesGrowLinearly() {
+// True when the growth stays within its bound.
+bool NoHitPagesGrowLinearly() {
   ServerOptions options;
   options.padHtmlBytes = 30000;
   auto server = velmora::bench::StartProxyServer(options);
@@ -70,11 +71,14 @@ void NoHitPagesGrowLinearly() {
     if (first == 0) first = perTerm;
     last = perTerm;
   }
-  std::printf("  time a term, 2000 terms against 500: ratio %.2f (bound 1.5; 4 is quadratic)\n",
-              last / first);
+  const bool pass = last / first <= 1.5;
+  std::printf("  time a term, 2000 terms against 500: ratio %.2f (bound 1.5; 4 is quadratic) %s\n",
+              last / first, pass ? "PASS" : "FAIL");
+  return pass;
 }
 
-void ConnectionReuse() {
+// True when kept connections are at least 1.6 times as fast.
+bool ConnectionReuse() {
   ServerOptions options;
   options.delayMs = 20;
   options.connectionDelayMs = 20;
@@ -90,7 +94,9 @@ void ConnectionReuse() {
   const double reused = TimeRun(terms, 6);
   std::printf("200 terms x 4 engines, 6 workers, 20 ms a connection and 20 ms a page:\n");
   std::printf("  a new connection per request %.0f ms, connections kept %.0f ms\n", fresh, reused);
-  std::printf("  ratio %.2f (bound: at least 1.6)\n", fresh / reused);
+  const bool pass = fresh / reused >= 1.6;
+  std::printf("  ratio %.2f (bound: at least 1.6) %s\n", fresh / reused, pass ? "PASS" : "FAIL");
+  return pass;
 }
 
 }  // namespace
@@ -99,7 +105,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   curl_global_init(CURL_GLOBAL_DEFAULT);
-  NoHitPagesGrowLinearly();
-  ConnectionReuse();
-  return 0;
+  const bool linear = NoHitPagesGrowLinearly();
+  const bool reuse = ConnectionReuse();
+  return linear && reuse ? 0 : 1;
 }

@@ -63,6 +63,8 @@ TEST(ParseServerArgs, RefusesBadValuesSayingWhy) {
       {{"--cut-only", ""}, "--cut-only wants"},
       {{"--connection-delay", "-5"}, "--connection-delay wants"},
       {{"--pad-html", "lots"}, "--pad-html wants"},
+      {{"--pad-html", "67108865"}, "--pad-html wants"},
+      {{"--cut-only", "q=a"}, "--cut-only needs --cut-after"},
       {{"--status", "404"}, "CODE:PREFIX"},
       {{"--status", "200:/x"}, "CODE:PREFIX"},
       {{"--status", "404:search"}, "starting with \"/\""},

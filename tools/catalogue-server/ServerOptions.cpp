@@ -88,9 +88,9 @@ const std::map<std::string, ValueSetter>& ValueFlags() {
        }},
       {"--pad-html",
        [](const std::string& v, ServerOptions& o) {
-         return ParseNumber<std::uint64_t>(v, 0, std::uint64_t{1} << 32, o.padHtmlBytes)
+         return ParseNumber<std::uint64_t>(v, 0, std::uint64_t{1} << 26, o.padHtmlBytes)
                     ? std::string()
-                    : "--pad-html wants a number of bytes up to 4294967296";
+                    : "--pad-html wants a number of bytes up to 67108864";
        }},
       {"--status",
        [](const std::string& v, ServerOptions& o) {
@@ -165,6 +165,11 @@ ArgsAction ParseServerArgs(const std::vector<std::string>& args, ServerOptions& 
     error = ParseOne(args, i, options);
     if (!error.empty()) return ArgsAction::Error;
   }
+  // A restriction of a cut that is never made would be a fault option that does nothing.
+  if (!options.cutOnly.empty() && !options.cutAfterBytes) {
+    error = "--cut-only needs --cut-after";
+    return ArgsAction::Error;
+  }
   return ArgsAction::Run;
 }
 
@@ -225,11 +230,12 @@ std::string ServerUsage() {
          "  --delay MS                wait MS milliseconds before every response\n"
          "  --cut-after N             close the connection after N body bytes, while\n"
          "                            Content-Length announces the whole body\n"
-         "  --cut-only TEXT           cut only requests whose path and query hold TEXT;\n"
-         "                            repeatable\n"
+         "  --cut-only TEXT           with --cut-after: cut only requests whose path and\n"
+         "                            query hold TEXT; repeatable\n"
          "  --connection-delay MS     wait MS milliseconds before the first response on\n"
          "                            each new connection\n"
-         "  --pad-html N              add an N-byte comment to every HTML result page\n"
+         "  --pad-html N              add an N-byte comment (up to 64 MiB) to every HTML\n"
+         "                            result page\n"
          "  --status CODE:PREFIX      answer CODE (400..599) to matching requests; repeatable\n"
          "  --file-redirect PREFIX    redirect matching requests to a file:// URL; repeatable\n"
          "  --file-redirect-to URL    where they are redirected (default file:///etc/passwd)\n"
