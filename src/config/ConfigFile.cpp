@@ -39,9 +39,9 @@ std::string TypeTag(const ConfigField& field) {
 struct ConfigEntry {
   ConfigEntry(const std::string& name, ConfigField entryField)
       : key(TypeTag(entryField) + name), field(entryField) {}
-  // An engine's switch takes its whole key text, type tag and all, from the engine table.
+  // An engine's switch takes its name from the engine table.
   explicit ConfigEntry(EngineIndex engine)
-      : key(kEngines[engine].configKey), field(EngineSwitch{engine}) {}
+      : ConfigEntry(std::string(kEngines[engine].configName), EngineSwitch{engine}) {}
 
   std::string key;  // the whole key text, type tag first, as config.ini spells it
   ConfigField field;

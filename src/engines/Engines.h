@@ -19,7 +19,7 @@ enum class HitTitle {
 
 // Everything that differs from one engine to the next.
 struct Engine {
-  std::string_view configKey;     // its on/off entry in config.ini, exactly as written there
+  std::string_view configName;    // its on/off entry's name in config.ini (after "(bool)")
   std::string_view optionsLabel;  // the text of its check box in the Options dialog
   UrlForm resultUrl;              // the address of a page of its results
   PageReader readPage;            // takes the candidates out of one fetched page
@@ -30,13 +30,13 @@ struct Engine {
 // of their boxes in the Options dialog and of the requests made for each term. Both
 // TrackIndex engines read the same page layout; they differ in the query they send.
 inline constexpr std::array<Engine, kEngineCount> kEngines{{
-    {"(bool)" VELMORA_METASEARCH_DOMAIN, VELMORA_METASEARCH_DOMAIN, &MetaSearchUrl,
-     &ReadMetaSearchPage, HitTitle::FromLink},
-    {"(bool)" VELMORA_TRACKINDEX_DOMAIN, VELMORA_TRACKINDEX_DOMAIN, &TrackIndexUrl,
-     &ReadTrackIndexPage, HitTitle::FromLink},
-    {"(bool)" VELMORA_TRACKINDEX_DOMAIN " -filter", VELMORA_TRACKINDEX_DOMAIN " (filtered results)",
+    {VELMORA_METASEARCH_DOMAIN, VELMORA_METASEARCH_DOMAIN, &MetaSearchUrl, &ReadMetaSearchPage,
+     HitTitle::FromLink},
+    {VELMORA_TRACKINDEX_DOMAIN, VELMORA_TRACKINDEX_DOMAIN, &TrackIndexUrl, &ReadTrackIndexPage,
+     HitTitle::FromLink},
+    {VELMORA_TRACKINDEX_DOMAIN " -filter", VELMORA_TRACKINDEX_DOMAIN " (filtered results)",
      &TrackIndexArtistUrl, &ReadTrackIndexPage, HitTitle::FromLink},
-    {"(bool)" VELMORA_BLOGPLAYLISTS_DOMAIN, VELMORA_BLOGPLAYLISTS_DOMAIN, &BlogPlaylistsUrl,
+    {VELMORA_BLOGPLAYLISTS_DOMAIN, VELMORA_BLOGPLAYLISTS_DOMAIN, &BlogPlaylistsUrl,
      &ReadBlogPlaylistPage, HitTitle::FromPage},
 }};
 
