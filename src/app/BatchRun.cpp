@@ -65,8 +65,7 @@ void PrintStore(const ResultStore& store) {
 int ReportRun(const SearchSession& session, const SettingsValues& settings, int terms) {
   BatchRunFacts facts;
   facts.terms = terms;
-  facts.enabledEngines = static_cast<int>(
-      std::count(settings.engineEnabled.begin(), settings.engineEnabled.end(), true));
+  facts.enabledEngines = settings.EnabledEngineCount();
   facts.maxSearches = settings.maxSearches;
   facts.requests = session.Requests();
   const BatchVerdict verdict = JudgeBatchRun(facts);
@@ -76,8 +75,8 @@ int ReportRun(const SearchSession& session, const SettingsValues& settings, int 
 
 // Searches every term of the session with the settings and waits for the run's end on
 // this thread, which is the session's.
-void SearchToTheEnd(SearchSession& session, const SettingsValues& settings, int items) {
-  session.StartRun(settings, std::min(items, settings.maxSearches));
+void SearchToTheEnd(SearchSession& session, const SettingsValues& settings, int terms) {
+  session.StartRun(settings, std::min(terms, settings.maxSearches));
   while (session.Running()) {
     session.WaitForPosts();
     session.Deliver();
@@ -97,7 +96,7 @@ int RunBatch(const std::string& listPath, const std::optional<std::string>& expo
   session.SetListPath(listPath);
   session.SetListText(std::move(read.text));
   session.RebuildTerms(session.ListText());
-  const int terms = session.Store().CountItems();
+  const int terms = session.Store().TermCount();
   SearchToTheEnd(session, settings, terms);
   PrintStore(session.Store());
   int status = ReportRun(session, settings, terms);

@@ -13,7 +13,6 @@
 #include "app/AppState.h"
 #include "app/ListEditorDialog.h"
 #include "app/ProcessEnd.h"
-#include "app/TermList.h"
 #include "config/ConfigFile.h"
 #include "config/OptionsDialog.h"
 #include "config/WelcomeDialog.h"
@@ -27,15 +26,6 @@
 #include "ui_MainWindow.h"
 
 namespace velmora {
-
-namespace {
-
-int EnabledEngineCount(const SettingsValues& settings) {
-  return static_cast<int>(
-      std::count(settings.engineEnabled.begin(), settings.engineEnabled.end(), true));
-}
-
-}  // namespace
 
 MainWindow::MainWindow(QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::MainWindow>()), windows_(this), resizer_(windows_) {
@@ -131,9 +121,9 @@ void MainWindow::ReportFileError(const QString& what, const std::string& path,
                     what.arg(PathToQString(path), ToQString(reason)));
 }
 
-void MainWindow::RebuildTermItems(std::string text) {
+void MainWindow::RebuildTermItems(std::string_view text) {
   Tree().SetTermEncoding(ListEncodingOf(text));
-  session_->RebuildTerms(std::move(text));
+  session_->RebuildTerms(text);
   ui_->progressBar->setValue(ui_->progressBar->minimum());
 }
 
@@ -240,15 +230,16 @@ void MainWindow::SaveConfig() {
 
 void MainWindow::OnSearch() {
   ui_->searchButton->setEnabled(false);
-  const int items = Results().CountItems();
-  const int engines = EnabledEngineCount(settings_);
+  // A run searches the terms; when Search can be pressed they have just been rebuilt.
+  const int terms = Results().TermCount();
+  const int engines = settings_.EnabledEngineCount();
   // The bar keeps the full range, however many terms there are. A run without steps keeps
   // one it never takes: Qt draws a range of 0 to 0 as a busy indicator, not as an empty bar.
-  ui_->progressBar->setRange(0, std::max(items * engines, 1));
+  ui_->progressBar->setRange(0, std::max(terms * engines, 1));
   ui_->progressBar->setValue(0);
 
   // The run takes the settings as they are now; Options rebuilds the terms, which ends it.
-  session_->StartRun(settings_, std::min(items, settings_.maxSearches));
+  session_->StartRun(settings_, std::min(terms, settings_.maxSearches));
 }
 
 void MainWindow::RunStepped(bool advance) {
@@ -257,7 +248,6 @@ void MainWindow::RunStepped(bool advance) {
 }
 
 void MainWindow::RunEnded() {
-  OnSearchDone();
   emit SearchEnded();
 }
 
@@ -269,8 +259,6 @@ void MainWindow::OnSearchStep(bool advance) {
     progressThrottle_->Changed();
   }
 }
-
-void MainWindow::OnSearchDone() {}
 
 void MainWindow::SetTransfersWindow(QWidget* window, TransfersShutdown* shutdown) {
   transfersWnd_ = window;

@@ -54,7 +54,7 @@ class MainWindow : public QWidget, private SearchProgress {
   bool HaveResults() const { return haveResults_; }
 
   // Deletes every item and inserts one term item per non-empty line of text.
-  void RebuildTermItems(std::string text);
+  void RebuildTermItems(std::string_view text);
   FileReadResult ReadListFile(const std::string& path) const;
   // What "Browse..." does once a file is chosen; false when it could not be read (the user
   // has been told).
@@ -79,7 +79,6 @@ class MainWindow : public QWidget, private SearchProgress {
   bool SearchRunning() const { return session_->Running(); }
   int SearchWorkersStarted() const { return session_->WorkersStarted(); }
   // The page requests of the current run so far (none before a run).
-  RequestCounts SearchRequests() const { return session_->Requests(); }
 
  signals:
   // Every worker of the current run has reported its end.
@@ -92,7 +91,6 @@ class MainWindow : public QWidget, private SearchProgress {
   void OnSearch();
   // A search worker's progress report: advance moves the progress bar one step.
   void OnSearchStep(bool advance);
-  void OnSearchDone();
   void OnTransfersClosed();
   void CloseProcedure();
   void ShowAbout();
@@ -114,9 +112,8 @@ class MainWindow : public QWidget, private SearchProgress {
 
   std::unique_ptr<Ui::MainWindow> ui_;
   static constexpr QSize kMinimumSize{484, 256};
-  RepaintThrottle* progressThrottle_ = nullptr;
-  ResultsCommands* commands_ =
-      nullptr;  // owned by the tree  // steps come faster than the bar need paint
+  RepaintThrottle* progressThrottle_ = nullptr;  // steps come faster than the bar need paint
+  ResultsCommands* commands_ = nullptr;          // owned by the tree
   bool haveResults_ = false;
   QtWindowSystem windows_;
   AnchorLayout resizer_;

@@ -1,5 +1,7 @@
 #include "config/Settings.h"
 
+#include <algorithm>
+
 namespace velmora {
 
 SettingsValues SettingsValues::FirstRunDefaults() {
@@ -12,6 +14,10 @@ SettingsValues SettingsValues::FirstRunDefaults() {
   values.winampDir = "C:\\Program Files\\Winamp";
   values.downloadDir = "";
   return values;
+}
+
+int SettingsValues::EnabledEngineCount() const {
+  return static_cast<int>(std::count(engineEnabled.begin(), engineEnabled.end(), true));
 }
 
 }  // namespace velmora

@@ -20,6 +20,9 @@ struct SettingsValues {
   // What a first run (no config.ini) starts with.
   static SettingsValues FirstRunDefaults();
 
+  // How many of the engines are switched on.
+  int EnabledEngineCount() const;
+
   bool operator==(const SettingsValues&) const = default;
 };
 

@@ -38,6 +38,7 @@ class ResultStoreObserver {
 class ResultStore {
  public:
   void SetObserver(ResultStoreObserver* observer) { observer_ = observer; }
+  ResultStoreObserver* Observer() const { return observer_; }
 
   // Appends a term after the last one.
   TreeItem InsertTerm(const std::string& label);

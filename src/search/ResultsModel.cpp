@@ -8,7 +8,8 @@ ResultsModel::ResultsModel(ResultStore& store, QObject* parent)
 }
 
 ResultsModel::~ResultsModel() {
-  store_.SetObserver(nullptr);
+  // A newer model of the same store may have taken its place already.
+  if (store_.Observer() == this) store_.SetObserver(nullptr);
 }
 
 void ResultsModel::SetTermEncoding(ListEncoding encoding) {

@@ -13,10 +13,9 @@ SearchSession::~SearchSession() {
   endingRuns_.clear();  // each run joins its workers
 }
 
-void SearchSession::RebuildTerms(std::string text) {
+void SearchSession::RebuildTerms(std::string_view text) {
   // A running search belongs to the terms it started with; it ends with them.
   EndRun();
-  text += "\r\n";
   store_.DeleteAll();
   store_.InsertTerms(SplitTermLines(text));
 }

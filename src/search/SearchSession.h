@@ -54,7 +54,7 @@ class SearchSession : private SearchSink {
   const ResultStore& Store() const { return store_; }
 
   // Ends the current run and replaces every term with one per non-empty line of text.
-  void RebuildTerms(std::string text);
+  void RebuildTerms(std::string_view text);
   // Deletes a term (telling the current run, which then skips its remaining engines) or a
   // hit; an identity that names nothing is harmless.
   void DeleteItem(TreeItem item);

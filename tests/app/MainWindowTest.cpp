@@ -8,10 +8,10 @@
 
 #include <map>
 
-#include "support/GuiTestSupport.h"
 #include "app/AppState.h"
 #include "app/MainWindow.h"
 #include "search/ResultsTree.h"
+#include "support/GuiTestSupport.h"
 
 namespace velmora::testing {
 namespace {
@@ -224,7 +224,6 @@ TEST_F(MainWindowTest, SearchStaysDisabledAfterARunUntilTheTermsAreRebuilt) {
   window->OnSearchStep(false);  // a term's closing step enables export, with no hit found
   EXPECT_TRUE(Enabled("exportButton"));
   EXPECT_TRUE(window->HaveResults());
-  window->OnSearchDone();
   EXPECT_FALSE(Enabled("searchButton"));
   EXPECT_TRUE(Enabled("exportButton"));
 
