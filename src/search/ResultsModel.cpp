@@ -2,6 +2,9 @@
 
 namespace velmora {
 
+// A hit's index carries its term's whole identity.
+static_assert(sizeof(quintptr) >= sizeof(TreeItem), "an index's id must hold a term's identity");
+
 ResultsModel::ResultsModel(ResultStore& store, QObject* parent)
     : QAbstractItemModel(parent), store_(store) {
   store_.SetObserver(this);
