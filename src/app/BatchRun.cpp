@@ -1,6 +1,5 @@
 #include "app/BatchRun.h"
 
-#include <QCoreApplication>
 #include <QString>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include "app/BatchOutput.h"
 #include "config/ConfigFile.h"
 #include "config/FileIo.h"
+#include "resources/Strings.h"
 #include "search/SearchSession.h"
 #include "ui/TextBridge.h"
 
@@ -19,8 +19,7 @@ namespace {
 
 // Messages read as the window's would, with no one to answer them: on standard error.
 void ReportProblem(const char* what, const std::string& path, const std::string& reason) {
-  const QString text = QCoreApplication::translate("velmora::MainWindow", what)
-                           .arg(PathToQString(path), ToQString(reason));
+  const QString text = QString::fromUtf8(what).arg(PathToQString(path), ToQString(reason));
   std::fprintf(stderr, "velmora: %s\n", text.toLocal8Bit().constData());
 }
 
@@ -28,18 +27,9 @@ void ReportProblem(const char* what, const std::string& path, const std::string&
 // writes nothing.
 SettingsValues LoadBatchSettings() {
   const std::string path = JoinPath(CurrentDirectory(), kConfigFileName);
-  SettingsValues values;  // a key the file lacks leaves its field at the initial value
-  const ConfigReadResult read = ReadConfigFile(path, values);
-  switch (read.status) {
-    case ConfigReadStatus::Loaded:
-      return values;
-    case ConfigReadStatus::ReadFailed:
-      ReportProblem("Could not read all of the settings from \"%1\":\n%2", path, read.error);
-      return values;
-    case ConfigReadStatus::OpenFailed:
-      break;
-  }
-  return SettingsValues::FirstRunDefaults();
+  StartSettings start = LoadStartSettings(path);
+  if (!start.readError.empty()) ReportProblem(strings::kSettingsReadFailed, path, start.readError);
+  return std::move(start.values);
 }
 
 void WriteLine(const std::string& line) {
@@ -90,7 +80,7 @@ int RunBatch(const std::string& listPath, const std::optional<std::string>& expo
   SearchSession session;
   FileReadResult read = ReadWholeFile(listPath);
   if (!read.ok) {
-    ReportProblem("Could not read the term list \"%1\":\n%2", listPath, read.error);
+    ReportProblem(strings::kListReadFailed, listPath, read.error);
     return 2;
   }
   session.SetListPath(listPath);

@@ -147,7 +147,7 @@ bool MainWindow::OpenListFile(const std::string& path) {
 
   FileReadResult read = ReadListFile(path);
   if (!read.ok) {
-    ReportFileError(tr("Could not read the term list \"%1\":\n%2"), path, read.error);
+    ReportFileError(QString::fromUtf8(strings::kListReadFailed), path, read.error);
     return false;
   }
   session_->SetListText(std::move(read.text));
@@ -198,23 +198,14 @@ void MainWindow::OnOptions() {
 
 void MainWindow::LoadConfig(FirstRun firstRun) {
   const std::string path = JoinPath(startDir_, kConfigFileName);
-  SettingsValues values;  // a key the file lacks leaves its field at the initial value
-  ConfigReadResult read = ReadConfigFile(path, values);
-  switch (read.status) {
-    case ConfigReadStatus::Loaded:
-      settings_ = values;
-      return;
-    case ConfigReadStatus::ReadFailed:
-      settings_ = values;
-      ReportFileError(tr("Could not read all of the settings from \"%1\":\n%2"), path, read.error);
-      return;
-    case ConfigReadStatus::OpenFailed:
-      break;
+  StartSettings start = LoadStartSettings(path);
+  settings_ = std::move(start.values);
+  if (!start.readError.empty()) {
+    ReportFileError(QString::fromUtf8(strings::kSettingsReadFailed), path, start.readError);
   }
   // First run: the defaults hold until the user applies the Options dialog, which writes
   // config.ini; cancelling either dialog writes nothing.
-  settings_ = SettingsValues::FirstRunDefaults();
-  if (firstRun == FirstRun::UseDefaults) return;
+  if (!start.firstRun || firstRun == FirstRun::UseDefaults) return;
   WelcomeDialog setup(this);
   if (setup.exec() == QDialog::Accepted) OnOptions();
 }

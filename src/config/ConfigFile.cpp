@@ -135,6 +135,23 @@ std::string FormatConfigText(const SettingsValues& values) {
   return text;
 }
 
+StartSettings LoadStartSettings(const std::string& path) {
+  StartSettings start;
+  const ConfigReadResult read = ReadConfigFile(path, start.values);
+  switch (read.status) {
+    case ConfigReadStatus::Loaded:
+      break;
+    case ConfigReadStatus::ReadFailed:
+      start.readError = read.error;
+      break;
+    case ConfigReadStatus::OpenFailed:
+      start.values = SettingsValues::FirstRunDefaults();
+      start.firstRun = true;
+      break;
+  }
+  return start;
+}
+
 ConfigReadResult ReadConfigFile(const std::string& path, SettingsValues& values) {
   const FileReadResult file = ReadWholeFile(path);
   if (!file.opened) return {ConfigReadStatus::OpenFailed, file.error};

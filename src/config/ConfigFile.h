@@ -41,6 +41,14 @@ struct ConfigReadResult {
 
 ConfigReadResult ReadConfigFile(const std::string& path, SettingsValues& values);
 
+// The settings to start with from the config.ini at path.
+struct StartSettings {
+  SettingsValues values;  // a key the file lacks keeps its field's initial value
+  bool firstRun = false;  // no file could be opened: values are the first-run defaults
+  std::string readError;  // the system's reason when the file opened but was not read whole
+};
+StartSettings LoadStartSettings(const std::string& path);
+
 // Replaces the file at path with the formatted values without ever leaving it truncated.
 // Returns the system's reason when writing failed; the old file then stays as it was.
 std::optional<std::string> WriteConfigFile(const std::string& path, const SettingsValues& values);

@@ -9,5 +9,9 @@ inline constexpr char kAppTitle[] = "Velmora";
 inline constexpr char kIconPath[] = ":/velmora/icon.svg";
 inline constexpr char kEnterInteger[] = "Please enter an integer.";
 inline constexpr char kFolderPrompt[] = "Please select a folder and press 'OK'.";
+// Failures to read a file, with %1 the file's path and %2 the system's reason; the window
+// shows them in a message, the batch mode on standard error.
+inline constexpr char kListReadFailed[] = "Could not read the term list \"%1\":\n%2";
+inline constexpr char kSettingsReadFailed[] = "Could not read all of the settings from \"%1\":\n%2";
 
 }  // namespace velmora::strings
