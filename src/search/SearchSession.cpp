@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/TermList.h"
+#include "search/TermList.h"
 
 namespace velmora {
 

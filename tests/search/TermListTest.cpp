@@ -1,4 +1,4 @@
-#include "app/TermList.h"
+#include "search/TermList.h"
 
 #include <gtest/gtest.h>
 
