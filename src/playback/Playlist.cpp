@@ -52,19 +52,27 @@ std::optional<std::string> WritePlaylist(const std::string& path,
   return error;
 }
 
+namespace {
+
+void AppendTermResults(const ResultStore& tree, int termRow, std::vector<SearchResult>& results) {
+  for (int hitRow = 0; hitRow < tree.HitCount(termRow); ++hitRow) {
+    results.push_back(tree.Hit(termRow, hitRow));
+  }
+}
+
+}  // namespace
+
 std::vector<SearchResult> TermResults(const ResultStore& tree, TreeItem term) {
   std::vector<SearchResult> results;
-  for (TreeItem hit = tree.FirstChild(term); hit != kNoItem; hit = tree.NextSibling(hit)) {
-    if (std::optional<SearchResult> record = tree.GetRecord(hit)) results.push_back(*record);
-  }
+  const std::optional<ResultStore::Place> place = tree.Find(term);
+  if (place && place->hitRow < 0) AppendTermResults(tree, place->termRow, results);
   return results;
 }
 
 std::vector<SearchResult> AllResults(const ResultStore& tree) {
   std::vector<SearchResult> results;
-  for (TreeItem term = tree.FirstRoot(); term != kNoItem; term = tree.NextSibling(term)) {
-    std::vector<SearchResult> hits = TermResults(tree, term);
-    results.insert(results.end(), hits.begin(), hits.end());
+  for (int termRow = 0; termRow < tree.TermCount(); ++termRow) {
+    AppendTermResults(tree, termRow, results);
   }
   return results;
 }
