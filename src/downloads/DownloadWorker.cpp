@@ -14,6 +14,7 @@
 #include <system_error>
 #include <thread>
 
+#include "engines/AsciiText.h"
 #include "engines/WebRequest.h"
 
 namespace velmora {
@@ -31,16 +32,6 @@ constexpr std::size_t kFileBufferBytes = 64 * 1024;
 constexpr int kDonePercent = 100;
 
 using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    const char c =
-        text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
 
 // The statuses after which libcurl asks again at the Location it was given.
 bool IsFollowedRedirect(long status) {
@@ -254,15 +245,16 @@ bool Download::TakeBytes(const char* data, std::size_t size) {
 bool Download::Complete() {
   if (chunkFill_ > 0 && !ProcessChunk(chunk_, chunkFill_)) return false;
   chunkFill_ = 0;
-  // The file takes the destination's place while this download still holds its lock, so no
-  // other download can take the partial file over in between.
-  if (std::fflush(file_) != 0 ||
-      std::rename(partPath_.c_str(), job_.destinationPath.c_str()) != 0) {
-    state_ = State::Failed;
-    return false;
-  }
+  // The file is closed, and its last write checked, before it takes the destination's place;
+  // a second descriptor of it keeps the lock until then, so that no other download can take
+  // the partial file over in between.
+  const int lock = dup(fileno(file_));
+  const bool whole = lock >= 0 && CloseFile();
+  const bool placed = whole && std::rename(partPath_.c_str(), job_.destinationPath.c_str()) == 0;
+  if (!placed) Abandon();  // still under the lock
   createdFile_ = false;
-  if (!CloseFile()) {
+  if (lock >= 0) close(lock);
+  if (!placed) {
     state_ = State::Failed;
     return false;
   }

@@ -1,14 +1,14 @@
 #include "engines/AcceptFilter.h"
 
+#include "engines/AsciiText.h"
+
 namespace velmora {
 
 std::string LowerExtension(std::string_view link) {
   const std::size_t dot = link.rfind('.');
   if (dot == std::string_view::npos) return {};
   std::string extension(link.substr(dot));
-  for (char& c : extension) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : extension) c = LowerAscii(c);
   return extension;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "engines/AsciiText.h"
 #include "playback/PlayerDir.h"
 
 namespace velmora {
@@ -18,16 +19,6 @@ namespace {
 constexpr char kPlayerExecutable[] = "winamp.exe";
 constexpr char kEnqueueSwitch[] = "/ADD";
 constexpr char kDesktopOpener[] = "xdg-open";
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    const char c = text[i];
-    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    if (lower != prefix[i]) return false;
-  }
-  return true;
-}
 
 bool IsExecutableFile(const std::string& path) {
   struct stat info {};
