@@ -154,11 +154,33 @@ void SyncDirectory(const std::string& dir) {
   ::close(fd);
 }
 
+// Makes sure the file has room for size bytes before any is written. When that fails, the
+// file gets back the length it had: a file system may have grown it part of the way.
+int ReserveLength(int fd, std::size_t size) {
+  if (size == 0) return 0;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return errno;
+  int error = 0;
+  do {
+    error = ::posix_fallocate(fd, 0, static_cast<off_t>(size));
+  } while (error == EINTR);
+  if (error != 0) {
+    // Best effort: the reservation's failure is what the caller is told of.
+    [[maybe_unused]] const int restored = ::ftruncate(fd, info.st_size);
+  }
+  return error;
+}
+
+// Overwrites the file itself from its start, for a directory that takes no new files. The
+// new length is reserved first, so a full disk refuses the write while the old bytes are
+// still whole; only then is the file written and cut to the new length.
 std::optional<std::string> RewriteInPlace(const std::string& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return SystemReason(errno);
   FileDescriptor file(fd);
-  int error = WriteAll(fd, bytes);
+  int error = ReserveLength(fd, bytes.size());
+  if (error == 0) error = WriteAll(fd, bytes);
+  if (error == 0 && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) error = errno;
   if (error == 0 && ::fsync(fd) != 0) error = errno;
   if (error == 0) error = file.Close();
   if (error != 0) return SystemReason(error);

@@ -24,8 +24,10 @@ FileReadResult ReadWholeFile(const std::string& path);
 // whatever the directory allows. An existing file keeps its permission bits, and a symbolic
 // link is written through, not replaced. Where
 // no temporary file can be made beside it (a directory the user may not write to, holding a
-// file they may), the file is rewritten in place. A directory, device or pipe at path is
-// refused. Returns the system's reason on failure.
+// file they may), the file is rewritten in place once room for the new bytes is reserved; a
+// disk that cannot hold them refuses before the file changes. A directory, device or pipe at
+// path is refused without being opened ("Is a directory", "not a regular file"). Returns the
+// system's reason on failure.
 std::optional<std::string> ReplaceFileContents(const std::string& path, std::string_view bytes);
 
 // dir + "/" + name, without doubling a trailing slash of dir; an empty dir gives name alone.

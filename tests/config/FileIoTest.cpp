@@ -1,8 +1,7 @@
 #include "config/FileIo.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <string>
 #include <system_error>
 
+#include "support/FileSizeLimit.h"
 #include "support/PermissionBits.h"
 #include "support/TempDir.h"
 
@@ -19,6 +19,7 @@ namespace velmora {
 namespace {
 
 using testing::FileExists;
+using testing::FileSizeLimit;
 using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
@@ -92,28 +93,6 @@ TEST(ReplaceFileContents, WritesAnEmptyFile) {
   EXPECT_EQ(ReadFile(dir.File("file.txt")), "");
 }
 
-// Makes every write beyond a few bytes fail with EFBIG, also for root, for one test.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    previousHandler_ = signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &previous_);
-    rlimit limited = previous_;
-    limited.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limited);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &previous_);
-    signal(SIGXFSZ, previousHandler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit previous_{};
-  sighandler_t previousHandler_ = SIG_DFL;
-};
-
 TEST(ReplaceFileContents, FailedWriteKeepsTheOldBytesAndRemovesTheTemporaryFile) {
   TempDir dir;
   const std::string path = dir.File("file.txt");
@@ -143,7 +122,8 @@ TEST(ReplaceFileContents, ReportsASymlinkLoop) {
   EXPECT_EQ(ReplaceFileContents(dir.File("a"), "x"), Reason(ELOOP));
 }
 
-// Where the directory refuses new files, a writable file in it is rewritten in place.
+// Where the directory refuses new files, a writable file in it is rewritten in place, to a
+// shorter or a longer text.
 TEST(ReplaceFileContents, RewritesInPlaceInADirectoryThatRefusesNewFiles) {
   TempDir dir;
   const std::string sub = dir.File("locked");
@@ -151,12 +131,32 @@ TEST(ReplaceFileContents, RewritesInPlaceInADirectoryThatRefusesNewFiles) {
   WriteFile(sub + "/file.txt", "a longer old text");
   ASSERT_EQ(chmod(sub.c_str(), 0555), 0);
 
+  testing::PermissionBitsApply bits;
+  if (!bits.Active()) GTEST_SKIP() << "cannot make permission bits bind this thread";
+  for (const std::string& text : {std::string("new"), std::string(70000, 'L'), std::string()}) {
+    EXPECT_EQ(ReplaceFileContents(sub + "/file.txt", text), std::nullopt);
+    EXPECT_EQ(ReadFile(sub + "/file.txt"), text);
+  }
+}
+
+// Rewriting in place first reserves the new length: a disk that cannot hold it refuses the
+// write before a byte of the old file is touched.
+TEST(ReplaceFileContents, RewritingInPlaceOnAFullDiskKeepsTheOldFile) {
+  TempDir dir;
+  const std::string sub = dir.File("locked");
+  ASSERT_TRUE(std::filesystem::create_directory(sub));
+  WriteFile(sub + "/file.txt", "old bytes");
+  ASSERT_EQ(chmod(sub.c_str(), 0555), 0);
+
+  std::optional<std::string> error;
   {
     testing::PermissionBitsApply bits;
     if (!bits.Active()) GTEST_SKIP() << "cannot make permission bits bind this thread";
-    EXPECT_EQ(ReplaceFileContents(sub + "/file.txt", "new"), std::nullopt);
+    FileSizeLimit limit(16);
+    error = ReplaceFileContents(sub + "/file.txt", std::string(4096, 'n'));
   }
-  EXPECT_EQ(ReadFile(sub + "/file.txt"), "new");
+  EXPECT_EQ(error, Reason(EFBIG));
+  EXPECT_EQ(ReadFile(sub + "/file.txt"), "old bytes");
 }
 
 // The rename would replace a file the user may not write; the target's own permission decides.
