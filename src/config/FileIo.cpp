@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
@@ -54,9 +55,11 @@ std::string NonRegularFileReason(mode_t mode) {
   return kNotRegularFile;
 }
 
-int ReadAll(int fd, std::string& out) {
+// Reads to the end of the file, or until out holds more than maxBytes: the size fstat gave
+// may be wrong (as in /proc) or the file may grow meanwhile, so what is read is counted.
+int ReadAll(int fd, std::uint64_t maxBytes, std::string& out) {
   char buffer[kReadChunkBytes];
-  for (;;) {
+  while (out.size() <= maxBytes) {
     const ssize_t count = ::read(fd, buffer, sizeof buffer);
     if (count > 0) {
       out.append(buffer, static_cast<std::size_t>(count));
@@ -66,6 +69,14 @@ int ReadAll(int fd, std::string& out) {
       return errno;
     }
   }
+  return 0;
+}
+
+void RefuseAsTooLarge(const FileSizeBound& bound, FileReadResult& result) {
+  result.opened = false;
+  result.text.clear();
+  result.text.shrink_to_fit();
+  result.error = bound.tooLarge;
 }
 
 int WriteAll(int fd, std::string_view bytes) {
@@ -208,11 +219,12 @@ std::optional<std::string> WriteTempAndRename(int fd, const std::string& tempPat
 
 }  // namespace
 
-FileReadResult ReadWholeFile(const std::string& path) {
+FileReadResult ReadWholeFile(const std::string& path, const FileSizeBound& bound) {
   FileReadResult result;
   // Non-blocking, so that opening a pipe does not wait for a writer; it is refused below.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
+    result.missing = errno == ENOENT;
     result.error = SystemReason(errno);
     return result;
   }
@@ -224,8 +236,18 @@ FileReadResult ReadWholeFile(const std::string& path) {
   }
   result.error = NonRegularFileReason(info.st_mode);
   if (!result.error.empty()) return result;
+  if (static_cast<std::uint64_t>(info.st_size) > bound.maxBytes) {
+    RefuseAsTooLarge(bound, result);
+    return result;
+  }
   result.opened = true;
-  if (const int error = ReadAll(fd, result.text); error != 0) {
+  result.text.reserve(static_cast<std::size_t>(info.st_size));
+  const int error = ReadAll(fd, bound.maxBytes, result.text);
+  if (result.text.size() > bound.maxBytes) {
+    RefuseAsTooLarge(bound, result);
+    return result;
+  }
+  if (error != 0) {
     result.error = SystemReason(error);
     return result;
   }

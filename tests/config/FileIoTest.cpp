@@ -28,6 +28,9 @@ std::string Reason(int error) {
   return std::generic_category().message(error);
 }
 
+// A bound the ordinary cases never reach.
+constexpr FileSizeBound kGenerous{1024 * 1024, "too large"};
+
 int EntryCount(const std::string& dir) {
   int count = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir)) ++count;
@@ -40,7 +43,7 @@ TEST(ReadWholeFile, ReadsEveryByte) {
   for (int i = 0; i < 300000; ++i) bytes += static_cast<char>(i % 256);
   WriteFile(dir.File("data"), bytes);
 
-  const FileReadResult result = ReadWholeFile(dir.File("data"));
+  const FileReadResult result = ReadWholeFile(dir.File("data"), kGenerous);
   EXPECT_TRUE(result.ok);
   EXPECT_TRUE(result.opened);
   EXPECT_EQ(result.text, bytes);
@@ -49,9 +52,10 @@ TEST(ReadWholeFile, ReadsEveryByte) {
 
 TEST(ReadWholeFile, MissingFileIsNotOpened) {
   TempDir dir;
-  const FileReadResult result = ReadWholeFile(dir.File("missing"));
+  const FileReadResult result = ReadWholeFile(dir.File("missing"), kGenerous);
   EXPECT_FALSE(result.ok);
   EXPECT_FALSE(result.opened);
+  EXPECT_TRUE(result.missing);
   EXPECT_EQ(result.error, Reason(ENOENT));
 }
 
@@ -59,9 +63,10 @@ TEST(ReadWholeFile, MissingFileIsNotOpened) {
 // is not there.
 TEST(ReadWholeFile, DirectoryIsNotOpenedAsAFile) {
   TempDir dir;
-  const FileReadResult result = ReadWholeFile(dir.path());
+  const FileReadResult result = ReadWholeFile(dir.path(), kGenerous);
   EXPECT_FALSE(result.ok);
   EXPECT_FALSE(result.opened);
+  EXPECT_FALSE(result.missing) << "something is there, if not a file";
   EXPECT_EQ(result.error, Reason(EISDIR));
 }
 
@@ -69,11 +74,48 @@ TEST(ReadWholeFile, RefusesDevicesAndPipesInsteadOfReadingForever) {
   TempDir dir;
   ASSERT_EQ(mkfifo(dir.File("pipe").c_str(), 0600), 0);
   for (const std::string& path : {std::string("/dev/zero"), dir.File("pipe")}) {
-    const FileReadResult result = ReadWholeFile(path);
+    const FileReadResult result = ReadWholeFile(path, kGenerous);
     EXPECT_FALSE(result.ok) << path;
     EXPECT_FALSE(result.opened) << path;
     EXPECT_EQ(result.error, "not a regular file") << path;
   }
+}
+
+// A file of the given size that costs no disk space.
+void MakeSparseFile(const std::string& path, off_t size) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0) << path;
+  EXPECT_EQ(ftruncate(fd, size), 0);
+  close(fd);
+}
+
+TEST(ReadWholeFile, ReadsAFileOfTheBoundAndRefusesOneByteMore) {
+  TempDir dir;
+  const std::string bytes(1000, 'b');
+  WriteFile(dir.File("at"), bytes);
+  MakeSparseFile(dir.File("over"), 1001);
+  const FileReadResult at = ReadWholeFile(dir.File("at"), {1000, "too large"});
+  EXPECT_TRUE(at.ok);
+  EXPECT_EQ(at.text, bytes);
+
+  const FileReadResult over = ReadWholeFile(dir.File("over"), {1000, "too large"});
+  EXPECT_FALSE(over.ok);
+  EXPECT_FALSE(over.opened) << "a file too large is refused, not read";
+  EXPECT_EQ(over.text, "");
+  EXPECT_EQ(over.error, "too large");
+}
+
+// A file whose size says nothing about its length (as in /proc) is held to the bound while it
+// is read, as is a file that grows after its size was looked at.
+TEST(ReadWholeFile, HoldsAFileToTheBoundWhileReadingIt) {
+  struct stat info {};
+  ASSERT_EQ(stat("/proc/self/status", &info), 0);
+  ASSERT_EQ(info.st_size, 0);
+  const FileReadResult result = ReadWholeFile("/proc/self/status", {16, "too large"});
+  EXPECT_FALSE(result.ok);
+  EXPECT_FALSE(result.opened);
+  EXPECT_EQ(result.text, "");
+  EXPECT_EQ(result.error, "too large");
 }
 
 TEST(ReplaceFileContents, CreatesAndReplacesWithoutLeftovers) {
