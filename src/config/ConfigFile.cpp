@@ -53,7 +53,7 @@ struct ConfigEntry {
   ConfigField field;
 };
 
-using ConfigTable = std::array<ConfigEntry, kConfigEntryCount>;
+using ConfigTable = std::array<ConfigEntry, 10>;
 
 // The ten entries in the order the writer writes them. Built on each use instead of kept
 // for the process: it is ten short texts, and no state outlives a call.
@@ -118,11 +118,6 @@ void ApplyLine(std::string_view line, const ConfigTable& entries, SettingsValues
 }
 
 }  // namespace
-
-std::string ConfigKey(int entry) {
-  if (entry < 0 || entry >= kConfigEntryCount) return "";
-  return Entries()[static_cast<std::size_t>(entry)].key;
-}
 
 void ParseConfigText(std::string_view text, SettingsValues& values) {
   const ConfigTable entries = Entries();

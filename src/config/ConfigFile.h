@@ -10,11 +10,6 @@ namespace velmora {
 
 inline constexpr char kConfigFileName[] = "config.ini";
 
-// The ten keys of config.ini in the order the writer writes them: entry 0 to
-// kConfigEntryCount - 1; any other entry gives "".
-inline constexpr int kConfigEntryCount = 10;
-std::string ConfigKey(int entry);
-
 // Applies the entries found in config text to values; fields whose key does not occur keep
 // what they had. One entry per line: the key, "=\"", the value, "\"". The value runs from the
 // first "=\"" of the line to the last "\"" before the line end, so it may itself hold "=" and

@@ -42,16 +42,6 @@ std::string Entry(const std::string& key, const std::string& value) {
   return key + "=\"" + value + "\"\r\n";
 }
 
-TEST(ConfigKey, GivesTheTenKeysInOrder) {
-  EXPECT_EQ(ConfigKey(0), std::string("(bool)") + kMetaSearchDomain);
-  EXPECT_EQ(ConfigKey(1), std::string("(bool)") + kTrackIndexDomain);
-  EXPECT_EQ(ConfigKey(2), std::string("(bool)") + kTrackIndexDomain + " -filter");
-  EXPECT_EQ(ConfigKey(3), std::string("(bool)") + kBlogPlaylistsDomain);
-  EXPECT_EQ(ConfigKey(9), "(CString)default download directory");
-  EXPECT_EQ(ConfigKey(-1), "");
-  EXPECT_EQ(ConfigKey(kConfigEntryCount), "");
-}
-
 TEST(FormatConfigText, WritesTheFirstRunDefaultsByteForByte) {
   const std::string expected = std::string("(bool)") + kMetaSearchDomain + "=\"0\"\r\n" + "(bool)" +
                                kTrackIndexDomain + "=\"0\"\r\n" + "(bool)" + kTrackIndexDomain +
