@@ -61,9 +61,7 @@ void BM_OpenListAndRebuildTree(benchmark::State& state) {
   velmora::MainWindow window;
   window.show();
   for (auto _ : state) {
-    velmora::FileReadResult read = window.ReadListFile(path);
-    window.Session().SetListText(std::move(read.text));
-    window.RebuildTermItems(window.Session().ListText());
+    window.OpenListFile(path);
     QApplication::processEvents();  // lets the tree lay itself out as it would on screen
     benchmark::DoNotOptimize(window.Results().CountItems());
   }

@@ -1,5 +1,8 @@
 #include "app/BatchOutput.h"
 
+#include <cerrno>
+#include <system_error>
+
 namespace velmora {
 namespace {
 
@@ -40,6 +43,26 @@ std::string EscapeBatchField(std::string_view field) {
     }
   }
   return escaped;
+}
+
+void OutputLines::Check(bool written) {
+  // A stream that failed without saying why still lost bytes.
+  if (!written && error_ == 0) error_ = errno != 0 ? errno : EIO;
+}
+
+void OutputLines::Write(std::string_view line) {
+  errno = 0;
+  Check(std::fwrite(line.data(), 1, line.size(), stream_) == line.size());
+  Check(std::fputc('\n', stream_) != EOF);
+}
+
+std::optional<std::string> OutputLines::Close() {
+  errno = 0;
+  Check(std::fflush(stream_) == 0 && !std::ferror(stream_));
+  errno = 0;
+  Check(std::fclose(stream_) == 0);
+  if (error_ == 0) return std::nullopt;
+  return std::generic_category().message(error_);
 }
 
 BatchVerdict JudgeBatchRun(const BatchRunFacts& facts) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +12,25 @@ namespace velmora {
 // A field of the batch output with its backslashes, TABs, CRs and LFs written as \\, \t,
 // \r and \n, so that text from a page or a list can neither add fields nor lines.
 std::string EscapeBatchField(std::string_view field);
+
+// Lines written to a stream (standard output in the batch mode) with the first failure kept:
+// a full disk or a reader that went away may show on any write, or only when the stream is
+// flushed or closed, and the reason must survive the writes after it. Used on one thread.
+class OutputLines {
+ public:
+  explicit OutputLines(std::FILE* stream) : stream_(stream) {}
+  // Writes line and an LF.
+  void Write(std::string_view line);
+  // Flushes and closes the stream, which is then not used again. The system's reason for the
+  // first failure of a write, the flush or the close; nothing when every byte went out.
+  std::optional<std::string> Close();
+
+ private:
+  void Check(bool written);
+
+  std::FILE* stream_;
+  int error_ = 0;
+};
 
 // What a batch run did, for its verdict.
 struct BatchRunFacts {

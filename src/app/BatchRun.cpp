@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "config/FileIo.h"
 #include "resources/Strings.h"
 #include "search/SearchSession.h"
+#include "search/TermListFile.h"
 #include "ui/TextBridge.h"
 
 namespace velmora {
@@ -24,31 +26,39 @@ void ReportProblem(const char* what, const std::string& path, const std::string&
 }
 
 // The settings of config.ini in the current directory; a first run takes the defaults and
-// writes nothing.
+// writes nothing. No welcome dialog shows that a config.ini which is there could not be
+// read, so standard error says it.
 SettingsValues LoadBatchSettings() {
   const std::string path = JoinPath(CurrentDirectory(), kConfigFileName);
   StartSettings start = LoadStartSettings(path);
+  if (!start.openError.empty()) {
+    std::fprintf(stderr, "velmora: config.ini cannot be read: %s; using the first-run settings\n",
+                 start.openError.c_str());
+  }
   if (!start.readError.empty()) ReportProblem(strings::kSettingsReadFailed, path, start.readError);
   return std::move(start.values);
 }
 
-void WriteLine(const std::string& line) {
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
-}
-
 // One line per item in store order: a term as its label, a hit as TAB, length, TAB, title,
 // TAB, URL; every text field escaped.
-void PrintStore(const ResultStore& store) {
+void PrintStore(const ResultStore& store, OutputLines& out) {
   for (int term = 0; term < store.TermCount(); ++term) {
-    WriteLine(EscapeBatchField(store.TermLabel(term)));
+    out.Write(EscapeBatchField(store.TermLabel(term)));
     for (int hit = 0; hit < store.HitCount(term); ++hit) {
       const SearchResult& record = store.Hit(term, hit);
-      WriteLine("\t" + std::to_string(record.lengthSec) + "\t" + EscapeBatchField(record.title) +
+      out.Write("\t" + std::to_string(record.lengthSec) + "\t" + EscapeBatchField(record.title) +
                 "\t" + EscapeBatchField(record.url));
     }
   }
-  std::fflush(stdout);
+}
+
+// Closes standard output; 1 (with the reason on standard error) when the tree did not all
+// get there, else status.
+int CloseOutput(OutputLines& out, int status) {
+  const std::optional<std::string> error = out.Close();
+  if (!error) return status;
+  std::fprintf(stderr, "velmora: cannot write the output: %s\n", error->c_str());
+  return 1;
 }
 
 // Says on standard error why a run failed or how many of its requests did; the exit status.
@@ -76,25 +86,25 @@ void SearchToTheEnd(SearchSession& session, const SettingsValues& settings, int 
 }  // namespace
 
 int RunBatch(const std::string& listPath, const std::optional<std::string>& exportPath) {
+  // A reader that went away must not end the run unseen: a write then fails with EPIPE,
+  // which is reported.
+  std::signal(SIGPIPE, SIG_IGN);
   const SettingsValues settings = LoadBatchSettings();
   SearchSession session;
-  FileReadResult read = ReadWholeFile(listPath);
-  if (!read.ok) {
-    ReportProblem(strings::kListReadFailed, listPath, read.error);
+  if (const std::optional<std::string> error = OpenTermList(session, listPath)) {
+    ReportProblem(strings::kListReadFailed, listPath, *error);
     return 2;
   }
-  session.SetListPath(listPath);
-  session.SetListText(std::move(read.text));
-  session.RebuildTerms(session.ListText());
   const int terms = session.Store().TermCount();
   SearchToTheEnd(session, settings, terms);
-  PrintStore(session.Store());
+  OutputLines out(stdout);
+  PrintStore(session.Store(), out);
   int status = ReportRun(session, settings, terms);
   if (exportPath) {
     const int exportStatus = ExportBatchResults(session.Store(), *exportPath);
     if (exportStatus != 0) status = exportStatus;
   }
-  return status;
+  return CloseOutput(out, status);
 }
 
 }  // namespace velmora

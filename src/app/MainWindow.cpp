@@ -21,6 +21,7 @@
 #include "resources/Resources.h"
 #include "resources/Strings.h"
 #include "search/ResultsTree.h"
+#include "search/TermListFile.h"
 #include "ui/TextBridge.h"
 #include "ui/UserPrompts.h"
 #include "ui_MainWindow.h"
@@ -127,10 +128,6 @@ void MainWindow::RebuildTermItems(std::string_view text) {
   ui_->progressBar->setValue(ui_->progressBar->minimum());
 }
 
-FileReadResult MainWindow::ReadListFile(const std::string& path) const {
-  return ReadWholeFile(path);
-}
-
 void MainWindow::OnBrowse() {
   FileDialogRequest request;
   request.filter = QStringLiteral("Text Files (*.txt)");
@@ -142,16 +139,14 @@ void MainWindow::OnBrowse() {
 
 bool MainWindow::OpenListFile(const std::string& path) {
   DiscardResults();
-  session_->SetListPath(path);
+  const std::optional<std::string> error = OpenTermList(*session_, path);
   ShowListPath();
-
-  FileReadResult read = ReadListFile(path);
-  if (!read.ok) {
-    ReportFileError(QString::fromUtf8(strings::kListReadFailed), path, read.error);
+  if (error) {
+    ReportFileError(QString::fromUtf8(strings::kListReadFailed), path, *error);
     return false;
   }
-  session_->SetListText(std::move(read.text));
-  RebuildTermItems(session_->ListText());
+  Tree().SetTermEncoding(ListEncodingOf(session_->ListText()));
+  ui_->progressBar->setValue(ui_->progressBar->minimum());
   ui_->searchButton->setEnabled(true);
   return true;
 }

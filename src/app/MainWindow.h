@@ -55,7 +55,6 @@ class MainWindow : public QWidget, private SearchProgress {
 
   // Deletes every item and inserts one term item per non-empty line of text.
   void RebuildTermItems(std::string_view text);
-  FileReadResult ReadListFile(const std::string& path) const;
   // What "Browse..." does once a file is chosen; false when it could not be read (the user
   // has been told).
   bool OpenListFile(const std::string& path);

@@ -1,6 +1,7 @@
 #include "config/ConfigFile.h"
 
 #include <array>
+#include <cstdint>
 #include <variant>
 
 #include "config/FileIo.h"
@@ -9,6 +10,11 @@
 
 namespace velmora {
 namespace {
+
+// Ten entries take a few hundred bytes; a larger file is none this program wrote, and
+// reading it whole could take any amount of memory.
+constexpr std::uint64_t kMaxConfigBytes = 1024 * 1024;
+constexpr char kConfigTooLarge[] = "config.ini is larger than 1 MiB";
 
 // An engine's on/off switch: one element of SettingsValues::engineEnabled.
 struct EngineSwitch {
@@ -47,7 +53,7 @@ struct ConfigEntry {
   ConfigField field;
 };
 
-using ConfigTable = std::array<ConfigEntry, kConfigEntryCount>;
+using ConfigTable = std::array<ConfigEntry, 10>;
 
 // The ten entries in the order the writer writes them. Built on each use instead of kept
 // for the process: it is ten short texts, and no state outlives a call.
@@ -113,11 +119,6 @@ void ApplyLine(std::string_view line, const ConfigTable& entries, SettingsValues
 
 }  // namespace
 
-std::string ConfigKey(int entry) {
-  if (entry < 0 || entry >= kConfigEntryCount) return "";
-  return Entries()[static_cast<std::size_t>(entry)].key;
-}
-
 void ParseConfigText(std::string_view text, SettingsValues& values) {
   const ConfigTable entries = Entries();
   while (!text.empty()) {
@@ -147,14 +148,15 @@ StartSettings LoadStartSettings(const std::string& path) {
     case ConfigReadStatus::OpenFailed:
       start.values = SettingsValues::FirstRunDefaults();
       start.firstRun = true;
+      if (!read.missing) start.openError = read.error;
       break;
   }
   return start;
 }
 
 ConfigReadResult ReadConfigFile(const std::string& path, SettingsValues& values) {
-  const FileReadResult file = ReadWholeFile(path);
-  if (!file.opened) return {ConfigReadStatus::OpenFailed, file.error};
+  const FileReadResult file = ReadWholeFile(path, {kMaxConfigBytes, kConfigTooLarge});
+  if (!file.opened) return {ConfigReadStatus::OpenFailed, file.error, file.missing};
   ParseConfigText(file.text, values);
   if (!file.ok) return {ConfigReadStatus::ReadFailed, file.error};
   return {};

@@ -10,11 +10,6 @@ namespace velmora {
 
 inline constexpr char kConfigFileName[] = "config.ini";
 
-// The ten keys of config.ini in the order the writer writes them: entry 0 to
-// kConfigEntryCount - 1; any other entry gives "".
-inline constexpr int kConfigEntryCount = 10;
-std::string ConfigKey(int entry);
-
 // Applies the entries found in config text to values; fields whose key does not occur keep
 // what they had. One entry per line: the key, "=\"", the value, "\"". The value runs from the
 // first "=\"" of the line to the last "\"" before the line end, so it may itself hold "=" and
@@ -28,23 +23,30 @@ std::string FormatConfigText(const SettingsValues& values);
 
 enum class ConfigReadStatus {
   Loaded,  // the file was read whole and applied
-  // no file could be opened as a file (missing, locked, unreadable, a directory or device):
-  // the first-run path
+  // no file could be opened as a file (missing, locked, unreadable, a directory or device,
+  // larger than 1 MiB): the first-run path
   OpenFailed,
   ReadFailed,  // opened but a read failed part-way; what was read before is applied
 };
 
 struct ConfigReadResult {
   ConfigReadStatus status = ConfigReadStatus::Loaded;
-  std::string error;  // the system's reason when status is not Loaded
+  std::string error;     // the system's reason when status is not Loaded
+  bool missing = false;  // OpenFailed because there is no file at all
 };
 
+// Reads the config.ini at path into values. A file larger than 1 MiB (ten entries take a few
+// hundred bytes) is refused unread, as "config.ini is larger than 1 MiB", and counts as not
+// opened.
 ConfigReadResult ReadConfigFile(const std::string& path, SettingsValues& values);
 
 // The settings to start with from the config.ini at path.
 struct StartSettings {
   SettingsValues values;  // a key the file lacks keeps its field's initial value
   bool firstRun = false;  // no file could be opened: values are the first-run defaults
+  // Why a file that is there could not be opened (a first run all the same); "" when it was
+  // opened or when there is no file at all.
+  std::string openError;
   std::string readError;  // the system's reason when the file opened but was not read whole
 };
 StartSettings LoadStartSettings(const std::string& path);

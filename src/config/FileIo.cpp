@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
@@ -54,9 +55,11 @@ std::string NonRegularFileReason(mode_t mode) {
   return kNotRegularFile;
 }
 
-int ReadAll(int fd, std::string& out) {
+// Reads to the end of the file, or until out holds more than maxBytes: the size fstat gave
+// may be wrong (as in /proc) or the file may grow meanwhile, so what is read is counted.
+int ReadAll(int fd, std::uint64_t maxBytes, std::string& out) {
   char buffer[kReadChunkBytes];
-  for (;;) {
+  while (out.size() <= maxBytes) {
     const ssize_t count = ::read(fd, buffer, sizeof buffer);
     if (count > 0) {
       out.append(buffer, static_cast<std::size_t>(count));
@@ -66,6 +69,14 @@ int ReadAll(int fd, std::string& out) {
       return errno;
     }
   }
+  return 0;
+}
+
+void RefuseAsTooLarge(const FileSizeBound& bound, FileReadResult& result) {
+  result.opened = false;
+  result.text.clear();
+  result.text.shrink_to_fit();
+  result.error = bound.tooLarge;
 }
 
 int WriteAll(int fd, std::string_view bytes) {
@@ -154,11 +165,33 @@ void SyncDirectory(const std::string& dir) {
   ::close(fd);
 }
 
+// Makes sure the file has room for size bytes before any is written. When that fails, the
+// file gets back the length it had: a file system may have grown it part of the way.
+int ReserveLength(int fd, std::size_t size) {
+  if (size == 0) return 0;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return errno;
+  int error = 0;
+  do {
+    error = ::posix_fallocate(fd, 0, static_cast<off_t>(size));
+  } while (error == EINTR);
+  if (error != 0) {
+    // Best effort: the reservation's failure is what the caller is told of.
+    [[maybe_unused]] const int restored = ::ftruncate(fd, info.st_size);
+  }
+  return error;
+}
+
+// Overwrites the file itself from its start, for a directory that takes no new files. The
+// new length is reserved first, so a full disk refuses the write while the old bytes are
+// still whole; only then is the file written and cut to the new length.
 std::optional<std::string> RewriteInPlace(const std::string& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return SystemReason(errno);
   FileDescriptor file(fd);
-  int error = WriteAll(fd, bytes);
+  int error = ReserveLength(fd, bytes.size());
+  if (error == 0) error = WriteAll(fd, bytes);
+  if (error == 0 && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) error = errno;
   if (error == 0 && ::fsync(fd) != 0) error = errno;
   if (error == 0) error = file.Close();
   if (error != 0) return SystemReason(error);
@@ -186,11 +219,12 @@ std::optional<std::string> WriteTempAndRename(int fd, const std::string& tempPat
 
 }  // namespace
 
-FileReadResult ReadWholeFile(const std::string& path) {
+FileReadResult ReadWholeFile(const std::string& path, const FileSizeBound& bound) {
   FileReadResult result;
   // Non-blocking, so that opening a pipe does not wait for a writer; it is refused below.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
+    result.missing = errno == ENOENT;
     result.error = SystemReason(errno);
     return result;
   }
@@ -202,8 +236,18 @@ FileReadResult ReadWholeFile(const std::string& path) {
   }
   result.error = NonRegularFileReason(info.st_mode);
   if (!result.error.empty()) return result;
+  if (static_cast<std::uint64_t>(info.st_size) > bound.maxBytes) {
+    RefuseAsTooLarge(bound, result);
+    return result;
+  }
   result.opened = true;
-  if (const int error = ReadAll(fd, result.text); error != 0) {
+  result.text.reserve(static_cast<std::size_t>(info.st_size));
+  const int error = ReadAll(fd, bound.maxBytes, result.text);
+  if (result.text.size() > bound.maxBytes) {
+    RefuseAsTooLarge(bound, result);
+    return result;
+  }
+  if (error != 0) {
     result.error = SystemReason(error);
     return result;
   }

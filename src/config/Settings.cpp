@@ -6,13 +6,9 @@ namespace velmora {
 
 SettingsValues SettingsValues::FirstRunDefaults() {
   SettingsValues values;
-  values.engineEnabled = {false, false, true, false};
-  values.saveMp3Only = true;
-  values.minSongLength = 90;
-  values.maxSongLength = 900;
+  values.engineEnabled[TrackIndexArtist] = true;
   values.maxSearches = 6;
   values.winampDir = "C:\\Program Files\\Winamp";
-  values.downloadDir = "";
   return values;
 }
 

@@ -1,34 +1,25 @@
 #include "playback/Playlist.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <string_view>
+
+#include "config/FileIo.h"
 
 namespace velmora {
 namespace {
+
+// A player may read any control byte as a line end or stop at it, so none is written.
+bool IsControlByte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7f;
+}
 
 void AppendLine(std::string& out, std::string_view text) {
   const std::size_t start = out.size();
   out.append(text);
   for (std::size_t i = start; i < out.size(); ++i) {
-    if (out[i] == '\r' || out[i] == '\n') out[i] = ' ';
+    if (IsControlByte(out[i])) out[i] = ' ';
   }
   out.append("\r\n");
-}
-
-std::optional<std::string> WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return std::strerror(errno);
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -44,12 +35,7 @@ std::string FormatPlaylist(const std::vector<SearchResult>& results) {
 
 std::optional<std::string> WritePlaylist(const std::string& path,
                                          const std::vector<SearchResult>& results) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return std::strerror(errno);
-  std::optional<std::string> error = WriteAll(fd, FormatPlaylist(results));
-  // A full disk may only show when the file is closed.
-  if (close(fd) != 0 && !error) error = std::strerror(errno);
-  return error;
+  return ReplaceFileContents(path, FormatPlaylist(results));
 }
 
 namespace {

@@ -10,14 +10,15 @@
 namespace velmora {
 
 // The bytes of an extended M3U playlist of results: "#EXTM3U", then per result
-// "#EXTINF:<lengthSec>,<title>" and its URL, every line ended by CR LF. A CR or LF inside a
-// title or URL is written as a blank, so a result cannot add lines (entries) of its own;
-// nothing else is escaped.
+// "#EXTINF:<lengthSec>,<title>" and its URL, every line ended by CR LF. Every control byte
+// (below 0x20, and 0x7F) inside a title or URL is written as a blank, so a result cannot add
+// lines (entries) of its own; nothing else is escaped.
 std::string FormatPlaylist(const std::vector<SearchResult>& results);
 
-// Creates or truncates the file at path and writes the playlist in one pass, then closes it.
-// Nothing when the file was written and closed; otherwise the system's reason (the file then
-// stays as far as it was written).
+// Creates or replaces the file at path with the playlist, as lists and config.ini are saved
+// (ReplaceFileContents): a failure never leaves an existing playlist truncated, and a pipe,
+// device or directory at path is refused without being opened. Nothing when the playlist
+// was written; otherwise the system's reason, or "not a regular file".
 std::optional<std::string> WritePlaylist(const std::string& path,
                                          const std::vector<SearchResult>& results);
 

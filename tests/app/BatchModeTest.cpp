@@ -2,6 +2,13 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
 #include "CatalogueServer.h"
 #include "config/ConfigFile.h"
 #include "support/GuiTestSupport.h"
@@ -35,8 +42,11 @@ class BatchModeTest : public GuiTest {
     return RunThrough(QString("http://127.0.0.1:%1").arg(server->Port()), arguments);
   }
 
-  Outcome RunThrough(const QString& proxy, const QStringList& arguments) {
+  // prepare may redirect the child's channels before it starts.
+  Outcome RunThrough(const QString& proxy, const QStringList& arguments,
+                     const std::function<void(QProcess&)>& prepare = {}) {
     QProcess process;
+    if (prepare) prepare(process);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("http_proxy", proxy);
     env.remove("no_proxy");
@@ -120,7 +130,78 @@ TEST_F(BatchModeTest, AFirstRunTakesTheDefaultsAndWritesNothing) {
             "Band (1/1)\n"
             "\t300\tBand - Other "
             "Song.mp3\thttp://files.velmora.example/songs/Band%20-%20Other%20Song.mp3\n");
+  EXPECT_EQ(outcome.err, "") << "no config.ini is no problem";
   EXPECT_FALSE(FileExists(ConfigPath()));
+}
+
+// A config.ini that is there but cannot be read is a first run as well, which is said, since
+// no welcome dialog shows it; the file stays as it was.
+TEST_F(BatchModeTest, AConfigThatCannotBeReadIsAFirstRunThatSaysWhy) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"directory", [](const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0700), 0); },
+       "Is a directory"},
+      {"too large",
+       [](const std::string& path) {
+         WriteFile(path, FormatConfigText(SettingsValues{}));
+         ASSERT_EQ(truncate(path.c_str(), 1024 * 1024 + 1), 0);
+       },
+       "config.ini is larger than 1 MiB"},
+      {"unreadable",
+       [](const std::string& path) {
+         WriteFile(path, FormatConfigText(SettingsValues{}));
+         ASSERT_EQ(chmod(path.c_str(), 0), 0);
+       },
+       "Permission denied"},
+  };
+  WriteFile(dir.File("list.txt"), "Band\r\n");
+  for (const Case& c : cases) {
+    // Root reads a file whatever its bits say.
+    if (c.reason == "Permission denied" && geteuid() == 0) continue;
+    std::filesystem::remove_all(ConfigPath());
+    c.make(ConfigPath());
+    struct stat before {};
+    ASSERT_EQ(stat(ConfigPath().c_str(), &before), 0);
+    const Outcome outcome = Run({"--batch", "list.txt"});
+    struct stat after {};
+    ASSERT_EQ(stat(ConfigPath().c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode) << c.name;
+    EXPECT_EQ(after.st_size, before.st_size) << c.name << ": left as it was";
+    EXPECT_EQ(outcome.status, 0) << c.name;
+    EXPECT_EQ(outcome.err, "velmora: config.ini cannot be read: " + c.reason +
+                               "; using the first-run settings\n")
+        << c.name;
+    EXPECT_EQ(outcome.out.rfind("Band (1/1)\n", 0), 0u) << c.name << ": " << outcome.out;
+  }
+}
+
+// Output that cannot be written is a failed run, whether the disk is full or the reader has
+// gone: nothing would have seen the tree.
+TEST_F(BatchModeTest, OutputThatCannotBeWrittenEndsWithStatusOneAndTheReason) {
+  WriteConfig(SettingsValues::FirstRunDefaults());
+  WriteFile(dir.File("list.txt"), "Band\r\n");
+  const QString proxy = QString("http://127.0.0.1:%1").arg(server->Port());
+
+  const Outcome full = RunThrough(proxy, {"--batch", "list.txt"}, [](QProcess& process) {
+    process.setStandardOutputFile("/dev/full");
+  });
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.err, "velmora: cannot write the output: No space left on device\n");
+
+  int ends[2] = {-1, -1};
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  close(ends[0]);  // no one will ever read what is written
+  const int writeEnd = ends[1];
+  const Outcome closed = RunThrough(proxy, {"--batch", "list.txt"}, [writeEnd](QProcess& process) {
+    process.setChildProcessModifier([writeEnd] { dup2(writeEnd, STDOUT_FILENO); });
+  });
+  close(writeEnd);
+  EXPECT_EQ(closed.status, 1) << "not killed by SIGPIPE";
+  EXPECT_EQ(closed.err, "velmora: cannot write the output: Broken pipe\n");
 }
 
 TEST_F(BatchModeTest, BadArgumentsAndUnreadableListsEndWithStatusTwo) {
@@ -136,8 +217,12 @@ TEST_F(BatchModeTest, BadArgumentsAndUnreadableListsEndWithStatusTwo) {
       {{"--frobnicate"}, "unknown argument"},
       {{"--batch", "list.txt", "--export"}, "usage"},
       {{"--batch", "list.txt", "--output", "x.m3u"}, "usage"},
+      {{"--batch", "huge.txt"}, "the list is larger than 256 MiB"},
   };
   WriteConfig(SettingsValues::FirstRunDefaults());
+  // Sparse: the list costs no disk, and is refused before it is read.
+  WriteFile(dir.File("huge.txt"), "");
+  ASSERT_EQ(truncate(dir.File("huge.txt").c_str(), 256 * 1024 * 1024 + 1), 0);
   for (const Case& c : cases) {
     const Outcome outcome = Run(c.arguments);
     EXPECT_EQ(outcome.status, 2) << c.message;

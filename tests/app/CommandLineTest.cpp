@@ -3,9 +3,11 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
-#include "support/GuiTestSupport.h"
+#include <unistd.h>
+
 #include "app/AppState.h"
 #include "app/Application.h"
+#include "support/GuiTestSupport.h"
 
 namespace velmora::testing {
 namespace {
@@ -28,6 +30,16 @@ TEST_F(CommandLineTest, AListNamedOnTheCommandLineOpensAsBrowseWouldOpenIt) {
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_TRUE(prompts.messages[0].text.startsWith("Could not read the term list"));
   EXPECT_TRUE(prompts.messages[0].text.contains("No such file or directory"));
+  EXPECT_EQ(TermLabels(), (std::vector<std::string>{"Caf\xE9", "second"}));
+
+  // Sparse, so it costs no disk; refused before it is read.
+  WriteFile(dir.File("huge.txt"), "");
+  ASSERT_EQ(truncate(dir.File("huge.txt").c_str(), 256 * 1024 * 1024 + 1), 0);
+  OpenStartupList(*window, "huge.txt");
+  ASSERT_EQ(prompts.messages.size(), 2u);
+  EXPECT_EQ(prompts.messages[1].text.toStdString(), "Could not read the term list \"" +
+                                                        dir.File("huge.txt") +
+                                                        "\":\nthe list is larger than 256 MiB");
   EXPECT_EQ(TermLabels(), (std::vector<std::string>{"Caf\xE9", "second"}));
 }
 

@@ -42,16 +42,6 @@ std::string Entry(const std::string& key, const std::string& value) {
   return key + "=\"" + value + "\"\r\n";
 }
 
-TEST(ConfigKey, GivesTheTenKeysInOrder) {
-  EXPECT_EQ(ConfigKey(0), std::string("(bool)") + kMetaSearchDomain);
-  EXPECT_EQ(ConfigKey(1), std::string("(bool)") + kTrackIndexDomain);
-  EXPECT_EQ(ConfigKey(2), std::string("(bool)") + kTrackIndexDomain + " -filter");
-  EXPECT_EQ(ConfigKey(3), std::string("(bool)") + kBlogPlaylistsDomain);
-  EXPECT_EQ(ConfigKey(9), "(CString)default download directory");
-  EXPECT_EQ(ConfigKey(-1), "");
-  EXPECT_EQ(ConfigKey(kConfigEntryCount), "");
-}
-
 TEST(FormatConfigText, WritesTheFirstRunDefaultsByteForByte) {
   const std::string expected = std::string("(bool)") + kMetaSearchDomain + "=\"0\"\r\n" + "(bool)" +
                                kTrackIndexDomain + "=\"0\"\r\n" + "(bool)" + kTrackIndexDomain +
@@ -322,6 +312,52 @@ TEST(ReadConfigFile, DirectoryFailsToOpen) {
   EXPECT_EQ(result.status, ConfigReadStatus::OpenFailed);
   EXPECT_EQ(result.error, Reason(EISDIR));
   EXPECT_EQ(values, Distinct());
+}
+
+// Ten entries take a few hundred bytes: a file of up to 1 MiB is read, a larger one is
+// refused before it is read (a sparse file, so the test costs no disk).
+TEST(ReadConfigFile, ReadsUpTo1MiBAndRefusesALargerFileUnread) {
+  constexpr off_t kMiB = 1024 * 1024;
+  TempDir dir;
+  const std::string path = dir.File(kConfigFileName);
+  std::string atBound = Entry("(int)maximum searches", "5");
+  atBound.resize(kMiB, ' ');
+  WriteFile(path, atBound);
+  SettingsValues values = Distinct();
+  EXPECT_EQ(ReadConfigFile(path, values).status, ConfigReadStatus::Loaded);
+  EXPECT_EQ(values.maxSearches, 5);
+
+  ASSERT_EQ(truncate(path.c_str(), kMiB + 1), 0);
+  values = Distinct();
+  const ConfigReadResult result = ReadConfigFile(path, values);
+  EXPECT_EQ(result.status, ConfigReadStatus::OpenFailed);
+  EXPECT_EQ(result.error, "config.ini is larger than 1 MiB");
+  EXPECT_EQ(values, Distinct());
+}
+
+// What start-up goes on: a missing file is a plain first run; one that is there but cannot be
+// opened as a file is a first run too, and says why, for those who can tell the user.
+TEST(LoadStartSettings, AnExistingFileThatCannotBeOpenedIsAFirstRunWithItsReason) {
+  TempDir dir;
+  const std::string path = dir.File(kConfigFileName);
+  const StartSettings missing = LoadStartSettings(path);
+  EXPECT_TRUE(missing.firstRun);
+  EXPECT_EQ(missing.values, SettingsValues::FirstRunDefaults());
+  EXPECT_EQ(missing.openError, "");
+
+  ASSERT_TRUE(std::filesystem::create_directory(path));
+  const StartSettings directory = LoadStartSettings(path);
+  EXPECT_TRUE(directory.firstRun);
+  EXPECT_EQ(directory.values, SettingsValues::FirstRunDefaults());
+  EXPECT_EQ(directory.openError, Reason(EISDIR));
+  EXPECT_EQ(directory.readError, "");
+
+  ASSERT_TRUE(std::filesystem::remove(path));
+  WriteFile(path, FormatConfigText(Distinct()));
+  const StartSettings loaded = LoadStartSettings(path);
+  EXPECT_FALSE(loaded.firstRun);
+  EXPECT_EQ(loaded.values, Distinct());
+  EXPECT_EQ(loaded.openError, "");
 }
 
 TEST(WriteConfigFile, WritesTheFormattedText) {

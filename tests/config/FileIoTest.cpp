@@ -1,8 +1,7 @@
 #include "config/FileIo.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <string>
 #include <system_error>
 
+#include "support/FileSizeLimit.h"
 #include "support/PermissionBits.h"
 #include "support/TempDir.h"
 
@@ -19,6 +19,7 @@ namespace velmora {
 namespace {
 
 using testing::FileExists;
+using testing::FileSizeLimit;
 using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
@@ -26,6 +27,9 @@ using testing::WriteFile;
 std::string Reason(int error) {
   return std::generic_category().message(error);
 }
+
+// A bound the ordinary cases never reach.
+constexpr FileSizeBound kGenerous{1024 * 1024, "too large"};
 
 int EntryCount(const std::string& dir) {
   int count = 0;
@@ -39,7 +43,7 @@ TEST(ReadWholeFile, ReadsEveryByte) {
   for (int i = 0; i < 300000; ++i) bytes += static_cast<char>(i % 256);
   WriteFile(dir.File("data"), bytes);
 
-  const FileReadResult result = ReadWholeFile(dir.File("data"));
+  const FileReadResult result = ReadWholeFile(dir.File("data"), kGenerous);
   EXPECT_TRUE(result.ok);
   EXPECT_TRUE(result.opened);
   EXPECT_EQ(result.text, bytes);
@@ -48,9 +52,10 @@ TEST(ReadWholeFile, ReadsEveryByte) {
 
 TEST(ReadWholeFile, MissingFileIsNotOpened) {
   TempDir dir;
-  const FileReadResult result = ReadWholeFile(dir.File("missing"));
+  const FileReadResult result = ReadWholeFile(dir.File("missing"), kGenerous);
   EXPECT_FALSE(result.ok);
   EXPECT_FALSE(result.opened);
+  EXPECT_TRUE(result.missing);
   EXPECT_EQ(result.error, Reason(ENOENT));
 }
 
@@ -58,9 +63,10 @@ TEST(ReadWholeFile, MissingFileIsNotOpened) {
 // is not there.
 TEST(ReadWholeFile, DirectoryIsNotOpenedAsAFile) {
   TempDir dir;
-  const FileReadResult result = ReadWholeFile(dir.path());
+  const FileReadResult result = ReadWholeFile(dir.path(), kGenerous);
   EXPECT_FALSE(result.ok);
   EXPECT_FALSE(result.opened);
+  EXPECT_FALSE(result.missing) << "something is there, if not a file";
   EXPECT_EQ(result.error, Reason(EISDIR));
 }
 
@@ -68,11 +74,48 @@ TEST(ReadWholeFile, RefusesDevicesAndPipesInsteadOfReadingForever) {
   TempDir dir;
   ASSERT_EQ(mkfifo(dir.File("pipe").c_str(), 0600), 0);
   for (const std::string& path : {std::string("/dev/zero"), dir.File("pipe")}) {
-    const FileReadResult result = ReadWholeFile(path);
+    const FileReadResult result = ReadWholeFile(path, kGenerous);
     EXPECT_FALSE(result.ok) << path;
     EXPECT_FALSE(result.opened) << path;
     EXPECT_EQ(result.error, "not a regular file") << path;
   }
+}
+
+// A file of the given size that costs no disk space.
+void MakeSparseFile(const std::string& path, off_t size) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0) << path;
+  EXPECT_EQ(ftruncate(fd, size), 0);
+  close(fd);
+}
+
+TEST(ReadWholeFile, ReadsAFileOfTheBoundAndRefusesOneByteMore) {
+  TempDir dir;
+  const std::string bytes(1000, 'b');
+  WriteFile(dir.File("at"), bytes);
+  MakeSparseFile(dir.File("over"), 1001);
+  const FileReadResult at = ReadWholeFile(dir.File("at"), {1000, "too large"});
+  EXPECT_TRUE(at.ok);
+  EXPECT_EQ(at.text, bytes);
+
+  const FileReadResult over = ReadWholeFile(dir.File("over"), {1000, "too large"});
+  EXPECT_FALSE(over.ok);
+  EXPECT_FALSE(over.opened) << "a file too large is refused, not read";
+  EXPECT_EQ(over.text, "");
+  EXPECT_EQ(over.error, "too large");
+}
+
+// A file whose size says nothing about its length (as in /proc) is held to the bound while it
+// is read, as is a file that grows after its size was looked at.
+TEST(ReadWholeFile, HoldsAFileToTheBoundWhileReadingIt) {
+  struct stat info {};
+  ASSERT_EQ(stat("/proc/self/status", &info), 0);
+  ASSERT_EQ(info.st_size, 0);
+  const FileReadResult result = ReadWholeFile("/proc/self/status", {16, "too large"});
+  EXPECT_FALSE(result.ok);
+  EXPECT_FALSE(result.opened);
+  EXPECT_EQ(result.text, "");
+  EXPECT_EQ(result.error, "too large");
 }
 
 TEST(ReplaceFileContents, CreatesAndReplacesWithoutLeftovers) {
@@ -91,28 +134,6 @@ TEST(ReplaceFileContents, WritesAnEmptyFile) {
   EXPECT_TRUE(FileExists(dir.File("file.txt")));
   EXPECT_EQ(ReadFile(dir.File("file.txt")), "");
 }
-
-// Makes every write beyond a few bytes fail with EFBIG, also for root, for one test.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    previousHandler_ = signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &previous_);
-    rlimit limited = previous_;
-    limited.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limited);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &previous_);
-    signal(SIGXFSZ, previousHandler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit previous_{};
-  sighandler_t previousHandler_ = SIG_DFL;
-};
 
 TEST(ReplaceFileContents, FailedWriteKeepsTheOldBytesAndRemovesTheTemporaryFile) {
   TempDir dir;
@@ -143,7 +164,8 @@ TEST(ReplaceFileContents, ReportsASymlinkLoop) {
   EXPECT_EQ(ReplaceFileContents(dir.File("a"), "x"), Reason(ELOOP));
 }
 
-// Where the directory refuses new files, a writable file in it is rewritten in place.
+// Where the directory refuses new files, a writable file in it is rewritten in place, to a
+// shorter or a longer text.
 TEST(ReplaceFileContents, RewritesInPlaceInADirectoryThatRefusesNewFiles) {
   TempDir dir;
   const std::string sub = dir.File("locked");
@@ -151,12 +173,32 @@ TEST(ReplaceFileContents, RewritesInPlaceInADirectoryThatRefusesNewFiles) {
   WriteFile(sub + "/file.txt", "a longer old text");
   ASSERT_EQ(chmod(sub.c_str(), 0555), 0);
 
+  testing::PermissionBitsApply bits;
+  if (!bits.Active()) GTEST_SKIP() << "cannot make permission bits bind this thread";
+  for (const std::string& text : {std::string("new"), std::string(70000, 'L'), std::string()}) {
+    EXPECT_EQ(ReplaceFileContents(sub + "/file.txt", text), std::nullopt);
+    EXPECT_EQ(ReadFile(sub + "/file.txt"), text);
+  }
+}
+
+// Rewriting in place first reserves the new length: a disk that cannot hold it refuses the
+// write before a byte of the old file is touched.
+TEST(ReplaceFileContents, RewritingInPlaceOnAFullDiskKeepsTheOldFile) {
+  TempDir dir;
+  const std::string sub = dir.File("locked");
+  ASSERT_TRUE(std::filesystem::create_directory(sub));
+  WriteFile(sub + "/file.txt", "old bytes");
+  ASSERT_EQ(chmod(sub.c_str(), 0555), 0);
+
+  std::optional<std::string> error;
   {
     testing::PermissionBitsApply bits;
     if (!bits.Active()) GTEST_SKIP() << "cannot make permission bits bind this thread";
-    EXPECT_EQ(ReplaceFileContents(sub + "/file.txt", "new"), std::nullopt);
+    FileSizeLimit limit(16);
+    error = ReplaceFileContents(sub + "/file.txt", std::string(4096, 'n'));
   }
-  EXPECT_EQ(ReadFile(sub + "/file.txt"), "new");
+  EXPECT_EQ(error, Reason(EFBIG));
+  EXPECT_EQ(ReadFile(sub + "/file.txt"), "old bytes");
 }
 
 // The rename would replace a file the user may not write; the target's own permission decides.

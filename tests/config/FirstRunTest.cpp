@@ -4,12 +4,13 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
-#include "support/GuiTestSupport.h"
 #include "app/MainWindow.h"
 #include "config/ConfigFile.h"
+#include "support/GuiTestSupport.h"
 #include "support/PermissionBits.h"
 
 namespace velmora::testing {
@@ -93,7 +94,8 @@ TEST_F(FirstRunTest, OddConfigFilesStartWithoutTheWelcome) {
   std::string binary;
   for (int i = 0; i < 4096; ++i) binary.push_back(static_cast<char>((i * 131) & 0xff));
   std::string unknownKeys;
-  for (int i = 0; i < 100000; ++i) unknownKeys += "(int)key " + std::to_string(i) + "=\"1\"\r\n";
+  // Some 800 kB, below the bound of 1 MiB.
+  for (int i = 0; i < 40000; ++i) unknownKeys += "(int)key " + std::to_string(i) + "=\"1\"\r\n";
   const std::string noLineEnds = "(int)maximum searches=\"4\"(bool)save mp3 files only=\"0\"";
   const std::string files[] = {"", binary, unknownKeys, noLineEnds};
   for (const std::string& bytes : files) {
@@ -140,6 +142,25 @@ TEST_F(FirstRunTest, AConfigThatIsASymbolicLinkStaysALink) {
   expected.maxSearches = 3;
   EXPECT_EQ(ReadFile(dir.File("dotfiles/config.ini")), FormatConfigText(expected));
   EXPECT_TRUE(prompts.messages.empty());
+}
+
+// A config.ini larger than any this program writes is not read: a first run, as for a file
+// that cannot be opened, and the file stays until the Options dialog replaces it.
+TEST_F(FirstRunTest, AConfigLargerThan1MiBTakesTheFirstRunPath) {
+  WriteFile(ConfigPath(), FormatConfigText(SettingsValues{}));
+  ASSERT_EQ(truncate(ConfigPath().c_str(), 1024 * 1024 + 1), 0);
+  bool welcomed = false;
+  WhenModal(
+      [&](QWidget* setup) {
+        welcomed = true;
+        setup->close();
+      },
+      "velmora::WelcomeDialog");
+  Start();
+  EXPECT_TRUE(welcomed);
+  EXPECT_EQ(window->CurrentSettings(), SettingsValues::FirstRunDefaults());
+  EXPECT_TRUE(prompts.messages.empty()) << "the window says nothing of it, as for a directory";
+  EXPECT_EQ(std::filesystem::file_size(ConfigPath()), 1024u * 1024u + 1u);
 }
 
 // A config.ini that cannot be opened as a file is a first run like a missing one; its save
