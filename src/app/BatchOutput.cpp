@@ -22,9 +22,11 @@ std::string FailureCount(const RequestCounts& requests) {
 }  // namespace
 
 std::string EscapeBatchField(std::string_view field) {
+  constexpr char kHexDigits[] = "0123456789ABCDEF";
   std::string escaped;
   escaped.reserve(field.size());
   for (const char c : field) {
+    const auto byte = static_cast<unsigned char>(c);
     switch (c) {
       case '\\':
         escaped += "\\\\";
@@ -39,7 +41,15 @@ std::string EscapeBatchField(std::string_view field) {
         escaped += "\\n";
         break;
       default:
-        escaped += c;
+        // Any other control byte would reach a terminal or a script as it is; a NUL would
+        // end a C string that a script's tools read a line into.
+        if (byte < 0x20 || byte == 0x7F) {
+          escaped += "\\x";
+          escaped += kHexDigits[byte >> 4];
+          escaped += kHexDigits[byte & 0xF];
+        } else {
+          escaped += c;
+        }
     }
   }
   return escaped;

@@ -10,7 +10,9 @@
 namespace velmora {
 
 // A field of the batch output with its backslashes, TABs, CRs and LFs written as \\, \t,
-// \r and \n, so that text from a page or a list can neither add fields nor lines.
+// \r and \n, and every other byte below 0x20 and 0x7F as \xHH (two upper-case hex digits),
+// so that text from a page or a list can neither add fields nor lines, nor send control
+// bytes to whoever reads the output.
 std::string EscapeBatchField(std::string_view field);
 
 // Lines written to a stream (standard output in the batch mode) with the first failure kept:

@@ -5,7 +5,7 @@
 namespace velmora {
 namespace {
 
-TEST(EscapeBatchFieldTest, WritesTheSeparatorsAndTheBackslashAsEscapes) {
+TEST(EscapeBatchFieldTest, WritesTheSeparatorsTheBackslashAndControlBytesAsEscapes) {
   const struct {
     std::string_view field;
     std::string escaped;
@@ -16,7 +16,10 @@ TEST(EscapeBatchFieldTest, WritesTheSeparatorsAndTheBackslashAsEscapes) {
       {"C:\\music\\t.mp3", "C:\\\\music\\\\t.mp3"},
       {"\\n", "\\\\n"},
       {"", ""},
-      {std::string_view("nul\0byte", 8), std::string("nul\0byte", 8)},
+      {std::string_view("nul\0byte", 8), "nul\\x00byte"},
+      {"bell\a esc\x1B del\x7F", "bell\\x07 esc\\x1B del\\x7F"},
+      {"\x1F\x20", "\\x1F "},
+      {"caf\xC3\xA9 \xE9", "caf\xC3\xA9 \xE9"},
   };
   for (const auto& c : cases) EXPECT_EQ(EscapeBatchField(c.field), c.escaped) << c.field;
 }
