@@ -4,9 +4,9 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QMenu>
-#include <QThread>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "app/AboutDialog.h"
@@ -17,6 +17,7 @@
 #include "config/OptionsDialog.h"
 #include "config/WelcomeDialog.h"
 #include "downloads/DownloadCommand.h"
+#include "downloads/DownloadWorker.h"
 #include "playback/ResultsCommands.h"
 #include "resources/Resources.h"
 #include "resources/Strings.h"
@@ -259,15 +260,17 @@ void MainWindow::OnTransfersClosed() {
   transfersWnd_ = nullptr;
 }
 
+void MainWindow::KeepEndingTransfers(std::shared_ptr<const TransferControl> control) {
+  std::erase_if(endingTransfers_, [](const auto& kept) { return kept->running.load() == 0; });
+  endingTransfers_.push_back(std::move(control));
+}
+
 void MainWindow::CloseProcedure() {
-  if (transfersWnd_ && transfersShutdown_) {
-    if (transfersShutdown_->CloseForShutdown()) {
-      // Give the cancelled downloads a moment to stop before the process ends.
-      QThread::msleep(1000);
-      EndProcess(0);
-    }
-    return;
-  }
+  if (transfersWnd_ && transfersShutdown_ && !transfersShutdown_->CloseForShutdown()) return;
+  // Stopped downloads remove their partial files as they end; the process waits for that,
+  // but not for long: a worker that does not end in time is ended with the process.
+  constexpr std::chrono::milliseconds kDownloadsEndLimit{1000};
+  WaitForWorkersToEnd(endingTransfers_, kDownloadsEndLimit);
   EndProcess(0);
 }
 

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/AppState.h"
 #include "config/FileIo.h"
@@ -22,6 +23,7 @@ namespace velmora {
 
 class ResultsCommands;
 class ResultsTree;
+struct TransferControl;
 
 // The main window: the results tree, the term list's path, the progress bar and the command
 // buttons. It owns the search session (whose store the tree shows) and routes every command
@@ -73,6 +75,10 @@ class MainWindow : public QWidget, private SearchProgress {
   TransfersShutdown* TransfersClose() const { return transfersShutdown_; }
   // A transfers window going away withdraws its close request.
   void ForgetTransfersShutdown(const TransfersShutdown* shutdown);
+  // The control record of a transfers window that closed and stopped its downloads: the
+  // close procedure waits (a little) for its workers to end, so that each has removed its
+  // partial file before the process ends.
+  void KeepEndingTransfers(std::shared_ptr<const TransferControl> control);
 
   // Whether workers of the current run are still going.
   bool SearchRunning() const { return session_->Running(); }
@@ -122,6 +128,7 @@ class MainWindow : public QWidget, private SearchProgress {
   SettingsValues settings_;
   QPointer<QWidget> transfersWnd_;
   TransfersShutdown* transfersShutdown_ = nullptr;
+  std::vector<std::shared_ptr<const TransferControl>> endingTransfers_;
 };
 
 }  // namespace velmora

@@ -1,6 +1,9 @@
 #include "downloads/DownloadCommand.h"
 
+#include <QPointer>
+
 #include <optional>
+#include <string>
 
 #include "app/MainWindow.h"
 #include "downloads/DownloadFileName.h"
@@ -9,27 +12,33 @@
 #include "ui/UserPrompts.h"
 
 namespace velmora {
-namespace {
 
 // The transfers window is a top-level window of its own, not owned by the main window; it
 // deletes itself once closed, and the main window forgets it.
-TransfersWindow* CreateTransfersWindow(MainWindow& mainWnd) {
-  auto* window = new TransfersWindow(nullptr);
+TransfersWindow* OpenTransfersWindow(MainWindow& mainWnd) {
+  // The setting as it is when a row is played: Options may change it meanwhile.
+  auto* window = new TransfersWindow(
+      [main = QPointer<MainWindow>(&mainWnd)] {
+        return main ? main->CurrentSettings().winampDir : std::string();
+      },
+      nullptr);
   window->setAttribute(Qt::WA_DeleteOnClose);
   window->setMinimumSize(QSize(400, 150));
   window->SetMainWnd(&mainWnd);
   window->show();
+  mainWnd.SetTransfersWindow(window, window);
   return window;
 }
 
-}  // namespace
-
 void OnDownload(MainWindow& mainWnd, const SearchResult& result) {
-  const std::string name = MakeDownloadFileName(result.title);
+  // A title is shown as the lists are: a title that is not UTF-8 is Windows-1252 text.
+  const std::string titleName = MakeDownloadFileName(result.title);
+  const QString shownName = ListTextToQString(titleName, ListEncodingOf(titleName));
+  const std::string name = ToBytes(shownName);
   FileDialogRequest request;
   request.filter = QStringLiteral("mp3 file (*.mp3)");
   request.defaultExtension = QStringLiteral("mp3");
-  request.initialName = PathToQString(name);
+  request.initialName = shownName;
   const std::string& downloadDir = mainWnd.CurrentSettings().downloadDir;
   if (!downloadDir.empty()) request.initialDir = PathToQString(downloadDir);
   const std::optional<QString> chosen = Prompts().SaveFile(&mainWnd, request);
@@ -42,9 +51,7 @@ void OnDownload(MainWindow& mainWnd, const SearchResult& result) {
     open->AddTransfer(name, result.url, path, true);
     return;
   }
-  TransfersWindow* window = CreateTransfersWindow(mainWnd);
-  mainWnd.SetTransfersWindow(window, window);
-  window->AddTransfer(name, result.url, path, true);
+  OpenTransfersWindow(mainWnd)->AddTransfer(name, result.url, path, true);
 }
 
 }  // namespace velmora

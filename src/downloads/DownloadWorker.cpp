@@ -2,11 +2,12 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -30,66 +31,115 @@ constexpr std::size_t kChunkBytes = 512;
 constexpr long kReceiveBufferBytes = 256 * 1024;
 constexpr std::size_t kFileBufferBytes = 64 * 1024;
 constexpr int kDonePercent = 100;
+// The only final status that is a download: this program asks for whole files, never ranges.
+constexpr long kSongStatus = 200;
 
 using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
+using MultiHandle = std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)>;
 
-// The statuses after which libcurl asks again at the Location it was given.
-bool IsFollowedRedirect(long status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+// How long the transfer waits on its sockets before it looks at the stop flag again, in
+// every phase: resolving, connecting, waiting for headers, receiving.
+constexpr int kStopCheckMs = 100;
+// How often WaitForWorkersToEnd looks at the counts.
+constexpr std::chrono::milliseconds kWaitStepMs{5};
+
+// The system reads a path as a C string, which ends at the first NUL: "victim\0 tail" names
+// the file "victim". Such a path names no file this download may touch.
+bool IsSystemPath(const std::string& path) {
+  return path.find('\0') == std::string::npos;
 }
 
-// Opens the partial file for writing, emptied, and holds an exclusive lock on it until it is
-// closed; nothing when it cannot be created, or when another download holds it (two downloads
-// to one destination would otherwise write into one file). The descriptor is not inherited by
-// the players this program starts. A file found renamed or removed between the open and the
-// lock is not the partial file any more, so the open is tried again.
-std::FILE* OpenPartialFile(const std::string& path) {
-  for (;;) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return nullptr;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      close(fd);
-      return nullptr;
-    }
-    struct stat opened {
-    }, named{};
-    const bool same = fstat(fd, &opened) == 0 && stat(path.c_str(), &named) == 0 &&
-                      opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
-    if (!same) {
-      close(fd);
-      continue;
-    }
-    // Only a partial file left over from an earlier run is emptied: truncating a new, empty
-    // file would make some file systems (ext4) write the whole body out when it is closed.
-    if (opened.st_size > 0 && ftruncate(fd, 0) != 0) {
-      close(fd);
-      return nullptr;
-    }
-    std::FILE* file = fdopen(fd, "wb");
-    if (file == nullptr) close(fd);
-    return file;
+// The one place the worker's paths become C strings; every file call below goes through it.
+// Run refuses a destination holding a NUL before any file call, so one here is a fault of this
+// file; it still reaches no file call (the call fails with EINVAL).
+const char* SystemPath(const std::string& path) {
+  assert(IsSystemPath(path));
+  if (!IsSystemPath(path)) {
+    errno = EINVAL;
+    return nullptr;
   }
+  return path.c_str();
+}
+
+// A new file at path that nobody else had: nothing that stood there (a file, a link, a
+// planted name) is opened. The descriptor is not inherited by the players this program
+// starts. -1, with errno, otherwise.
+int CreateNewFile(const std::string& path) {
+  const char* name = SystemPath(path);
+  if (name == nullptr) return -1;
+  return ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+// Whether path still names the file open as fd (and not a file put in its place since).
+bool NamesFile(const std::string& path, int fd) {
+  const char* name = SystemPath(path);
+  struct stat opened {
+  }, named{};
+  return name != nullptr && ::fstat(fd, &opened) == 0 && ::lstat(name, &named) == 0 &&
+         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+bool RemoveName(const std::string& path) {
+  const char* name = SystemPath(path);
+  return name != nullptr && ::unlink(name) == 0;
+}
+
+bool RenameName(const std::string& from, const std::string& to) {
+  const char* source = SystemPath(from);
+  const char* target = SystemPath(to);
+  return source != nullptr && target != nullptr && ::rename(source, target) == 0;
+}
+
+// Renaming over a file needs only its folder's permission, so a file the user may not write
+// is asked as a write would ask it: opened for writing, not truncated. True also when no file
+// stands there.
+bool MayReplace(const std::string& path) {
+  const char* name = SystemPath(path);
+  if (name == nullptr) return false;
+  const int fd = ::open(name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT;
+  ::close(fd);
+  return true;
+}
+
+// Creates the partial file at the first free name beside the destination (NAME.part,
+// NAME.1.part, ...) and sets path to it; -1 when every name is taken or the folder refuses.
+int CreatePartialFile(const std::string& destinationPath, std::string& path) {
+  for (int attempt = 0; attempt < kPartialFileNames; ++attempt) {
+    std::string candidate = PartialFilePath(destinationPath, attempt);
+    const int fd = CreateNewFile(candidate);
+    if (fd >= 0) {
+      path = std::move(candidate);
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
 }
 
 // One download from request to end. Lives on the worker's thread; libcurl's callbacks call
-// into it from inside curl_easy_perform. Callbacks never let an exception through libcurl's
+// into it from inside curl_multi_perform. Callbacks never let an exception through libcurl's
 // C frames: any failure becomes an aborted transfer.
 class Download {
  public:
   bool StopAsked() const { return job_.control && job_.control->stop.load(); }
 
-  explicit Download(TransferJob job)
-      : job_(std::move(job)), partPath_(PartialFilePath(job_.destinationPath)) {}
+  explicit Download(TransferJob job) : job_(std::move(job)) {}
   Download(const Download&) = delete;
   Download& operator=(const Download&) = delete;
-  ~Download() { CloseFile(); }
+  ~Download() { Abandon(); }
 
   void Run();
 
  private:
-  enum class State { Waiting, Receiving, Stopped, Failed };
+  // Waiting: a response's headers are arriving. Following: a redirect's headers have ended;
+  // libcurl asks again at its Location, or the transfer ends on it. Receiving: a final 200's
+  // body goes to the partial file.
+  enum class State { Waiting, Following, Receiving, Stopped, Failed };
 
   bool Configure(CURL* curl);
+  bool Perform(CURL* curl);
+  void EndHeaderBlock();
   bool OpenBody();
   bool TakeBytes(const char* data, std::size_t size);
   bool Write(const char* data, std::size_t size);
@@ -98,12 +148,12 @@ class Download {
   // asked for, or the write failed).
   bool ProcessChunk(const char* data, std::size_t size);
   bool Complete();
+  bool PlaceFile();
   void Abandon();
   bool CloseFile();
 
   static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
   static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
-  static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
   TransferJob job_;
   std::string partPath_;
@@ -111,7 +161,10 @@ class Download {
   State state_ = State::Waiting;
   bool sawLocation_ = false;
   std::FILE* file_ = nullptr;
-  bool createdFile_ = false;
+  // A second descriptor of the partial file this download created, kept until the file is
+  // placed or removed: the name is checked against it before either, so that a file put in
+  // its place is neither. -1 when there is none.
+  int created_ = -1;
   std::int64_t received_ = 0;
   std::int64_t totalKb_ = 0;  // 0 when the length is unknown or under one kilobyte
   int lastPercent_ = -1;
@@ -131,23 +184,51 @@ bool Download::Configure(CURL* curl) {
              curl_easy_setopt(curl, CURLOPT_HEADERDATA, static_cast<void*>(this)),
              curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Download::OnBody),
              curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<void*>(this)),
-             curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L),
-             curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Download::OnProgress),
-             curl_easy_setopt(curl, CURLOPT_XFERINFODATA, static_cast<void*>(this)),
          });
 }
 
+// Runs the transfer to its end, looking at the stop flag at least every kStopCheckMs while it
+// waits on the network; true when it ended without an error.
+bool Download::Perform(CURL* curl) {
+  MultiHandle multi(curl_multi_init(), &curl_multi_cleanup);
+  if (!multi || curl_multi_add_handle(multi.get(), curl) != CURLM_OK) return false;
+  int active = 1;
+  while (active > 0 && state_ != State::Stopped) {
+    if (curl_multi_perform(multi.get(), &active) != CURLM_OK) break;
+    if (StopAsked()) state_ = State::Stopped;
+    if (active > 0 && state_ != State::Stopped &&
+        curl_multi_poll(multi.get(), nullptr, 0, kStopCheckMs, nullptr) != CURLM_OK) {
+      break;
+    }
+  }
+  bool ended = false;
+  int queued = 0;
+  while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+    if (message->msg == CURLMSG_DONE) ended = message->data.result == CURLE_OK;
+  }
+  curl_multi_remove_handle(multi.get(), curl);
+  return ended && active == 0;
+}
+
 void Download::Run() {
+  // Refused before anything is asked or touched; see SystemPath.
+  if (!IsSystemPath(job_.destinationPath)) {
+    job_.notify->PostTransferStatus(job_.transferId, kTransferFailed);
+    return;
+  }
   EasyHandle curl(curl_easy_init(), &curl_easy_cleanup);
   curl_ = curl.get();
-  const bool performed = curl && Configure(curl.get()) && curl_easy_perform(curl.get()) == CURLE_OK;
+  const bool performed = curl && Configure(curl.get()) && Perform(curl.get());
   if (state_ == State::Stopped) {
     Abandon();
     return;
   }
-  // An empty body calls no body callback: the answer is taken once the transfer is over.
-  const bool complete = performed && state_ != State::Failed &&
-                        (state_ == State::Receiving || OpenBody()) && Complete();
+  // Only a whole final 200 is the song; the status is asked again of the transfer as a
+  // whole, whatever the header blocks said.
+  long status = 0;
+  if (curl) curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
+  const bool complete =
+      performed && state_ == State::Receiving && status == kSongStatus && Complete();
   if (state_ == State::Stopped) {
     Abandon();
     return;
@@ -155,27 +236,44 @@ void Download::Run() {
   if (!complete) {
     // The partial file goes first, so that whoever sees the failure finds it gone.
     Abandon();
-    job_.window->PostTransferStatus(job_.transferId, kTransferFailed);
+    job_.notify->PostTransferStatus(job_.transferId, kTransferFailed);
   }
 }
 
-// The final answer's headers are in: an error status fails the download before anything is
-// reported or written; otherwise the window learns that the body begins, and the partial
-// file is created.
+// A response's header block has ended: an interim answer waits for the next; a redirect
+// that libcurl may follow waits for the answer at its Location, its body swallowed (one it
+// does not follow ends the transfer on a status that is not 200); a final answer is judged.
+void Download::EndHeaderBlock() {
+  long status = 0;
+  curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
+  if (status / 100 == 1) return;
+  if (status / 100 == 3 && sawLocation_) {
+    state_ = State::Following;
+    return;
+  }
+  if (!OpenBody()) state_ = State::Failed;
+}
+
+// The final answer's headers are in. Anything but a 200 fails the download before anything
+// is reported or written, and so does a destination the user may not write; otherwise the
+// window learns that the body begins, and the partial file is created.
 bool Download::OpenBody() {
   long status = 0;
   curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
-  if (status >= 400) {
-    state_ = State::Failed;
-    return false;
-  }
-  job_.window->PostTransferStatus(job_.transferId, kTransferOpened);
-  file_ = OpenPartialFile(partPath_);
+  if (status != kSongStatus || !MayReplace(job_.destinationPath)) return false;
+  job_.notify->PostTransferStatus(job_.transferId, kTransferOpened);
+  const int fd = CreatePartialFile(job_.destinationPath, partPath_);
+  if (fd < 0) return false;
+  created_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  file_ = created_ >= 0 ? ::fdopen(fd, "wb") : nullptr;
   if (file_ == nullptr) {
-    state_ = State::Failed;
+    // Nothing was written: the file this download created goes again.
+    if (created_ >= 0 && NamesFile(partPath_, created_)) RemoveName(partPath_);
+    ::close(fd);
+    if (created_ >= 0) ::close(created_);
+    created_ = -1;
     return false;
   }
-  createdFile_ = true;
   std::setvbuf(file_, nullptr, _IOFBF, kFileBufferBytes);
   curl_off_t length = -1;
   curl_easy_getinfo(curl_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
@@ -202,7 +300,7 @@ bool Download::CountChunk(std::size_t size) {
   }
   if (percent >= 0 && percent != lastPercent_) {
     lastPercent_ = percent;
-    job_.window->PostTransferProgress(job_.transferId, percent);
+    job_.notify->PostTransferProgress(job_.transferId, percent);
   }
   return true;
 }
@@ -245,22 +343,25 @@ bool Download::TakeBytes(const char* data, std::size_t size) {
 bool Download::Complete() {
   if (chunkFill_ > 0 && !ProcessChunk(chunk_, chunkFill_)) return false;
   chunkFill_ = 0;
-  // The file is closed, and its last write checked, before it takes the destination's place;
-  // a second descriptor of it keeps the lock until then, so that no other download can take
-  // the partial file over in between.
-  const int lock = dup(fileno(file_));
-  const bool whole = lock >= 0 && CloseFile();
-  const bool placed = whole && std::rename(partPath_.c_str(), job_.destinationPath.c_str()) == 0;
-  if (!placed) Abandon();  // still under the lock
-  createdFile_ = false;
-  if (lock >= 0) close(lock);
-  if (!placed) {
+  if (!PlaceFile()) {
     state_ = State::Failed;
     return false;
   }
   if (lastPercent_ != kDonePercent)
-    job_.window->PostTransferProgress(job_.transferId, kDonePercent);
-  job_.window->PostTransferDone(job_.transferId);
+    job_.notify->PostTransferProgress(job_.transferId, kDonePercent);
+  job_.notify->PostTransferDone(job_.transferId);
+  return true;
+}
+
+// The file is closed, and its last write checked, before it takes the destination's place.
+// The destination may have become read-only meanwhile, and the partial file's name may name
+// another file by now: either leaves everything as it is.
+bool Download::PlaceFile() {
+  const bool placed = CloseFile() && MayReplace(job_.destinationPath) &&
+                      NamesFile(partPath_, created_) && RenameName(partPath_, job_.destinationPath);
+  if (!placed) return false;
+  ::close(created_);
+  created_ = -1;
   return true;
 }
 
@@ -272,11 +373,14 @@ bool Download::CloseFile() {
   return closed;
 }
 
-// A failed or stopped download removes only the file it wrote itself.
+// A failed or stopped download removes only the file it created, and only while its name
+// still names that file.
 void Download::Abandon() {
-  // Removed before it is closed: while the lock is held, the name is still this download's.
-  if (createdFile_) std::remove(partPath_.c_str());
-  createdFile_ = false;
+  if (created_ >= 0) {
+    if (NamesFile(partPath_, created_)) RemoveName(partPath_);
+    ::close(created_);
+    created_ = -1;
+  }
   CloseFile();
 }
 
@@ -284,27 +388,29 @@ std::size_t Download::OnHeader(char* data, std::size_t size, std::size_t count, 
   auto& download = *static_cast<Download*>(self);
   const std::size_t total = size * count;
   const std::string_view line(data, total);
-  if (download.state_ != State::Waiting) return total;  // trailers of a chunked body
-  if (StartsWithNoCase(line, "http/")) download.sawLocation_ = false;
+  if (download.state_ == State::Receiving) return total;  // trailers of a chunked body
+  if (StartsWithNoCase(line, "http/")) {
+    download.state_ = State::Waiting;
+    download.sawLocation_ = false;
+  }
   if (StartsWithNoCase(line, "location:")) download.sawLocation_ = true;
-  if (line != "\r\n" && line != "\n") return total;
-  long status = 0;
-  curl_easy_getinfo(download.curl_, CURLINFO_RESPONSE_CODE, &status);
-  // An interim answer, or a redirect that libcurl is about to follow.
-  if (status / 100 == 1 || (IsFollowedRedirect(status) && download.sawLocation_)) return total;
+  if (download.state_ != State::Waiting || (line != "\r\n" && line != "\n")) return total;
   try {
-    return download.OpenBody() ? total : 0;
+    download.EndHeaderBlock();
   } catch (...) {
     download.state_ = State::Failed;
-    return 0;
   }
+  return download.state_ == State::Failed ? 0 : total;
 }
 
 std::size_t Download::OnBody(char* data, std::size_t size, std::size_t count, void* self) {
   auto& download = *static_cast<Download*>(self);
   const std::size_t total = size * count;
+  // A redirect's own page is never the song.
+  if (download.state_ == State::Following) return total;
+  // No body is taken before a 200's header block has ended.
+  if (download.state_ != State::Receiving) return 0;
   try {
-    if (download.state_ == State::Waiting && !download.OpenBody()) return 0;
     return download.TakeBytes(data, total) ? total : 0;
   } catch (...) {
     download.state_ = State::Failed;
@@ -312,17 +418,10 @@ std::size_t Download::OnBody(char* data, std::size_t size, std::size_t count, vo
   }
 }
 
-// Called while the transfer waits as well, so a stop does not wait for the next chunk.
-int Download::OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  auto& download = *static_cast<Download*>(self);
-  if (!download.StopAsked()) return 0;
-  download.state_ = State::Stopped;
-  return 1;
-}
-
 }  // namespace
 
-std::string PartialFilePath(const std::string& destinationPath) {
+std::string PartialFilePath(const std::string& destinationPath, int attempt) {
+  if (attempt > 0) return destinationPath + "." + std::to_string(attempt) + ".part";
   return destinationPath + ".part";
 }
 
@@ -335,11 +434,27 @@ void DownloadWorker(TransferJob job) {
   }
 }
 
+bool WaitForWorkersToEnd(const std::vector<std::shared_ptr<const TransferControl>>& controls,
+                         std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  const auto running = [&controls] {
+    for (const auto& control : controls) {
+      if (control && control->running.load() > 0) return true;
+    }
+    return false;
+  };
+  while (running()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(kWaitStepMs);
+  }
+  return true;
+}
+
 bool StartDownloadWorker(TransferJob job) {
   // The thread keeps its own reference so the count outlives the job it moves away.
   std::shared_ptr<TransferControl> control = job.control;
   if (control) ++control->running;
-  auto window = job.window;
+  auto notify = job.notify;
   const int id = job.transferId;
   try {
     std::thread([job = std::move(job), control]() mutable {
@@ -349,7 +464,7 @@ bool StartDownloadWorker(TransferJob job) {
     return true;
   } catch (const std::system_error&) {
     if (control) --control->running;
-    window->PostTransferStatus(id, kTransferFailed);
+    notify->PostTransferStatus(id, kTransferFailed);
     return false;
   }
 }

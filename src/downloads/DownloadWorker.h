@@ -1,8 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace velmora {
 
@@ -25,10 +27,12 @@ inline constexpr int kTransferOpened = 0;
 inline constexpr int kTransferFailed = 1;
 
 // What a transfers window shares with the workers it starts. stop is set by the window's GUI
-// thread when the user confirms cancelling its downloads; a set flag abandons the download
-// and deletes its partial file. running counts the workers StartDownloadWorker started on it
-// that have not ended yet: a worker leaves it only after its last report and once it holds
-// no part of its job, so whoever keeps the record may wait on it past the window's end.
+// thread when the window closes; a set flag abandons every download not finished yet (seen
+// within a fraction of a second in every phase) and deletes its partial file. running counts
+// the workers StartDownloadWorker started on it that have not ended yet: a worker leaves it
+// only after its last report and once it holds no part of its job (its partial file is gone
+// by then), so whoever keeps the record may wait on it past the window's end, as the close
+// procedure does.
 struct TransferControl {
   std::atomic<bool> stop{false};
   std::atomic<int> running{0};
@@ -39,15 +43,23 @@ struct TransferControl {
 // record: the download is never stopped and nobody counts it.
 struct TransferJob {
   int transferId = 0;
-  std::shared_ptr<TransferNotify> window;
+  std::shared_ptr<TransferNotify> notify;
   std::string url;
   std::string destinationPath;
   std::shared_ptr<TransferControl> control;
 };
 
-// The body is written to this file beside the destination and renamed over it only when it
-// has arrived whole, so a failure never touches a file that stood at the destination.
-std::string PartialFilePath(const std::string& destinationPath);
+// How many names a download tries for its partial file before it gives up.
+inline constexpr int kPartialFileNames = 100;
+
+// The names a download's partial file may have, beside the destination: attempt 0 is
+// "NAME.part", attempt n "NAME.n.part", up to kPartialFileNames - 1. A download writes the
+// body to a new file it creates at the first free one of these names (never one that stood
+// there: a leftover, a user's file or a link stays untouched) and renames it over the
+// destination only when the body has arrived whole, so a failure never touches a file that
+// stood at the destination. Two downloads to one destination thus write two partial files;
+// the one that completes last is the file in the end.
+std::string PartialFilePath(const std::string& destinationPath, int attempt);
 
 // Starts a detached thread running DownloadWorker on the job, counted in the job's control
 // record while it runs; nobody joins it. Returns false (after posting PostTransferStatus(1),
@@ -55,8 +67,16 @@ std::string PartialFilePath(const std::string& destinationPath);
 bool StartDownloadWorker(TransferJob job);
 
 // Fetches the job's http or https URL into its destination path and reports through its
-// window. Proxies come from the http_proxy family of environment variables. Needs
-// curl_global_init to have run.
+// notify object. Only a final 200 answer, whole, is saved. A destination holding a NUL byte,
+// or an existing file the user may not write, fails the download and stays as it was.
+// Proxies come from the http_proxy family of environment variables. Needs curl_global_init
+// to have run.
 void DownloadWorker(TransferJob job);
+
+// Waits until no worker counted in these records runs, at most for the given time; true when
+// none does. Blocks the calling thread: meant for the end of the process, when nothing else
+// is left to do.
+bool WaitForWorkersToEnd(const std::vector<std::shared_ptr<const TransferControl>>& controls,
+                         std::chrono::milliseconds limit);
 
 }  // namespace velmora

@@ -30,11 +30,12 @@ class TransfersWindow::Row : public QTreeWidgetItem {
   TransferItem item;
 };
 
-TransfersWindow::TransfersWindow(QWidget* parent)
+TransfersWindow::TransfersWindow(PlayerDirSource playerDir, QWidget* parent)
     : QDialog(parent),
       ui_(std::make_unique<Ui::TransfersWindow>()),
       windows_(this),
       resizer_(windows_),
+      playerDir_(std::move(playerDir)),
       mailbox_(std::make_shared<TransferMailbox>(this)) {
   ui_->setupUi(this);
   setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
@@ -61,8 +62,9 @@ TransfersWindow::TransfersWindow(QWidget* parent)
 }
 
 TransfersWindow::~TransfersWindow() {
-  // Workers still running report into the void from here on.
+  // Workers still running report into the void from here on, and end soon.
   mailbox_->Detach();
+  control_->stop.store(true);
   if (mainWnd_) mainWnd_->ForgetTransfersShutdown(this);
 }
 
@@ -171,7 +173,7 @@ void TransfersWindow::OnCleanUp() {
 void TransfersWindow::OnListDoubleClick() {
   const auto* row = static_cast<Row*>(ui_->transferList->currentItem());
   if (row == nullptr || row->item.status != TransferStatus::Finished) return;
-  LaunchPlayer(kDownloadPlayerDir, row->item.destinationPath, PlayerMode::Play);
+  LaunchPlayer(playerDir_(), row->item.destinationPath, PlayerMode::Play);
 }
 
 bool TransfersWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -206,15 +208,22 @@ bool TransfersWindow::AnyDownloading() const {
 }
 
 void TransfersWindow::OnCancel() {
-  if (AnyDownloading()) {
-    if (!Prompts().ConfirmCancelTransfers(this)) return;
-    control_->stop.store(true);
-  }
+  CloseStoppingDownloads();
+}
+
+bool TransfersWindow::CloseStoppingDownloads() {
+  const bool asked = AnyDownloading();
+  if (asked && !Prompts().ConfirmCancelTransfers(this)) return false;
+  // Rows still connecting stop too: without the window nobody sees them, and they would
+  // replace their destinations later.
+  control_->stop.store(true);
   if (mainWnd_) {
+    mainWnd_->KeepEndingTransfers(control_);
     QMetaObject::invokeMethod(mainWnd_.data(), &MainWindow::OnTransfersClosed,
                               Qt::QueuedConnection);
   }
   QDialog::reject();
+  return asked;
 }
 
 void TransfersWindow::reject() {
@@ -222,8 +231,7 @@ void TransfersWindow::reject() {
 }
 
 bool TransfersWindow::CloseForShutdown() {
-  OnCancel();
-  return control_->stop.load();
+  return CloseStoppingDownloads();
 }
 
 }  // namespace velmora

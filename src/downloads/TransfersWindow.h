@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,18 +27,20 @@ class MainWindow;
 class TransferMailbox;
 struct TransferReport;
 
-// The player a finished download is handed to, as stored on Windows; read through the same
-// function as the setting.
-inline constexpr char kDownloadPlayerDir[] = "C:\\Program Files\\Winamp";
-
 // "File Transfers": one row per download started since the window opened, with its name,
 // status and percentage. Adding a row starts its worker; the workers' reports keep the rows
-// up to date. A top-level window of its own, modeless and resizable; GUI thread only.
+// up to date; closing the window stops every download that has not finished. A top-level
+// window of its own, modeless and resizable; GUI thread only.
 class TransfersWindow : public QDialog, public TransfersShutdown {
   Q_OBJECT
 
  public:
-  explicit TransfersWindow(QWidget* parent = nullptr);
+  // The player directory setting in use (the Windows form, as PlayerDir reads it); asked
+  // on the GUI thread each time a finished row is played.
+  using PlayerDirSource = std::function<std::string()>;
+
+  explicit TransfersWindow(PlayerDirSource playerDir, QWidget* parent = nullptr);
+  // Stops the downloads still running: nobody could see them end.
   ~TransfersWindow() override;
 
   // The window told (queued) when this one closes.
@@ -48,15 +51,18 @@ class TransfersWindow : public QDialog, public TransfersShutdown {
                    bool start);
   // Starts the download of the row at the selection mark (the list's current row).
   void StartSelectedTransfer();
-  // Runs OnCancel; true only when the user has just confirmed stopping active downloads.
+  // Runs the close path; true only when the user has just confirmed stopping active
+  // downloads.
   bool CloseForShutdown() override;
-  // Whether the user has confirmed cancelling this window's downloads.
+  // Whether this window has stopped its downloads (it closed).
   bool StopAsked() const { return control_->stop.load(); }
   // The record this window shares with its workers; it lives on while anyone holds it, so a
   // caller may wait for the workers to end after the window is gone.
   std::shared_ptr<const TransferControl> Control() const { return control_; }
   // The close path of "Close", Esc and the close box: asks first while a row is
-  // downloading; stays open when the user says "Cancel".
+  // downloading, and stays open, every download going on, when the user says "Cancel";
+  // otherwise stops every download not finished (each removes its partial file), hands the
+  // control record to the main window, which may wait for the workers, and closes.
   void OnCancel();
 
   QTreeWidget* List() const;
@@ -86,14 +92,17 @@ class TransfersWindow : public QDialog, public TransfersShutdown {
   void SetStatus(Row& row, TransferStatus status);
   void SetColumnWidths();
   bool AnyDownloading() const;
+  // OnCancel; true when the user was asked and confirmed.
+  bool CloseStoppingDownloads();
 
   std::unique_ptr<Ui::TransfersWindow> ui_;
   QPointer<MainWindow> mainWnd_;
   int nextTransferId_ = 0;
   QtWindowSystem windows_;
   AnchorLayout resizer_;
+  PlayerDirSource playerDir_;
   std::shared_ptr<TransferMailbox> mailbox_;
-  // Shared with this window's workers: stop is set once the user confirms cancelling them.
+  // Shared with this window's workers: stop is set as the window closes.
   std::shared_ptr<TransferControl> control_ = std::make_shared<TransferControl>();
 };
 

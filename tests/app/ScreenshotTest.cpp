@@ -8,13 +8,13 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "support/GuiTestSupport.h"
 #include "app/MainWindow.h"
 #include "config/OptionsDialog.h"
 #include "downloads/ConfirmCancelDialog.h"
 #include "downloads/DownloadWorker.h"
 #include "downloads/TransfersWindow.h"
 #include "playback/PlaylistPromptDialog.h"
+#include "support/GuiTestSupport.h"
 
 namespace velmora::testing {
 namespace {
@@ -99,7 +99,7 @@ TEST_F(ScreenshotTest, OptionsDialogShowsEveryControlWithItsCaption) {
 
 // Rows in each state, set by the reports a worker would post; none is started.
 TEST_F(ScreenshotTest, TransfersWindowShowsRowsInSeveralStates) {
-  TransfersWindow transfers;
+  TransfersWindow transfers([] { return std::string(); });
   transfers.setMinimumSize(QSize(400, 150));
   const char* names[] = {
       "Marlow Vance - Harbour Lights.mp3", "The Quiet Orchards - Night Day Shift.mp3",

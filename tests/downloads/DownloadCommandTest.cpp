@@ -1,7 +1,6 @@
 // The download command, from the results tree's real menu to a finished row, and the main
 // window's close procedure with a transfers window open.
 #include <QAction>
-#include <QElapsedTimer>
 #include <QMenu>
 #include <QTimer>
 
@@ -11,6 +10,7 @@
 #include "Mp3Stream.h"
 #include "TransfersTestSupport.h"
 #include "app/AppState.h"
+#include "app/ProcessEnd.h"
 #include "downloads/DownloadCommand.h"
 #include "downloads/DownloadWorker.h"
 #include "playback/ResultsCommands.h"
@@ -39,6 +39,17 @@ class DownloadCommandTest : public TransfersTest {
   }
 
   QPushButton* MainClose() const { return Find<QPushButton>(window.get(), "closeButton"); }
+
+  // When the process ends, every worker has ended and the download named name has left
+  // neither its file nor its partial file.
+  void ExpectEndAfterWorkers(const std::string& name) {
+    SetProcessEnder([this, name](int code) {
+      endedWith.push_back(code);
+      EXPECT_EQ(RunningWorkers(), 0) << "the process ended before its downloads";
+      EXPECT_FALSE(FileExists(dir.File(name)));
+      EXPECT_FALSE(FileExists(PartialFilePath(dir.File(name), 0)));
+    });
+  }
 };
 
 TEST_F(DownloadCommandTest, ProposesTheNameMadeFromTheTitleInAnMp3SaveDialog) {
@@ -57,6 +68,20 @@ TEST_F(DownloadCommandTest, ProposesTheNameMadeFromTheTitleInAnMp3SaveDialog) {
     EXPECT_TRUE(window->TransfersWindow() == nullptr) << "a cancelled dialog starts nothing";
     EXPECT_EQ(RunningWorkers(), 0);
   }
+}
+
+// A title that is not UTF-8 is read as the lists are, as Windows-1252 text; its name is
+// proposed and listed as that text, and the file gets the name the dialog returns.
+TEST_F(DownloadCommandTest, AWindows1252TitleIsProposedAndListedAsItsText) {
+  Choose("Caf\xC3\xA9 song.mp3");
+  Download("Caf\xE9 song", "/files/cafe.mp3");
+  ASSERT_EQ(prompts.saveRequests.size(), 1u);
+  EXPECT_EQ(prompts.saveRequests[0].initialName, QString::fromUtf8("Caf\xC3\xA9 song"));
+  TransfersWindow* transfers = OpenWindow();
+  ASSERT_NE(transfers, nullptr);
+  EXPECT_EQ(transfers->CellText(0, 0), "Caf\xC3\xA9 song");
+  ASSERT_TRUE(WaitForStatus(transfers, 0, "finished"));
+  EXPECT_EQ(ReadFile(dir.File("Caf\xC3\xA9 song.mp3")), std::string(kFileBytes, 'x'));
 }
 
 TEST_F(DownloadCommandTest, DownloadsShareTheOpenWindowAndAFreshOneFollowsAClosedOne) {
@@ -119,14 +144,29 @@ TEST_F(DownloadCommandTest, CloseWithAnActiveDownloadAsksAndEndsOnlyAfterYes) {
   EXPECT_EQ(RunningWorkers(), 1);
 
   prompts.cancelTransfersAnswers = {true};
-  QElapsedTimer clock;
-  clock.start();
+  ExpectEndAfterWorkers("slow.mp3");
   MainClose()->click();
   EXPECT_EQ(endedWith, std::vector<int>{0});
-  EXPECT_GE(clock.elapsed(), 1000) << "the cancelled downloads get a second to stop";
-  // The stalled download sees the stop without waiting for more data.
-  EXPECT_TRUE(QTest::qWaitFor([this] { return RunningWorkers() == 0; }, 5000));
-  EXPECT_FALSE(FileExists(PartialFilePath(dir.File("slow.mp3"))));
+}
+
+// The transfers window closed a moment ago and its stopped downloads are still ending: Close
+// waits for them as well, so that none leaves its partial file behind.
+TEST_F(DownloadCommandTest, CloseJustAfterTheTransfersWindowClosedWaitsForItsDownloads) {
+  for (bool downloading : {true, false}) {
+    SCOPED_TRACE(downloading ? "a downloading row" : "a connecting row");
+    const std::string name = downloading ? "slow.mp3" : "waiting.mp3";
+    Choose(name);
+    Download("Slow", downloading ? "/stall/slow.mp3" : "/stall-headers/waiting.mp3");
+    TransfersWindow* transfers = OpenWindow();
+    ASSERT_TRUE(WaitForStatus(transfers, 0, downloading ? "downloading" : "connecting"));
+    prompts.cancelTransfersAnswers = {true};
+    Find<QPushButton>(transfers, "closeButton")->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window->TransfersWindow() == nullptr; }, 5000));
+    endedWith.clear();
+    ExpectEndAfterWorkers(name);
+    MainClose()->click();
+    EXPECT_EQ(endedWith, std::vector<int>{0});
+  }
 }
 
 // A real search against the catalogue server, then "Download" from the tree's menu.

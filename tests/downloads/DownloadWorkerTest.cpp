@@ -5,9 +5,13 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -19,6 +23,8 @@
 #include "RecordingNotify.h"
 #include "support/CurlEnvironment.h"
 #include "support/LoopbackProxy.h"
+#include "support/PermissionBits.h"
+#include "support/RawResponseServer.h"
 #include "support/TempDir.h"
 
 namespace velmora::testing {
@@ -78,14 +84,29 @@ class DownloadWorkerTest : public ::testing::Test {
     return path;
   }
 
+  // The names in the test's directory, sorted.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // No partial file of any name is left in the test's directory.
+  void ExpectNoPartialFile() {
+    for (const std::string& name : Names()) EXPECT_FALSE(name.ends_with(".part")) << name;
+  }
+
   void ExpectUnchanged(const std::string& path) {
     EXPECT_EQ(ReadFile(path), "the user's own file");
-    EXPECT_FALSE(FileExists(PartialFilePath(path)));
+    ExpectNoPartialFile();
   }
 
   void ExpectNothingAt(const std::string& path) {
     EXPECT_FALSE(FileExists(path));
-    EXPECT_FALSE(FileExists(PartialFilePath(path)));
+    ExpectNoPartialFile();
   }
 
   TempDir dir;
@@ -98,18 +119,203 @@ TEST_F(DownloadWorkerTest, KilobyteBodyReadAsTwoChunksPostsZeroThenHundredThenDo
   EXPECT_EQ(Download(SizedUrl(1024), path),
             (Reports{StatusReport(0), ProgressReport(0), ProgressReport(100), DoneReport()}));
   EXPECT_TRUE(ReadFile(path) == StreamBytes(1024));
-  EXPECT_FALSE(FileExists(PartialFilePath(path)));
+  ExpectNoPartialFile();
 }
 
-// A partial file left behind by a download that never ended (the program was killed) is
-// taken over and emptied: none of its bytes reach the new file.
-TEST_F(DownloadWorkerTest, APartialFileLeftOverFromAnEarlierRunIsEmptiedFirst) {
+// A NUL ends a name for the system: "victim\0 tail" would open, replace or remove the user's
+// "victim". Such a destination is refused before anything is asked or touched.
+TEST_F(DownloadWorkerTest, ADestinationHoldingANulIsRefusedAndTouchesNothing) {
   StartCatalogue();
-  const std::string path = dir.File("again.mp3");
-  WriteFile(PartialFilePath(path), std::string(4096, 'x'));
-  EXPECT_EQ(Download(SizedUrl(1024), path).back(), DoneReport());
-  EXPECT_TRUE(ReadFile(path) == StreamBytes(1024));
-  EXPECT_FALSE(FileExists(PartialFilePath(path)));
+  WriteFile(dir.File("victim"), "the user's own file");
+  WriteFile(dir.File("album"), "the user's own file");
+  for (const std::string& name : {std::string("victim\0 tail", 12), std::string("album\0.mp3", 10),
+                                  std::string("album\0", 6)}) {
+    for (bool stopped : {false, true}) {
+      SCOPED_TRACE(name + (stopped ? ", stopped" : ""));
+      control->stop = false;
+      auto notify = std::make_shared<RecordingNotify>();
+      // A stop at the first report abandons the download, removing its partial file.
+      if (stopped) notify->onReport = [control = control](const Report&) { control->stop = true; };
+      EXPECT_EQ(Download(SizedUrl(4096), dir.path() + "/" + name, notify),
+                Reports{StatusReport(1)});
+    }
+  }
+  EXPECT_EQ(Names(), (std::vector<std::string>{"album", "victim"}));
+  ExpectUnchanged(dir.File("victim"));
+  ExpectUnchanged(dir.File("album"));
+}
+
+// Whatever stands at NAME.part (a file left over by a killed run, a user's file, a planted
+// link) is not this download's: it is neither written, nor emptied, nor renamed, nor removed,
+// whether the download succeeds or fails. The download uses the next free name.
+TEST_F(DownloadWorkerTest, AFileOrLinkInThePartialFilesPlaceIsNeverWrittenThroughOrRemoved) {
+  const std::string path = dir.File("song.mp3");
+  const std::string planted = PartialFilePath(path, 0);
+  const std::string target = dir.File("target.txt");
+  for (bool link : {false, true}) {
+    for (bool cut : {false, true}) {
+      SCOPED_TRACE(std::string(link ? "a link" : "a file") + (cut ? ", cut download" : ""));
+      std::filesystem::remove(path);
+      std::filesystem::remove(planted);
+      WriteFile(target, "the user's own file");
+      if (link) {
+        ASSERT_EQ(symlink(target.c_str(), planted.c_str()), 0);
+      } else {
+        WriteFile(planted, "the user's own file");
+      }
+      ServerOptions options;
+      if (cut) options.cutAfterBytes = 300'000;
+      StartCatalogue(options);
+      const Reports reports = Download(SizedUrl(cut ? 1'000'000 : 4096), path);
+      ASSERT_FALSE(reports.empty());
+      EXPECT_EQ(reports.back(), cut ? StatusReport(1) : DoneReport());
+      EXPECT_EQ(FileExists(path), !cut);
+      if (!cut) {
+        EXPECT_TRUE(ReadFile(path) == StreamBytes(4096));
+      }
+      struct stat info {};
+      ASSERT_EQ(lstat(planted.c_str(), &info), 0);
+      EXPECT_EQ(S_ISLNK(info.st_mode), link);
+      EXPECT_EQ(ReadFile(planted), "the user's own file");
+      EXPECT_EQ(ReadFile(target), "the user's own file");
+      EXPECT_FALSE(FileExists(PartialFilePath(path, 1))) << "the download's own is gone";
+    }
+  }
+}
+
+TEST_F(DownloadWorkerTest, EveryPartialNameTakenIsAFailureThatTouchesNothing) {
+  StartCatalogue();
+  const std::string kept = ExistingDestination();
+  for (int attempt = 0; attempt < kPartialFileNames; ++attempt) {
+    WriteFile(PartialFilePath(kept, attempt), "taken");
+  }
+  EXPECT_EQ(Download(SizedUrl(4096), kept), (Reports{StatusReport(0), StatusReport(1)}));
+  EXPECT_EQ(ReadFile(kept), "the user's own file");
+  EXPECT_EQ(Names().size(), static_cast<std::size_t>(kPartialFileNames) + 1);
+  for (int attempt = 0; attempt < kPartialFileNames; ++attempt) {
+    EXPECT_EQ(ReadFile(PartialFilePath(kept, attempt)), "taken");
+  }
+}
+
+// Someone puts another file in the partial file's place while the body arrives: that file is
+// not renamed over the destination when the body is complete, nor removed on a stop.
+TEST_F(DownloadWorkerTest, APartialFileSwappedMidDownloadIsNeitherPlacedNorRemoved) {
+  StartCatalogue();
+  for (bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "stopped" : "completed");
+    control->stop = false;
+    const std::string kept = ExistingDestination();
+    const std::string partial = PartialFilePath(kept, 0);
+    auto notify = std::make_shared<RecordingNotify>();
+    notify->onReport = [&, control = control](const Report& report) {
+      if (report != ProgressReport(10)) return;
+      std::filesystem::rename(partial, dir.File("moved away"));
+      WriteFile(partial, "planted");
+      if (stop) control->stop = true;
+    };
+    const Reports reports = Download(SizedUrl(1'000'000), kept, notify);
+    EXPECT_EQ(reports.back(), stop ? ProgressReport(10) : StatusReport(1));
+    EXPECT_EQ(ReadFile(kept), "the user's own file");
+    EXPECT_EQ(ReadFile(partial), "planted");
+    std::filesystem::remove(partial);
+    std::filesystem::remove(dir.File("moved away"));
+  }
+}
+
+// Renaming over a file needs only the folder's permission; the file's own is asked as a write
+// would ask it, before the partial file is made and again before it takes the file's place.
+TEST_F(DownloadWorkerTest, AReadOnlyDestinationIsAnErrorAndStaysAsItWas) {
+  PermissionBitsApply bits;
+  if (!bits.Active()) GTEST_SKIP() << "permission bits cannot bind this thread";
+  StartCatalogue();
+  const std::string kept = ExistingDestination();
+  ASSERT_EQ(chmod(kept.c_str(), 0444), 0);
+  EXPECT_EQ(Download(SizedUrl(4096), kept), Reports{StatusReport(1)});
+  ExpectUnchanged(kept);
+
+  ASSERT_EQ(chmod(kept.c_str(), 0644), 0);
+  auto notify = std::make_shared<RecordingNotify>();
+  notify->onReport = [&](const Report& report) {
+    if (report == ProgressReport(50)) chmod(kept.c_str(), 0444);
+  };
+  EXPECT_EQ(Download(SizedUrl(1'000'000), kept, notify).back(), StatusReport(1));
+  ExpectUnchanged(kept);
+  struct stat info {};
+  ASSERT_EQ(stat(kept.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0444u);
+}
+
+// One answer for the first request, another at the Location it may give.
+std::string RawAnswer(const std::string& status, const std::string& headers,
+                      const std::string& body) {
+  return "HTTP/1.1 " + status + "\r\n" + headers +
+         "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+constexpr char kToMissing[] = "Location: http://files.example/missing\r\n";
+constexpr char kToSong[] = "Location: http://files.example/song\r\n";
+
+// Only a complete 200 is the song. Every other final answer (empty ones, status pages,
+// partial content to a request for the whole file, a redirect's target that is missing, a
+// header block cut short) fails without a file; a followed redirect's own body is never
+// saved. The requests column records which redirects libcurl follows.
+TEST_F(DownloadWorkerTest, OnlyAFinal200IsSavedAndEveryOtherAnswerLeavesTheFileAlone) {
+  const struct {
+    const char* what;
+    std::string answer;
+    bool saved;
+    std::size_t requests;
+  } cases[] = {
+      {"200", RawAnswer("200 OK", "", "the new song"), true, 1},
+      {"204", "HTTP/1.1 204 No Content\r\n\r\n", false, 1},
+      {"206", RawAnswer("206 Partial Content", "Content-Range: bytes 0-3/10\r\n", "the "), false,
+       1},
+      {"300", RawAnswer("300 Multiple Choices", kToMissing, "choices page"), false, 2},
+      {"300 to the song", RawAnswer("300 Multiple Choices", kToSong, "choices page"), true, 2},
+      {"301", RawAnswer("301 Moved Permanently", kToMissing, "moved page"), false, 2},
+      {"302", RawAnswer("302 Found", kToMissing, "found page"), false, 2},
+      {"302 without Location", RawAnswer("302 Found", "", "found page"), false, 1},
+      {"303", RawAnswer("303 See Other", kToMissing, "see other page"), false, 2},
+      {"303 without Location", RawAnswer("303 See Other", "", "see other page"), false, 1},
+      {"304", "HTTP/1.1 304 Not Modified\r\n\r\n", false, 1},
+      // libcurl follows a Location on every 3xx, even on 304.
+      {"304 with Location", std::string("HTTP/1.1 304 Not Modified\r\n") + kToMissing + "\r\n",
+       false, 2},
+      {"305", RawAnswer("305 Use Proxy", kToMissing, "use proxy page"), false, 2},
+      {"306", RawAnswer("306 Switch Proxy", kToMissing, "switch page"), false, 2},
+      {"307", RawAnswer("307 Temporary Redirect", kToMissing, "temporary page"), false, 2},
+      {"308", RawAnswer("308 Permanent Redirect", kToMissing, "permanent page"), false, 2},
+      {"399", RawAnswer("399 Odd", "", "odd page"), false, 1},
+      {"399 with Location", RawAnswer("399 Odd", kToMissing, "odd page"), false, 2},
+      {"404", RawAnswer("404 Not Found", "", "not found page"), false, 1},
+      {"headers cut", "HTTP/1.1 200 OK\r\nContent-Le", false, 1},
+      {"headers unended", "HTTP/1.1 200 OK\r\nContent-Length: 12\r\n", false, 1},
+      {"status line cut", "HTTP/1.1 20", false, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RawResponseServer server([&c](const std::string& head) {
+      if (head.find("files.example/missing") != std::string::npos) {
+        return RawAnswer("404 Not Found", "", "the missing page");
+      }
+      if (head.find("files.example/song") != std::string::npos) {
+        return RawAnswer("200 OK", "", "the new song");
+      }
+      return c.answer;
+    });
+    UseProxy(server.Url());
+    const std::string kept = ExistingDestination();
+    const Reports reports = Download("http://files.example/first", kept);
+    if (c.saved) {
+      EXPECT_EQ(reports, (Reports{StatusReport(0), ProgressReport(100), DoneReport()}));
+      EXPECT_EQ(ReadFile(kept), "the new song");
+      ExpectNoPartialFile();
+    } else {
+      EXPECT_EQ(reports, Reports{StatusReport(1)});
+      ExpectUnchanged(kept);
+    }
+    EXPECT_EQ(server.Requests().size(), c.requests);
+  }
 }
 
 TEST_F(DownloadWorkerTest, LargeBodyPostsAStrictlyRisingSeriesEndingInHundred) {
@@ -231,7 +437,7 @@ TEST_F(DownloadWorkerTest, SuccessReplacesAFileThatStoodAtTheDestination) {
   const std::string kept = ExistingDestination();
   EXPECT_EQ(Download(SizedUrl(4096), kept).back(), DoneReport());
   EXPECT_TRUE(ReadFile(kept) == StreamBytes(4096));
-  EXPECT_FALSE(FileExists(PartialFilePath(kept)));
+  ExpectNoPartialFile();
 }
 
 TEST_F(DownloadWorkerTest, StopAfterAChunkDeletesThePartialFileAndPostsNothingMore) {
@@ -322,10 +528,10 @@ TEST_F(StallingServerTest, StopEndsATransferThatWaitsOnTheNetwork) {
   }
 }
 
-// Two downloads to one file at once: the second must not write into the first's partial
-// file (the two would interleave in it, and each rename would put a mixture in place); it
-// fails, and the first goes on undisturbed.
-TEST_F(StallingServerTest, ASecondDownloadToTheSameFileFailsAndLeavesTheFirstAlone) {
+// Two downloads to one file at once: each writes a partial file of its own (they would
+// otherwise interleave in one, and each rename would put a mixture in place), and the second
+// leaves the first's alone.
+TEST_F(StallingServerTest, TwoDownloadsToTheSameFileEachWriteTheirOwnPartialFile) {
   StartStalling(false);
   const std::string path = dir.File("twice.mp3");
   auto first = std::make_shared<RecordingNotify>(1);
@@ -334,13 +540,9 @@ TEST_F(StallingServerTest, ASecondDownloadToTheSameFileFailsAndLeavesTheFirstAlo
 
   auto second = std::make_shared<RecordingNotify>(2);
   ASSERT_TRUE(StartDownloadWorker({2, second, SizedUrl(1'000'000), path, control}));
-  EXPECT_TRUE(second->WaitFor([](const Report& r) { return r == StatusReport(kTransferFailed); },
-                              std::chrono::seconds(10)));
-  EXPECT_EQ(second->Reports(),
-            (Reports{StatusReport(kTransferOpened), StatusReport(kTransferFailed)}));
-  EXPECT_TRUE(FileExists(PartialFilePath(path))) << "the first download's partial file stays";
-  const Reports firstSoFar = first->Reports();
-  EXPECT_EQ(firstSoFar.back(), ProgressReport(9)) << "the first download goes on";
+  ASSERT_TRUE(second->WaitFor([](const Report& r) { return IsProgress(r) && r.value == 9; }));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"twice.mp3.1.part", "twice.mp3.part"}));
+  EXPECT_EQ(first->Reports().back(), ProgressReport(9)) << "the first download goes on";
 
   control->stop = true;
   ASSERT_TRUE(WaitForDownloadWorkers(*control, std::chrono::seconds(10)));

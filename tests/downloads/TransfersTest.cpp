@@ -78,16 +78,23 @@ TEST_F(TransfersTest, CleanUpLeavesOnlyTheRowsStillGoing) {
   EXPECT_EQ(RunningWorkers(), 1) << "the running download goes on";
 }
 
-TEST_F(TransfersTest, ClosingWithOnlyConnectingRowsAsksNothingAndLeavesThemRunning) {
+// A download that has not begun its body yet would otherwise go on without a window and
+// replace its destination later; closing stops it without asking.
+TEST_F(TransfersTest, ClosingWithOnlyConnectingRowsAsksNothingAndStopsThem) {
   TransfersWindow* transfers = OpenTransfers();
   Add(transfers, "a.mp3", "/stall-headers/a.mp3");
+  Add(transfers, "b.mp3", "/files/b.mp3");
+  ASSERT_TRUE(WaitForStatus(transfers, 1, "finished"));
   Find<QPushButton>(transfers, "closeButton")->click();
   EXPECT_EQ(prompts.cancelTransfersPrompts, 0);
   EXPECT_FALSE(transfers->isVisible());
-  EXPECT_FALSE(transfers->StopAsked());
+  EXPECT_TRUE(transfers->StopAsked());
+  EXPECT_TRUE(QTest::qWaitFor([this] { return RunningWorkers() == 0; }, 5000))
+      << "the connecting download ends while the server still stalls";
   EXPECT_TRUE(QTest::qWaitFor([this] { return window->TransfersWindow() == nullptr; }, 5000))
       << "the main window forgets the closed window";
-  EXPECT_EQ(RunningWorkers(), 1);
+  EXPECT_FALSE(FileExists(dir.File("a.mp3")));
+  EXPECT_EQ(ReadFile(dir.File("b.mp3")), std::string(kFileBytes, 'x')) << "finished stays";
 }
 
 TEST_F(TransfersTest, ClosingWithADownloadingRowAsksFirstOnEveryClosePath) {
@@ -116,7 +123,7 @@ TEST_F(TransfersTest, ClosingWithADownloadingRowAsksFirstOnEveryClosePath) {
   EXPECT_TRUE(QTest::qWaitFor([this] { return RunningWorkers() == 0; }, 5000))
       << "the stopped download ends while the server still stalls";
   EXPECT_FALSE(FileExists(dir.File("slow.mp3")));
-  EXPECT_FALSE(FileExists(PartialFilePath(dir.File("slow.mp3"))));
+  EXPECT_FALSE(FileExists(PartialFilePath(dir.File("slow.mp3"), 0)));
   EXPECT_TRUE(QTest::qWaitFor([this] { return window->TransfersWindow() == nullptr; }, 5000));
 }
 
@@ -135,8 +142,8 @@ TEST_F(TransfersTest, WideningTheWindowWidensOnlyTheNameColumn) {
   EXPECT_EQ(list->header()->sectionPosition(2) + 60, list->viewport()->width());
 }
 
-// The player directory of a finished download is the fixed Windows one, read as the setting
-// is: in the Wine prefix.
+// A finished download is played in the player directory of the settings in use when it is
+// double-clicked; the Windows default in the Wine prefix is a decoy that must stay unused.
 class TransfersPlayerTest : public TransfersTest {
  protected:
   void SetUp() override {
@@ -144,18 +151,24 @@ class TransfersPlayerTest : public TransfersTest {
     const std::string winamp = dir.File("wine/dosdevices/c:/Program Files/Winamp");
     for (const std::string& sub :
          {dir.File("wine"), dir.File("wine/dosdevices"), dir.File("wine/dosdevices/c:"),
-          dir.File("wine/dosdevices/c:/Program Files"), winamp, dir.File("calls")}) {
+          dir.File("wine/dosdevices/c:/Program Files"), winamp, dir.File("calls"),
+          dir.File("player"), dir.File("decoy-calls")}) {
       ASSERT_EQ(mkdir(sub.c_str(), 0755), 0) << sub;
     }
-    player.emplace(winamp + "/winamp.exe", dir.File("calls"));
+    decoy.emplace(winamp + "/winamp.exe", dir.File("decoy-calls"));
+    player.emplace(dir.File("player/winamp.exe"), dir.File("calls"));
     setenv("WINEPREFIX", dir.File("wine").c_str(), 1);
-    SettingsValues settings = window->CurrentSettings();
-    settings.winampDir = dir.File("elsewhere");  // not the one a download goes to
-    window->UseSettings(settings);
   }
   void TearDown() override {
+    EXPECT_TRUE(decoy->Calls().empty()) << "the fixed Windows directory was used";
     unsetenv("WINEPREFIX");
     TransfersTest::TearDown();
+  }
+
+  void UsePlayerDir(const std::string& playerDir) {
+    SettingsValues settings = window->CurrentSettings();
+    settings.winampDir = playerDir;
+    window->UseSettings(settings);
   }
 
   // A double-click at a point of the list's viewport, through the window system.
@@ -171,11 +184,14 @@ class TransfersPlayerTest : public TransfersTest {
   }
 
   std::optional<RecordingProgram> player;
+  std::optional<RecordingProgram> decoy;
 };
 
 TEST_F(TransfersPlayerTest, DoubleClickPlaysAFinishedRowAndNothingElse) {
+  UsePlayerDir("C:\\Program Files\\Winamp");
   TransfersWindow* transfers = OpenTransfers();
   ASSERT_TRUE(AddFinishedDownloadingAndFailedRows(transfers, "done.mp3"));
+  UsePlayerDir(dir.File("player"));  // Options changed while the window is open
   DoubleClickRow(transfers, 1);
   DoubleClickRow(transfers, 2);
   QTest::qWait(300);
@@ -197,7 +213,7 @@ TEST_F(TransfersPlayerTest, AFinishedFileGoesToTheDesktopWhenNoPlayerIsThere) {
   ASSERT_EQ(mkdir(dir.File("opener-calls").c_str(), 0755), 0);
   RecordingProgram opener(dir.File("bin/xdg-open"), dir.File("opener-calls"));
   PathPrefix path(dir.File("bin"));
-  setenv("WINEPREFIX", dir.File("no-wine-here").c_str(), 1);
+  UsePlayerDir(dir.File("no-player-here"));
   TransfersWindow* transfers = OpenTransfers();
   Add(transfers, "done.mp3", "/files/done.mp3");
   ASSERT_TRUE(WaitForStatus(transfers, 0, "finished"));

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app/AppState.h"
+#include "downloads/DownloadCommand.h"
 #include "downloads/DownloadWorker.h"
 
 namespace velmora::testing {
@@ -68,13 +69,8 @@ void TransfersTest::TearDown() {
 }
 
 TransfersWindow* TransfersTest::OpenTransfers() {
-  auto* transfers = new TransfersWindow(nullptr);
-  transfers->setAttribute(Qt::WA_DeleteOnClose);
-  transfers->setMinimumSize(QSize(400, 150));
-  transfers->SetMainWnd(window.get());
-  transfers->show();
+  TransfersWindow* transfers = OpenTransfersWindow(*window);
   EXPECT_TRUE(QTest::qWaitForWindowExposed(transfers));
-  window->SetTransfersWindow(transfers, transfers);
   Watch(transfers);
   return transfers;
 }

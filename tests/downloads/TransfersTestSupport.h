@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "support/GuiTestSupport.h"
 #include "downloads/TransfersWindow.h"
+#include "support/GuiTestSupport.h"
 #include "support/LoopbackProxy.h"
 
 namespace velmora::testing {
@@ -26,7 +26,8 @@ class TransfersTest : public GuiTest {
   void SetUp() override;
   void TearDown() override;
 
-  // A transfers window as the download command makes it, shown; deleted by TearDown.
+  // A transfers window made and shown by the download command's own function; deleted by
+  // TearDown.
   TransfersWindow* OpenTransfers();
   // Starts a download of path on the server into the test's directory, named name.
   void Add(TransfersWindow* transfers, const std::string& name, const std::string& path);
