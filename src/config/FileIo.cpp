@@ -11,12 +11,16 @@
 #include <system_error>
 #include <vector>
 
+#include "config/SystemPath.h"
+
 namespace velmora {
 namespace {
 
 // Links are followed at most this often before the path counts as a loop (as the kernel does).
 constexpr int kMaxSymlinkHops = 40;
 constexpr char kNotRegularFile[] = "not a regular file";
+// The system would read such a name only up to the NUL, and so name another file.
+constexpr char kNulInName[] = "the file name holds a NUL byte";
 // How much one read() asks for; the buffer lives on the reading thread's stack.
 constexpr std::size_t kReadChunkBytes = 64 * 1024;
 
@@ -108,7 +112,7 @@ struct ResolvedPath {
 ResolvedPath ReadLink(const std::string& link) {
   std::string target(256, '\0');
   for (;;) {
-    const ssize_t count = ::readlink(link.c_str(), target.data(), target.size());
+    const ssize_t count = ::readlink(SystemPath(link), target.data(), target.size());
     if (count < 0) return {link, errno};
     if (static_cast<std::size_t>(count) < target.size()) {
       target.resize(static_cast<std::size_t>(count));
@@ -123,7 +127,7 @@ ResolvedPath ReadLink(const std::string& link) {
 ResolvedPath ResolveSymlinks(std::string path) {
   for (int hop = 0; hop < kMaxSymlinkHops; ++hop) {
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return {path, 0};
+    if (::lstat(SystemPath(path), &info) != 0 || !S_ISLNK(info.st_mode)) return {path, 0};
     ResolvedPath target = ReadLink(path);
     if (target.error != 0) return target;
     // A relative target is relative to the directory that holds the link.
@@ -151,7 +155,7 @@ mode_t CurrentUmask() {
 // directory's permission, so the file's own is asked first, by opening it (without truncating)
 // the way a write would. 0 when it may be written.
 int WritePermissionError(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd = ::open(SystemPath(path), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return errno;
   ::close(fd);
   return 0;
@@ -159,7 +163,7 @@ int WritePermissionError(const std::string& path) {
 
 void SyncDirectory(const std::string& dir) {
   // Makes the rename itself durable; some file systems refuse this, which changes nothing.
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = ::open(SystemPath(dir), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
@@ -186,7 +190,7 @@ int ReserveLength(int fd, std::size_t size) {
 // new length is reserved first, so a full disk refuses the write while the old bytes are
 // still whole; only then is the file written and cut to the new length.
 std::optional<std::string> RewriteInPlace(const std::string& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  const int fd = ::open(SystemPath(path), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return SystemReason(errno);
   FileDescriptor file(fd);
   int error = ReserveLength(fd, bytes.size());
@@ -208,9 +212,9 @@ std::optional<std::string> WriteTempAndRename(int fd, const std::string& tempPat
   int error = WriteAll(fd, bytes);
   if (error == 0 && ::fsync(fd) != 0) error = errno;
   if (error == 0) error = file.Close();
-  if (error == 0 && ::rename(tempPath.c_str(), path.c_str()) != 0) error = errno;
+  if (error == 0 && ::rename(SystemPath(tempPath), SystemPath(path)) != 0) error = errno;
   if (error != 0) {
-    ::unlink(tempPath.c_str());
+    ::unlink(SystemPath(tempPath));
     return SystemReason(error);
   }
   SyncDirectory(DirectoryOf(path));
@@ -221,8 +225,12 @@ std::optional<std::string> WriteTempAndRename(int fd, const std::string& tempPat
 
 FileReadResult ReadWholeFile(const std::string& path, const FileSizeBound& bound) {
   FileReadResult result;
+  if (!IsSystemPath(path)) {
+    result.error = kNulInName;
+    return result;
+  }
   // Non-blocking, so that opening a pipe does not wait for a writer; it is refused below.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = ::open(SystemPath(path), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     result.missing = errno == ENOENT;
     result.error = SystemReason(errno);
@@ -256,12 +264,13 @@ FileReadResult ReadWholeFile(const std::string& path, const FileSizeBound& bound
 }
 
 std::optional<std::string> ReplaceFileContents(const std::string& path, std::string_view bytes) {
+  if (!IsSystemPath(path)) return kNulInName;
   const ResolvedPath target = ResolveSymlinks(path);
   if (target.error != 0) return SystemReason(target.error);
 
   mode_t mode = 0;
   struct stat info {};
-  if (::stat(target.path.c_str(), &info) == 0) {
+  if (::stat(SystemPath(target.path), &info) == 0) {
     if (std::string reason = NonRegularFileReason(info.st_mode); !reason.empty()) return reason;
     if (const int error = WritePermissionError(target.path); error != 0) {
       return SystemReason(error);

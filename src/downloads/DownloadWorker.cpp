@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cassert>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include <system_error>
 #include <thread>
 
+#include "config/SystemPath.h"
 #include "engines/AsciiText.h"
 #include "engines/WebRequest.h"
 
@@ -42,24 +42,6 @@ using MultiHandle = std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)>;
 constexpr int kStopCheckMs = 100;
 // How often WaitForWorkersToEnd looks at the counts.
 constexpr std::chrono::milliseconds kWaitStepMs{5};
-
-// The system reads a path as a C string, which ends at the first NUL: "victim\0 tail" names
-// the file "victim". Such a path names no file this download may touch.
-bool IsSystemPath(const std::string& path) {
-  return path.find('\0') == std::string::npos;
-}
-
-// The one place the worker's paths become C strings; every file call below goes through it.
-// Run refuses a destination holding a NUL before any file call, so one here is a fault of this
-// file; it still reaches no file call (the call fails with EINVAL).
-const char* SystemPath(const std::string& path) {
-  assert(IsSystemPath(path));
-  if (!IsSystemPath(path)) {
-    errno = EINVAL;
-    return nullptr;
-  }
-  return path.c_str();
-}
 
 // A new file at path that nobody else had: nothing that stood there (a file, a link, a
 // planted name) is opened. The descriptor is not inherited by the players this program

@@ -6,10 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
 
+#include "config/SystemPath.h"
 #include "engines/AsciiText.h"
 #include "playback/PlayerDir.h"
 
@@ -22,7 +24,9 @@ constexpr char kDesktopOpener[] = "xdg-open";
 
 bool IsExecutableFile(const std::string& path) {
   struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+  const char* name = SystemPath(path);
+  return name != nullptr && stat(name, &info) == 0 && S_ISREG(info.st_mode) &&
+         access(name, X_OK) == 0;
 }
 
 // The first executable named name in a directory of PATH; "" when there is none.
@@ -64,14 +68,6 @@ std::string FindOnPath(const std::string& name) {
 
 }  // namespace
 
-std::string BuildPlayerCommandLine(const std::string& playerDir, const std::string& target,
-                                   PlayerMode mode) {
-  const char* middle = mode == PlayerMode::Enqueue ? "\\winamp.exe /ADD \"" : "\\winamp.exe \"";
-  std::string line = playerDir;
-  line.append(middle).append(target).append("\"");
-  return line;
-}
-
 std::vector<std::string> BuildPlayerArguments(const std::string& playerDir,
                                               const std::string& target, PlayerMode mode) {
   std::string executable = ResolvePlayerDir(playerDir);
@@ -90,7 +86,9 @@ bool IsWebUrl(const std::string& text) {
 // child and nothing has to reap it. A close-on-exec pipe tells whether the exec worked: it
 // closes unread on success and carries errno on failure.
 bool StartDetached(const std::vector<std::string>& argv) {
-  if (argv.empty()) return false;
+  // An argument is a C string to the program: one holding a NUL would reach it cut short,
+  // and a program's path so cut would name another program.
+  if (argv.empty() || !std::all_of(argv.begin(), argv.end(), IsSystemPath)) return false;
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));

@@ -12,14 +12,9 @@ namespace velmora {
 // http or https URL, so a page cannot have the desktop open files or other handlers.
 enum class TargetOrigin { ProgramFile, WebPage };
 
-// The player's command line as Windows would be given it: the stored player directory,
-// "\winamp.exe", " /ADD" for Enqueue, then the target in double quotes, verbatim. Pure.
-std::string BuildPlayerCommandLine(const std::string& playerDir, const std::string& target,
-                                   PlayerMode mode);
-
-// What this system starts instead: the player's executable (the resolved player directory
-// followed by "/winamp.exe"), "/ADD" for Enqueue, and the target as one argument whatever it
-// holds. Pure.
+// The argument vector that hands a target to the player: its executable (the resolved
+// player directory followed by "/winamp.exe"), "/ADD" for Enqueue, and the target as one
+// argument whatever it holds. Pure.
 std::vector<std::string> BuildPlayerArguments(const std::string& playerDir,
                                               const std::string& target, PlayerMode mode);
 

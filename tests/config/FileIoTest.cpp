@@ -118,6 +118,24 @@ TEST(ReadWholeFile, HoldsAFileToTheBoundWhileReadingIt) {
   EXPECT_EQ(result.error, "too large");
 }
 
+// The system would read "victim\0 tail" as "victim": neither a read nor a save may reach the
+// file the name is cut to.
+TEST(FileIoWithANulInTheName, ReadAndSaveAreRefusedAndTouchNothing) {
+  TempDir dir;
+  WriteFile(dir.File("victim"), "the user's file");
+  const std::string name = dir.File(std::string("victim\0 tail", 12));
+
+  const FileReadResult read = ReadWholeFile(name, kGenerous);
+  EXPECT_FALSE(read.ok);
+  EXPECT_FALSE(read.opened);
+  EXPECT_EQ(read.text, "");
+  EXPECT_EQ(read.error, "the file name holds a NUL byte");
+
+  EXPECT_EQ(ReplaceFileContents(name, "a playlist"), "the file name holds a NUL byte");
+  EXPECT_EQ(ReadFile(dir.File("victim")), "the user's file");
+  EXPECT_EQ(EntryCount(dir.path()), 1);
+}
+
 TEST(ReplaceFileContents, CreatesAndReplacesWithoutLeftovers) {
   TempDir dir;
   const std::string path = dir.File("file.txt");

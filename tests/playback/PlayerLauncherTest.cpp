@@ -20,32 +20,6 @@ namespace {
 
 using Call = RecordingProgram::Call;
 
-TEST(BuildPlayerCommandLine, ConcatenatesTheFourPiecesOfItsRow) {
-  struct Case {
-    const char* dir;
-    const char* target;
-    PlayerMode mode;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {"C:\\Program Files\\Winamp", "http://a.example/b.mp3", PlayerMode::Play,
-       "C:\\Program Files\\Winamp\\winamp.exe \"http://a.example/b.mp3\""},
-      {"C:\\Program Files\\Winamp", "http://a.example/b.mp3", PlayerMode::Enqueue,
-       "C:\\Program Files\\Winamp\\winamp.exe /ADD \"http://a.example/b.mp3\""},
-      {"C:\\Winamp\\", "x.m3u", PlayerMode::Play, "C:\\Winamp\\\\winamp.exe \"x.m3u\""},
-      {"", "x.m3u", PlayerMode::Play, "\\winamp.exe \"x.m3u\""},
-      {"D:\\W", "say \"hi\".mp3", PlayerMode::Enqueue, "D:\\W\\winamp.exe /ADD \"say \"hi\".mp3\""},
-      {"D:\\W", "", PlayerMode::Play, "D:\\W\\winamp.exe \"\""},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(BuildPlayerCommandLine(c.dir, c.target, c.mode), c.expected) << c.dir << c.target;
-  }
-  const std::string longTarget(5000, 'a');
-  EXPECT_EQ(BuildPlayerCommandLine("P", longTarget, PlayerMode::Play).size(),
-            std::string("P\\winamp.exe \"\"").size() + 5000)
-      << "no length limit";
-}
-
 class EnvironmentTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -223,6 +197,19 @@ TEST_F(LaunchTest, ADriveLetterDirectoryIsFoundInTheWinePrefix) {
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0], (Call{"/ADD", "http://a.example/b.mp3"}));
   EXPECT_TRUE(opener->Calls().empty());
+}
+
+// A program's path reaches the system as a C string: a player directory holding a NUL would
+// be cut there and start whatever the cut name names.
+TEST_F(LaunchTest, AnArgumentHoldingANulStartsNothingAndTheTargetGoesToTheDesktop) {
+  RecordingProgram cut(dir.File("player-cut"), dir.File("player-calls"));
+  LaunchPlayer(dir.File("player-cut") + std::string("\0", 1), "/tmp/x.m3u", PlayerMode::Play);
+  const std::vector<Call> calls = opener->WaitForCalls(1);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0], Call{"/tmp/x.m3u"});
+  EXPECT_FALSE(StartDetached({cut.path(), std::string("a\0b", 3)}));
+  EXPECT_TRUE(cut.Calls().empty());
+  ExpectNoChildLeft();
 }
 
 TEST_F(LaunchTest, WithoutADesktopOpenerNothingHappens) {
