@@ -70,10 +70,10 @@ bool ResultsCommands::HandleKey(QKeyEvent* key) {
 }
 
 void ResultsCommands::OnRclickResultsTree(const QPoint& viewportPoint, const QPoint& screenPoint) {
-  const TreeHit hit = tree_.HitTest(viewportPoint);
-  if (hit.item != kNoItem) tree_.Select(hit.item);
-  if (hit.item != kNoItem && hit.onLabel) {
-    ShowItemMenu(session_.Store().GetRecord(hit.item).has_value(), screenPoint);
+  const ItemUnderPoint under = tree_.ItemAndLabelAt(viewportPoint);
+  if (under.item != kNoItem) tree_.Select(under.item);
+  if (under.item != kNoItem && under.pointOnLabel) {
+    ShowItemMenu(session_.Store().GetRecord(under.item).has_value(), screenPoint);
   } else {
     ShowListMenu(screenPoint);
   }
