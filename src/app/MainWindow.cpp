@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/AboutDialog.h"
-#include "app/AppState.h"
 #include "app/ListEditorDialog.h"
 #include "app/ProcessEnd.h"
+#include "app/TransfersShutdown.h"
 #include "config/ConfigFile.h"
 #include "config/OptionsDialog.h"
 #include "config/WelcomeDialog.h"
@@ -96,10 +96,6 @@ void MainWindow::Initialise(FirstRun firstRun) {
 
 ResultsTree& MainWindow::Tree() const {
   return *ui_->resultsTree;
-}
-
-ResultsCommands& MainWindow::Commands() const {
-  return *commands_;
 }
 
 void MainWindow::ShowListPath() {

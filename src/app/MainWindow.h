@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/AppState.h"
+#include "app/TransfersShutdown.h"
 #include "config/FileIo.h"
 #include "search/SearchSession.h"
 #include "ui/AnchorLayout.h"
@@ -47,11 +47,8 @@ class MainWindow : public QWidget, private SearchProgress {
   ResultsTree& Tree() const;
   SearchSession& Session() const { return *session_; }
   ResultStore& Results() const { return session_->Store(); }
-  // The tree's menu and commands; "Download" is connected through it.
-  ResultsCommands& Commands() const;
-  const std::string& ListPath() const { return session_->ListPath(); }
+  // The directory Velmora started in: config.ini's, and where dialogs open without a list.
   const std::string& StartDir() const { return startDir_; }
-  bool HaveResults() const { return haveResults_; }
 
   // Deletes every item and inserts one term item per non-empty line of text.
   void RebuildTermItems(std::string_view text);
@@ -71,14 +68,11 @@ class MainWindow : public QWidget, private SearchProgress {
   // it first. Either may be null.
   void SetTransfersWindow(QWidget* window, TransfersShutdown* shutdown);
   QWidget* TransfersWindow() const { return transfersWnd_.data(); }
-  TransfersShutdown* TransfersClose() const { return transfersShutdown_; }
   // A transfers window going away withdraws its close request.
   void ForgetTransfersShutdown(const TransfersShutdown* shutdown);
 
   // Whether workers of the current run are still going.
   bool SearchRunning() const { return session_->Running(); }
-  int SearchWorkersStarted() const { return session_->WorkersStarted(); }
-  // The page requests of the current run so far (none before a run).
 
  signals:
   // Every worker of the current run has reported its end.

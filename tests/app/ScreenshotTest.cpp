@@ -8,13 +8,13 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "support/GuiTestSupport.h"
 #include "app/MainWindow.h"
 #include "config/OptionsDialog.h"
 #include "downloads/ConfirmCancelDialog.h"
 #include "downloads/DownloadWorker.h"
 #include "downloads/TransfersWindow.h"
 #include "playback/PlaylistPromptDialog.h"
+#include "support/GuiTestSupport.h"
 
 namespace velmora::testing {
 namespace {

@@ -3,10 +3,10 @@
 #include <QProgressBar>
 #include <QTest>
 
-#include "support/GuiTestSupport.h"
-#include "app/AppState.h"
 #include "app/MainWindow.h"
+#include "app/TransfersShutdown.h"
 #include "search/ResultsTree.h"
+#include "support/GuiTestSupport.h"
 
 namespace velmora::testing {
 namespace {
@@ -52,7 +52,7 @@ TEST_F(TermListTest, EveryNonEmptyLineBecomesATermInFileOrder) {
     const std::string path = Browse(c.file);
     EXPECT_EQ(TermLabels(), c.terms);
     EXPECT_EQ(window->Session().ListText(), c.file) << "the list text is kept exactly as read";
-    EXPECT_EQ(window->ListPath(), path);
+    EXPECT_EQ(window->Session().ListPath(), path);
     EXPECT_EQ(Find<QLabel>(window.get(), "listPathLabel")->text().toStdString(), path);
     EXPECT_TRUE(SearchEnabled());
   }
@@ -88,7 +88,6 @@ TEST_F(TermListTest, OpeningAListRemovesEveryHitAndResetsTheProgressBar) {
   EXPECT_EQ(tree.CountItems(), 2);
   EXPECT_EQ(tree.RecordCount(), 0);
   EXPECT_EQ(progress->value(), 0);
-  EXPECT_FALSE(window->HaveResults());
   EXPECT_FALSE(Find<QPushButton>(window.get(), "exportButton")->isEnabled());
 }
 
@@ -113,7 +112,7 @@ TEST_F(TermListTest, AFileThatCannotBeReadIsReportedAndTheListStays) {
   EXPECT_TRUE(text.contains("No such file or directory")) << text.toStdString();
   EXPECT_EQ(window->Session().ListText(), "keep\r\n");
   EXPECT_EQ(TermLabels(), std::vector<std::string>{"keep"});
-  EXPECT_EQ(window->ListPath(), missing) << "the label shows the chosen path";
+  EXPECT_EQ(window->Session().ListPath(), missing) << "the label shows the chosen path";
 
   // A directory opens but cannot be read.
   prompts.openAnswers.push_back(QString::fromStdString(dir.path()));

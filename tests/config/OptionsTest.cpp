@@ -7,11 +7,11 @@
 
 #include <filesystem>
 
-#include "support/GuiTestSupport.h"
-#include "app/AppState.h"
 #include "app/MainWindow.h"
+#include "app/TransfersShutdown.h"
 #include "config/ConfigFile.h"
 #include "search/ResultsTree.h"
+#include "support/GuiTestSupport.h"
 
 namespace velmora::testing {
 namespace {
@@ -99,7 +99,6 @@ TEST_F(OptionsTest, ApplyStoresWritesAndRebuildsTheTerms) {
   EXPECT_EQ(ReadFile(ConfigPath()), FormatConfigText(expected));
   EXPECT_EQ(window->Results().CountItems(), 2);
   EXPECT_EQ(window->Results().RecordCount(), 0);
-  EXPECT_FALSE(window->HaveResults());
   EXPECT_FALSE(Find<QPushButton>(window.get(), "exportButton")->isEnabled());
   EXPECT_TRUE(Find<QPushButton>(window.get(), "searchButton")->isEnabled());
 }

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/AppState.h"
+#include "app/TransfersShutdown.h"
 #include "downloads/DownloadWorker.h"
 
 namespace velmora::testing {

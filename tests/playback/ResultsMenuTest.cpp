@@ -12,10 +12,10 @@
 
 #include <optional>
 
-#include "support/GuiTestSupport.h"
 #include "app/MainWindow.h"
 #include "playback/ResultsCommands.h"
 #include "search/ResultsTree.h"
+#include "support/GuiTestSupport.h"
 #include "support/RecordingProgram.h"
 
 namespace velmora::testing {
@@ -87,7 +87,7 @@ class ResultsMenuTest : public GuiTest {
   MenuSeen WithMenu(const std::function<void()>& open, const QString& choose = {}) {
     MenuSeen seen;
     auto connection = QObject::connect(
-        &window->Commands(), &ResultsCommands::MenuAboutToShow, [&seen, choose](QMenu* menu) {
+        &CommandsOf(*window), &ResultsCommands::MenuAboutToShow, [&seen, choose](QMenu* menu) {
           seen.name = menu->objectName();
           for (QAction* action : menu->actions()) {
             if (!action->isSeparator() && action->isEnabled()) seen.enabled << action->text();
@@ -153,7 +153,7 @@ std::string Playlist(std::initializer_list<SearchResult> results) {
   return text;
 }
 
-TEST_F(ResultsMenuTest, WhereTheClickLandsDecidesThePopupAndAnyRowHitIsSelected) {
+TEST_F(ResultsMenuTest, WhereTheClickLandsDecidesThePopupAndTheClickedRowIsSelected) {
   FillTree();
   const int indent = Tree().indentation();
   struct Case {
@@ -334,7 +334,7 @@ TEST_F(ResultsMenuTest, DownloadGivesTheHandlerACopyOfTheHitsRecord) {
   ReportProgress();
   RightClickLabel(hitA1, "Download");  // no handler yet: nothing happens
   std::vector<SearchResult> asked;
-  window->Commands().SetDownloadHandler([&](const SearchResult& r) { asked.push_back(r); });
+  CommandsOf(*window).SetDownloadHandler([&](const SearchResult& r) { asked.push_back(r); });
   RightClickLabel(hitA2, "Download");
   window->Session().DeleteItem(hitA2);
   ASSERT_EQ(asked.size(), 1u);

@@ -58,6 +58,9 @@ class ScriptedPrompts : public UserPrompts {
 // once it is shown. Call before the code that opens the dialog.
 void WhenModal(const std::function<void(QWidget*)>& action, const char* className = nullptr);
 
+// The main window's results commands: the tree's menu, double-click and keys.
+ResultsCommands& CommandsOf(const MainWindow& window);
+
 // Presses the dialog's button with the given object name.
 void ClickButton(QWidget* dialog, const char* objectName);
 
