@@ -51,6 +51,7 @@ MainWindow::MainWindow(QWidget* parent)
   hooks.editList = [this] { OnEditList(); };
   hooks.browse = [this] { OnBrowse(); };
   hooks.playerDir = [this] { return settings_.winampDir; };
+  hooks.exportDir = [this] { return StartDir(); };
   commands_ = new ResultsCommands(*ui_->resultsTree, *session_, std::move(hooks));
   commands_->SetDownloadHandler([this](const SearchResult& result) { OnDownload(*this, result); });
 

@@ -288,7 +288,8 @@ TEST_F(ResultsMenuTest, ExportFromTheMenuAndTheButtonWritesThePlaylistAndAsksToO
   ASSERT_EQ(prompts.saveRequests.size(), 1u);
   EXPECT_EQ(prompts.saveRequests[0].filter, "Playlist file (*.m3u)");
   EXPECT_EQ(prompts.saveRequests[0].defaultExtension, "m3u");
-  EXPECT_EQ(prompts.saveRequests[0].initialName, "*.m3u");
+  EXPECT_EQ(prompts.saveRequests[0].initialName, "") << "the name box starts empty";
+  EXPECT_EQ(prompts.saveRequests[0].initialDir.toStdString(), window->StartDir());
   EXPECT_EQ(ReadFile(first), Playlist({kHitA1, kHitA2, kHitC1}));
   const std::vector<Call> calls = opener->WaitForCalls(1);
   ASSERT_EQ(calls.size(), 1u);
@@ -316,6 +317,50 @@ TEST_F(ResultsMenuTest, AnExportThatCannotBeWrittenIsReportedWithoutThePrompt) {
   EXPECT_TRUE(prompts.messages[0].text.contains(QString::fromStdString(bad)));
   EXPECT_TRUE(prompts.messages[0].text.contains("No such file or directory"));
   EXPECT_EQ(prompts.playlistPrompts, 0);
+}
+
+// The dialog gives back names as typed: a wildcard is a name Qt would take literally, and a
+// name without an extension is given the playlist's own.
+TEST_F(ResultsMenuTest, AnExportNameWithAWildcardIsRefusedAndOneWithoutAnExtensionGetsM3u) {
+  FillTree();
+  ReportProgress();
+  struct Case {
+    std::string typed;
+    std::string written;  // empty: refused
+  };
+  const Case cases[] = {
+      {"*.m3u", ""},
+      {"play?list.m3u", ""},
+      {"*", ""},
+      {"results", "results.m3u"},
+      {"results.m3u", "results.m3u"},
+      {"results.txt", "results.txt"},
+      {"some.folder/songs", "some.folder/songs.m3u"},
+  };
+  ASSERT_EQ(mkdir(dir.File("some.folder").c_str(), 0755), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    prompts.messages.clear();
+    const int promptsBefore = prompts.playlistPrompts;
+    prompts.saveAnswers = {QString::fromStdString(dir.File(c.typed))};
+    Find<QPushButton>(window.get(), "exportButton")->click();
+    if (c.written.empty()) {
+      EXPECT_FALSE(FileExists(dir.File(c.typed))) << "nothing is written under a wildcard";
+      ASSERT_EQ(prompts.messages.size(), 1u);
+      EXPECT_EQ(prompts.messages[0].kind, MessageKind::Error);
+      EXPECT_TRUE(prompts.messages[0].text.contains(QString::fromStdString(dir.File(c.typed))));
+      EXPECT_TRUE(prompts.messages[0].text.contains("cannot hold \"*\" or \"?\""))
+          << prompts.messages[0].text.toStdString();
+      EXPECT_EQ(prompts.playlistPrompts, promptsBefore) << "no offer to open it";
+    } else {
+      EXPECT_TRUE(prompts.messages.empty());
+      EXPECT_EQ(ReadFile(dir.File(c.written)), Playlist({kHitA1, kHitA2, kHitC1}));
+      EXPECT_EQ(prompts.playlistPrompts, promptsBefore + 1);
+    }
+  }
+  EXPECT_FALSE(FileExists(dir.File("results.m3u.m3u")));
+  EXPECT_FALSE(FileExists(dir.File("results.txt.m3u")));
+  EXPECT_FALSE(FileExists(dir.File("results")));
 }
 
 TEST_F(ResultsMenuTest, DeleteRemovesAHitOrATermWithItsHitsAlsoBeforeAnySearch) {
