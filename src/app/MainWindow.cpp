@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
 #include "app/AboutDialog.h"
@@ -103,6 +104,15 @@ void MainWindow::ShowListPath() {
   ui_->listPathLabel->setText(PathToQString(session_->ListPath()));
 }
 
+std::string MainWindow::ListDialogDir() const {
+  const std::filesystem::path list(session_->ListPath());
+  std::filesystem::path folder = list.parent_path();
+  if (folder.empty()) return StartDir();
+  if (folder.is_relative()) folder = std::filesystem::path(StartDir()) / folder;
+  std::error_code error;
+  return std::filesystem::is_directory(folder, error) ? folder.string() : StartDir();
+}
+
 void MainWindow::DiscardResults() {
   ui_->exportButton->setEnabled(false);
   haveResults_ = false;
@@ -131,6 +141,7 @@ FileReadResult MainWindow::ReadListFile(const std::string& path) const {
 void MainWindow::OnBrowse() {
   FileDialogRequest request;
   request.filter = QStringLiteral("Text Files (*.txt)");
+  request.initialDir = PathToQString(ListDialogDir());
   std::optional<QString> chosen = Prompts().OpenFile(this, request);
   if (!chosen) return;
 
@@ -167,6 +178,7 @@ void MainWindow::OnEditList() {
     FileDialogRequest request;
     request.filter = QStringLiteral("Text file (*.txt)");
     request.defaultExtension = QStringLiteral("txt");
+    request.initialDir = PathToQString(ListDialogDir());
     if (std::optional<QString> chosen = Prompts().SaveFile(this, request)) {
       const std::string path = QStringToPath(*chosen);
       if (std::optional<std::string> error = ReplaceFileContents(path, session_->ListText())) {

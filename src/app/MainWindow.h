@@ -97,6 +97,8 @@ class MainWindow : public QWidget, private SearchProgress {
  private:
   void RegisterAnchors();
   void ShowListPath();
+  // Where the list's file dialogs open: the list's folder, else the start directory.
+  std::string ListDialogDir() const;
   void DiscardResults();
   void EnableSearchIfListNotEmpty();
   void ReportFileError(const QString& what, const std::string& path, const std::string& reason);

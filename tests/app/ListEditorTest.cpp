@@ -87,11 +87,23 @@ TEST_F(ListEditorTest, ApplyRebuildsTheTermsAndSavesTheTextExactly) {
   EXPECT_EQ(prompts.saveRequests[0].filter, "Text file (*.txt)");
   EXPECT_EQ(prompts.saveRequests[0].defaultExtension, "txt");
   EXPECT_EQ(prompts.saveRequests[0].initialName, "");
+  EXPECT_EQ(prompts.saveRequests[0].initialDir.toStdString(), window->StartDir());
 
   // The saved file, opened again, gives the same terms.
   prompts.openAnswers.push_back(QString::fromStdString(path));
   window->OnBrowse();
   EXPECT_EQ(TermCount(), 3);
+}
+
+TEST_F(ListEditorTest, SaveListOpensInTheListsFolder) {
+  std::filesystem::create_directory(dir.File("lists"));
+  WriteFile(dir.File("lists/open.txt"), "open\r\n");
+  prompts.openAnswers.push_back(QString::fromStdString(dir.File("lists/open.txt")));
+  window->OnBrowse();
+  prompts.saveAnswers.push_back(std::nullopt);
+  Edit([](QWidget* editor) { Type(editor, "edited", true); });
+  ASSERT_EQ(prompts.saveRequests.size(), 1u);
+  EXPECT_EQ(prompts.saveRequests[0].initialDir.toStdString(), dir.File("lists"));
 }
 
 TEST_F(ListEditorTest, ACancelledOrFailedSaveStillAppliesTheList) {

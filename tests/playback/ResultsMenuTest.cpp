@@ -395,6 +395,7 @@ TEST_F(ResultsMenuTest, TheListPopupRunsEditListAndBrowse) {
   RightClick({20, Tree().viewport()->height() - 4}, "Browse...");
   EXPECT_EQ(prompts.openRequests.size(), 1u);
   EXPECT_EQ(prompts.openRequests[0].filter, "Text Files (*.txt)");
+  EXPECT_EQ(prompts.openRequests[0].initialDir.toStdString(), window->StartDir());
   EXPECT_EQ(TermLabels(), (std::vector<std::string>{"Term A", "Term B", "Term C"}))
       << "both cancelled";
 }

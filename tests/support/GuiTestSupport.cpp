@@ -49,8 +49,9 @@ std::optional<QString> ScriptedPrompts::SaveFile(QWidget*, const FileDialogReque
 }
 
 std::optional<QString> ScriptedPrompts::PickFolder(QWidget*, const QString& prompt,
-                                                   const QString&) {
+                                                   const QString& startDir) {
   folderPrompts.push_back(prompt);
+  folderStartDirs.push_back(startDir);
   return NextAnswer(folderAnswers);
 }
 

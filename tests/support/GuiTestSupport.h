@@ -38,6 +38,7 @@ class ScriptedPrompts : public UserPrompts {
   std::vector<FileDialogRequest> openRequests;
   std::vector<FileDialogRequest> saveRequests;
   std::vector<QString> folderPrompts;
+  std::vector<QString> folderStartDirs;  // where each folder picker opened
   std::vector<Message> messages;
   std::deque<bool> playlistPromptAnswers;  // an empty queue answers "Cancel"
   int playlistPrompts = 0;
