@@ -22,6 +22,7 @@
 #include "resources/Resources.h"
 #include "resources/Strings.h"
 #include "search/ResultsTree.h"
+#include "ui/ChosenPath.h"
 #include "ui/TextBridge.h"
 #include "ui/UserPrompts.h"
 #include "ui_MainWindow.h"
@@ -145,7 +146,7 @@ void MainWindow::OnBrowse() {
   std::optional<QString> chosen = Prompts().OpenFile(this, request);
   if (!chosen) return;
 
-  OpenListFile(QStringToPath(*chosen));
+  OpenListFile(ChosenPathToBytes(*chosen));
 }
 
 bool MainWindow::OpenListFile(const std::string& path) {

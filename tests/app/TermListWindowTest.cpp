@@ -154,6 +154,18 @@ TEST_F(TermListTest, ANameTypedIntoTheRealDialogIsTheStartDirectorysFile) {
   EXPECT_EQ(TermLabels(), std::vector<std::string>{"typed term"});
 }
 
+// Qt's dialogs give back such a name with U+FFFD for the bytes UTF-8 cannot read.
+TEST_F(TermListTest, AListWhoseNameIsNotUtf8OpensThroughTheDialogsAnswer) {
+  const std::string path = dir.File("Caf\xE9.txt");
+  WriteFile(path, "latin\r\n");
+  prompts.openAnswers.push_back(
+      QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())));
+  window->OnBrowse();
+  EXPECT_TRUE(prompts.messages.empty());
+  EXPECT_EQ(TermLabels(), std::vector<std::string>{"latin"});
+  EXPECT_EQ(window->Session().ListPath(), path);
+}
+
 TEST_F(TermListTest, CancellingTheDialogChangesNothing) {
   Browse("keep\r\n");
   prompts.openAnswers.push_back(std::nullopt);
