@@ -7,12 +7,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <vector>
 
 #include "app/AboutDialog.h"
-#include "app/AppState.h"
 #include "app/ListEditorDialog.h"
 #include "app/ProcessEnd.h"
+#include "app/TransfersShutdown.h"
 #include "config/ConfigFile.h"
 #include "config/OptionsDialog.h"
 #include "config/WelcomeDialog.h"
@@ -23,6 +24,7 @@
 #include "resources/Strings.h"
 #include "search/ResultsTree.h"
 #include "search/TermListFile.h"
+#include "ui/ChosenPath.h"
 #include "ui/TextBridge.h"
 #include "ui/UserPrompts.h"
 #include "ui_MainWindow.h"
@@ -53,6 +55,7 @@ MainWindow::MainWindow(QWidget* parent)
   hooks.editList = [this] { OnEditList(); };
   hooks.browse = [this] { OnBrowse(); };
   hooks.playerDir = [this] { return settings_.winampDir; };
+  hooks.exportDir = [this] { return StartDir(); };
   commands_ = new ResultsCommands(*ui_->resultsTree, *session_, std::move(hooks));
   commands_->SetDownloadHandler([this](const SearchResult& result) { OnDownload(*this, result); });
 
@@ -100,12 +103,17 @@ ResultsTree& MainWindow::Tree() const {
   return *ui_->resultsTree;
 }
 
-ResultsCommands& MainWindow::Commands() const {
-  return *commands_;
-}
-
 void MainWindow::ShowListPath() {
   ui_->listPathLabel->setText(PathToQString(session_->ListPath()));
+}
+
+std::string MainWindow::ListDialogDir() const {
+  const std::filesystem::path list(session_->ListPath());
+  std::filesystem::path folder = list.parent_path();
+  if (folder.empty()) return StartDir();
+  if (folder.is_relative()) folder = std::filesystem::path(StartDir()) / folder;
+  std::error_code error;
+  return std::filesystem::is_directory(folder, error) ? folder.string() : StartDir();
 }
 
 void MainWindow::DiscardResults() {
@@ -132,10 +140,11 @@ void MainWindow::RebuildTermItems(std::string_view text) {
 void MainWindow::OnBrowse() {
   FileDialogRequest request;
   request.filter = QStringLiteral("Text Files (*.txt)");
+  request.initialDir = PathToQString(ListDialogDir());
   std::optional<QString> chosen = Prompts().OpenFile(this, request);
   if (!chosen) return;
 
-  OpenListFile(QStringToPath(*chosen));
+  OpenListFile(ChosenPathToBytes(*chosen));
 }
 
 bool MainWindow::OpenListFile(const std::string& path) {
@@ -166,6 +175,7 @@ void MainWindow::OnEditList() {
     FileDialogRequest request;
     request.filter = QStringLiteral("Text file (*.txt)");
     request.defaultExtension = QStringLiteral("txt");
+    request.initialDir = PathToQString(ListDialogDir());
     if (std::optional<QString> chosen = Prompts().SaveFile(this, request)) {
       const std::string path = QStringToPath(*chosen);
       if (std::optional<std::string> error = ReplaceFileContents(path, session_->ListText())) {

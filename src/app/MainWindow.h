@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/AppState.h"
+#include "app/TransfersShutdown.h"
 #include "config/FileIo.h"
 #include "search/SearchSession.h"
 #include "ui/AnchorLayout.h"
@@ -49,11 +49,8 @@ class MainWindow : public QWidget, private SearchProgress {
   ResultsTree& Tree() const;
   SearchSession& Session() const { return *session_; }
   ResultStore& Results() const { return session_->Store(); }
-  // The tree's menu and commands; "Download" is connected through it.
-  ResultsCommands& Commands() const;
-  const std::string& ListPath() const { return session_->ListPath(); }
+  // The directory Velmora started in: config.ini's, and where dialogs open without a list.
   const std::string& StartDir() const { return startDir_; }
-  bool HaveResults() const { return haveResults_; }
 
   // Deletes every item and inserts one term item per non-empty line of text.
   void RebuildTermItems(std::string_view text);
@@ -72,7 +69,6 @@ class MainWindow : public QWidget, private SearchProgress {
   // it first. Either may be null.
   void SetTransfersWindow(QWidget* window, TransfersShutdown* shutdown);
   QWidget* TransfersWindow() const { return transfersWnd_.data(); }
-  TransfersShutdown* TransfersClose() const { return transfersShutdown_; }
   // A transfers window going away withdraws its close request.
   void ForgetTransfersShutdown(const TransfersShutdown* shutdown);
   // The control record of a transfers window that closed and stopped its downloads: the
@@ -82,8 +78,6 @@ class MainWindow : public QWidget, private SearchProgress {
 
   // Whether workers of the current run are still going.
   bool SearchRunning() const { return session_->Running(); }
-  int SearchWorkersStarted() const { return session_->WorkersStarted(); }
-  // The page requests of the current run so far (none before a run).
 
  signals:
   // Every worker of the current run has reported its end.
@@ -108,6 +102,8 @@ class MainWindow : public QWidget, private SearchProgress {
  private:
   void RegisterAnchors();
   void ShowListPath();
+  // Where the list's file dialogs open: the list's folder, else the start directory.
+  std::string ListDialogDir() const;
   void DiscardResults();
   void EnableSearchIfListNotEmpty();
   void ReportFileError(const QString& what, const std::string& path, const std::string& reason);

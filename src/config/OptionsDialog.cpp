@@ -1,11 +1,14 @@
 #include "config/OptionsDialog.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 
+#include <filesystem>
 #include <limits>
 
 #include "engines/Engines.h"
+#include "playback/PlayerDir.h"
 #include "resources/Resources.h"
 #include "resources/Strings.h"
 #include "ui/TextBridge.h"
@@ -25,9 +28,21 @@ std::optional<int> ParseIntegerField(const QString& text) {
   return static_cast<int>(value);
 }
 
-bool BrowseForFolder(QWidget* owner, std::string& dir) {
-  std::optional<QString> picked =
-      Prompts().PickFolder(owner, QString::fromUtf8(strings::kFolderPrompt), PathToQString(dir));
+namespace {
+
+// A picker started on a folder that is not there would show the file system's root.
+QString PickerStartDir(const std::string& folder) {
+  std::error_code error;
+  if (folder.empty() || !std::filesystem::is_directory(folder, error)) return QDir::homePath();
+  const std::filesystem::path absolute = std::filesystem::absolute(folder, error);
+  return PathToQString(error ? folder : absolute.string());
+}
+
+}  // namespace
+
+bool BrowseForFolder(QWidget* owner, const std::string& startDir, std::string& dir) {
+  std::optional<QString> picked = Prompts().PickFolder(
+      owner, QString::fromUtf8(strings::kFolderPrompt), PickerStartDir(startDir));
   if (!picked || picked->isEmpty()) return false;
   // config.ini keeps one setting per line, so a name with a line break could not be read back.
   if (picked->contains(QLatin1Char('\n')) || picked->contains(QLatin1Char('\r'))) {
@@ -118,18 +133,19 @@ void OptionsDialog::accept() {
 
 // The controls go into the copy first (a field without an integer is reported, and the
 // command goes on), and the whole copy is shown again afterwards, the picked folder with it.
-void OptionsDialog::BrowseInto(std::string& dir) {
+void OptionsDialog::BrowseInto(std::string& dir, const std::string& startDir) {
   TakeValues();
-  BrowseForFolder(this, dir);
+  BrowseForFolder(this, startDir, dir);
   ShowValues();
 }
 
 void OptionsDialog::OnBrowseWinampDir() {
-  BrowseInto(values_.winampDir);
+  // The picker shows the folder the player is started from, not the setting's Windows form.
+  BrowseInto(values_.winampDir, ResolvePlayerDir(values_.winampDir));
 }
 
 void OptionsDialog::OnBrowseDownloadDir() {
-  BrowseInto(values_.downloadDir);
+  BrowseInto(values_.downloadDir, values_.downloadDir);
 }
 
 }  // namespace velmora

@@ -42,14 +42,15 @@ class OptionsDialog : public QDialog {
   void ShowValues();
   bool TakeValues();
   bool TakeInteger(QLineEdit* field, int& value);
-  void BrowseInto(std::string& dir);
+  void BrowseInto(std::string& dir, const std::string& startDir);
 
   std::unique_ptr<Ui::OptionsDialog> ui_;
   std::array<QCheckBox*, kEngineCount> engineChecks_{};  // in engine index order
   SettingsValues values_;
 };
 
-// Opens the folder picker on dir; true when dir was replaced by the picked folder.
-bool BrowseForFolder(QWidget* owner, std::string& dir);
+// Opens the folder picker in startDir, or in the home folder when startDir is no folder;
+// true when dir was replaced by the picked folder.
+bool BrowseForFolder(QWidget* owner, const std::string& startDir, std::string& dir);
 
 }  // namespace velmora

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "app/AppState.h"
+#include "app/TransfersShutdown.h"
 #include "downloads/DownloadWorker.h"
 #include "downloads/TransferItem.h"
 #include "ui/AnchorLayout.h"

@@ -18,6 +18,22 @@
 #include "ui/UserPrompts.h"
 
 namespace velmora {
+namespace {
+
+// Qt's dialog takes a typed "*" or "?" as part of the name, not as a pattern.
+bool HoldsWildcard(const QString& fileName) {
+  return fileName.contains(QLatin1Char('*')) || fileName.contains(QLatin1Char('?'));
+}
+
+// The chosen path, with ".m3u" added when its name has no extension: the prompts give names
+// back as typed.
+QString WithPlaylistExtension(const QString& path) {
+  const QString fileName = path.section(QLatin1Char('/'), -1);
+  if (fileName.lastIndexOf(QLatin1Char('.')) > 0) return path;
+  return path + QStringLiteral(".m3u");
+}
+
+}  // namespace
 
 ResultsCommands::ResultsCommands(ResultsTree& tree, SearchSession& session, WindowHooks hooks)
     : QObject(&tree), tree_(tree), session_(session), hooks_(std::move(hooks)) {
@@ -70,10 +86,10 @@ bool ResultsCommands::HandleKey(QKeyEvent* key) {
 }
 
 void ResultsCommands::OnRclickResultsTree(const QPoint& viewportPoint, const QPoint& screenPoint) {
-  const TreeHit hit = tree_.HitTest(viewportPoint);
-  if (hit.item != kNoItem) tree_.Select(hit.item);
-  if (hit.item != kNoItem && hit.onLabel) {
-    ShowItemMenu(session_.Store().GetRecord(hit.item).has_value(), screenPoint);
+  const ItemUnderPoint under = tree_.ItemAndLabelAt(viewportPoint);
+  if (under.item != kNoItem) tree_.Select(under.item);
+  if (under.item != kNoItem && under.pointOnLabel) {
+    ShowItemMenu(session_.Store().GetRecord(under.item).has_value(), screenPoint);
   } else {
     ShowListMenu(screenPoint);
   }
@@ -207,11 +223,16 @@ void ResultsCommands::ExportAllResults() {
   FileDialogRequest request;
   request.filter = QStringLiteral("Playlist file (*.m3u)");
   request.defaultExtension = QStringLiteral("m3u");
-  request.initialName = QStringLiteral("*.m3u");
+  if (hooks_.exportDir) request.initialDir = PathToQString(hooks_.exportDir());
   std::optional<QString> chosen = Prompts().SaveFile(hooks_.owner, request);
   if (!chosen) return;
 
-  const std::string path = QStringToPath(*chosen);
+  if (HoldsWildcard(chosen->section(QLatin1Char('/'), -1))) {
+    const QString reason = tr("a playlist's name cannot hold \"*\" or \"?\"");
+    ReportPlaylistFailure({QStringToPath(*chosen), ToBytes(reason)}, false);
+    return;
+  }
+  const std::string path = QStringToPath(WithPlaylistExtension(*chosen));
   if (std::optional<std::string> error = WritePlaylist(path, AllResults(session_.Store()))) {
     ReportPlaylistFailure({path, *error}, false);
     return;

@@ -32,6 +32,7 @@ class ResultsCommands : public QObject {
     std::function<void()> editList;          // the "Edit list" button's command
     std::function<void()> browse;            // the "Browse..." button's command
     std::function<std::string()> playerDir;  // the player directory setting as it is now
+    std::function<std::string()> exportDir;  // where the export dialog opens
   };
 
   ResultsCommands(ResultsTree& tree, SearchSession& session, WindowHooks hooks);

@@ -67,11 +67,11 @@ QRect ResultsTree::LabelRect(TreeItem item) const {
   return QRect(cell.left(), cell.top(), std::min(width, cell.width()), cell.height());
 }
 
-TreeHit ResultsTree::HitTest(const QPoint& viewportPoint) const {
-  TreeHit hit;
-  hit.item = ItemAt(viewportPoint);
-  hit.onLabel = hit.item != kNoItem && LabelRect(hit.item).contains(viewportPoint);
-  return hit;
+ItemUnderPoint ResultsTree::ItemAndLabelAt(const QPoint& viewportPoint) const {
+  ItemUnderPoint under;
+  under.item = ItemAt(viewportPoint);
+  under.pointOnLabel = under.item != kNoItem && LabelRect(under.item).contains(viewportPoint);
+  return under;
 }
 
 }  // namespace velmora

@@ -8,12 +8,12 @@
 
 namespace velmora {
 
-// What a point of the tree's viewport hits: the item of the row (kNoItem off every row), and
-// whether it lies on the item's label rather than on its indentation, its expand arrow or
-// the empty part of the row right of the label.
-struct TreeHit {
+// The item under a point of the tree's viewport: the item of the row (kNoItem off every
+// row), and whether the point lies on the item's label rather than on its indentation, its
+// expand arrow or the empty part of the row right of the label.
+struct ItemUnderPoint {
   TreeItem item = kNoItem;
-  bool onLabel = false;
+  bool pointOnLabel = false;
 };
 
 // The main window's results tree: a view of a results store (terms at the root, hits under
@@ -38,7 +38,8 @@ class ResultsTree : public QTreeView {
   void Select(TreeItem item);
   // The item under a point of the viewport, or kNoItem.
   TreeItem ItemAt(const QPoint& viewportPoint) const;
-  TreeHit HitTest(const QPoint& viewportPoint) const;
+  // The item under a point of the viewport, and whether the point is on its label.
+  ItemUnderPoint ItemAndLabelAt(const QPoint& viewportPoint) const;
   // The rectangle of an item's label in viewport coordinates; empty for no item.
   QRect LabelRect(TreeItem item) const;
   // Scrolls the current item into view.

@@ -17,9 +17,15 @@ std::optional<QString> DialogPrompts::SaveFile(QWidget* owner, const FileDialogR
 
 std::optional<QString> DialogPrompts::PickFolder(QWidget* owner, const QString& prompt,
                                                  const QString& startDir) {
-  QString dir = QFileDialog::getExistingDirectory(owner, prompt, startDir);
-  if (dir.isEmpty()) return std::nullopt;
-  return dir;
+  QFileDialog dialog(owner, prompt, startDir);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  // The prompt asks the user to press 'OK'; Qt's own label would be "Choose".
+  dialog.setLabelText(QFileDialog::Accept, QStringLiteral("OK"));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    return std::nullopt;
+  }
+  return dialog.selectedFiles().constFirst();
 }
 
 void DialogPrompts::Message(QWidget* owner, MessageKind kind, const QString& title,

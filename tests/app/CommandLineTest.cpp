@@ -5,8 +5,8 @@
 
 #include <unistd.h>
 
-#include "app/AppState.h"
 #include "app/Application.h"
+#include "app/TransfersShutdown.h"
 #include "support/GuiTestSupport.h"
 
 namespace velmora::testing {
@@ -18,7 +18,8 @@ TEST_F(CommandLineTest, AListNamedOnTheCommandLineOpensAsBrowseWouldOpenIt) {
   OpenMainWindow();
   WriteFile(dir.File("list.txt"), "Caf\xE9\r\nsecond\r\n");
   OpenStartupList(*window, "list.txt");
-  EXPECT_EQ(window->ListPath(), dir.File("list.txt")) << "relative to the start directory";
+  EXPECT_EQ(window->Session().ListPath(), dir.File("list.txt"))
+      << "relative to the start directory";
   EXPECT_EQ(Find<QLabel>(window.get(), "listPathLabel")->text().toStdString(),
             dir.File("list.txt"));
   EXPECT_EQ(TermLabels(), (std::vector<std::string>{"Caf\xE9", "second"}));

@@ -9,11 +9,11 @@
 
 #include <filesystem>
 
-#include "support/GuiTestSupport.h"
-#include "app/AppState.h"
 #include "app/ListEditorDialog.h"
 #include "app/MainWindow.h"
+#include "app/TransfersShutdown.h"
 #include "search/ResultsTree.h"
+#include "support/GuiTestSupport.h"
 #include "support/PermissionBits.h"
 
 namespace velmora::testing {
@@ -80,18 +80,30 @@ TEST_F(ListEditorTest, ApplyRebuildsTheTermsAndSavesTheTextExactly) {
   EXPECT_EQ(window->Session().ListText(), "one\r\ntwo\r\n\r\nthree");
   EXPECT_EQ(TermCount(), 3);
   EXPECT_EQ(ReadFile(path), "one\r\ntwo\r\n\r\nthree") << "no line end is added";
-  EXPECT_EQ(window->ListPath(), path);
+  EXPECT_EQ(window->Session().ListPath(), path);
   EXPECT_EQ(Find<QLabel>(window.get(), "listPathLabel")->text().toStdString(), path);
   EXPECT_TRUE(Enabled("searchButton"));
   ASSERT_EQ(prompts.saveRequests.size(), 1u);
   EXPECT_EQ(prompts.saveRequests[0].filter, "Text file (*.txt)");
   EXPECT_EQ(prompts.saveRequests[0].defaultExtension, "txt");
   EXPECT_EQ(prompts.saveRequests[0].initialName, "");
+  EXPECT_EQ(prompts.saveRequests[0].initialDir.toStdString(), window->StartDir());
 
   // The saved file, opened again, gives the same terms.
   prompts.openAnswers.push_back(QString::fromStdString(path));
   window->OnBrowse();
   EXPECT_EQ(TermCount(), 3);
+}
+
+TEST_F(ListEditorTest, SaveListOpensInTheListsFolder) {
+  std::filesystem::create_directory(dir.File("lists"));
+  WriteFile(dir.File("lists/open.txt"), "open\r\n");
+  prompts.openAnswers.push_back(QString::fromStdString(dir.File("lists/open.txt")));
+  window->OnBrowse();
+  prompts.saveAnswers.push_back(std::nullopt);
+  Edit([](QWidget* editor) { Type(editor, "edited", true); });
+  ASSERT_EQ(prompts.saveRequests.size(), 1u);
+  EXPECT_EQ(prompts.saveRequests[0].initialDir.toStdString(), dir.File("lists"));
 }
 
 TEST_F(ListEditorTest, ACancelledOrFailedSaveStillAppliesTheList) {
@@ -100,14 +112,14 @@ TEST_F(ListEditorTest, ACancelledOrFailedSaveStillAppliesTheList) {
   Edit([](QWidget* editor) { Type(editor, "new", true); });
   EXPECT_EQ(window->Session().ListText(), "new");
   EXPECT_EQ(TermCount(), 1);
-  EXPECT_EQ(window->ListPath(), "");
+  EXPECT_EQ(window->Session().ListPath(), "");
   EXPECT_TRUE(prompts.messages.empty());
 
   const std::string unwritable = dir.File("missing-folder/list.txt");
   prompts.saveAnswers.push_back(QString::fromStdString(unwritable));
   Edit([](QWidget* editor) { Type(editor, "newer", true); });
   EXPECT_EQ(window->Session().ListText(), "newer");
-  EXPECT_EQ(window->ListPath(), "") << "the label keeps its path";
+  EXPECT_EQ(window->Session().ListPath(), "") << "the label keeps its path";
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_TRUE(prompts.messages[0].text.contains(QString::fromStdString(unwritable)));
   EXPECT_TRUE(prompts.messages[0].text.contains("No such file or directory"));
@@ -152,7 +164,7 @@ TEST_F(ListEditorTest, AReadOnlyListSurvivesSaveListWithTheReason) {
   EXPECT_TRUE(prompts.messages[0].text.contains(QString::fromStdString(readOnly)));
   EXPECT_TRUE(prompts.messages[0].text.contains("Permission denied"))
       << prompts.messages[0].text.toStdString();
-  EXPECT_EQ(window->ListPath(), shownPath);
+  EXPECT_EQ(window->Session().ListPath(), shownPath);
   EXPECT_EQ(Find<QLabel>(window.get(), "listPathLabel")->text().toStdString(), shownPath);
   EXPECT_EQ(window->Session().ListText(), "replacement") << "the list is applied all the same";
 }
@@ -165,7 +177,7 @@ TEST_F(ListEditorTest, SavingThroughASymbolicLinkKeepsTheLink) {
   Edit([](QWidget* editor) { Type(editor, "new\nlist", true); });
   EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.txt")));
   EXPECT_EQ(ReadFile(dir.File("lists/real.txt")), "new\r\nlist");
-  EXPECT_EQ(window->ListPath(), dir.File("link.txt"));
+  EXPECT_EQ(window->Session().ListPath(), dir.File("link.txt"));
 }
 
 // The edit box cannot show line ends, code pages or some characters as the list holds them;

@@ -8,8 +8,8 @@
 
 #include <map>
 
-#include "app/AppState.h"
 #include "app/MainWindow.h"
+#include "app/TransfersShutdown.h"
 #include "search/ResultsTree.h"
 #include "support/GuiTestSupport.h"
 
@@ -64,7 +64,6 @@ TEST_F(MainWindowTest, StartsWithEveryControlInItsInitialState) {
   EXPECT_EQ(progress->maximum(), 100);
   EXPECT_EQ(progress->value(), 0);
   EXPECT_EQ(window->Results().CountItems(), 0);
-  EXPECT_FALSE(window->HaveResults());
   EXPECT_FALSE(window->windowIcon().isNull());
 }
 
@@ -223,14 +222,12 @@ TEST_F(MainWindowTest, SearchStaysDisabledAfterARunUntilTheTermsAreRebuilt) {
 
   window->OnSearchStep(false);  // a term's closing step enables export, with no hit found
   EXPECT_TRUE(Enabled("exportButton"));
-  EXPECT_TRUE(window->HaveResults());
   EXPECT_FALSE(Enabled("searchButton"));
   EXPECT_TRUE(Enabled("exportButton"));
 
   BrowseTo("other\r\n");
   EXPECT_TRUE(Enabled("searchButton"));
   EXPECT_FALSE(Enabled("exportButton"));
-  EXPECT_FALSE(window->HaveResults());
 }
 
 TEST_F(MainWindowTest, SearchSetsTheProgressRangeToTermsTimesEngines) {

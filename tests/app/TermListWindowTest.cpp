@@ -1,12 +1,17 @@
 // Opening a term list with "Browse...": the tree's term items, the label, and bad files.
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QTest>
 
-#include "support/GuiTestSupport.h"
-#include "app/AppState.h"
+#include <filesystem>
+
 #include "app/MainWindow.h"
+#include "app/TransfersShutdown.h"
 #include "search/ResultsTree.h"
+#include "support/GuiTestSupport.h"
+#include "ui/DialogPrompts.h"
 
 namespace velmora::testing {
 namespace {
@@ -52,7 +57,7 @@ TEST_F(TermListTest, EveryNonEmptyLineBecomesATermInFileOrder) {
     const std::string path = Browse(c.file);
     EXPECT_EQ(TermLabels(), c.terms);
     EXPECT_EQ(window->Session().ListText(), c.file) << "the list text is kept exactly as read";
-    EXPECT_EQ(window->ListPath(), path);
+    EXPECT_EQ(window->Session().ListPath(), path);
     EXPECT_EQ(Find<QLabel>(window.get(), "listPathLabel")->text().toStdString(), path);
     EXPECT_TRUE(SearchEnabled());
   }
@@ -88,8 +93,77 @@ TEST_F(TermListTest, OpeningAListRemovesEveryHitAndResetsTheProgressBar) {
   EXPECT_EQ(tree.CountItems(), 2);
   EXPECT_EQ(tree.RecordCount(), 0);
   EXPECT_EQ(progress->value(), 0);
-  EXPECT_FALSE(window->HaveResults());
   EXPECT_FALSE(Find<QPushButton>(window.get(), "exportButton")->isEnabled());
+}
+
+// Without a list the dialog opens in the start directory, afterwards in the list's folder;
+// a list whose folder is gone sends it back to the start directory.
+TEST_F(TermListTest, TheDialogOpensInTheListsFolderElseInTheStartDirectory) {
+  ASSERT_TRUE(std::filesystem::create_directory(dir.File("lists")));
+  prompts.openAnswers = {std::nullopt};
+  window->OnBrowse();
+  Browse("a\r\n", "lists/first.txt");
+  prompts.openAnswers = {std::nullopt};
+  window->OnBrowse();
+  std::filesystem::rename(dir.File("lists"), dir.File("moved"));
+  prompts.openAnswers = {std::nullopt};
+  window->OnBrowse();
+
+  ASSERT_EQ(prompts.openRequests.size(), 4u);
+  EXPECT_EQ(prompts.openRequests[0].initialDir.toStdString(), dir.path());
+  EXPECT_EQ(prompts.openRequests[0].initialDir.toStdString(), window->StartDir());
+  EXPECT_EQ(prompts.openRequests[1].initialDir.toStdString(), dir.path());
+  EXPECT_EQ(prompts.openRequests[2].initialDir.toStdString(), dir.File("lists"));
+  EXPECT_EQ(prompts.openRequests[3].initialDir.toStdString(), dir.path());
+}
+
+// The real file dialogs; message boxes are still recorded.
+class RealFileDialogs : public ScriptedPrompts {
+ public:
+  std::optional<QString> OpenFile(QWidget* owner, const FileDialogRequest& request) override {
+    return real_.OpenFile(owner, request);
+  }
+  std::optional<QString> PickFolder(QWidget* owner, const QString& prompt,
+                                    const QString& startDir) override {
+    return real_.PickFolder(owner, prompt, startDir);
+  }
+
+ private:
+  DialogPrompts real_;
+};
+
+// The user's way: the real dialog, a name typed into it. Another dialog that visited another
+// folder first must not decide where the name is looked for.
+TEST_F(TermListTest, ANameTypedIntoTheRealDialogIsTheStartDirectorysFile) {
+  WriteFile(dir.File("typed.txt"), "typed term\r\n");
+  RealFileDialogs dialogs;
+  SetPrompts(&dialogs);
+  WhenModal([](QWidget* picker) { static_cast<QDialog*>(picker)->accept(); }, "QFileDialog");
+  Prompts().PickFolder(window.get(), "elsewhere", "/");
+  WhenModal(
+      [](QWidget* dialog) {
+        auto* name = Find<QLineEdit>(dialog, "fileNameEdit");
+        QTest::keyClicks(name, "typed.txt");
+        QTest::keyClick(name, Qt::Key_Return);
+      },
+      "QFileDialog");
+  window->OnBrowse();
+  SetPrompts(&prompts);
+  EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front().text.toStdString();
+  EXPECT_EQ(window->Session().ListPath(), dir.File("typed.txt"));
+  EXPECT_EQ(TermLabels(), std::vector<std::string>{"typed term"});
+}
+
+// Qt's dialogs give back such a name with U+FFFD for the bytes UTF-8 cannot read.
+TEST_F(TermListTest, AListWhoseNameIsNotUtf8OpensThroughTheDialogsAnswer) {
+  const std::string path = dir.File("Caf\xE9.txt");
+  WriteFile(path, "latin\r\n");
+  prompts.openAnswers.push_back(
+      QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())));
+  window->OnBrowse();
+  EXPECT_TRUE(prompts.messages.empty());
+  EXPECT_EQ(TermLabels(), std::vector<std::string>{"latin"});
+  EXPECT_EQ(window->Session().ListPath(), path);
 }
 
 TEST_F(TermListTest, CancellingTheDialogChangesNothing) {
@@ -113,7 +187,7 @@ TEST_F(TermListTest, AFileThatCannotBeReadIsReportedAndTheListStays) {
   EXPECT_TRUE(text.contains("No such file or directory")) << text.toStdString();
   EXPECT_EQ(window->Session().ListText(), "keep\r\n");
   EXPECT_EQ(TermLabels(), std::vector<std::string>{"keep"});
-  EXPECT_EQ(window->ListPath(), missing) << "the label shows the chosen path";
+  EXPECT_EQ(window->Session().ListPath(), missing) << "the label shows the chosen path";
 
   // A directory opens but cannot be read.
   prompts.openAnswers.push_back(QString::fromStdString(dir.path()));

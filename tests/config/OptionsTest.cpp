@@ -1,17 +1,19 @@
 // The Options dialog: showing and applying the settings, the number check, the folder
 // pickers, and writing config.ini.
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
+#include <cstdlib>
 #include <filesystem>
 
-#include "support/GuiTestSupport.h"
-#include "app/AppState.h"
 #include "app/MainWindow.h"
+#include "app/TransfersShutdown.h"
 #include "config/ConfigFile.h"
 #include "search/ResultsTree.h"
+#include "support/GuiTestSupport.h"
 
 namespace velmora::testing {
 namespace {
@@ -99,7 +101,6 @@ TEST_F(OptionsTest, ApplyStoresWritesAndRebuildsTheTerms) {
   EXPECT_EQ(ReadFile(ConfigPath()), FormatConfigText(expected));
   EXPECT_EQ(window->Results().CountItems(), 2);
   EXPECT_EQ(window->Results().RecordCount(), 0);
-  EXPECT_FALSE(window->HaveResults());
   EXPECT_FALSE(Find<QPushButton>(window.get(), "exportButton")->isEnabled());
   EXPECT_TRUE(Find<QPushButton>(window.get(), "searchButton")->isEnabled());
 }
@@ -223,6 +224,49 @@ TEST_F(OptionsTest, BrowseTakesTheFieldsFirstAndShowsTheWholeCopyAgain) {
   EXPECT_EQ(searchesShown, QString::number(initial.maxSearches));
   EXPECT_EQ(maxAfterSecond, "700");
   EXPECT_EQ(window->CurrentSettings(), initial) << "only Apply stores the copy";
+}
+
+// A picker opens where its setting points when that folder is there, else in the home folder;
+// the player's setting is read as the player launcher reads it (a drive in the Wine prefix).
+TEST_F(OptionsTest, EachFolderPickerOpensInItsFolderElseInTheHomeFolder) {
+  const std::string player = dir.File("wine/dosdevices/c:/Program Files/Winamp");
+  std::filesystem::create_directories(player);
+  std::filesystem::create_directory(dir.File("downloads"));
+  const char* previousPrefix = std::getenv("WINEPREFIX");
+  const std::string keptPrefix = previousPrefix ? previousPrefix : "";
+  setenv("WINEPREFIX", dir.File("wine").c_str(), 1);
+  const std::string home = QDir::homePath().toStdString();
+  struct Case {
+    const char* button;
+    std::string winampDir;
+    std::string downloadDir;
+    std::string opensIn;
+  };
+  const Case cases[] = {
+      {"winampBrowseButton", "C:\\Program Files\\Winamp", "", player},
+      {"winampBrowseButton", "C:\\Program Files\\Other", "", home},
+      {"winampBrowseButton", dir.File("downloads"), "", dir.File("downloads")},
+      {"winampBrowseButton", "", "", home},
+      {"downloadBrowseButton", "", dir.File("downloads"), dir.File("downloads")},
+      {"downloadBrowseButton", "", "/home/user/Music/none such", home},
+      {"downloadBrowseButton", "", "", home},
+  };
+  for (const Case& c : cases) {
+    SettingsValues values = initial;
+    values.winampDir = c.winampDir;
+    values.downloadDir = c.downloadDir;
+    window->UseSettings(values);
+    WithOptions([&](QWidget* dialog) { ClickButton(dialog, c.button); }, "cancelButton");
+    ASSERT_FALSE(prompts.folderStartDirs.empty());
+    EXPECT_EQ(prompts.folderStartDirs.back().toStdString(), c.opensIn)
+        << c.button << " " << c.winampDir << c.downloadDir;
+  }
+  if (previousPrefix) {
+    setenv("WINEPREFIX", keptPrefix.c_str(), 1);
+  } else {
+    unsetenv("WINEPREFIX");
+  }
+  EXPECT_EQ(prompts.folderStartDirs.size(), std::size(cases));
 }
 
 TEST_F(OptionsTest, AFolderWithALineBreakInItsNameIsRefused) {

@@ -9,8 +9,8 @@
 #include "CatalogueServer.h"
 #include "Mp3Stream.h"
 #include "TransfersTestSupport.h"
-#include "app/AppState.h"
 #include "app/ProcessEnd.h"
+#include "app/TransfersShutdown.h"
 #include "downloads/DownloadCommand.h"
 #include "downloads/DownloadWorker.h"
 #include "playback/ResultsCommands.h"
@@ -92,7 +92,6 @@ TEST_F(DownloadCommandTest, DownloadsShareTheOpenWindowAndAFreshOneFollowsAClose
   EXPECT_TRUE(first->isVisible());
   EXPECT_TRUE(first->parent() == nullptr) << "a top-level window of its own";
   EXPECT_EQ(first->minimumSize(), QSize(400, 150));
-  EXPECT_EQ(window->TransfersClose(), first);
 
   Choose("typed name.mp3");
   Download("Night/Day Shift", "/files/b.mp3");
@@ -183,7 +182,7 @@ class DownloadFromMenuTest : public DownloadCommandTest {
     ResultsTree& tree = window->Tree();
     bool chosen = false;
     auto connection =
-        QObject::connect(&window->Commands(), &ResultsCommands::MenuAboutToShow, [&](QMenu* menu) {
+        QObject::connect(&CommandsOf(*window), &ResultsCommands::MenuAboutToShow, [&](QMenu* menu) {
           QTimer::singleShot(0, menu, [&, menu] {
             for (QAction* action : menu->actions()) {
               if (action->text() != entry || !action->isEnabled()) continue;

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "TransfersTestSupport.h"
-#include "app/AppState.h"
+#include "app/TransfersShutdown.h"
 #include "downloads/ConfirmCancelDialog.h"
 #include "downloads/DownloadWorker.h"
 #include "support/RecordingProgram.h"

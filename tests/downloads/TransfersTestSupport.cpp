@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/AppState.h"
+#include "app/TransfersShutdown.h"
 #include "downloads/DownloadCommand.h"
 #include "downloads/DownloadWorker.h"
 

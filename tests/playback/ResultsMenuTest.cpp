@@ -12,10 +12,10 @@
 
 #include <optional>
 
-#include "support/GuiTestSupport.h"
 #include "app/MainWindow.h"
 #include "playback/ResultsCommands.h"
 #include "search/ResultsTree.h"
+#include "support/GuiTestSupport.h"
 #include "support/RecordingProgram.h"
 
 namespace velmora::testing {
@@ -87,7 +87,7 @@ class ResultsMenuTest : public GuiTest {
   MenuSeen WithMenu(const std::function<void()>& open, const QString& choose = {}) {
     MenuSeen seen;
     auto connection = QObject::connect(
-        &window->Commands(), &ResultsCommands::MenuAboutToShow, [&seen, choose](QMenu* menu) {
+        &CommandsOf(*window), &ResultsCommands::MenuAboutToShow, [&seen, choose](QMenu* menu) {
           seen.name = menu->objectName();
           for (QAction* action : menu->actions()) {
             if (!action->isSeparator() && action->isEnabled()) seen.enabled << action->text();
@@ -153,7 +153,7 @@ std::string Playlist(std::initializer_list<SearchResult> results) {
   return text;
 }
 
-TEST_F(ResultsMenuTest, WhereTheClickLandsDecidesThePopupAndAnyRowHitIsSelected) {
+TEST_F(ResultsMenuTest, WhereTheClickLandsDecidesThePopupAndTheClickedRowIsSelected) {
   FillTree();
   const int indent = Tree().indentation();
   struct Case {
@@ -288,7 +288,8 @@ TEST_F(ResultsMenuTest, ExportFromTheMenuAndTheButtonWritesThePlaylistAndAsksToO
   ASSERT_EQ(prompts.saveRequests.size(), 1u);
   EXPECT_EQ(prompts.saveRequests[0].filter, "Playlist file (*.m3u)");
   EXPECT_EQ(prompts.saveRequests[0].defaultExtension, "m3u");
-  EXPECT_EQ(prompts.saveRequests[0].initialName, "*.m3u");
+  EXPECT_EQ(prompts.saveRequests[0].initialName, "") << "the name box starts empty";
+  EXPECT_EQ(prompts.saveRequests[0].initialDir.toStdString(), window->StartDir());
   EXPECT_EQ(ReadFile(first), Playlist({kHitA1, kHitA2, kHitC1}));
   const std::vector<Call> calls = opener->WaitForCalls(1);
   ASSERT_EQ(calls.size(), 1u);
@@ -318,6 +319,50 @@ TEST_F(ResultsMenuTest, AnExportThatCannotBeWrittenIsReportedWithoutThePrompt) {
   EXPECT_EQ(prompts.playlistPrompts, 0);
 }
 
+// The dialog gives back names as typed: a wildcard is a name Qt would take literally, and a
+// name without an extension is given the playlist's own.
+TEST_F(ResultsMenuTest, AnExportNameWithAWildcardIsRefusedAndOneWithoutAnExtensionGetsM3u) {
+  FillTree();
+  ReportProgress();
+  struct Case {
+    std::string typed;
+    std::string written;  // empty: refused
+  };
+  const Case cases[] = {
+      {"*.m3u", ""},
+      {"play?list.m3u", ""},
+      {"*", ""},
+      {"results", "results.m3u"},
+      {"results.m3u", "results.m3u"},
+      {"results.txt", "results.txt"},
+      {"some.folder/songs", "some.folder/songs.m3u"},
+  };
+  ASSERT_EQ(mkdir(dir.File("some.folder").c_str(), 0755), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    prompts.messages.clear();
+    const int promptsBefore = prompts.playlistPrompts;
+    prompts.saveAnswers = {QString::fromStdString(dir.File(c.typed))};
+    Find<QPushButton>(window.get(), "exportButton")->click();
+    if (c.written.empty()) {
+      EXPECT_FALSE(FileExists(dir.File(c.typed))) << "nothing is written under a wildcard";
+      ASSERT_EQ(prompts.messages.size(), 1u);
+      EXPECT_EQ(prompts.messages[0].kind, MessageKind::Error);
+      EXPECT_TRUE(prompts.messages[0].text.contains(QString::fromStdString(dir.File(c.typed))));
+      EXPECT_TRUE(prompts.messages[0].text.contains("cannot hold \"*\" or \"?\""))
+          << prompts.messages[0].text.toStdString();
+      EXPECT_EQ(prompts.playlistPrompts, promptsBefore) << "no offer to open it";
+    } else {
+      EXPECT_TRUE(prompts.messages.empty());
+      EXPECT_EQ(ReadFile(dir.File(c.written)), Playlist({kHitA1, kHitA2, kHitC1}));
+      EXPECT_EQ(prompts.playlistPrompts, promptsBefore + 1);
+    }
+  }
+  EXPECT_FALSE(FileExists(dir.File("results.m3u.m3u")));
+  EXPECT_FALSE(FileExists(dir.File("results.txt.m3u")));
+  EXPECT_FALSE(FileExists(dir.File("results")));
+}
+
 TEST_F(ResultsMenuTest, DeleteRemovesAHitOrATermWithItsHitsAlsoBeforeAnySearch) {
   FillTree();
   RightClickLabel(hitA2, "Delete");
@@ -334,7 +379,7 @@ TEST_F(ResultsMenuTest, DownloadGivesTheHandlerACopyOfTheHitsRecord) {
   ReportProgress();
   RightClickLabel(hitA1, "Download");  // no handler yet: nothing happens
   std::vector<SearchResult> asked;
-  window->Commands().SetDownloadHandler([&](const SearchResult& r) { asked.push_back(r); });
+  CommandsOf(*window).SetDownloadHandler([&](const SearchResult& r) { asked.push_back(r); });
   RightClickLabel(hitA2, "Download");
   window->Session().DeleteItem(hitA2);
   ASSERT_EQ(asked.size(), 1u);
@@ -350,6 +395,7 @@ TEST_F(ResultsMenuTest, TheListPopupRunsEditListAndBrowse) {
   RightClick({20, Tree().viewport()->height() - 4}, "Browse...");
   EXPECT_EQ(prompts.openRequests.size(), 1u);
   EXPECT_EQ(prompts.openRequests[0].filter, "Text Files (*.txt)");
+  EXPECT_EQ(prompts.openRequests[0].initialDir.toStdString(), window->StartDir());
   EXPECT_EQ(TermLabels(), (std::vector<std::string>{"Term A", "Term B", "Term C"}))
       << "both cancelled";
 }

@@ -16,12 +16,12 @@
 
 #include "CatalogueServer.h"
 #include "EnginePages.h"
-#include "support/GuiTestSupport.h"
-#include "app/AppState.h"
 #include "app/MainWindow.h"
+#include "app/TransfersShutdown.h"
 #include "playback/ResultsCommands.h"
 #include "search/ResultsTree.h"
 #include "search/SearchRun.h"
+#include "support/GuiTestSupport.h"
 
 namespace velmora::testing {
 namespace {
@@ -137,7 +137,7 @@ TEST_F(SearchRunTest, ThreeTermsTwoEnginesAndSixSearchesStartThreeWorkersAndFill
   OpenWindow({true, true, false, false}, 6);
   OpenList({"Wordzero", "Wordone", "Wordtwo"});
   window->OnSearch();
-  EXPECT_EQ(window->SearchWorkersStarted(), 3);
+  EXPECT_EQ(window->Session().WorkersStarted(), 3);
   EXPECT_EQ(Progress()->minimum(), 0);
   EXPECT_EQ(Progress()->maximum(), 6);
   EXPECT_FALSE(Enabled("searchButton"));
@@ -148,7 +148,6 @@ TEST_F(SearchRunTest, ThreeTermsTwoEnginesAndSixSearchesStartThreeWorkersAndFill
             (std::vector<std::string>{"Wordzero (2/2)", "Wordone (2/2)", "Wordtwo (2/2)"}));
   EXPECT_FALSE(Enabled("searchButton")) << "stays disabled after the run";
   EXPECT_TRUE(Enabled("exportButton"));
-  EXPECT_TRUE(window->HaveResults());
   const std::vector<SearchResult> hits = Hits(0);
   ASSERT_EQ(hits.size(), 2u);
   EXPECT_EQ(hits[0].lengthSec, 120);
@@ -161,7 +160,7 @@ TEST_F(SearchRunTest, TwoWorkersSearchEachOfTenTermsOnce) {
   OpenWindow({false, false, false, true}, 2);
   OpenList(std::vector<std::string>(std::begin(kTenTerms), std::end(kTenTerms)));
   window->OnSearch();
-  EXPECT_EQ(window->SearchWorkersStarted(), 2);
+  EXPECT_EQ(window->Session().WorkersStarted(), 2);
   WaitForRunEnd();
   const std::vector<std::string> labels = TermLabels();
   ASSERT_EQ(labels.size(), 10u);
@@ -249,7 +248,6 @@ TEST_F(SearchRunTest, RebuildingTheTermsEndsTheRunAndNothingLateReachesTheNewTre
   EXPECT_EQ(window->Results().CountItems(), 2);
   EXPECT_EQ(Progress()->value(), 0);
   EXPECT_FALSE(Enabled("exportButton"));
-  EXPECT_FALSE(window->HaveResults());
 
   // A new run on the new terms is not disturbed by the old one.
   OpenList({"Wordone"}, "third.txt");
@@ -282,7 +280,7 @@ TEST_F(SearchRunTest, DeletingATermMidRunDropsItsHitsAndTheOthersGoOn) {
 // Runs the next popup of the results tree's menu through action once it is on screen.
 void WhenMenuShown(MainWindow& window, std::function<void(QMenu*)> action) {
   auto connection = std::make_shared<QMetaObject::Connection>();
-  *connection = QObject::connect(&window.Commands(), &ResultsCommands::MenuAboutToShow,
+  *connection = QObject::connect(&CommandsOf(window), &ResultsCommands::MenuAboutToShow,
                                  [connection, action](QMenu* menu) {
                                    QObject::disconnect(*connection);
                                    QTimer::singleShot(0, menu, [menu, action] { action(menu); });
@@ -395,7 +393,7 @@ TEST_F(SearchRunTest, ARunStartsAtMostSixtyFourWorkersWhateverTheSetting) {
   for (int i = 0; i < 100; ++i) terms.push_back(kTenTerms[i % 10]);
   OpenList(terms);
   window->OnSearch();
-  EXPECT_EQ(window->SearchWorkersStarted(), kMaxSearchWorkers);
+  EXPECT_EQ(window->Session().WorkersStarted(), kMaxSearchWorkers);
   WaitForRunEnd();
   EXPECT_EQ(window->CurrentSettings().maxSearches, std::numeric_limits<int>::max())
       << "the setting stays";

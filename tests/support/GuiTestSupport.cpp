@@ -8,10 +8,12 @@
 
 #include <climits>
 #include <memory>
+#include <stdexcept>
 
-#include "app/AppState.h"
 #include "app/ProcessEnd.h"
+#include "app/TransfersShutdown.h"
 #include "config/ConfigFile.h"
+#include "playback/ResultsCommands.h"
 #include "search/ResultsTree.h"
 
 namespace velmora::testing {
@@ -47,8 +49,9 @@ std::optional<QString> ScriptedPrompts::SaveFile(QWidget*, const FileDialogReque
 }
 
 std::optional<QString> ScriptedPrompts::PickFolder(QWidget*, const QString& prompt,
-                                                   const QString&) {
+                                                   const QString& startDir) {
   folderPrompts.push_back(prompt);
+  folderStartDirs.push_back(startDir);
   return NextAnswer(folderAnswers);
 }
 
@@ -89,6 +92,12 @@ void WhenModal(const std::function<void(QWidget*)>& action, const char* classNam
     }
   });
   timer->start(5);
+}
+
+ResultsCommands& CommandsOf(const MainWindow& window) {
+  auto* commands = window.Tree().findChild<ResultsCommands*>();
+  if (!commands) throw std::logic_error("the results tree has no commands");
+  return *commands;
 }
 
 void ClickButton(QWidget* dialog, const char* objectName) {

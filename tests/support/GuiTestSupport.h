@@ -38,6 +38,7 @@ class ScriptedPrompts : public UserPrompts {
   std::vector<FileDialogRequest> openRequests;
   std::vector<FileDialogRequest> saveRequests;
   std::vector<QString> folderPrompts;
+  std::vector<QString> folderStartDirs;  // where each folder picker opened
   std::vector<Message> messages;
   std::deque<bool> playlistPromptAnswers;  // an empty queue answers "Cancel"
   int playlistPrompts = 0;
@@ -57,6 +58,9 @@ class ScriptedPrompts : public UserPrompts {
 // Runs action on the next modal dialog of the given class (or any, when className is empty)
 // once it is shown. Call before the code that opens the dialog.
 void WhenModal(const std::function<void(QWidget*)>& action, const char* className = nullptr);
+
+// The main window's results commands: the tree's menu, double-click and keys.
+ResultsCommands& CommandsOf(const MainWindow& window);
 
 // Presses the dialog's button with the given object name.
 void ClickButton(QWidget* dialog, const char* objectName);
