@@ -14,7 +14,19 @@ struct PageSink {
   std::uint64_t received = 0;  // body bytes, line feeds included, over every redirect
   std::uint64_t maxBytes = 0;
   bool tooLarge = false;
+  bool headersEnded = false;  // the last header block seen so far has had its blank line
 };
+
+// libcurl's header callback: it sees every header line of every answer (a redirect's, a
+// proxy's, an interim 1xx one's), each block ending in a blank line. An answer cut inside its
+// headers is a transfer libcurl may still call complete; the page is only whole when the
+// last block ended.
+std::size_t WatchHeaderEnd(char* data, std::size_t size, std::size_t count, void* sinkPtr) {
+  const std::size_t total = size * count;
+  const std::string_view line(data, total);
+  static_cast<PageSink*>(sinkPtr)->headersEnded = line == "\r\n" || line == "\n";
+  return total;
+}
 
 // libcurl's write callback: appends the chunk to the page with its LF bytes left out, so the
 // body is never held twice. Returning less than the chunk's size makes libcurl end the
@@ -56,6 +68,8 @@ bool ConfigureGet(CURL* curl, const std::string& url, PageSink& sink, char* erro
              curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText),
              curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &AppendWithoutLineFeeds),
              curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<void*>(&sink)),
+             curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &WatchHeaderEnd),
+             curl_easy_setopt(curl, CURLOPT_HEADERDATA, static_cast<void*>(&sink)),
          });
 }
 
@@ -102,11 +116,16 @@ bool PageFetcher::Perform(const std::string& url, std::string& page) {
   // The handle is kept for the next request: it must not keep pointers into this frame.
   curl_easy_setopt(handle_.get(), CURLOPT_ERRORBUFFER, nullptr);
   curl_easy_setopt(handle_.get(), CURLOPT_WRITEDATA, nullptr);
+  curl_easy_setopt(handle_.get(), CURLOPT_HEADERDATA, nullptr);
   if (!configured) {
     failure_ = "libcurl refused an option of the request";
     return false;
   }
-  if (code == CURLE_OK) return true;
+  if (code == CURLE_OK && sink.headersEnded) return true;
+  if (code == CURLE_OK) {
+    failure_ = "the answer ended inside its headers";
+    return false;
+  }
   failure_ = sink.tooLarge
                  ? "the page is larger than " + std::to_string(limits_.maxPageBytes) + " bytes"
                  : FailureText(code, errorText);

@@ -39,8 +39,9 @@ class PageFetcher {
 
   // Fetches page 1 of an engine's results for a query text and appends the body, with every
   // LF byte removed (CRs stay), to page. True when the request ran without a transfer error
-  // (whatever the HTTP status), false otherwise, with Failure() saying why in libcurl's
-  // words; text received before a failure stays appended.
+  // and the answer's headers ended (whatever the HTTP status), false otherwise, with
+  // Failure() saying why (in libcurl's words where it is libcurl's error); text received
+  // before a failure stays appended.
   virtual bool Fetch(const std::string& query, std::string& page, int engine);
   // Why the last Fetch() failed; empty after one that succeeded.
   const std::string& Failure() const { return failure_; }

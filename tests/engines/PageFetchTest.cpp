@@ -9,11 +9,12 @@
 #include <memory>
 #include <string>
 
-#include "support/LoopbackProxy.h"
 #include "engines/EngineDomains.h"
 #include "engines/EngineIndex.h"
 #include "engines/QueryUrl.h"
 #include "support/CurlEnvironment.h"
+#include "support/LoopbackProxy.h"
+#include "support/RawResponseServer.h"
 #include "support/TempDir.h"
 
 namespace velmora {
@@ -300,6 +301,38 @@ TEST_F(FetchResultPageTest, UnknownEngineSendsNoRequest) {
     EXPECT_EQ(page, "kept");
   }
   EXPECT_TRUE(proxy_->Requests().empty());
+}
+
+// An answer is a page only once its headers have ended: one cut inside them (or inside those
+// of the answer a redirect leads to) is a failed request, however little or much came before.
+TEST(PageFetcherHeadersTest, AnAnswerCutInsideItsHeadersIsAFailure) {
+  const std::string redirect = std::string("HTTP/1.1 302 Found\r\nLocation: http://") +
+                               kTrackIndexDomain + "/moved\r\nContent-Length: 0\r\n\r\n";
+  const struct {
+    const char* name;
+    std::string first;   // the answer to the first request
+    std::string second;  // to the request a redirect leads to
+    bool ok;
+  } cases[] = {
+      {"cut in a header", "HTTP/1.1 200 OK\r\nContent-Le", "", false},
+      {"cut after the status line", "HTTP/1.1 200 OK\r\n", "", false},
+      {"cut before the blank line", "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n", "", false},
+      {"cut after a redirect", redirect, "HTTP/1.1 200 OK\r\nContent-Ty", false},
+      {"whole headers, body to the close", "HTTP/1.1 200 OK\r\n\r\nbody", "", true},
+      {"whole headers after a redirect", redirect, "HTTP/1.1 200 OK\r\n\r\nmoved", true},
+  };
+  for (const auto& c : cases) {
+    velmora::testing::RawResponseServer server([&](const std::string& head) {
+      return head.find("/moved") == std::string::npos ? c.first : c.second;
+    });
+    UseProxy(server.Url());
+    PageFetcher fetcher;
+    std::string page;
+    EXPECT_EQ(fetcher.Fetch("q", page, TrackIndex), c.ok) << c.name;
+    if (!c.ok) {
+      EXPECT_EQ(fetcher.Failure(), "the answer ended inside its headers") << c.name;
+    }
+  }
 }
 
 TEST(FetchResultPageFailureTest, RefusedConnectionIsAFailure) {
