@@ -5,6 +5,7 @@
 
 #include "config/Settings.h"
 #include "engines/AcceptFilter.h"
+#include "engines/AsciiText.h"
 #include "engines/Engines.h"
 #include "engines/PageFetch.h"
 #include "engines/PageParsers.h"
@@ -105,18 +106,46 @@ class TermSearch {
 
 }  // namespace
 
+namespace {
+
+// The value of an ASCII hex digit of either case; -1 for any other byte.
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  const char lower = LowerAscii(c);
+  if (lower >= 'a' && lower <= 'f') return lower - 'a' + 10;
+  return -1;
+}
+
+// The byte a valid "%XX" at the start of text stands for; nothing for any other text.
+std::optional<unsigned char> EscapedByte(std::string_view text) {
+  if (text.size() < 3 || text[0] != '%') return std::nullopt;
+  const int high = HexValue(text[1]);
+  const int low = HexValue(text[2]);
+  if (high < 0 || low < 0) return std::nullopt;
+  return static_cast<unsigned char>(high * 16 + low);
+}
+
+// A title is shown in the tree and becomes a file name: a control byte a link spelled as an
+// escape would break both, so it shows as a blank.
+char TitleByte(unsigned char decoded) {
+  return decoded < 0x20 || decoded == 0x7F ? ' ' : static_cast<char>(decoded);
+}
+
+}  // namespace
+
 std::string TitleFromLink(std::string_view link) {
   const std::size_t slash = link.rfind('/');
   if (slash == std::string_view::npos) return "";
   std::string_view segment = link.substr(slash + 1);
   std::string title;
   title.reserve(segment.size());
-  for (std::size_t i = 0; i < segment.size(); ++i) {
-    if (segment.compare(i, 3, "%20") == 0) {
-      title += ' ';
-      i += 2;
+  while (!segment.empty()) {
+    if (const std::optional<unsigned char> decoded = EscapedByte(segment)) {
+      title += TitleByte(*decoded);
+      segment.remove_prefix(3);
     } else {
-      title += segment[i];
+      title += segment.front();
+      segment.remove_prefix(1);
     }
   }
   return title;

@@ -99,8 +99,9 @@ struct SearchJob {
 // removed has its remaining engines skipped.
 void SearchWorker(SearchJob job);
 
-// A hit's title made from its link: the text after the link's last "/", with each "%20"
-// turned into one blank.
+// A hit's title made from its link: the text after the link's last "/", with every valid
+// "%XX" escape (hex digits of either case) decoded once; an invalid one stays as written,
+// and a decoded byte below 0x20 or 0x7F becomes a blank.
 std::string TitleFromLink(std::string_view link);
 
 // A searched term's label: "term (accepted/found)".
