@@ -132,10 +132,4 @@ bool PageFetcher::Perform(const std::string& url, std::string& page) {
   return false;
 }
 
-bool FetchResultPage(const std::string& query, std::string& page, int engine,
-                     const FetchLimits& limits) {
-  PageFetcher fetcher(limits, Connections::NewPerRequest);
-  return fetcher.Fetch(query, page, engine);
-}
-
 }  // namespace velmora

@@ -56,8 +56,4 @@ class PageFetcher {
   std::string failure_;
 };
 
-// One request on a connection of its own, as PageFetcher::Fetch.
-bool FetchResultPage(const std::string& query, std::string& page, int engine,
-                     const FetchLimits& limits = {});
-
 }  // namespace velmora
