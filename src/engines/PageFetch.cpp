@@ -15,7 +15,27 @@ struct PageSink {
   std::uint64_t maxBytes = 0;
   bool tooLarge = false;
   bool headersEnded = false;  // the last header block seen so far has had its blank line
+  const std::atomic<bool>* stop = nullptr;
+  bool stopped = false;
 };
+
+// libcurl's progress callback, called at least once a second while a transfer runs, also
+// when nothing arrives: a non-zero return aborts the transfer, so a stop is seen in time.
+int WatchStop(void* sinkPtr, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto& sink = *static_cast<PageSink*>(sinkPtr);
+  sink.stopped = sink.stop->load();
+  return sink.stopped ? 1 : 0;
+}
+
+// Only a fetcher with a stop flag to watch has a progress callback.
+bool ConfigureStopWatch(CURL* curl, PageSink& sink) {
+  if (sink.stop == nullptr) return true;
+  return AllOptionsTook({
+      curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &WatchStop),
+      curl_easy_setopt(curl, CURLOPT_XFERINFODATA, static_cast<void*>(&sink)),
+      curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L),
+  });
+}
 
 // libcurl's header callback: it sees every header line of every answer (a redirect's, a
 // proxy's, an interim 1xx one's), each block ending in a blank line. An answer cut inside its
@@ -70,7 +90,8 @@ bool ConfigureGet(CURL* curl, const std::string& url, PageSink& sink, char* erro
              curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<void*>(&sink)),
              curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &WatchHeaderEnd),
              curl_easy_setopt(curl, CURLOPT_HEADERDATA, static_cast<void*>(&sink)),
-         });
+         }) &&
+         ConfigureStopWatch(curl, sink);
 }
 
 // libcurl's detailed text when it wrote one, else its text for the code.
@@ -80,8 +101,11 @@ std::string FailureText(CURLcode code, const char* errorText) {
 
 }  // namespace
 
-PageFetcher::PageFetcher(FetchLimits limits, Connections connections)
-    : limits_(limits), connections_(connections), handle_(nullptr, &curl_easy_cleanup) {}
+PageFetcher::PageFetcher(FetchLimits limits, Connections connections, const std::atomic<bool>* stop)
+    : limits_(limits),
+      connections_(connections),
+      stop_(stop),
+      handle_(nullptr, &curl_easy_cleanup) {}
 
 PageFetcher::~PageFetcher() = default;
 
@@ -109,7 +133,7 @@ bool PageFetcher::Perform(const std::string& url, std::string& page) {
     return false;
   }
   char errorText[CURL_ERROR_SIZE] = "";
-  PageSink sink{page, 0, limits_.maxPageBytes, false};
+  PageSink sink{page, 0, limits_.maxPageBytes, false, false, stop_, false};
   const bool configured = ConfigureGet(handle_.get(), url, sink, errorText, limits_);
   // The HTTP status is not looked at: an error page is read like any other page.
   const CURLcode code = configured ? curl_easy_perform(handle_.get()) : CURLE_OK;
@@ -117,6 +141,7 @@ bool PageFetcher::Perform(const std::string& url, std::string& page) {
   curl_easy_setopt(handle_.get(), CURLOPT_ERRORBUFFER, nullptr);
   curl_easy_setopt(handle_.get(), CURLOPT_WRITEDATA, nullptr);
   curl_easy_setopt(handle_.get(), CURLOPT_HEADERDATA, nullptr);
+  curl_easy_setopt(handle_.get(), CURLOPT_XFERINFODATA, nullptr);
   if (!configured) {
     failure_ = "libcurl refused an option of the request";
     return false;
@@ -126,9 +151,13 @@ bool PageFetcher::Perform(const std::string& url, std::string& page) {
     failure_ = "the answer ended inside its headers";
     return false;
   }
-  failure_ = sink.tooLarge
-                 ? "the page is larger than " + std::to_string(limits_.maxPageBytes) + " bytes"
-                 : FailureText(code, errorText);
+  if (sink.stopped) {
+    failure_ = "the search was stopped";
+  } else if (sink.tooLarge) {
+    failure_ = "the page is larger than " + std::to_string(limits_.maxPageBytes) + " bytes";
+  } else {
+    failure_ = FailureText(code, errorText);
+  }
   return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,9 +31,13 @@ enum class Connections {
 // whole life, so that its requests to one service, or through one proxy, reuse the
 // connection. The handle's options are set afresh for every request; a failed request's
 // connection is closed by libcurl, so nothing of it reaches the next request.
+// A fetcher given a stop flag watches it during every request: once it is set (from any
+// thread), the request under way ends within about a second as a failure. The flag must
+// outlive the fetcher.
 class PageFetcher {
  public:
-  explicit PageFetcher(FetchLimits limits = {}, Connections connections = Connections::Reuse);
+  explicit PageFetcher(FetchLimits limits = {}, Connections connections = Connections::Reuse,
+                       const std::atomic<bool>* stop = nullptr);
   virtual ~PageFetcher();
   PageFetcher(const PageFetcher&) = delete;
   PageFetcher& operator=(const PageFetcher&) = delete;
@@ -52,6 +57,7 @@ class PageFetcher {
   using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
   FetchLimits limits_;
   Connections connections_;
+  const std::atomic<bool>* stop_;
   EasyHandle handle_;
   std::string failure_;
 };

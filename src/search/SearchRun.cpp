@@ -167,8 +167,8 @@ RequestCounts RequestTally::Snapshot() const {
   return counts_;
 }
 
-std::unique_ptr<PageFetcher> MakeReusingFetcher() {
-  return std::make_unique<PageFetcher>(FetchLimits{}, Connections::Reuse);
+std::unique_ptr<PageFetcher> MakeReusingFetcher(const std::atomic<bool>& stop) {
+  return std::make_unique<PageFetcher>(FetchLimits{}, Connections::Reuse, &stop);
 }
 
 void SearchWorker(SearchJob job) {
@@ -176,7 +176,7 @@ void SearchWorker(SearchJob job) {
   // A worker without one (out of memory) takes no term; the others take them all.
   std::unique_ptr<PageFetcher> fetcher;
   try {
-    fetcher = job.run->makeFetcher();
+    fetcher = job.run->makeFetcher(job.run->stopRequested);
   } catch (...) {
   }
   std::string page;
@@ -219,7 +219,7 @@ SearchRun::~SearchRun() {
 
 int SearchRun::Start(int workers) {
   int started = 0;
-  workers = std::min(workers, kMaxSearchWorkers);
+  workers = std::min(workers, kMaxSearchWorkers - static_cast<int>(threads_.size()));
   for (int w = 0; w < workers; ++w) {
     SearchJob job{&sink_, state_};
     // Counted before the thread runs, so Finished() never reports a run that is starting.
@@ -241,6 +241,10 @@ void SearchRun::MarkRemoved(TreeItem term) {
   auto it = std::lower_bound(terms.begin(), terms.end(), term,
                              [](const RunTerm& t, TreeItem item) { return t.item < item; });
   if (it != terms.end() && it->item == term) state_->removed[it - terms.begin()].store(true);
+}
+
+bool SearchRun::HasUnclaimedTerms() const {
+  return state_->nextTerm.load() < static_cast<int>(state_->terms.size());
 }
 
 void SearchRun::Stop() {
