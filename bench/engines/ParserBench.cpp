@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "SyntheticPages.h"
+#include "engines/Engines.h"
 #include "engines/PageParsers.h"
 
 namespace velmora::bench {
@@ -28,23 +29,19 @@ double Fastest(const std::vector<double>& times) {
 // Enough copies of a page to overflow the processor's caches between two uses of one copy.
 constexpr std::size_t kColdBytes = 64 * kMegabyte;
 
-// Parses a fresh copy of the page each iteration. The copies take turns, so each is parsed
-// from memory rather than from a cache that a 1 MB page fits in and a 10 MB page does not;
-// the two sizes then differ by their work alone.
+// Reads one copy of the page each iteration with the engine table's reader, as the search
+// worker does. The copies take turns, so each is read from memory rather than from a cache
+// that a 1 MB page fits in and a 10 MB page does not; the two sizes then differ by their
+// work alone.
 void ParsePage(benchmark::State& state, const PageFormat& format, std::size_t size) {
-  const std::string original = SyntheticPage(format, size);
-  std::vector<std::string> copies(std::max<std::size_t>(2, kColdBytes / size), original);
+  const std::vector<std::string> copies(std::max<std::size_t>(2, kColdBytes / size),
+                                        SyntheticPage(format, size));
+  const PageReader readPage = FindEngine(format.engine)->readPage;
   std::size_t next = 0;
   int found = 0;
   for (auto _ : state) {
-    std::string& page = copies[next];
-    found = ParsePageCandidates(format.engine, page,
-                                [](const Candidate& c) { benchmark::DoNotOptimize(c.length); });
-    benchmark::DoNotOptimize(page.data());
-    state.PauseTiming();
-    page = original;
+    found = readPage(copies[next], [](const Candidate& c) { benchmark::DoNotOptimize(c.length); });
     next = (next + 1) % copies.size();
-    state.ResumeTiming();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
   state.counters["candidates"] = found;

@@ -1,6 +1,9 @@
 #include "SyntheticPages.h"
 
+#include <algorithm>
+
 #include "engines/EngineIndex.h"
+#include "engines/PageParsers.h"
 
 namespace velmora::bench {
 namespace {
@@ -65,12 +68,15 @@ const std::vector<PageFormat>& PageFormats() {
 }
 
 std::string SyntheticPage(const PageFormat& format, std::size_t size) {
+  const std::size_t stride = std::max(size / kMaxCandidatesPerPage, format.result(1).size());
   std::string page;
   page.reserve(size);
-  for (int number = 1;; ++number) {
+  for (int number = 1; number <= kMaxCandidatesPerPage; ++number) {
     const std::string result = format.result(number);
-    if (page.size() + result.size() > size) break;
+    const std::size_t end = std::min(size, static_cast<std::size_t>(number) * stride);
+    if (page.size() + result.size() > end) break;
     page += result;
+    page.append(end - page.size(), ' ');
   }
   page.append(size - page.size(), ' ');
   return page;

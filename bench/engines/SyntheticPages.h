@@ -17,8 +17,9 @@ struct PageFormat {
 
 const std::vector<PageFormat>& PageFormats();
 
-// Results of the format one after the other (as the fetch leaves them: CRs, no LFs), with
-// filler after the last one to make exactly size bytes.
+// As many results of the format as a reader reads from one page (kMaxCandidatesPerPage),
+// spread evenly over exactly size bytes with blanks between them, as the fetch leaves a page
+// (CRs, no LFs); a reader then scans the whole page whatever its size.
 std::string SyntheticPage(const PageFormat& format, std::size_t size);
 
 }  // namespace velmora::bench

@@ -41,7 +41,9 @@ double TimeRun(const std::vector<std::string>& terms, int workers,
   session.Store().InsertTerms(terms);
   QElapsedTimer clock;
   clock.start();
-  session.StartRun(settings, workers, velmora::StartThread, std::move(makeFetcher));
+  velmora::SettingsValues runSettings = settings;
+  runSettings.maxSearches = workers;
+  session.StartRun(runSettings, velmora::StartThread, std::move(makeFetcher));
   while (session.Running()) {
     session.WaitForPosts();
     session.Deliver();
@@ -87,9 +89,9 @@ bool ConnectionReuse() {
   const char* names[] = {"Marlow Vance", "Harbour", "Kestrel Park", "Red Sky", "Orchard"};
   std::vector<std::string> terms;
   for (int i = 0; i < 200; ++i) terms.push_back(names[i % 5]);
-  const double fresh = TimeRun(terms, 6, [] {
+  const double fresh = TimeRun(terms, 6, [](const std::atomic<bool>& stop) {
     return std::make_unique<velmora::PageFetcher>(velmora::FetchLimits{},
-                                                  velmora::Connections::NewPerRequest);
+                                                  velmora::Connections::NewPerRequest, &stop);
   });
   const double reused = TimeRun(terms, 6);
   std::printf("200 terms x 4 engines, 6 workers, 20 ms a connection and 20 ms a page:\n");

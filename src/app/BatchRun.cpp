@@ -75,8 +75,8 @@ int ReportRun(const SearchSession& session, const SettingsValues& settings, int 
 
 // Searches every term of the session with the settings and waits for the run's end on
 // this thread, which is the session's.
-void SearchToTheEnd(SearchSession& session, const SettingsValues& settings, int terms) {
-  session.StartRun(settings, std::min(terms, settings.maxSearches));
+void SearchToTheEnd(SearchSession& session, const SettingsValues& settings) {
+  session.StartRun(settings);
   while (session.Running()) {
     session.WaitForPosts();
     session.Deliver();
@@ -96,7 +96,7 @@ int RunBatch(const std::string& listPath, const std::optional<std::string>& expo
     return 2;
   }
   const int terms = session.Store().TermCount();
-  SearchToTheEnd(session, settings, terms);
+  SearchToTheEnd(session, settings);
   OutputLines out(stdout);
   PrintStore(session.Store(), out);
   int status = ReportRun(session, settings, terms);

@@ -236,7 +236,7 @@ void MainWindow::OnSearch() {
   ui_->progressBar->setValue(0);
 
   // The run takes the settings as they are now; Options rebuilds the terms, which ends it.
-  session_->StartRun(settings_, std::min(terms, settings_.maxSearches));
+  session_->StartRun(settings_);
 }
 
 void MainWindow::RunStepped(bool advance) {

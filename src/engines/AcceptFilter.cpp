@@ -1,5 +1,7 @@
 #include "engines/AcceptFilter.h"
 
+#include <algorithm>
+
 #include "engines/AsciiText.h"
 
 namespace velmora {
@@ -12,8 +14,19 @@ std::string LowerExtension(std::string_view link) {
   return extension;
 }
 
+namespace {
+
+// A byte below 0x20 (a NUL included) has no place in a URL that can be opened.
+bool HoldsControlByte(std::string_view link) {
+  return std::any_of(link.begin(), link.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
+}  // namespace
+
 // The tests run in this order and the first that decides ends it.
 bool AcceptResult(std::string_view link, int lengthSec, const AcceptLimits& limits) {
+  if (HoldsControlByte(link)) return false;
   if (lengthSec == kUnknownLength) return true;
   if (lengthSec >= limits.maxSongLength) return false;
   if (lengthSec <= limits.minSongLength) return false;

@@ -18,8 +18,9 @@ struct AcceptLimits {
   bool saveMp3Only = false;
 };
 
-// Whether a candidate passes the filter. The unknown length, kUnknownLength as the playlist
-// parser gives it, always passes; every other length, negative ones too, is tested.
+// Whether a candidate passes the filter. A link holding a byte below 0x20 never passes.
+// Otherwise the unknown length, kUnknownLength as the playlist parser gives it, always
+// passes; every other length, negative ones too, is tested.
 bool AcceptResult(std::string_view link, int lengthSec, const AcceptLimits& limits);
 
 }  // namespace velmora

@@ -34,11 +34,7 @@ std::optional<FoundCandidate> FindBlogPlaylistCandidate(std::string_view& text) 
                         parser_text::WithoutFinalCr(title)};
 }
 
-std::optional<Candidate> ParseBlogPlaylist(std::string_view& text) {
-  return Copied(FindBlogPlaylistCandidate(text));
-}
-
-int ReadBlogPlaylistPage(std::string& page, const OnCandidate& onCandidate) {
+int ReadBlogPlaylistPage(std::string_view page, const OnCandidate& onCandidate) {
   return ReadCandidates(page, onCandidate,
                         [](std::string_view& text) { return FindBlogPlaylistCandidate(text); });
 }

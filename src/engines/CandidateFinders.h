@@ -7,10 +7,12 @@
 
 #include "engines/PageParsers.h"
 
-// The parsers' working form, shared by the single-call parsers and the page readers; not part
-// of the engines' interface. A finder works as its parser (PageParsers.h) but yields views
-// into the text, so that a page reader copies each candidate into one reused Candidate
-// instead of allocating a new one per candidate.
+// The parsers' working form behind the page readers; not part of the engines' interface. A
+// finder takes the next candidate out of the text: it returns the candidate as views into
+// the text, with text narrowed to what follows the candidate's link, or nothing when the text
+// holds no further candidate. The text is only ever narrowed to a suffix, so a loop over a
+// page costs time linear in its size, and the reader copies each candidate into one reused
+// Candidate instead of allocating a new one per candidate.
 namespace velmora {
 
 // A candidate as views into the text it was found in; valid as long as that text.
@@ -30,12 +32,6 @@ struct FoundCandidate {
     }
   }
 };
-
-// What a single-call parser returns for a finder's answer.
-inline std::optional<Candidate> Copied(const std::optional<FoundCandidate>& found) {
-  if (!found) return std::nullopt;
-  return Candidate{std::string(found->link), found->length, std::string(found->title)};
-}
 
 // A MetaSearch result takes its time from the first " sec.<" after its link, which may lie
 // far down the page (or nowhere). A parse loop keeps one cursor for the whole page so that
@@ -61,19 +57,17 @@ std::optional<FoundCandidate> FindBlogPlaylistCandidate(std::string_view& text);
 // findNext is one finder call over the view it is given. One Candidate is reused for the
 // whole page, so its buffers grow to the longest link and title and are not made anew.
 template <typename FindNext>
-int ReadCandidates(std::string& page, const OnCandidate& onCandidate, FindNext findNext) {
-  std::string_view text = page;
+int ReadCandidates(std::string_view page, const OnCandidate& onCandidate, FindNext findNext) {
   int found = 0;
   Candidate candidate;
-  while (const std::optional<FoundCandidate> next = findNext(text)) {
+  while (found < kMaxCandidatesPerPage) {
+    const std::optional<FoundCandidate> next = findNext(page);
+    if (!next) break;
     ++found;
     if (!onCandidate) continue;
     next->CopyTo(candidate);
     onCandidate(candidate);
   }
-  // Every finder narrows its text to a suffix, so the left-over text is the page's tail; it
-  // is cut out once here rather than once per candidate.
-  page.erase(0, page.size() - text.size());
   return found;
 }
 

@@ -29,9 +29,8 @@ std::size_t DurationCursor::OffsetIn(std::string_view rest) {
 }
 
 // Decisions where the page layout leaves the choice:
-// - A marker that no "http" follows cannot give a link, and neither can any later marker,
-//   so the text is used up and the call yields nothing. Left in place, the marker would pair
-//   with the first "http" of the next page fetched into the same buffer.
+// - A marker that no "http" follows cannot give a link, and neither can any later marker:
+//   the page has no further candidate.
 // - When fewer than five bytes precede " sec.<" (or the end of the remainder), the missing
 //   positions count as absent bytes: each time field converts from the bytes that exist.
 // - A raw link has no length limit: it is kept whole, since a cut link could never play.
@@ -40,10 +39,7 @@ std::optional<FoundCandidate> FindMetaSearchCandidate(std::string_view& text,
   const std::size_t marker = text.find(kAudioMarker);
   if (marker == npos) return std::nullopt;
   const std::size_t linkStart = text.find(kHttp, marker + kAudioMarker.size());
-  if (linkStart == npos) {
-    text = parser_text::UsedUp(text);
-    return std::nullopt;
-  }
+  if (linkStart == npos) return std::nullopt;
   std::size_t quote = text.find('"', linkStart);
   if (quote == npos) quote = text.size();
   const std::string_view rawLink = text.substr(linkStart, quote - linkStart);
@@ -61,12 +57,7 @@ std::optional<FoundCandidate> FindMetaSearchCandidate(std::string_view& text,
   return FoundCandidate{link, minutes * 60 + seconds, {}};
 }
 
-std::optional<Candidate> ParseMetaSearchPage(std::string_view& text) {
-  DurationCursor cursor;
-  return Copied(FindMetaSearchCandidate(text, cursor));
-}
-
-int ReadMetaSearchPage(std::string& page, const OnCandidate& onCandidate) {
+int ReadMetaSearchPage(std::string_view page, const OnCandidate& onCandidate) {
   DurationCursor cursor;
   return ReadCandidates(page, onCandidate, [&](std::string_view& text) {
     return FindMetaSearchCandidate(text, cursor);

@@ -14,7 +14,39 @@ struct PageSink {
   std::uint64_t received = 0;  // body bytes, line feeds included, over every redirect
   std::uint64_t maxBytes = 0;
   bool tooLarge = false;
+  bool headersEnded = false;  // the last header block seen so far has had its blank line
+  const std::atomic<bool>* stop = nullptr;
+  bool stopped = false;
 };
+
+// libcurl's progress callback, called at least once a second while a transfer runs, also
+// when nothing arrives: a non-zero return aborts the transfer, so a stop is seen in time.
+int WatchStop(void* sinkPtr, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto& sink = *static_cast<PageSink*>(sinkPtr);
+  sink.stopped = sink.stop->load();
+  return sink.stopped ? 1 : 0;
+}
+
+// Only a fetcher with a stop flag to watch has a progress callback.
+bool ConfigureStopWatch(CURL* curl, PageSink& sink) {
+  if (sink.stop == nullptr) return true;
+  return AllOptionsTook({
+      curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &WatchStop),
+      curl_easy_setopt(curl, CURLOPT_XFERINFODATA, static_cast<void*>(&sink)),
+      curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L),
+  });
+}
+
+// libcurl's header callback: it sees every header line of every answer (a redirect's, a
+// proxy's, an interim 1xx one's), each block ending in a blank line. An answer cut inside its
+// headers is a transfer libcurl may still call complete; the page is only whole when the
+// last block ended.
+std::size_t WatchHeaderEnd(char* data, std::size_t size, std::size_t count, void* sinkPtr) {
+  const std::size_t total = size * count;
+  const std::string_view line(data, total);
+  static_cast<PageSink*>(sinkPtr)->headersEnded = line == "\r\n" || line == "\n";
+  return total;
+}
 
 // libcurl's write callback: appends the chunk to the page with its LF bytes left out, so the
 // body is never held twice. Returning less than the chunk's size makes libcurl end the
@@ -56,7 +88,10 @@ bool ConfigureGet(CURL* curl, const std::string& url, PageSink& sink, char* erro
              curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText),
              curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &AppendWithoutLineFeeds),
              curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<void*>(&sink)),
-         });
+             curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &WatchHeaderEnd),
+             curl_easy_setopt(curl, CURLOPT_HEADERDATA, static_cast<void*>(&sink)),
+         }) &&
+         ConfigureStopWatch(curl, sink);
 }
 
 // libcurl's detailed text when it wrote one, else its text for the code.
@@ -66,8 +101,11 @@ std::string FailureText(CURLcode code, const char* errorText) {
 
 }  // namespace
 
-PageFetcher::PageFetcher(FetchLimits limits, Connections connections)
-    : limits_(limits), connections_(connections), handle_(nullptr, &curl_easy_cleanup) {}
+PageFetcher::PageFetcher(FetchLimits limits, Connections connections, const std::atomic<bool>* stop)
+    : limits_(limits),
+      connections_(connections),
+      stop_(stop),
+      handle_(nullptr, &curl_easy_cleanup) {}
 
 PageFetcher::~PageFetcher() = default;
 
@@ -95,28 +133,32 @@ bool PageFetcher::Perform(const std::string& url, std::string& page) {
     return false;
   }
   char errorText[CURL_ERROR_SIZE] = "";
-  PageSink sink{page, 0, limits_.maxPageBytes, false};
+  PageSink sink{page, 0, limits_.maxPageBytes, false, false, stop_, false};
   const bool configured = ConfigureGet(handle_.get(), url, sink, errorText, limits_);
   // The HTTP status is not looked at: an error page is read like any other page.
   const CURLcode code = configured ? curl_easy_perform(handle_.get()) : CURLE_OK;
   // The handle is kept for the next request: it must not keep pointers into this frame.
   curl_easy_setopt(handle_.get(), CURLOPT_ERRORBUFFER, nullptr);
   curl_easy_setopt(handle_.get(), CURLOPT_WRITEDATA, nullptr);
+  curl_easy_setopt(handle_.get(), CURLOPT_HEADERDATA, nullptr);
+  curl_easy_setopt(handle_.get(), CURLOPT_XFERINFODATA, nullptr);
   if (!configured) {
     failure_ = "libcurl refused an option of the request";
     return false;
   }
-  if (code == CURLE_OK) return true;
-  failure_ = sink.tooLarge
-                 ? "the page is larger than " + std::to_string(limits_.maxPageBytes) + " bytes"
-                 : FailureText(code, errorText);
+  if (code == CURLE_OK && sink.headersEnded) return true;
+  if (code == CURLE_OK) {
+    failure_ = "the answer ended inside its headers";
+    return false;
+  }
+  if (sink.stopped) {
+    failure_ = "the search was stopped";
+  } else if (sink.tooLarge) {
+    failure_ = "the page is larger than " + std::to_string(limits_.maxPageBytes) + " bytes";
+  } else {
+    failure_ = FailureText(code, errorText);
+  }
   return false;
-}
-
-bool FetchResultPage(const std::string& query, std::string& page, int engine,
-                     const FetchLimits& limits) {
-  PageFetcher fetcher(limits, Connections::NewPerRequest);
-  return fetcher.Fetch(query, page, engine);
 }
 
 }  // namespace velmora

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,17 +31,22 @@ enum class Connections {
 // whole life, so that its requests to one service, or through one proxy, reuse the
 // connection. The handle's options are set afresh for every request; a failed request's
 // connection is closed by libcurl, so nothing of it reaches the next request.
+// A fetcher given a stop flag watches it during every request: once it is set (from any
+// thread), the request under way ends within about a second as a failure. The flag must
+// outlive the fetcher.
 class PageFetcher {
  public:
-  explicit PageFetcher(FetchLimits limits = {}, Connections connections = Connections::Reuse);
+  explicit PageFetcher(FetchLimits limits = {}, Connections connections = Connections::Reuse,
+                       const std::atomic<bool>* stop = nullptr);
   virtual ~PageFetcher();
   PageFetcher(const PageFetcher&) = delete;
   PageFetcher& operator=(const PageFetcher&) = delete;
 
   // Fetches page 1 of an engine's results for a query text and appends the body, with every
   // LF byte removed (CRs stay), to page. True when the request ran without a transfer error
-  // (whatever the HTTP status), false otherwise, with Failure() saying why in libcurl's
-  // words; text received before a failure stays appended.
+  // and the answer's headers ended (whatever the HTTP status), false otherwise, with
+  // Failure() saying why (in libcurl's words where it is libcurl's error); text received
+  // before a failure stays appended.
   virtual bool Fetch(const std::string& query, std::string& page, int engine);
   // Why the last Fetch() failed; empty after one that succeeded.
   const std::string& Failure() const { return failure_; }
@@ -51,12 +57,9 @@ class PageFetcher {
   using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
   FetchLimits limits_;
   Connections connections_;
+  const std::atomic<bool>* stop_;
   EasyHandle handle_;
   std::string failure_;
 };
-
-// One request on a connection of its own, as PageFetcher::Fetch.
-bool FetchResultPage(const std::string& query, std::string& page, int engine,
-                     const FetchLimits& limits = {});
 
 }  // namespace velmora

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,30 +18,20 @@ struct Candidate {
   std::string title;
 };
 
-// Each parser takes the next candidate out of the text: it returns the candidate with text
-// narrowed to what follows the candidate's link, or nothing when the text holds no further
-// candidate. Then the text is unchanged, except that a marker which no link follows
-// (MetaSearch: no "http" after it; TrackIndex: no "Play('" after it) uses the text up, so no
-// marker is left to pair with the next page appended to it. The text is a view and only
-// ever narrowed to a suffix, so a loop over a page costs time linear in its size.
-std::optional<Candidate> ParseMetaSearchPage(std::string_view& text);
-std::optional<Candidate> ParseTrackIndexPage(std::string_view& text);
-std::optional<Candidate> ParseBlogPlaylist(std::string_view& text);
+// At most this many candidates are read from one page; the rest of the page is ignored and
+// not counted as found. A page of tiny items under the size cap would otherwise give a term
+// hundreds of thousands of hits.
+inline constexpr int kMaxCandidatesPerPage = 1000;
 
-// Called once per candidate of a page, in page order. It must not change the page.
+// Called once per candidate of a page, in page order.
 using OnCandidate = std::function<void(const Candidate&)>;
 
-// A page reader runs one engine's parser over page until it yields nothing, calling
-// onCandidate for each candidate, then leaves in page the text after the last candidate (the
-// page as it was when there was none, short of a used-up marker as above). The search
-// worker empties the page before its next fetch. Returns the number found.
-using PageReader = int (*)(std::string& page, const OnCandidate& onCandidate);
-int ReadMetaSearchPage(std::string& page, const OnCandidate& onCandidate);
-int ReadTrackIndexPage(std::string& page, const OnCandidate& onCandidate);
-int ReadBlogPlaylistPage(std::string& page, const OnCandidate& onCandidate);
-
-// The page reader of the engine at index engine; an index outside 0..3 finds none and
-// leaves the page alone.
-int ParsePageCandidates(int engine, std::string& page, const OnCandidate& onCandidate);
+// A page reader runs one engine's parser over one fetched page (LF bytes already removed),
+// calling onCandidate for each candidate up to kMaxCandidatesPerPage. Returns the number
+// read, which is the number found. The candidate passed is valid during the call only.
+using PageReader = int (*)(std::string_view page, const OnCandidate& onCandidate);
+int ReadMetaSearchPage(std::string_view page, const OnCandidate& onCandidate);
+int ReadTrackIndexPage(std::string_view page, const OnCandidate& onCandidate);
+int ReadBlogPlaylistPage(std::string_view page, const OnCandidate& onCandidate);
 
 }  // namespace velmora

@@ -16,9 +16,8 @@ constexpr std::ptrdiff_t kSecondsAt = 18;
 }  // namespace
 
 // Decisions where the page layout leaves the choice:
-// - A marker that no "Play('" follows cannot give a link, and neither can any later marker,
-//   so the text is used up and the call yields nothing. Left in place, the marker would pair
-//   with a link of the next page fetched into the same buffer.
+// - A marker that no "Play('" follows cannot give a link, and neither can any later marker:
+//   the page has no further candidate.
 // - A text ending fewer than 20 bytes after the marker's start has no room for "Play('"
 //   after the marker, so it falls under the rule above. (The time fields would in any case
 //   convert only from the bytes that exist.)
@@ -28,10 +27,7 @@ std::optional<FoundCandidate> FindTrackIndexCandidate(std::string_view& text) {
   if (marker == npos) return std::nullopt;
   const std::string_view result = text.substr(marker);
   const std::size_t call = result.find(kPlayCall, kPlaytimeMarker.size());
-  if (call == npos) {
-    text = parser_text::UsedUp(text);
-    return std::nullopt;
-  }
+  if (call == npos) return std::nullopt;
   const int length = parser_text::TwoByteField(result, kMinutesAt) * 60 +
                      parser_text::TwoByteField(result, kSecondsAt);
 
@@ -50,11 +46,7 @@ std::optional<FoundCandidate> FindTrackIndexCandidate(std::string_view& text) {
   return FoundCandidate{link, length, {}};
 }
 
-std::optional<Candidate> ParseTrackIndexPage(std::string_view& text) {
-  return Copied(FindTrackIndexCandidate(text));
-}
-
-int ReadTrackIndexPage(std::string& page, const OnCandidate& onCandidate) {
+int ReadTrackIndexPage(std::string_view page, const OnCandidate& onCandidate) {
   return ReadCandidates(page, onCandidate,
                         [](std::string_view& text) { return FindTrackIndexCandidate(text); });
 }

@@ -31,14 +31,14 @@ void SendResultToPlayer(const std::string& playerDir, const SearchResult& result
 }
 
 std::optional<PlaylistFailure> SendTermToPlayer(const std::string& playerDir,
-                                                const ResultStore& tree, TreeItem term,
+                                                const ResultStore& store, TreeItem term,
                                                 PlayerMode mode) {
-  return SendPlaylistToPlayer(playerDir, TermResults(tree, term), mode);
+  return SendPlaylistToPlayer(playerDir, TermResults(store, term), mode);
 }
 
 std::optional<PlaylistFailure> SendAllResultsToPlayer(const std::string& playerDir,
-                                                      const ResultStore& tree, PlayerMode mode) {
-  return SendPlaylistToPlayer(playerDir, AllResults(tree), mode);
+                                                      const ResultStore& store, PlayerMode mode) {
+  return SendPlaylistToPlayer(playerDir, AllResults(store), mode);
 }
 
 }  // namespace velmora

@@ -26,9 +26,9 @@ void SendResultToPlayer(const std::string& playerDir, const SearchResult& result
 // A playlist of the term's hits (or of all hits) goes to the player through the player
 // playlist. When that file cannot be written, nothing is started and the failure is returned.
 std::optional<PlaylistFailure> SendTermToPlayer(const std::string& playerDir,
-                                                const ResultStore& tree, TreeItem term,
+                                                const ResultStore& store, TreeItem term,
                                                 PlayerMode mode);
 std::optional<PlaylistFailure> SendAllResultsToPlayer(const std::string& playerDir,
-                                                      const ResultStore& tree, PlayerMode mode);
+                                                      const ResultStore& store, PlayerMode mode);
 
 }  // namespace velmora

@@ -5,6 +5,7 @@
 
 #include "config/Settings.h"
 #include "engines/AcceptFilter.h"
+#include "engines/AsciiText.h"
 #include "engines/Engines.h"
 #include "engines/PageFetch.h"
 #include "engines/PageParsers.h"
@@ -105,18 +106,46 @@ class TermSearch {
 
 }  // namespace
 
+namespace {
+
+// The value of an ASCII hex digit of either case; -1 for any other byte.
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  const char lower = LowerAscii(c);
+  if (lower >= 'a' && lower <= 'f') return lower - 'a' + 10;
+  return -1;
+}
+
+// The byte a valid "%XX" at the start of text stands for; nothing for any other text.
+std::optional<unsigned char> EscapedByte(std::string_view text) {
+  if (text.size() < 3 || text[0] != '%') return std::nullopt;
+  const int high = HexValue(text[1]);
+  const int low = HexValue(text[2]);
+  if (high < 0 || low < 0) return std::nullopt;
+  return static_cast<unsigned char>(high * 16 + low);
+}
+
+// A title is shown in the tree and becomes a file name: a control byte a link spelled as an
+// escape would break both, so it shows as a blank.
+char TitleByte(unsigned char decoded) {
+  return decoded < 0x20 || decoded == 0x7F ? ' ' : static_cast<char>(decoded);
+}
+
+}  // namespace
+
 std::string TitleFromLink(std::string_view link) {
   const std::size_t slash = link.rfind('/');
   if (slash == std::string_view::npos) return "";
   std::string_view segment = link.substr(slash + 1);
   std::string title;
   title.reserve(segment.size());
-  for (std::size_t i = 0; i < segment.size(); ++i) {
-    if (segment.compare(i, 3, "%20") == 0) {
-      title += ' ';
-      i += 2;
+  while (!segment.empty()) {
+    if (const std::optional<unsigned char> decoded = EscapedByte(segment)) {
+      title += TitleByte(*decoded);
+      segment.remove_prefix(3);
     } else {
-      title += segment[i];
+      title += segment.front();
+      segment.remove_prefix(1);
     }
   }
   return title;
@@ -138,8 +167,8 @@ RequestCounts RequestTally::Snapshot() const {
   return counts_;
 }
 
-std::unique_ptr<PageFetcher> MakeReusingFetcher() {
-  return std::make_unique<PageFetcher>(FetchLimits{}, Connections::Reuse);
+std::unique_ptr<PageFetcher> MakeReusingFetcher(const std::atomic<bool>& stop) {
+  return std::make_unique<PageFetcher>(FetchLimits{}, Connections::Reuse, &stop);
 }
 
 void SearchWorker(SearchJob job) {
@@ -147,7 +176,7 @@ void SearchWorker(SearchJob job) {
   // A worker without one (out of memory) takes no term; the others take them all.
   std::unique_ptr<PageFetcher> fetcher;
   try {
-    fetcher = job.run->makeFetcher();
+    fetcher = job.run->makeFetcher(job.run->stopRequested);
   } catch (...) {
   }
   std::string page;
@@ -190,7 +219,7 @@ SearchRun::~SearchRun() {
 
 int SearchRun::Start(int workers) {
   int started = 0;
-  workers = std::min(workers, kMaxSearchWorkers);
+  workers = std::min(workers, kMaxSearchWorkers - static_cast<int>(threads_.size()));
   for (int w = 0; w < workers; ++w) {
     SearchJob job{&sink_, state_};
     // Counted before the thread runs, so Finished() never reports a run that is starting.
@@ -212,6 +241,10 @@ void SearchRun::MarkRemoved(TreeItem term) {
   auto it = std::lower_bound(terms.begin(), terms.end(), term,
                              [](const RunTerm& t, TreeItem item) { return t.item < item; });
   if (it != terms.end() && it->item == term) state_->removed[it - terms.begin()].store(true);
+}
+
+bool SearchRun::HasUnclaimedTerms() const {
+  return state_->nextTerm.load() < static_cast<int>(state_->terms.size());
 }
 
 void SearchRun::Stop() {

@@ -69,9 +69,10 @@ class RequestTally {
   RequestCounts counts_;
 };
 
-// Makes the page fetcher that one worker owns for its whole life.
-using FetcherFactory = std::function<std::unique_ptr<PageFetcher>()>;
-std::unique_ptr<PageFetcher> MakeReusingFetcher();
+// Makes the page fetcher that one worker owns for its whole life; the fetcher watches stop,
+// its run's stop flag, so that a stopped run's requests end within about a second.
+using FetcherFactory = std::function<std::unique_ptr<PageFetcher>(const std::atomic<bool>& stop)>;
+std::unique_ptr<PageFetcher> MakeReusingFetcher(const std::atomic<bool>& stop);
 
 // What the workers of one run share: the terms it started with, a removed flag per term,
 // the settings as they were when it started (read-only once the workers run), and the
@@ -99,8 +100,9 @@ struct SearchJob {
 // removed has its remaining engines skipped.
 void SearchWorker(SearchJob job);
 
-// A hit's title made from its link: the text after the link's last "/", with each "%20"
-// turned into one blank.
+// A hit's title made from its link: the text after the link's last "/", with every valid
+// "%XX" escape (hex digits of either case) decoded once; an invalid one stays as written,
+// and a decoded byte below 0x20 or 0x7F becomes a blank.
 std::string TitleFromLink(std::string_view link);
 
 // A searched term's label: "term (accepted/found)".
@@ -121,10 +123,13 @@ class SearchRun {
   SearchRun(const SearchRun&) = delete;
   SearchRun& operator=(const SearchRun&) = delete;
 
-  // Starts up to `workers` workers, and never more than kMaxSearchWorkers; returns how many
-  // started.
+  // Starts up to `workers` more workers, and never more than kMaxSearchWorkers in all;
+  // returns how many started. A worker that cannot be started is skipped.
   int Start(int workers);
-  // Workers stop after their current request.
+  // Whether a term is left that no worker has taken yet.
+  bool HasUnclaimedTerms() const;
+  bool Stopped() const { return state_->stopRequested.load(); }
+  // Workers stop: a request under way ends within about a second, and no other starts.
   void Stop();
   // The term's remaining engines are skipped; a term the run does not hold is ignored.
   void MarkRemoved(TreeItem term);

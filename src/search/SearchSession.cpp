@@ -25,11 +25,12 @@ void SearchSession::DeleteItem(TreeItem item) {
   store_.Delete(item);
 }
 
-int SearchSession::StartRun(const SettingsValues& settings, int workers, ThreadStarter starter,
-                            FetcherFactory makeFetcher) {
+void SearchSession::StartRun(const SettingsValues& settings, ThreadStarter starter,
+                             FetcherFactory makeFetcher) {
   EndRun();
   ReapEndedRuns();
-  if (workers <= 0) return 0;
+  const int workers = std::min(store_.TermCount(), settings.maxSearches);
+  if (workers <= 0) return;
   std::vector<RunTerm> terms;
   terms.reserve(static_cast<std::size_t>(store_.TermCount()));
   for (int row = 0; row < store_.TermCount(); ++row) {
@@ -38,9 +39,32 @@ int SearchSession::StartRun(const SettingsValues& settings, int workers, ThreadS
   SearchSink& sink = *this;
   currentRun_ = std::make_unique<SearchRun>(nextRunId_++, std::move(terms), settings, sink,
                                             std::move(starter), std::move(makeFetcher));
+  workersWanted_ = workers;
+  workersStarted_ = 0;
   workersDone_ = 0;
-  workersStarted_ = currentRun_->Start(workers);
-  return workersStarted_;
+  endTold_ = false;
+  TopUpWorkers();
+}
+
+// Starts as many of the workers the current run still wants as the cap leaves beside the
+// live ones of every run. A worker that cannot be started is not asked for again: the
+// others take its terms.
+void SearchSession::TopUpWorkers() {
+  ReapEndedRuns();
+  if (!currentRun_ || currentRun_->Stopped() || !currentRun_->HasUnclaimedTerms()) return;
+  const int wanted = std::min(workersWanted_ - workersStarted_, kMaxSearchWorkers - liveWorkers_);
+  if (wanted <= 0) return;
+  const int started = currentRun_->Start(wanted);
+  workersWanted_ -= wanted - started;
+  workersStarted_ += started;
+  liveWorkers_ += started;
+}
+
+// Every started worker has ended and none is still to come: the last ones found no term
+// left, or the run has all it asked for.
+bool SearchSession::RunOver() const {
+  return workersDone_ == workersStarted_ &&
+         (workersStarted_ == workersWanted_ || !currentRun_->HasUnclaimedTerms());
 }
 
 void SearchSession::EndRun() {
@@ -54,7 +78,7 @@ void SearchSession::ReapEndedRuns() {
 }
 
 bool SearchSession::Running() const {
-  return currentRun_ && workersDone_ < workersStarted_;
+  return currentRun_ && !RunOver();
 }
 
 RequestCounts SearchSession::Requests() const {
@@ -88,6 +112,10 @@ void SearchSession::Deliver() {
 }
 
 void SearchSession::Apply(SearchReport& report) {
+  if (report.kind == SearchReport::Kind::WorkerEnded) {
+    ApplyWorkerEnded(report);
+    return;
+  }
   if (!currentRun_ || report.runId != currentRun_->Id()) return;  // an ended run's
   switch (report.kind) {
     case SearchReport::Kind::EngineSearched:
@@ -100,9 +128,19 @@ void SearchSession::Apply(SearchReport& report) {
       if (progress_) progress_->RunStepped(false);
       return;
     case SearchReport::Kind::WorkerEnded:
-      if (++workersDone_ == workersStarted_ && progress_) progress_->RunEnded();
       return;
   }
+}
+
+// A worker of any run that ends leaves room under the cap, which the current run may take.
+void SearchSession::ApplyWorkerEnded(const SearchReport& report) {
+  --liveWorkers_;
+  const bool current = currentRun_ && report.runId == currentRun_->Id();
+  if (current) ++workersDone_;
+  TopUpWorkers();
+  if (!currentRun_ || endTold_ || !RunOver()) return;
+  endTold_ = true;
+  if (progress_) progress_->RunEnded();
 }
 
 }  // namespace velmora

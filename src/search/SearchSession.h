@@ -59,23 +59,23 @@ class SearchSession : private SearchSink {
   // hit; an identity that names nothing is harmless.
   void DeleteItem(TreeItem item);
 
-  // Ends the current run, then starts one over every term with these settings and up to
-  // `workers` workers; returns how many started (0: no run).
-  int StartRun(const SettingsValues& settings, int workers, ThreadStarter starter = StartThread,
-               FetcherFactory makeFetcher = MakeReusingFetcher);
-  // The current run's workers stop after their current request; nothing they still post
-  // reaches the store. Does not wait for them.
+  // Ends the current run, then starts one over every term with these settings, asking for
+  // as many workers as there are terms, but no more than settings.maxSearches (none: no
+  // run). Workers of ended runs that are still ending count against kMaxSearchWorkers, so
+  // the run may start with fewer, even none; it is topped up to the number it asked for as
+  // they end, while it still has terms no worker has taken.
+  void StartRun(const SettingsValues& settings, ThreadStarter starter = StartThread,
+                FetcherFactory makeFetcher = MakeReusingFetcher);
+  // The current run's workers stop, their requests under way ending within about a second;
+  // nothing they still post reaches the store. Does not wait for them.
   void EndRun();
-  // Whether workers of the current run have not all reported their end.
+  // Whether the current run has workers that have not reported their end, or is still to
+  // get the workers it asked for.
   bool Running() const;
+  // The workers the current run has started so far.
   int WorkersStarted() const { return workersStarted_; }
   // The page requests of the current run so far (none before a run).
   RequestCounts Requests() const;
-
-  // Where the current run's workers post (any thread); what is posted waits for Deliver().
-  SearchSink& Sink() { return *this; }
-  // The current run's identity; 0 before the first run.
-  int CurrentRunId() const { return currentRun_ ? currentRun_->Id() : 0; }
 
   // Applies what workers posted, in the order posted. Session's thread only.
   void Deliver();
@@ -85,7 +85,10 @@ class SearchSession : private SearchSink {
  private:
   void Post(SearchReport report) override;
   void Apply(SearchReport& report);
+  void ApplyWorkerEnded(const SearchReport& report);
   void ReapEndedRuns();
+  void TopUpWorkers();
+  bool RunOver() const;
 
   std::string listText_;
   std::string listPath_;
@@ -100,8 +103,12 @@ class SearchSession : private SearchSink {
   std::unique_ptr<SearchRun> currentRun_;
   std::vector<std::unique_ptr<SearchRun>> endingRuns_;  // stopped, workers finishing
   int nextRunId_ = 1;
+  int liveWorkers_ = 0;  // started by any run and not yet reported ended: the cap's count
+  // The current run's workers: asked for, started, and reported ended.
+  int workersWanted_ = 0;
   int workersStarted_ = 0;
   int workersDone_ = 0;
+  bool endTold_ = false;  // RunEnded was called for the current run
 };
 
 }  // namespace velmora

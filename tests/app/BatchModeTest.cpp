@@ -264,7 +264,7 @@ TEST_F(BatchModeTest, AnExportFileThatCannotBeWrittenEndsWithStatusOne) {
 TEST_F(BatchModeTest, FieldsFromPagesAndListsCannotSplitTheOutput) {
   LoopbackProxy hostile([](const httplib::Request&, httplib::Response& response) {
     response.set_content(
-        "#EXTM3U\n#EXTINF:-1,Evil\tField\rforged\\line\nhttp://f.example/x\ty.mp3\n",
+        "#EXTM3U\n#EXTINF:-1,Evil\tField\rforged\\line\nhttp://f.example/x\\y.mp3\n",
         "audio/x-mpegurl");
   });
   SettingsValues values = SettingsValues::FirstRunDefaults();
@@ -276,7 +276,7 @@ TEST_F(BatchModeTest, FieldsFromPagesAndListsCannotSplitTheOutput) {
       RunThrough(QString::fromStdString(hostile.Url()), {"--batch", "list.txt"});
   EXPECT_EQ(outcome.out,
             "Hostile (1/1)\n"
-            "\t-1\tEvil\\tField\\rforged\\\\line\thttp://f.example/x\\ty.mp3\n"
+            "\t-1\tEvil\\tField\\rforged\\\\line\thttp://f.example/x\\\\y.mp3\n"
             "split\\nterm (0/0)\n");
   EXPECT_EQ(outcome.status, 0) << outcome.err;
 }

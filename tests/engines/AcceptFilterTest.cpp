@@ -76,5 +76,23 @@ INSTANTIATE_TEST_SUITE_P(Candidates, AcceptResultTest,
                              FilterCase{90, 900, true, "http://f.example/a.mp3\r", 200, false},
                              FilterCase{90, 900, true, "http://f.example/track", 200, false}));
 
+// A link holding a control byte (a NUL too) cannot be opened, so it is never accepted,
+// whatever its length (an unknown one included) and whatever the filter asks.
+TEST(AcceptResultLinkTest, RefusesALinkWithAControlByte) {
+  const AcceptLimits open{0, 100000, false};
+  for (const char control : {'\0', '\x01', '\t', '\n', '\r', '\x1F'}) {
+    for (const std::size_t at : {std::size_t{0}, std::size_t{9}, std::size_t{22}}) {
+      std::string link = "http://f.example/a.mp3";
+      link.insert(at, 1, control);
+      for (const int length : {kUnknownLength, 200}) {
+        EXPECT_FALSE(AcceptResult(link, length, open))
+            << "byte " << static_cast<int>(control) << " at " << at << ", length " << length;
+      }
+    }
+  }
+  EXPECT_TRUE(AcceptResult("http://f.example/a b~\x7F\xC3\xA9.mp3", 200, open))
+      << "a blank, DEL and bytes over 0x7F are not control bytes below 0x20";
+}
+
 }  // namespace
 }  // namespace velmora

@@ -12,9 +12,7 @@ class BlogPlaylistParserTest : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(BlogPlaylistParserTest, TakesEveryEntryInPlaylistOrder) {
   const ParseCase& c = GetParam();
-  std::string_view text = c.page;
-  EXPECT_EQ(TakeAll(&ParseBlogPlaylist, text), c.candidates);
-  EXPECT_EQ(text, c.leftOver);
+  EXPECT_EQ(ReadAll(&ReadBlogPlaylistPage, c.page), c.candidates);
 }
 
 const std::string kLongTitle(5000, 't');
@@ -26,49 +24,39 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ParseCase{"OnlyRealDurations",
                   "#EXTM3U\r#EXTINF:215,Artist - Song\rhttp://f.example/a.mp3\r",
-                  {},
-                  "#EXTM3U\r#EXTINF:215,Artist - Song\rhttp://f.example/a.mp3\r"},
+                  {}},
         ParseCase{"WorkedExampleWithLineFeeds",
                   "#EXTM3U#EXTINF:-1,Artist - Songhttp://f.example/a.mp3",
-                  {{"http://f.example/a.mp3", -1, "Artist - Song"}},
-                  ""},
+                  {{"http://f.example/a.mp3", -1, "Artist - Song"}}},
         ParseCase{"CarriageReturnsAreDropped",
                   "#EXTM3U\r#EXTINF:-1,Artist - Song\rhttp://f.example/a.mp3\r",
-                  {{"http://f.example/a.mp3", -1, "Artist - Song"}},
-                  ""},
+                  {{"http://f.example/a.mp3", -1, "Artist - Song"}}},
         ParseCase{"OnlyOneCarriageReturnIsDropped",
                   "#EXTINF:-1,Song\r\rhttp://f.example/a.mp3\r\r",
-                  {{"http://f.example/a.mp3\r", -1, "Song\r"}},
-                  ""},
+                  {{"http://f.example/a.mp3\r", -1, "Song\r"}}},
         ParseCase{"BlanksStay",
                   "#EXTINF:-1, Song \rhttp://f.example/a.mp3 \r",
-                  {{"http://f.example/a.mp3 ", -1, " Song "}},
-                  ""},
+                  {{"http://f.example/a.mp3 ", -1, " Song "}}},
         ParseCase{"EmptyTitle",
                   "#EXTINF:-1,\rhttp://f.example/a.mp3\r",
-                  {{"http://f.example/a.mp3", -1, ""}},
-                  ""},
+                  {{"http://f.example/a.mp3", -1, ""}}},
         ParseCase{"ThreeEntries",
                   "#EXTM3U\r#EXTINF:-1,One\rhttp://f.example/1.mp3\r#EXTINF:-1,Two\r"
                   "http://f.example/2.mp3\r#EXTINF:-1,Three\rhttp://f.example/3.mp3\r",
                   {{"http://f.example/1.mp3", -1, "One"},
                    {"http://f.example/2.mp3", -1, "Two"},
-                   {"http://f.example/3.mp3", -1, "Three"}},
-                  ""},
-        ParseCase{"EntryWithoutLink", "#EXTINF:-1,Lonely\r", {{"", -1, "Lonely"}}, ""},
+                   {"http://f.example/3.mp3", -1, "Three"}}},
+        ParseCase{"EntryWithoutLink", "#EXTINF:-1,Lonely\r", {{"", -1, "Lonely"}}},
         ParseCase{
             "HashInsideALinkCutsIt",
             "#EXTINF:-1,A\rhttp://f.example/a.mp3#part\r#EXTINF:-1,B\rhttp://f.example/b.mp3\r",
-            {{"http://f.example/a.mp3", -1, "A"}, {"http://f.example/b.mp3", -1, "B"}},
-            ""},
+            {{"http://f.example/a.mp3", -1, "A"}, {"http://f.example/b.mp3", -1, "B"}}},
         ParseCase{"LastLinkRunsToTheEnd",
                   "#EXTINF:-1,A\rhttp://f.example/a.mp3\r</body>",
-                  {{"http://f.example/a.mp3\r</body>", -1, "A"}},
-                  ""},
+                  {{"http://f.example/a.mp3\r</body>", -1, "A"}}},
         ParseCase{"TitleAndLinkOver2048BytesAreKeptWhole",
                   "#EXTINF:-1," + kLongTitle + "\r" + kLongFile + "\r",
-                  {{kLongFile, -1, kLongTitle}},
-                  ""}),
+                  {{kLongFile, -1, kLongTitle}}}),
     ParseCaseName);
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
+#include <vector>
 
 #include "ParserTestSupport.h"
 #include "engines/PageParsers.h"
@@ -16,15 +16,11 @@ std::string Result(const std::string& file, const std::string& time) {
          file + R"(">song</a></td><td>)" + time + "</td></tr>";
 }
 
-const std::string kTail = R"(">song</a></td><td>)";
-
 class MetaSearchParserTest : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(MetaSearchParserTest, TakesEveryCandidateInPageOrder) {
   const ParseCase& c = GetParam();
-  std::string_view text = c.page;
-  EXPECT_EQ(TakeAll(&ParseMetaSearchPage, text), c.candidates);
-  EXPECT_EQ(text, c.leftOver);
+  EXPECT_EQ(ReadAll(&ReadMetaSearchPage, c.page), c.candidates);
 }
 
 const std::string kLongFile = "http://f.example/" + std::string(5000, 'n') + ".mp3";
@@ -32,71 +28,61 @@ const std::string kLongFile = "http://f.example/" + std::string(5000, 'n') + ".m
 INSTANTIATE_TEST_SUITE_P(
     Pages, MetaSearchParserTest,
     ::testing::Values(
-        ParseCase{"NoMarker",
-                  "<html><body>No results</body></html>",
-                  {},
-                  "<html><body>No results</body></html>"},
+        ParseCase{"NoMarker", "<html><body>No results</body></html>", {}},
         ParseCase{"WorkedExample",
                   Result("http://files.example/music/Song.mp3", "04:05 sec.") + "<end>",
-                  {Hit("http://files.example/music/Song.mp3", 245)},
-                  kTail + "04:05 sec.</td></tr><end>"},
+                  {Hit("http://files.example/music/Song.mp3", 245)}},
         ParseCase{
             "TwoMarkersBeforeOneLink",
             R"(alt="Audio File"><img alt="Audio File"><a href="http://r.example/?u=http://f.example/a.mp3">01:00 sec.<)",
-            {Hit("http://f.example/a.mp3", 60)},
-            R"(">01:00 sec.<)"},
+            {Hit("http://f.example/a.mp3", 60)}},
         ParseCase{"BlankBeforeMinutes",
                   Result("http://f.example/a.mp3", " 4:05 sec."),
-                  {Hit("http://f.example/a.mp3", 245)},
-                  kTail + " 4:05 sec.</td></tr>"},
+                  {Hit("http://f.example/a.mp3", 245)}},
         ParseCase{"AngleBracketBeforeMinutes",
                   Result("http://f.example/a.mp3", "4:05 sec."),
-                  {Hit("http://f.example/a.mp3", 5)},
-                  kTail + "4:05 sec.</td></tr>"},
+                  {Hit("http://f.example/a.mp3", 5)}},
         ParseCase{"TwelveThirtyFour",
                   Result("http://f.example/a.mp3", "12:34 sec."),
-                  {Hit("http://f.example/a.mp3", 754)},
-                  kTail + "12:34 sec.</td></tr>"},
+                  {Hit("http://f.example/a.mp3", 754)}},
         ParseCase{
             "TimeTakenFromALaterResult",
             Result("http://f.example/1.mp3", "") + Result("http://f.example/2.mp3", "03:00 sec."),
-            {Hit("http://f.example/1.mp3", 180), Hit("http://f.example/2.mp3", 180)},
-            kTail + "03:00 sec.</td></tr>"},
+            {Hit("http://f.example/1.mp3", 180), Hit("http://f.example/2.mp3", 180)}},
+        ParseCase{"OneLookAheadServesSeveralResults",
+                  Result("http://f.example/1.mp3", "") + Result("http://f.example/2.mp3", "") +
+                      Result("http://f.example/3.mp3", "03:00 sec.") +
+                      Result("http://f.example/4.mp3", "04:00 sec.") +
+                      Result("http://f.example/5.mp3", "no time"),
+                  {Hit("http://f.example/1.mp3", 180), Hit("http://f.example/2.mp3", 180),
+                   Hit("http://f.example/3.mp3", 180), Hit("http://f.example/4.mp3", 240),
+                   Hit("http://f.example/5.mp3", 0)}},
         ParseCase{"DirectLinkGivesAnEmptyLink",
                   R"(alt="Audio File"><a href="http://f.example/a.mp3">03:00 sec.<)",
-                  {Hit("", 180)},
-                  R"(">03:00 sec.<)"},
+                  {Hit("", 180)}},
         ParseCase{"NoClosingQuoteRunsToTheEnd",
                   R"(alt="Audio File"><a href="http://r.example/?http://f.example/a.mp3)",
-                  {Hit("http://f.example/a.mp3", 0)},
-                  ""},
+                  {Hit("http://f.example/a.mp3", 0)}},
         ParseCase{"NoTimeTakesTheLastFiveBytes",
                   R"(alt="Audio File" href="http://r.example/?http://f.example/a.mp3">12:34)",
-                  {Hit("http://f.example/a.mp3", 754)},
-                  R"(">12:34)"},
+                  {Hit("http://f.example/a.mp3", 754)}},
         ParseCase{"TimeFieldsOnlyFromBytesThatExist",
                   R"(alt="Audio File" href="http://r.example/?http://f.example/a.mp3"x42 sec.<)",
-                  {Hit("http://f.example/a.mp3", 42)},
-                  R"("x42 sec.<)"},
+                  {Hit("http://f.example/a.mp3", 42)}},
         ParseCase{"TimeRightAfterTheQuote",
                   R"(alt="Audio File" href="http://r.example/?http://f.example/a.mp3"5 sec.<)",
-                  {Hit("http://f.example/a.mp3", 0)},
-                  R"("5 sec.<)"},
+                  {Hit("http://f.example/a.mp3", 0)}},
         ParseCase{
             "TimeInsideTheRawLinkIsNotUsed",
             R"(alt="Audio File" href="http://r.example/?t=01:00 sec.<&u=http://f.example/a.mp3">02:00 sec.<)",
-            {Hit("http://f.example/a.mp3", 120)},
-            R"(">02:00 sec.<)"},
-        ParseCase{
-            "MarkerWithoutLinkUsesTheTextUp", R"(<p>alt="Audio File" and no link</p>)", {}, ""},
+            {Hit("http://f.example/a.mp3", 120)}},
+        ParseCase{"MarkerWithoutLinkEndsThePage", R"(<p>alt="Audio File" and no link</p>)", {}},
         ParseCase{"MarkerWithoutLinkAfterACandidate",
                   Result("http://f.example/a.mp3", "03:00 sec.") + R"(<img alt="Audio File">)",
-                  {Hit("http://f.example/a.mp3", 180)},
-                  ""},
+                  {Hit("http://f.example/a.mp3", 180)}},
         ParseCase{"LinkOver2048BytesIsKeptWhole",
                   Result(kLongFile, "05:00 sec."),
-                  {Hit(kLongFile, 300)},
-                  kTail + "05:00 sec.</td></tr>"}),
+                  {Hit(kLongFile, 300)}}),
     ParseCaseName);
 
 // A time read from a page is never negative: a field with a sign reads as 0, and the
@@ -110,10 +96,9 @@ TEST(MetaSearchParserTest, SignedTimeFieldsReadAsZero) {
     const std::string page =
         std::string(R"(alt="Audio File" href="http://r.example/?http://f.example/a.mp3">)") +
         c.time + " sec.<";
-    std::string_view text = page;
-    const std::optional<Candidate> candidate = ParseMetaSearchPage(text);
-    ASSERT_TRUE(candidate) << c.time;
-    EXPECT_EQ(candidate->length, c.length) << c.time;
+    const std::vector<Candidate> read = ReadAll(&ReadMetaSearchPage, page);
+    ASSERT_EQ(read.size(), 1u) << c.time;
+    EXPECT_EQ(read[0].length, c.length) << c.time;
   }
 }
 

@@ -9,11 +9,12 @@
 #include <memory>
 #include <string>
 
-#include "support/LoopbackProxy.h"
 #include "engines/EngineDomains.h"
 #include "engines/EngineIndex.h"
 #include "engines/QueryUrl.h"
 #include "support/CurlEnvironment.h"
+#include "support/LoopbackProxy.h"
+#include "support/RawResponseServer.h"
 #include "support/TempDir.h"
 
 namespace velmora {
@@ -29,7 +30,14 @@ void UseProxy(const std::string& url) {
   setenv("http_proxy", url.c_str(), 1);
 }
 
-class FetchResultPageTest : public ::testing::Test {
+// One request with a fetcher of its own, on a connection of its own.
+bool FetchOnce(const std::string& query, std::string& page, int engine,
+               const FetchLimits& limits = {}) {
+  PageFetcher fetcher(limits, Connections::NewPerRequest);
+  return fetcher.Fetch(query, page, engine);
+}
+
+class PageFetcherTest : public ::testing::Test {
  protected:
   void SetUp() override {
     proxy_ = std::make_unique<LoopbackProxy>(
@@ -50,14 +58,14 @@ class FetchResultPageTest : public ::testing::Test {
   std::unique_ptr<LoopbackProxy> proxy_;
 };
 
-TEST_F(FetchResultPageTest, AsksForPageOneOfTheEnginesUrl) {
+TEST_F(PageFetcherTest, AsksForPageOneOfTheEnginesUrl) {
   AnswerWith("ok");
   const std::string query = MakeQueryText("AC/DC & Mot\xC3\xB6rhead 100%");
   const std::string hosts[] = {kMetaSearchHost, kTrackIndexDomain, kTrackIndexDomain,
                                kBlogPlaylistsDomain};
   for (int engine = 0; engine < kEngineCount; ++engine) {
     std::string page;
-    EXPECT_TRUE(FetchResultPage(query, page, engine));
+    EXPECT_TRUE(FetchOnce(query, page, engine));
     EXPECT_EQ(page, "ok");
     const std::vector<SeenRequest> seen = proxy_->Requests();
     ASSERT_EQ(seen.size(), static_cast<std::size_t>(engine + 1));
@@ -67,7 +75,7 @@ TEST_F(FetchResultPageTest, AsksForPageOneOfTheEnginesUrl) {
   }
 }
 
-TEST_F(FetchResultPageTest, DropsEveryLineFeedAndKeepsCarriageReturns) {
+TEST_F(PageFetcherTest, DropsEveryLineFeedAndKeepsCarriageReturns) {
   std::string body;
   std::string expected = "left over ";
   for (int line = 0; line < 20000; ++line) {  // large enough to arrive in many pieces
@@ -78,23 +86,23 @@ TEST_F(FetchResultPageTest, DropsEveryLineFeedAndKeepsCarriageReturns) {
   expected += "last";
   AnswerWith(body);
   std::string page = "left over ";
-  EXPECT_TRUE(FetchResultPage("q", page, TrackIndex));
+  EXPECT_TRUE(FetchOnce("q", page, TrackIndex));
   EXPECT_EQ(page, expected);
 }
 
-TEST_F(FetchResultPageTest, ReadsAnErrorPageLikeAnyOther) {
+TEST_F(PageFetcherTest, ReadsAnErrorPageLikeAnyOther) {
   for (int status : {404, 500}) {
     handler_ = [status](const httplib::Request&, httplib::Response& response) {
       response.status = status;
       response.set_content("<html>\r\nNot here\r\n</html>", "text/html");
     };
     std::string page;
-    EXPECT_TRUE(FetchResultPage("q", page, MetaSearch)) << status;
+    EXPECT_TRUE(FetchOnce("q", page, MetaSearch)) << status;
     EXPECT_EQ(page, "<html>\rNot here\r</html>");
   }
 }
 
-TEST_F(FetchResultPageTest, FollowsARedirectWithinHttp) {
+TEST_F(PageFetcherTest, FollowsARedirectWithinHttp) {
   const std::string target = std::string("http://") + kTrackIndexDomain + "/moved/page";
   handler_ = [&](const httplib::Request& request, httplib::Response& response) {
     if (request.target == target) {
@@ -105,23 +113,23 @@ TEST_F(FetchResultPageTest, FollowsARedirectWithinHttp) {
     }
   };
   std::string page;
-  EXPECT_TRUE(FetchResultPage("q", page, TrackIndex));
+  EXPECT_TRUE(FetchOnce("q", page, TrackIndex));
   EXPECT_EQ(page, "the moved page");
   const std::vector<SeenRequest> seen = proxy_->Requests();
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[1].target, target);
 }
 
-TEST_F(FetchResultPageTest, GivesUpAfterTenRedirects) {
+TEST_F(PageFetcherTest, GivesUpAfterTenRedirects) {
   handler_ = [](const httplib::Request& request, httplib::Response& response) {
     response.set_redirect(request.target + "x");
   };
   std::string page;
-  EXPECT_FALSE(FetchResultPage("q", page, BlogPlaylists));
+  EXPECT_FALSE(FetchOnce("q", page, BlogPlaylists));
   EXPECT_EQ(proxy_->Requests().size(), 11u);
 }
 
-TEST_F(FetchResultPageTest, RefusesARedirectToAFile) {
+TEST_F(PageFetcherTest, RefusesARedirectToAFile) {
   velmora::testing::TempDir dir;
   const std::string secret = dir.File("secret.txt");
   velmora::testing::WriteFile(secret, "SECRET CONTENT");
@@ -129,12 +137,12 @@ TEST_F(FetchResultPageTest, RefusesARedirectToAFile) {
     response.set_redirect("file://" + secret);
   };
   std::string page;
-  EXPECT_FALSE(FetchResultPage("q", page, MetaSearch));
+  EXPECT_FALSE(FetchOnce("q", page, MetaSearch));
   EXPECT_EQ(page.find("SECRET"), std::string::npos) << page;
   EXPECT_EQ(proxy_->Requests().size(), 1u);
 }
 
-TEST_F(FetchResultPageTest, StalledTransferEndsAtTheLowSpeedLimitKeepingWhatArrived) {
+TEST_F(PageFetcherTest, StalledTransferEndsAtTheLowSpeedLimitKeepingWhatArrived) {
   handler_ = [&](const httplib::Request&, httplib::Response& response) {
     response.set_chunked_content_provider("text/html",
                                           [&](std::size_t offset, httplib::DataSink& sink) {
@@ -147,7 +155,7 @@ TEST_F(FetchResultPageTest, StalledTransferEndsAtTheLowSpeedLimitKeepingWhatArri
   FetchLimits limits;
   limits.lowSpeedTimeSec = 1;
   std::string page;
-  EXPECT_FALSE(FetchResultPage("q", page, TrackIndexArtist, limits));
+  EXPECT_FALSE(FetchOnce("q", page, TrackIndexArtist, limits));
   EXPECT_EQ(page, "first line\r");
 }
 
@@ -173,7 +181,7 @@ LoopbackProxy::Handler Drip(LoopbackProxy*& proxy, std::size_t bytes,
   };
 }
 
-class BoundedFetchTest : public FetchResultPageTest {
+class BoundedFetchTest : public PageFetcherTest {
  protected:
   // Fetches with the limits and returns how long the request took.
   std::chrono::milliseconds TimeFailedFetch(const FetchLimits& limits, std::string& failure) {
@@ -257,7 +265,7 @@ TEST_F(BoundedFetchTest, APageOverTheCapFailsWhetherAnnouncedOrNot) {
 
 // One fetcher's requests through one proxy share a connection; a request that fails part-way
 // leaves nothing behind: the next one gets its own page whole, on a new connection.
-TEST_F(FetchResultPageTest, AFetcherReusesItsConnectionAndRecoversFromAFailure) {
+TEST_F(PageFetcherTest, AFetcherReusesItsConnectionAndRecoversFromAFailure) {
   handler_ = [](const httplib::Request& request, httplib::Response& response) {
     if (request.target.find("cut") == std::string::npos) {
       response.set_content("page for " + request.target, "text/html");
@@ -284,7 +292,7 @@ TEST_F(FetchResultPageTest, AFetcherReusesItsConnectionAndRecoversFromAFailure) 
   EXPECT_EQ(seen[0].remotePort, seen[1].remotePort) << "the second request reused the connection";
   EXPECT_NE(seen[2].remotePort, seen[3].remotePort) << "the failed connection was not reused";
 
-  // A new connection per request, as a one-off fetch makes.
+  // A new connection per request, when asked for.
   PageFetcher fresh(FetchLimits{}, Connections::NewPerRequest);
   EXPECT_TRUE(fresh.Fetch("four", page, TrackIndex));
   EXPECT_TRUE(fresh.Fetch("five", page, TrackIndex));
@@ -292,29 +300,61 @@ TEST_F(FetchResultPageTest, AFetcherReusesItsConnectionAndRecoversFromAFailure) 
   EXPECT_NE(more[4].remotePort, more[5].remotePort);
 }
 
-TEST_F(FetchResultPageTest, UnknownEngineSendsNoRequest) {
+TEST_F(PageFetcherTest, UnknownEngineSendsNoRequest) {
   AnswerWith("never");
   for (int engine : {-1, kEngineCount}) {
     std::string page = "kept";
-    EXPECT_FALSE(FetchResultPage("q", page, engine));
+    EXPECT_FALSE(FetchOnce("q", page, engine));
     EXPECT_EQ(page, "kept");
   }
   EXPECT_TRUE(proxy_->Requests().empty());
 }
 
-TEST(FetchResultPageFailureTest, RefusedConnectionIsAFailure) {
+// An answer is a page only once its headers have ended: one cut inside them (or inside those
+// of the answer a redirect leads to) is a failed request, however little or much came before.
+TEST(PageFetcherHeadersTest, AnAnswerCutInsideItsHeadersIsAFailure) {
+  const std::string redirect = std::string("HTTP/1.1 302 Found\r\nLocation: http://") +
+                               kTrackIndexDomain + "/moved\r\nContent-Length: 0\r\n\r\n";
+  const struct {
+    const char* name;
+    std::string first;   // the answer to the first request
+    std::string second;  // to the request a redirect leads to
+    bool ok;
+  } cases[] = {
+      {"cut in a header", "HTTP/1.1 200 OK\r\nContent-Le", "", false},
+      {"cut after the status line", "HTTP/1.1 200 OK\r\n", "", false},
+      {"cut before the blank line", "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n", "", false},
+      {"cut after a redirect", redirect, "HTTP/1.1 200 OK\r\nContent-Ty", false},
+      {"whole headers, body to the close", "HTTP/1.1 200 OK\r\n\r\nbody", "", true},
+      {"whole headers after a redirect", redirect, "HTTP/1.1 200 OK\r\n\r\nmoved", true},
+  };
+  for (const auto& c : cases) {
+    velmora::testing::RawResponseServer server([&](const std::string& head) {
+      return head.find("/moved") == std::string::npos ? c.first : c.second;
+    });
+    UseProxy(server.Url());
+    PageFetcher fetcher;
+    std::string page;
+    EXPECT_EQ(fetcher.Fetch("q", page, TrackIndex), c.ok) << c.name;
+    if (!c.ok) {
+      EXPECT_EQ(fetcher.Failure(), "the answer ended inside its headers") << c.name;
+    }
+  }
+}
+
+TEST(PageFetcherFailureTest, RefusedConnectionIsAFailure) {
   UseProxy("http://127.0.0.1:" + std::to_string(velmora::testing::ClosedLoopbackPort()));
   std::string page = "kept";
-  EXPECT_FALSE(FetchResultPage("q", page, MetaSearch));
+  EXPECT_FALSE(FetchOnce("q", page, MetaSearch));
   EXPECT_EQ(page, "kept");
 }
 
 // A host label over 63 bytes cannot be put into a DNS query, so the resolver fails at once
 // without sending anything: the name is unresolvable and nothing off this machine is asked.
-TEST(FetchResultPageFailureTest, UnresolvableHostIsAFailure) {
+TEST(PageFetcherFailureTest, UnresolvableHostIsAFailure) {
   UseProxy("http://" + std::string(64, 'a') + ".invalid:8080");
   std::string page = "kept";
-  EXPECT_FALSE(FetchResultPage("q", page, TrackIndex));
+  EXPECT_FALSE(FetchOnce("q", page, TrackIndex));
   EXPECT_EQ(page, "kept");
 }
 

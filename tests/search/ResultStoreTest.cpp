@@ -2,10 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
 #include <thread>
 
 #include "search/ResultStore.h"
 #include "search/SearchSession.h"
+#include "support/CurlEnvironment.h"
+#include "support/LoopbackProxy.h"
 
 namespace velmora::testing {
 namespace {
@@ -121,95 +127,97 @@ TEST_F(ResultStoreTest, WalksStayRightAfterDeletingAnyItem) {
   EXPECT_EQ(tree.CountItems(), 1);
 }
 
-// Posts reports into a session as a run's workers would, from any thread.
-class PostingThreads {
- public:
-  static SearchReport Engine(int runId, TreeItem term, std::vector<SearchResult> hits,
-                             std::string label) {
-    SearchReport report;
-    report.runId = runId;
-    report.term = term;
-    report.results = EngineResults{std::move(hits), std::move(label)};
-    return report;
-  }
-};
-
-// Runs the session's delivery on this thread until done() holds, as the window's event loop
-// would.
-template <typename Done>
-void DeliverUntil(SearchSession& session, Done done) {
-  while (!done()) {
+// Runs the session's delivery on this thread until its run has ended, as the batch mode does.
+void DeliverToTheEnd(SearchSession& session) {
+  while (session.Running()) {
     session.WaitForPosts();
     session.Deliver();
   }
 }
 
-TEST(SearchSessionTest, ResultsPostedFromWorkerThreadsArriveInOrderOnTheSessionsThread) {
+// A playlist page of `count` entries for the term searched, titled "term n".
+std::string PlaylistFor(const std::string& target, int count) {
+  const std::string search = "/playlist/search/";
+  const std::size_t at = target.find(search) + search.size();
+  const std::string term = target.substr(at, target.find('/', at) - at);
+  std::string page = "#EXTM3U\n";
+  for (int n = 0; n < count; ++n) {
+    page += "#EXTINF:-1," + term + " " + std::to_string(n) + "\nhttp://f.example/" + term + "/" +
+            std::to_string(n) + ".mp3\n";
+  }
+  return page;
+}
+
+SettingsValues PlaylistsOnly(int workers) {
+  SettingsValues settings = SettingsValues::FirstRunDefaults();
+  settings.engineEnabled = {false, false, false, true};
+  settings.maxSearches = workers;
+  return settings;
+}
+
+class SearchSessionTest : public ::testing::Test {
+ protected:
+  void Serve(int hitsPerPage) {
+    proxy = std::make_unique<LoopbackProxy>(
+        [hitsPerPage](const httplib::Request& request, httplib::Response& response) {
+          response.set_content(PlaylistFor(request.target, hitsPerPage), "audio/x-mpegurl");
+        });
+    setenv("http_proxy", proxy->Url().c_str(), 1);
+    unsetenv("no_proxy");
+    unsetenv("NO_PROXY");
+  }
+  void TearDown() override { unsetenv("http_proxy"); }
+
+  std::unique_ptr<LoopbackProxy> proxy;
+};
+
+TEST_F(SearchSessionTest, ResultsPostedFromWorkerThreadsArriveInOrderOnTheSessionsThread) {
+  constexpr int kHitsPerPage = 200;
+  Serve(kHitsPerPage);
   std::atomic<int> wakes{0};
   SearchSession session([&] { ++wakes; });
   session.RebuildTerms("a\r\nb\r\nc\r\nd");
-  std::vector<TreeItem> terms;
-  for (TreeItem t = session.Store().FirstRoot(); t != kNoItem; t = session.Store().NextSibling(t)) {
-    terms.push_back(t);
-  }
-  ASSERT_EQ(terms.size(), 4u);
-
-  // A run whose workers all fail to start: it is current, so its id's reports are applied.
-  auto noThread = [](std::function<void()>) -> std::optional<std::thread> { return std::nullopt; };
-  SettingsValues settings;
-  session.StartRun(settings, 4, noThread);
-  SearchSink& sink = session.Sink();
-  const int runId = session.CurrentRunId();
-
-  constexpr int kHitsPerWorker = 200;
-  std::vector<std::thread> workers;
-  for (TreeItem term : terms) {
-    workers.emplace_back([&, term] {
-      for (int i = 0; i < kHitsPerWorker; i += 2) {
-        sink.Post(PostingThreads::Engine(runId, term,
-                                         {Hit(std::to_string(i)), Hit(std::to_string(i + 1))},
-                                         "t (" + std::to_string(i + 2) + "/200)"));
-      }
-    });
-  }
-  for (auto& worker : workers) worker.join();
-  session.Deliver();
+  session.StartRun(PlaylistsOnly(4));
+  EXPECT_EQ(session.WorkersStarted(), 4);
+  DeliverToTheEnd(session);
 
   EXPECT_GT(wakes.load(), 0);
-  EXPECT_EQ(session.Store().CountItems(), 4 + 4 * kHitsPerWorker);
-  EXPECT_EQ(session.Store().RecordCount(), 4 * kHitsPerWorker);
-  for (TreeItem term : terms) {
-    EXPECT_EQ(session.Store().GetLabel(term), "t (200/200)");
-    int n = 0;
-    for (TreeItem h = session.Store().FirstChild(term); h != kNoItem;
-         h = session.Store().NextSibling(h)) {
-      EXPECT_EQ(session.Store().GetLabel(h), std::to_string(n++))
+  const ResultStore& store = session.Store();
+  ASSERT_EQ(store.TermCount(), 4);
+  for (int row = 0; row < store.TermCount(); ++row) {
+    const std::string term(1, static_cast<char>('a' + row));
+    EXPECT_EQ(store.TermLabel(row), term + " (200/200)");
+    ASSERT_EQ(store.HitCount(row), kHitsPerPage);
+    for (int n = 0; n < kHitsPerPage; ++n) {
+      EXPECT_EQ(store.Hit(row, n).title, term + " " + std::to_string(n))
           << "hits keep the order they came in";
     }
-    EXPECT_EQ(n, kHitsPerWorker);
   }
 }
 
-TEST(SearchSessionTest, ReportsOfAnEndedRunOrForADeletedTermChangeNothing) {
+TEST_F(SearchSessionTest, ReportsOfAnEndedRunOrForADeletedTermChangeNothing) {
+  Serve(1);
   SearchSession session;
   session.RebuildTerms("a\r\nb");
-  const TreeItem a = session.Store().FirstRoot();
-  const TreeItem b = session.Store().NextSibling(a);
-  auto noThread = [](std::function<void()>) -> std::optional<std::thread> { return std::nullopt; };
-  session.StartRun(SettingsValues{}, 1, noThread);
-  const int oldRun = session.CurrentRunId();
-  session.StartRun(SettingsValues{}, 1, noThread);  // ends the first run
-  const int run = session.CurrentRunId();
-  ASSERT_NE(run, oldRun);
-
+  const TreeItem a = session.Store().TermAt(0);
+  const TreeItem b = session.Store().TermAt(1);
+  session.StartRun(PlaylistsOnly(1));
+  // The first run's reports wait in the mailbox, undelivered, when the second run ends it.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (proxy->Requests().size() < 2 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  session.StartRun(PlaylistsOnly(1));
   session.DeleteItem(a);
-  session.Sink().Post(PostingThreads::Engine(oldRun, b, {Hit("late")}, "b (1/1)"));
-  session.Sink().Post(PostingThreads::Engine(run, a, {Hit("gone")}, "a (1/1)"));
-  session.Sink().Post(PostingThreads::Engine(run, b, {Hit("kept")}, "b (1/2)"));
-  DeliverUntil(session, [&] { return session.Store().RecordCount() > 0; });
-  EXPECT_EQ(session.Store().CountItems(), 2);
-  EXPECT_EQ(session.Store().GetLabel(b), "b (1/2)");
-  EXPECT_EQ(session.Store().GetRecord(session.Store().FirstChild(b)), Hit("kept"));
+  DeliverToTheEnd(session);
+
+  const ResultStore& store = session.Store();
+  ASSERT_EQ(store.TermCount(), 1);
+  EXPECT_EQ(store.TermAt(0), b);
+  EXPECT_EQ(store.TermLabel(0), "b (1/1)") << "one run's results only";
+  ASSERT_EQ(store.HitCount(0), 1);
+  EXPECT_EQ(store.Hit(0, 0).title, "b 0");
 }
 
 }  // namespace

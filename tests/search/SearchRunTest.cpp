@@ -12,6 +12,7 @@
 #include "CatalogueServer.h"
 #include "EnginePages.h"
 #include "search/SearchRun.h"
+#include "search/SearchSession.h"
 #include "support/TempDir.h"
 
 namespace velmora::testing {
@@ -210,8 +211,9 @@ class ThrowingFetcher : public PageFetcher {
 TEST_F(SearchRunTest, AnExceptionInAWorkerFailsThatRequestOnly) {
   StartServer();
   const std::vector<RunTerm> terms = RunTerms({"Wordzero", "Wordone", "Wordtwo"});
-  SearchRun run(1, terms, WithEngines({false, false, false, true}), sink, StartThread,
-                [] { return std::make_unique<ThrowingFetcher>("Wordone"); });
+  SearchRun run(
+      1, terms, WithEngines({false, false, false, true}), sink, StartThread,
+      [](const std::atomic<bool>&) { return std::make_unique<ThrowingFetcher>("Wordone"); });
   run.Start(1);
   WaitForEnd(run);
   EXPECT_EQ(LabelOf(sink, terms[0]), "Wordzero (1/1)");
@@ -251,6 +253,90 @@ TEST_F(SearchRunTest, RequestCountsTellFailuresWithLibcurlsReason) {
   EXPECT_EQ(counts.made, 4);
   EXPECT_EQ(counts.failed, 4);
   EXPECT_NE(counts.firstFailure.find("127.0.0.1"), std::string::npos) << counts.firstFailure;
+}
+
+// The fetchers alive at once, each a live worker with its connections.
+class LiveFetchers {
+ public:
+  FetcherFactory Factory() {
+    return [this](const std::atomic<bool>& stop) {
+      return std::make_unique<Counted>(*this, MakeReusingFetcher(stop));
+    };
+  }
+  int Now() const { return now_.load(); }
+  int Most() const { return most_.load(); }
+
+ private:
+  // A real fetcher (watching its run's stop flag) that counts itself while it lives.
+  class Counted : public PageFetcher {
+   public:
+    Counted(LiveFetchers& live, std::unique_ptr<PageFetcher> fetcher)
+        : live_(live), fetcher_(std::move(fetcher)) {
+      const int now = ++live_.now_;
+      int most = live_.most_.load();
+      while (now > most && !live_.most_.compare_exchange_weak(most, now)) {
+      }
+    }
+    ~Counted() override { --live_.now_; }
+    bool Fetch(const std::string& query, std::string& page, int engine) override {
+      return fetcher_->Fetch(query, page, engine);
+    }
+
+   private:
+    LiveFetchers& live_;
+    std::unique_ptr<PageFetcher> fetcher_;
+  };
+
+  std::atomic<int> now_{0};
+  std::atomic<int> most_{0};
+};
+
+// Delivers what workers post, as the window's event loop does, for a while.
+void DeliverFor(SearchSession& session, std::chrono::milliseconds time) {
+  const auto until = std::chrono::steady_clock::now() + time;
+  while (std::chrono::steady_clock::now() < until) {
+    session.Deliver();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+// Against a server slower than any run lasts, search after search (as repeated Options,
+// Apply, Search would): the ended runs' workers count against the cap until they end, which
+// a stop makes them do within about a second; the current run is then topped up.
+TEST_F(SearchRunTest, TheWorkerCapHoldsAcrossRunsAndStoppedWorkersEndQuickly) {
+  catalogue::ServerOptions options;
+  options.delayMs = 30000;
+  StartServer(options, "Band\tWordzero\t120\t.mp3\n");
+  SettingsValues settings = WithEngines({false, true, false, false});
+  settings.maxSearches = kMaxSearchWorkers;
+  LiveFetchers live;
+  SearchSession session;
+  std::string list;
+  for (int i = 0; i < 3 * kMaxSearchWorkers; ++i) list += "term" + std::to_string(i) + "\r\n";
+  session.RebuildTerms(list);
+
+  for (int run = 0; run < 8; ++run) {
+    session.StartRun(settings, StartThread, live.Factory());
+    EXPECT_TRUE(session.Running()) << "a run waiting for workers has not ended";
+    DeliverFor(session, std::chrono::milliseconds(100));
+  }
+  EXPECT_LE(live.Most(), kMaxSearchWorkers);
+
+  // The ended runs' workers are gone within about a second; the current run has them all.
+  DeliverFor(session, std::chrono::milliseconds(2500));
+  EXPECT_EQ(session.WorkersStarted(), kMaxSearchWorkers);
+  EXPECT_EQ(live.Now(), kMaxSearchWorkers);
+  EXPECT_TRUE(session.Running());
+
+  const auto stopped = std::chrono::steady_clock::now();
+  session.EndRun();
+  while (live.Now() > 0 && std::chrono::steady_clock::now() - stopped < std::chrono::seconds(10)) {
+    session.Deliver();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(live.Now(), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::milliseconds(2500));
+  EXPECT_LE(live.Most(), kMaxSearchWorkers);
 }
 
 }  // namespace

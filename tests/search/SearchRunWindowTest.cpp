@@ -151,7 +151,7 @@ TEST_F(SearchRunTest, ThreeTermsTwoEnginesAndSixSearchesStartThreeWorkersAndFill
   const std::vector<SearchResult> hits = Hits(0);
   ASSERT_EQ(hits.size(), 2u);
   EXPECT_EQ(hits[0].lengthSec, 120);
-  EXPECT_EQ(hits[0].title, "Band - Wordzero.mp3") << "the link's %20 turned into blanks";
+  EXPECT_EQ(hits[0].title, "Band - Wordzero.mp3") << "the link's escapes decoded";
   EXPECT_EQ(hits[0].url, "http://files.velmora.example/songs/Band%20-%20Wordzero.mp3");
 }
 

@@ -1,26 +1,39 @@
 // The texts a search run makes: hit titles from links, and searched terms' labels.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "search/SearchRun.h"
 
 namespace velmora {
 namespace {
 
-TEST(TitleFromLink, TakesTheLastPathSegmentWithEachPercentTwentyAsABlank) {
+TEST(TitleFromLink, TakesTheLastPathSegmentWithEveryValidEscapeDecoded) {
   struct Case {
-    const char* link;
-    const char* title;
+    std::string link;
+    std::string title;
   };
   const Case cases[] = {
       {"http://h/songs/Red%20Sky%20Blue.mp3", "Red Sky Blue.mp3"},
       {"no-slash-at-all.mp3", ""},
       {"http://h/dir/", ""},
-      {"http://h/a%2520b.mp3", "a%2520b.mp3"},  // only "%20" itself is decoded
+      {"http://h/Salt%20%26%20Ember.mp3", "Salt & Ember.mp3"},
+      {"http://h/Don%27t%20Wake%20the%20Harbour.mp3", "Don't Wake the Harbour.mp3"},
+      {"http://h/%c3%a9t%C3%A9.mp3", "\xC3\xA9t\xC3\xA9.mp3"},  // either case of hex digit
+      {"http://h/a%2520b.mp3", "a%20b.mp3"},                    // decoded once, not twice
+      {"http://h/a%27s%20song.mp3", "a's song.mp3"},
+      {"http://h/a%2Fb.mp3", "a/b.mp3"},  // after the last "/" only
       {"http://h/x%20%20y", "x  y"},
       {"http://h/%20", " "},
-      {"http://h/a%2", "a%2"},                                  // a cut escape stays as it is
+      // An invalid escape stays as written.
+      {"http://h/a%2", "a%2"},
+      {"http://h/a%", "a%"},
+      {"http://h/100%.mp3", "100%.mp3"},
+      {"http://h/a%G1b%1Gc%%41.mp3", "a%G1b%1Gc%A.mp3"},
+      // A decoded control byte or DEL becomes a blank; a raw one stays as the link has it.
+      {"http://h/a%00b%0Dc%1fd%7Fe.mp3", "a b c d e.mp3"},
+      {"http://h/a%80%FF.mp3", "a\x80\xFF.mp3"},
       {"http://h/s.mp3?name=a%20b#top", "s.mp3?name=a b#top"},  // query and fragment stay
-      {"http://h/a%27s%20song.mp3", "a%27s song.mp3"},          // no other escape is decoded
   };
   for (const Case& c : cases) EXPECT_EQ(TitleFromLink(c.link), c.title) << c.link;
 }

@@ -1,0 +1,69 @@
+// The page readers as the search worker reaches them: through the engine table.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ParserTestSupport.h"
+#include "engines/EngineIndex.h"
+#include "engines/Engines.h"
+#include "engines/PageParsers.h"
+
+namespace velmora {
+namespace {
+
+std::vector<Candidate> ReadWithEngine(int engine, const std::string& page) {
+  return ReadAll(FindEngine(engine)->readPage, page);
+}
+
+// The smallest item each engine's page can hold, with link number n.
+std::string TinyItem(int engine, int n) {
+  const std::string link = "http://f/" + std::to_string(n);
+  switch (engine) {
+    case MetaSearch:
+      return R"(alt="Audio File"http://r/?)" + link + "\"";
+    case BlogPlaylists:
+      return "#EXTINF:-1," + link;
+    default:
+      return "Playtime </h4>\r00:00Play('" + link + "'";
+  }
+}
+
+TEST(PageReadersTest, EveryEngineHasAReaderAndOnlyThoseIndexesFindOne) {
+  for (int engine = 0; engine < kEngineCount; ++engine) {
+    ASSERT_NE(FindEngine(engine), nullptr);
+    EXPECT_TRUE(ReadWithEngine(engine, "<html>nothing to see</html>\r").empty());
+  }
+  EXPECT_EQ(FindEngine(-1), nullptr);
+  EXPECT_EQ(FindEngine(kEngineCount), nullptr);
+}
+
+TEST(PageReadersTest, BothTrackIndexEnginesReadAlike) {
+  const std::string page = "Playtime </h4>\r03:27 Play('http://f.example/a.mp3')";
+  const std::vector<Candidate> found = ReadWithEngine(TrackIndex, page);
+  EXPECT_EQ(found, (std::vector<Candidate>{Hit("http://f.example/a.mp3", 207)}));
+  EXPECT_EQ(ReadWithEngine(TrackIndexArtist, page), found);
+}
+
+// However many items a page holds, a reader reads the first kMaxCandidatesPerPage and no
+// more: the rest are neither reported nor counted as found.
+TEST(PageReadersTest, ReadAtMostAThousandCandidatesFromOnePage) {
+  for (int engine = 0; engine < kEngineCount; ++engine) {
+    for (const int items : {kMaxCandidatesPerPage - 1, kMaxCandidatesPerPage,
+                            kMaxCandidatesPerPage + 1, 50 * kMaxCandidatesPerPage}) {
+      std::string page;
+      for (int n = 0; n < items; ++n) page += TinyItem(engine, n);
+      const std::vector<Candidate> read = ReadWithEngine(engine, page);
+      const int expected = std::min(items, kMaxCandidatesPerPage);
+      ASSERT_EQ(static_cast<int>(read.size()), expected) << "engine " << engine << ", " << items;
+      for (std::size_t n = 0; n < read.size(); ++n) {
+        ASSERT_EQ(read[n].link, "http://f/" + std::to_string(n)) << "engine " << engine;
+      }
+      EXPECT_EQ(FindEngine(engine)->readPage(page, {}), expected) << "without a callback too";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velmora
