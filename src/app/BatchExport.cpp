@@ -21,8 +21,8 @@ std::optional<BatchRequest> ParseBatchArguments(const std::vector<std::string>& 
   return request;
 }
 
-int ExportBatchResults(const ResultStore& tree, const std::string& path) {
-  if (std::optional<std::string> error = WritePlaylist(path, AllResults(tree))) {
+int ExportBatchResults(const ResultStore& store, const std::string& path) {
+  if (std::optional<std::string> error = WritePlaylist(path, AllResults(store))) {
     std::fprintf(stderr, "velmora: cannot write the playlist \"%s\": %s\n", path.c_str(),
                  error->c_str());
     return 1;

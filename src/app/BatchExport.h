@@ -19,9 +19,9 @@ struct BatchRequest {
 std::optional<BatchRequest> ParseBatchArguments(const std::vector<std::string>& arguments,
                                                 std::string& problem);
 
-// Writes every result of the tree to path as the export command does, without a dialog or
+// Writes every result of the store to path as the export command does, without a dialog or
 // the prompt. Returns the exit status: 0 when written, 1 (with the reason on standard error)
 // when the file cannot be written.
-int ExportBatchResults(const ResultStore& tree, const std::string& path);
+int ExportBatchResults(const ResultStore& store, const std::string& path);
 
 }  // namespace velmora
