@@ -56,7 +56,9 @@ bool IsProgress(const Report& report) {
 
 class DownloadWorkerTest : public ::testing::Test {
  protected:
-  void TearDown() override { EXPECT_TRUE(WaitForDownloadWorkers(*control)); }
+  void TearDown() override {
+    EXPECT_TRUE(WaitForWorkersToEnd({control}, std::chrono::seconds(60)));
+  }
 
   // The control record every job of the test shares, as a transfers window's workers do.
   std::shared_ptr<TransferControl> control = std::make_shared<TransferControl>();
@@ -516,7 +518,7 @@ TEST_F(StallingServerTest, StopEndsATransferThatWaitsOnTheNetwork) {
     const Reports before = notify->Reports();
     const auto stoppedAt = std::chrono::steady_clock::now();
     control->stop = true;
-    ASSERT_TRUE(WaitForDownloadWorkers(*control, std::chrono::seconds(10)));
+    ASSERT_TRUE(WaitForWorkersToEnd({control}, std::chrono::seconds(10)));
     // Well before the server would send anything more (60 s).
     EXPECT_LT(std::chrono::steady_clock::now() - stoppedAt, std::chrono::seconds(5));
     EXPECT_EQ(notify->Reports(), before) << "nothing after the stop";
@@ -545,7 +547,7 @@ TEST_F(StallingServerTest, TwoDownloadsToTheSameFileEachWriteTheirOwnPartialFile
   EXPECT_EQ(first->Reports().back(), ProgressReport(9)) << "the first download goes on";
 
   control->stop = true;
-  ASSERT_TRUE(WaitForDownloadWorkers(*control, std::chrono::seconds(10)));
+  ASSERT_TRUE(WaitForWorkersToEnd({control}, std::chrono::seconds(10)));
   ExpectNothingAt(path);
 }
 

@@ -59,13 +59,4 @@ bool RecordingNotify::WaitFor(const std::function<bool(const Report&)>& test,
   });
 }
 
-bool WaitForDownloadWorkers(const TransferControl& control, std::chrono::milliseconds timeout) {
-  const auto until = std::chrono::steady_clock::now() + timeout;
-  while (control.running.load() > 0) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
 }  // namespace velmora::testing

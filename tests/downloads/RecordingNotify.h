@@ -60,9 +60,4 @@ class RecordingNotify : public TransferNotify {
   bool idsMatched_ = true;
 };
 
-// Waits until every worker StartDownloadWorker started on control has ended; false after
-// timeout.
-bool WaitForDownloadWorkers(const TransferControl& control,
-                            std::chrono::milliseconds timeout = std::chrono::seconds(60));
-
 }  // namespace velmora::testing
