@@ -63,7 +63,7 @@ void BM_OpenListAndRebuildTree(benchmark::State& state) {
   for (auto _ : state) {
     window.OpenListFile(path);
     QApplication::processEvents();  // lets the tree lay itself out as it would on screen
-    benchmark::DoNotOptimize(window.Results().CountItems());
+    benchmark::DoNotOptimize(window.Results().TermCount());
   }
   state.SetItemsProcessed(state.iterations() * lines);
   state.SetComplexityN(lines);

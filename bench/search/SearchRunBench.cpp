@@ -25,6 +25,7 @@
 #include "CatalogueServer.h"
 #include "app/MainWindow.h"
 #include "config/ConfigFile.h"
+#include "search/ResultStore.h"
 #include "search/ResultsTree.h"
 
 namespace {
@@ -89,6 +90,13 @@ void WallTimeAgainstIdeal() {
   std::printf("  ideal %.0f ms; ratio %.3f (bound 1.10)\n", ideal, median / ideal);
 }
 
+// Every hit the run put into the store.
+int HitTotal(const velmora::ResultStore& store) {
+  int total = 0;
+  for (int term = 0; term < store.TermCount(); ++term) total += store.HitCount(term);
+  return total;
+}
+
 void LongestGuiStall() {
   const std::string dir = MakeTempDir();
   // 40 artists of 500 songs each: one TrackIndex page of 500 hits per term.
@@ -119,8 +127,7 @@ void LongestGuiStall() {
   sinceTick.start();
   const double wall = TimeRun(*window, dir + "/terms.txt");
   ticker.stop();
-  std::printf("search run inserting %d hits (wall %.0f ms):\n", window->Results().CountItems() - 40,
-              wall);
+  std::printf("search run inserting %d hits (wall %.0f ms):\n", HitTotal(window->Results()), wall);
   std::printf("  longest GUI-thread stall %lld ms (bound 50)\n", static_cast<long long>(longest));
 }
 

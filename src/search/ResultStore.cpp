@@ -57,11 +57,6 @@ bool ResultStore::IsTerm(TreeItem item) const {
   return FindTermRow(item).has_value();
 }
 
-TreeItem ResultStore::InsertTerm(const std::string& label) {
-  InsertTerms({label});
-  return TermAt(TermCount() - 1);
-}
-
 void ResultStore::InsertTerms(std::vector<std::string> labels) {
   if (labels.empty()) return;
   const int first = TermCount();
@@ -83,15 +78,7 @@ void ResultStore::AppendHits(int termRow, const std::vector<SearchResult>& recor
     observer_->RowsAboutToInsert(termRow, first, first + static_cast<int>(records.size()) - 1);
   }
   for (const SearchResult& record : records) term.hits->push_back({++term.lastHitSerial, record});
-  hitCount_ += static_cast<int>(records.size());
   if (observer_) observer_->RowsInserted();
-}
-
-TreeItem ResultStore::InsertHit(TreeItem term, const SearchResult& record) {
-  std::optional<int> row = FindTermRow(term);
-  if (!row) return kNoItem;
-  AppendHits(*row, {record});
-  return MakeItem(TermSerialOf(term), terms_[static_cast<std::size_t>(*row)].lastHitSerial);
 }
 
 bool ResultStore::AddEngineResults(TreeItem term, const std::vector<SearchResult>& hits,
@@ -104,48 +91,10 @@ bool ResultStore::AddEngineResults(TreeItem term, const std::vector<SearchResult
   return true;
 }
 
-bool ResultStore::SetLabel(TreeItem term, const std::string& label) {
-  std::optional<int> row = FindTermRow(term);
-  if (!row) return false;
-  terms_[static_cast<std::size_t>(*row)].label = label;
-  if (observer_) observer_->LabelChanged(*row);
-  return true;
-}
-
-std::optional<std::string> ResultStore::GetLabel(TreeItem item) const {
-  std::optional<Place> place = Find(item);
-  if (!place) return std::nullopt;
-  if (place->hitRow < 0) return TermLabel(place->termRow);
-  return Hit(place->termRow, place->hitRow).title;
-}
-
 std::optional<SearchResult> ResultStore::GetRecord(TreeItem item) const {
   std::optional<Place> place = Find(item);
   if (!place || place->hitRow < 0) return std::nullopt;
   return Hit(place->termRow, place->hitRow);
-}
-
-TreeItem ResultStore::FirstRoot() const {
-  return terms_.empty() ? kNoItem : TermAt(0);
-}
-
-TreeItem ResultStore::NextSibling(TreeItem item) const {
-  std::optional<Place> place = Find(item);
-  if (!place) return kNoItem;
-  if (place->hitRow < 0) {
-    return place->termRow + 1 < TermCount() ? TermAt(place->termRow + 1) : kNoItem;
-  }
-  const int next = place->hitRow + 1;
-  return next < HitCount(place->termRow) ? HitAt(place->termRow, next) : kNoItem;
-}
-
-TreeItem ResultStore::FirstChild(TreeItem item) const {
-  std::optional<int> row = FindTermRow(item);
-  return row && HitCount(*row) > 0 ? HitAt(*row, 0) : kNoItem;
-}
-
-bool ResultStore::HasChildren(TreeItem item) const {
-  return FirstChild(item) != kNoItem;
 }
 
 void ResultStore::Delete(TreeItem item) {
@@ -155,10 +104,8 @@ void ResultStore::Delete(TreeItem item) {
   if (place->hitRow >= 0) {
     if (observer_) observer_->RowsAboutToRemove(place->termRow, place->hitRow, place->hitRow);
     term.hits->erase(term.hits->begin() + place->hitRow);
-    --hitCount_;
   } else {
     if (observer_) observer_->RowsAboutToRemove(-1, place->termRow, place->termRow);
-    hitCount_ -= term.hits ? static_cast<int>(term.hits->size()) : 0;
     terms_.erase(terms_.begin() + place->termRow);
   }
   if (observer_) observer_->RowsRemoved();
@@ -168,7 +115,6 @@ void ResultStore::DeleteAll() {
   if (observer_) observer_->AboutToReset();
   // swap, not clear: a million-line list gives its memory back at once.
   std::vector<StoredTerm>().swap(terms_);
-  hitCount_ = 0;
   if (observer_) observer_->ResetDone();
 }
 

@@ -40,31 +40,15 @@ class ResultStore {
   void SetObserver(ResultStoreObserver* observer) { observer_ = observer; }
   ResultStoreObserver* Observer() const { return observer_; }
 
-  // Appends a term after the last one.
-  TreeItem InsertTerm(const std::string& label);
   // Appends terms after the last one, in order.
   void InsertTerms(std::vector<std::string> labels);
-  // Appends a hit labelled with the record's title as the last hit of term; kNoItem when
-  // term is no longer a term.
-  TreeItem InsertHit(TreeItem term, const SearchResult& record);
-  // Appends hits under term as InsertHit does, then relabels term, in one step; false when
-  // term is no longer a term (nothing is then changed).
+  // Appends hits as the last hits of term, then relabels term, in one step; false when term
+  // is no longer a term (nothing is then changed). A hit is shown by its record's title.
   bool AddEngineResults(TreeItem term, const std::vector<SearchResult>& hits,
                         const std::string& label);
-  // Relabels a term; false when term is no longer a term. A hit's label is its title.
-  bool SetLabel(TreeItem term, const std::string& label);
-  std::optional<std::string> GetLabel(TreeItem item) const;
   // A copy of a hit's record; nothing for a term or a deleted item.
   std::optional<SearchResult> GetRecord(TreeItem item) const;
-  // Every item, terms and hits.
-  int CountItems() const { return static_cast<int>(terms_.size()) + hitCount_; }
-  // The number of hit records held.
-  int RecordCount() const { return hitCount_; }
-  TreeItem FirstRoot() const;
-  TreeItem NextSibling(TreeItem item) const;
-  TreeItem FirstChild(TreeItem item) const;
-  bool HasChildren(TreeItem item) const;
-  // Deletes an item with its hits.
+  // Deletes a term with its hits, or one hit; an identity that is gone changes nothing.
   void Delete(TreeItem item);
   void DeleteAll();
   bool IsTerm(TreeItem item) const;
@@ -103,7 +87,6 @@ class ResultStore {
   // Serials only grow, so the terms, and each term's hits, stay sorted by identity.
   std::vector<StoredTerm> terms_;
   std::uint32_t lastTermSerial_ = 0;
-  int hitCount_ = 0;
   ResultStoreObserver* observer_ = nullptr;
 };
 

@@ -42,7 +42,7 @@ class ListEditorTest : public GuiTest {
     Find<QCheckBox>(editor, "saveListCheck")->setChecked(save);
   }
 
-  int TermCount() const { return window->Results().CountItems(); }
+  int TermCount() const { return window->Results().TermCount(); }
   bool Enabled(const char* name) const {
     return Find<QPushButton>(window.get(), name)->isEnabled();
   }
@@ -217,8 +217,9 @@ TEST_F(ListEditorTest, AWindows1252ListIsShownAsSuchAndKeepsItsCodePage) {
   EXPECT_EQ(TermLabels()[0], "Caf\xE9");
   // A relabelled term reads as its list does; hit titles come from the pages as UTF-8.
   ResultStore& results = window->Results();
-  results.SetLabel(results.FirstRoot(), "Caf\xE9 (1/2)");
-  results.InsertHit(results.FirstRoot(), SearchResult{200, "Caf\xC3\xA9.mp3", "http://h/a.mp3"});
+  ASSERT_TRUE(results.AddEngineResults(results.TermAt(0),
+                                       {SearchResult{200, "Caf\xC3\xA9.mp3", "http://h/a.mp3"}},
+                                       "Caf\xE9 (1/2)"));
   EXPECT_EQ(tree.model()->index(0, 0).data().toString(), QString::fromUtf8("Caf\xC3\xA9 (1/2)"));
   EXPECT_EQ(tree.model()->index(0, 0, tree.model()->index(0, 0)).data().toString(),
             QString::fromUtf8("Caf\xC3\xA9.mp3"));

@@ -63,7 +63,7 @@ TEST_F(MainWindowTest, StartsWithEveryControlInItsInitialState) {
   EXPECT_EQ(progress->minimum(), 0);
   EXPECT_EQ(progress->maximum(), 100);
   EXPECT_EQ(progress->value(), 0);
-  EXPECT_EQ(window->Results().CountItems(), 0);
+  EXPECT_EQ(window->Results().TermCount(), 0);
   EXPECT_FALSE(window->windowIcon().isNull());
 }
 
@@ -211,7 +211,7 @@ TEST_F(MainWindowTest, OpeningAnEmptyListEnablesSearch) {
   BrowseTo("");
   EXPECT_TRUE(Enabled("searchButton"));
   EXPECT_FALSE(Enabled("exportButton"));
-  EXPECT_EQ(window->Results().CountItems(), 0);
+  EXPECT_EQ(window->Results().TermCount(), 0);
 }
 
 TEST_F(MainWindowTest, SearchStaysDisabledAfterARunUntilTheTermsAreRebuilt) {

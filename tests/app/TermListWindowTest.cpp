@@ -11,6 +11,7 @@
 #include "app/TransfersShutdown.h"
 #include "search/ResultsTree.h"
 #include "support/GuiTestSupport.h"
+#include "support/StoreRows.h"
 #include "ui/DialogPrompts.h"
 
 namespace velmora::testing {
@@ -82,16 +83,14 @@ TEST_F(TermListTest, RebuildingFromLoneCrEndingsGivesOnlyTheirLines) {
 TEST_F(TermListTest, OpeningAListRemovesEveryHitAndResetsTheProgressBar) {
   Browse("first\r\n");
   ResultStore& tree = window->Results();
-  tree.InsertHit(tree.FirstRoot(), SearchResult{200, "song.mp3", "http://h/song.mp3"});
+  AddHits(tree, 0, {SearchResult{200, "song.mp3", "http://h/song.mp3"}});
   auto* progress = Find<QProgressBar>(window.get(), "progressBar");
   progress->setRange(0, 10);
   progress->setValue(7);
   window->OnSearchStep(true);
 
   Browse("second\r\nthird\r\n");
-  EXPECT_EQ(TermLabels(), (std::vector<std::string>{"second", "third"}));
-  EXPECT_EQ(tree.CountItems(), 2);
-  EXPECT_EQ(tree.RecordCount(), 0);
+  EXPECT_EQ(StoreRows(tree), (std::vector<std::string>{"second", "third"}));
   EXPECT_EQ(progress->value(), 0);
   EXPECT_FALSE(Find<QPushButton>(window.get(), "exportButton")->isEnabled());
 }
@@ -203,7 +202,7 @@ TEST_F(TermListTest, BadFilesNeverCrashAndGiveTheirTerms) {
   std::string binary;
   for (int i = 0; i < 65536; ++i) binary.push_back(static_cast<char>((i * 7919) & 0xff));
   Browse(binary);
-  EXPECT_GT(window->Results().CountItems(), 0);
+  EXPECT_GT(window->Results().TermCount(), 0);
 
   const std::string longLine(1 << 20, 'x');
   Browse(longLine + "\r\n" + longLine);
@@ -212,7 +211,7 @@ TEST_F(TermListTest, BadFilesNeverCrashAndGiveTheirTerms) {
   std::string many;
   for (int i = 0; i < 200000; ++i) many += "term " + std::to_string(i) + "\r\n";
   Browse(many);
-  EXPECT_EQ(window->Results().CountItems(), 200000);
+  EXPECT_EQ(window->Results().TermCount(), 200000);
   EXPECT_EQ(TermLabels().back(), "term 199999");
 }
 

@@ -14,6 +14,7 @@
 #include "config/ConfigFile.h"
 #include "search/ResultsTree.h"
 #include "support/GuiTestSupport.h"
+#include "support/StoreRows.h"
 
 namespace velmora::testing {
 namespace {
@@ -80,7 +81,7 @@ TEST_F(OptionsTest, ShowsEverySettingWithTheEngineDomainsAsLabels) {
 TEST_F(OptionsTest, ApplyStoresWritesAndRebuildsTheTerms) {
   window->Session().SetListText("a\r\nb\r\n");
   window->RebuildTermItems(window->Session().ListText());
-  window->Results().InsertHit(window->Results().FirstRoot(), SearchResult{100, "t", "u"});
+  AddHits(window->Results(), 0, {SearchResult{100, "t", "u"}});
   window->OnSearchStep(true);
 
   WithOptions([&](QWidget* dialog) {
@@ -99,8 +100,8 @@ TEST_F(OptionsTest, ApplyStoresWritesAndRebuildsTheTerms) {
   expected.maxSearches = 0;
   EXPECT_EQ(window->CurrentSettings(), expected) << "no range check is made";
   EXPECT_EQ(ReadFile(ConfigPath()), FormatConfigText(expected));
-  EXPECT_EQ(window->Results().CountItems(), 2);
-  EXPECT_EQ(window->Results().RecordCount(), 0);
+  EXPECT_EQ(StoreRows(window->Results()), (std::vector<std::string>{"a", "b"}))
+      << "the terms again, without their hits";
   EXPECT_FALSE(Find<QPushButton>(window.get(), "exportButton")->isEnabled());
   EXPECT_TRUE(Find<QPushButton>(window.get(), "searchButton")->isEnabled());
 }

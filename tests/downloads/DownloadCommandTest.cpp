@@ -223,8 +223,9 @@ TEST_F(DownloadFromMenuTest, DownloadFromTheResultsMenuEndsFinishedWithTheSongsF
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window->SearchRunning(); }, 30000));
   ResultsTree& tree = window->Tree();
   const ResultStore& results = window->Results();
-  const TreeItem hit = results.FirstChild(results.FirstRoot());
-  ASSERT_NE(hit, kNoItem);
+  ASSERT_EQ(results.TermCount(), 1);
+  ASSERT_GT(results.HitCount(0), 0) << "the search found the song";
+  const TreeItem hit = results.HitAt(0, 0);
   const SearchResult record = *results.GetRecord(hit);
   tree.expandAll();
   tree.Select(hit);

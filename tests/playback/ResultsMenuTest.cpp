@@ -17,6 +17,7 @@
 #include "search/ResultsTree.h"
 #include "support/GuiTestSupport.h"
 #include "support/RecordingProgram.h"
+#include "support/StoreRows.h"
 
 namespace velmora::testing {
 namespace {
@@ -70,12 +71,14 @@ class ResultsMenuTest : public GuiTest {
   // Three terms; the first and the last with hits, all expanded.
   void FillTree() {
     window->RebuildTermItems("Term A\r\nTerm B\r\nTerm C\r\n");
-    termA = Results().FirstRoot();
-    termB = Results().NextSibling(termA);
-    termC = Results().NextSibling(termB);
-    hitA1 = Results().InsertHit(termA, kHitA1);
-    hitA2 = Results().InsertHit(termA, kHitA2);
-    hitC1 = Results().InsertHit(termC, kHitC1);
+    AddHits(Results(), 0, {kHitA1, kHitA2});
+    AddHits(Results(), 2, {kHitC1});
+    termA = Results().TermAt(0);
+    termB = Results().TermAt(1);
+    termC = Results().TermAt(2);
+    hitA1 = Results().HitAt(0, 0);
+    hitA2 = Results().HitAt(0, 1);
+    hitC1 = Results().HitAt(2, 0);
     Tree().expandAll();
     QCoreApplication::processEvents();
   }
@@ -366,12 +369,13 @@ TEST_F(ResultsMenuTest, AnExportNameWithAWildcardIsRefusedAndOneWithoutAnExtensi
 TEST_F(ResultsMenuTest, DeleteRemovesAHitOrATermWithItsHitsAlsoBeforeAnySearch) {
   FillTree();
   RightClickLabel(hitA2, "Delete");
-  EXPECT_EQ(Results().FirstChild(termA), hitA1);
-  EXPECT_EQ(Results().NextSibling(hitA1), kNoItem);
+  EXPECT_EQ(StoreRows(Results()),
+            (std::vector<std::string>{"Term A", "  A one.mp3", "Term B", "Term C", "  C one.mp3"}));
+  EXPECT_EQ(Results().HitAt(0, 0), hitA1);
   RightClickLabel(termA, "Delete");
-  EXPECT_EQ(Results().FirstRoot(), termB);
-  EXPECT_EQ(Results().RecordCount(), 1);
-  EXPECT_EQ(Results().CountItems(), 3);
+  EXPECT_EQ(StoreRows(Results()), (std::vector<std::string>{"Term B", "Term C", "  C one.mp3"}));
+  EXPECT_EQ(Results().TermAt(0), termB);
+  EXPECT_EQ(Results().GetRecord(hitA1), std::nullopt) << "its hits went with it";
 }
 
 TEST_F(ResultsMenuTest, DownloadGivesTheHandlerACopyOfTheHitsRecord) {
@@ -449,10 +453,12 @@ TEST_F(ResultsMenuTest, ReturnPlaysAHitAndDeleteRemovesTheSelection) {
   EXPECT_EQ(calls[1], Call{kHitC1.url});
 
   QTest::keyClick(&Tree(), Qt::Key_Delete);
-  EXPECT_EQ(Results().FirstChild(termC), kNoItem);
+  EXPECT_EQ(StoreRows(Results()),
+            (std::vector<std::string>{"Term A", "  A one.mp3", "  A two", "Term B", "Term C"}));
   Tree().Select(termA);
   QTest::keyClick(&Tree(), Qt::Key_Delete);
-  EXPECT_EQ(Results().FirstRoot(), termB);
+  EXPECT_EQ(StoreRows(Results()), (std::vector<std::string>{"Term B", "Term C"}));
+  EXPECT_EQ(Results().TermAt(0), termB);
 }
 
 TEST_F(ResultsMenuTest, TheRealPlaylistPromptAnswersOkCancelAndEsc) {

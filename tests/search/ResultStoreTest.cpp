@@ -5,13 +5,17 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "search/ResultStore.h"
 #include "search/SearchSession.h"
 #include "support/CurlEnvironment.h"
 #include "support/LoopbackProxy.h"
+#include "support/StoreRows.h"
 
 namespace velmora::testing {
 namespace {
@@ -20,111 +24,131 @@ SearchResult Hit(const std::string& title) {
   return SearchResult{120, title, "http://h/" + title};
 }
 
-class ResultStoreTest : public ::testing::Test {
- protected:
-  ResultStore tree;
-};
-
-TEST_F(ResultStoreTest, CountsRootsAndChildrenAndWalksThemInOrder) {
-  tree.InsertTerms({"a", "b"});
-  const TreeItem a = tree.FirstRoot();
-  const TreeItem b = tree.NextSibling(a);
-  EXPECT_EQ(tree.CountItems(), 2);
-  EXPECT_EQ(tree.NextSibling(b), kNoItem);
-
-  const TreeItem first = tree.InsertHit(a, Hit("one"));
-  const TreeItem second = tree.InsertHit(a, Hit(""));
-  EXPECT_EQ(tree.CountItems(), 4);
-  EXPECT_TRUE(tree.HasChildren(a));
-  EXPECT_FALSE(tree.HasChildren(b));
-  EXPECT_EQ(tree.FirstChild(a), first);
-  EXPECT_EQ(tree.NextSibling(first), second);
-  EXPECT_EQ(tree.GetLabel(second), "") << "an empty title is an empty label";
-  EXPECT_EQ(tree.GetRecord(first), Hit("one"));
-  EXPECT_EQ(tree.GetRecord(a), std::nullopt) << "a term carries no record";
-  EXPECT_EQ(tree.InsertHit(first, Hit("x")), kNoItem) << "hits go only under terms";
+// Where the store finds an item, as {term row, hit row}; nothing when it is gone.
+std::optional<std::pair<int, int>> PlaceOf(const ResultStore& store, TreeItem item) {
+  const std::optional<ResultStore::Place> place = store.Find(item);
+  if (!place) return std::nullopt;
+  return std::pair{place->termRow, place->hitRow};
 }
 
-TEST_F(ResultStoreTest, LabelsKeepTheirBytes) {
+class ResultStoreTest : public ::testing::Test {
+ protected:
+  ResultStore store;
+};
+
+TEST_F(ResultStoreTest, RowsHoldTheTermsAndEachTermsHitsInOrder) {
+  FillStore(store, {{"a", {Hit("one"), Hit("")}}, {"b", {}}});
+  EXPECT_EQ(StoreRows(store), (std::vector<std::string>{"a", "  one", "  ", "b"}))
+      << "an empty title stays an empty title";
+  ASSERT_EQ(store.HitCount(0), 2);
+  EXPECT_EQ(store.HitCount(1), 0);
+
+  const TreeItem a = store.TermAt(0);
+  const TreeItem second = store.HitAt(0, 1);
+  EXPECT_TRUE(store.IsTerm(a));
+  EXPECT_FALSE(store.IsTerm(second)) << "a hit is no term";
+  EXPECT_EQ(PlaceOf(store, a), (std::pair{0, -1}));
+  EXPECT_EQ(PlaceOf(store, second), (std::pair{0, 1}));
+  EXPECT_EQ(PlaceOf(store, kNoItem), std::nullopt);
+  EXPECT_EQ(store.GetRecord(store.HitAt(0, 0)), Hit("one"));
+  EXPECT_EQ(store.GetRecord(a), std::nullopt) << "a term carries no record";
+}
+
+TEST_F(ResultStoreTest, LabelsAndTitlesKeepTheirBytes) {
   constexpr char kRaw[] = "bad \xff\xfe utf-8 \0 inside";
   const std::string bytes(kRaw, sizeof kRaw - 1);
-  const TreeItem term = tree.InsertTerm(bytes);
-  EXPECT_EQ(tree.GetLabel(term), bytes);
-  EXPECT_TRUE(tree.SetLabel(term, bytes + " (1/2)"));
-  EXPECT_EQ(tree.GetLabel(term), bytes + " (1/2)");
+  store.InsertTerms({bytes});
+  EXPECT_EQ(store.TermLabel(0), bytes);
+  EXPECT_TRUE(store.AddEngineResults(store.TermAt(0), {Hit(bytes)}, bytes + " (1/2)"));
+  EXPECT_EQ(store.TermLabel(0), bytes + " (1/2)");
+  EXPECT_EQ(store.Hit(0, 0).title, bytes);
 }
 
 TEST_F(ResultStoreTest, DeletingATermReleasesItsHitsAndLeavesOldIdentitiesHarmless) {
-  tree.InsertTerms({"a", "b"});
-  const TreeItem a = tree.FirstRoot();
-  const TreeItem b = tree.NextSibling(a);
-  const TreeItem hit = tree.InsertHit(a, Hit("one"));
-  tree.InsertHit(a, Hit("two"));
-  tree.InsertHit(b, Hit("three"));
-  ASSERT_EQ(tree.RecordCount(), 3);
+  FillStore(store, {{"a", {Hit("one"), Hit("two")}}, {"b", {Hit("three")}}});
+  const TreeItem a = store.TermAt(0);
+  const TreeItem b = store.TermAt(1);
+  const TreeItem hit = store.HitAt(0, 0);
+  ASSERT_EQ(HitTotal(store), 3);
 
-  tree.Delete(a);
-  EXPECT_EQ(tree.CountItems(), 2);
-  EXPECT_EQ(tree.RecordCount(), 1);
-  EXPECT_EQ(tree.FirstRoot(), b);
-  EXPECT_FALSE(tree.SetLabel(a, "gone"));
-  EXPECT_EQ(tree.GetLabel(hit), std::nullopt);
-  EXPECT_EQ(tree.InsertHit(a, Hit("late")), kNoItem);
-  EXPECT_EQ(tree.NextSibling(a), kNoItem);
-  tree.Delete(a);  // twice is harmless
+  store.Delete(a);
+  EXPECT_EQ(StoreRows(store), (std::vector<std::string>{"b", "  three"}));
+  EXPECT_EQ(store.TermAt(0), b);
+  EXPECT_FALSE(store.IsTerm(a));
+  EXPECT_EQ(PlaceOf(store, a), std::nullopt);
+  EXPECT_EQ(PlaceOf(store, hit), std::nullopt);
+  EXPECT_EQ(store.GetRecord(hit), std::nullopt);
+  EXPECT_FALSE(store.AddEngineResults(a, {Hit("late")}, "gone (1/1)"));
+  store.Delete(a);  // twice is harmless
+  store.Delete(hit);
+  EXPECT_EQ(StoreRows(store), (std::vector<std::string>{"b", "  three"}));
 
-  tree.DeleteAll();
-  EXPECT_EQ(tree.CountItems(), 0);
-  EXPECT_EQ(tree.RecordCount(), 0);
-  EXPECT_EQ(tree.FirstRoot(), kNoItem);
-  EXPECT_EQ(tree.GetLabel(b), std::nullopt);
+  store.DeleteAll();
+  EXPECT_EQ(store.TermCount(), 0);
+  EXPECT_EQ(PlaceOf(store, b), std::nullopt);
+  EXPECT_FALSE(store.IsTerm(b));
+  EXPECT_FALSE(store.AddEngineResults(b, {Hit("late")}, "b (1/1)"));
+  EXPECT_EQ(StoreRows(store), std::vector<std::string>{});
 }
 
 TEST_F(ResultStoreTest, AnEnginesResultsArriveWithTheirRecordsAndTheNewLabelInOneStep) {
-  const TreeItem term = tree.InsertTerm("red sky");
-  tree.InsertHit(term, Hit("first"));
-  EXPECT_TRUE(tree.AddEngineResults(term, {Hit("second"), Hit("third")}, "red sky (3/5)"));
-  EXPECT_EQ(tree.GetLabel(term), "red sky (3/5)");
-  std::vector<std::string> titles;
-  for (TreeItem h = tree.FirstChild(term); h != kNoItem; h = tree.NextSibling(h)) {
-    titles.push_back(tree.GetRecord(h)->title);
-  }
-  EXPECT_EQ(titles, (std::vector<std::string>{"first", "second", "third"}));
+  FillStore(store, {{"red sky", {Hit("first")}}});
+  const TreeItem term = store.TermAt(0);
+  EXPECT_TRUE(store.AddEngineResults(term, {Hit("second"), Hit("third")}, "red sky (3/5)"));
+  EXPECT_EQ(StoreRows(store),
+            (std::vector<std::string>{"red sky (3/5)", "  first", "  second", "  third"}));
+  EXPECT_EQ(HitsOf(store, 0),
+            (std::vector<SearchResult>{Hit("first"), Hit("second"), Hit("third")}));
 
-  EXPECT_TRUE(tree.AddEngineResults(term, {}, "red sky (3/9)")) << "no hits still relabels";
-  EXPECT_EQ(tree.GetLabel(term), "red sky (3/9)");
+  EXPECT_TRUE(store.AddEngineResults(term, {}, "red sky (3/9)")) << "no hits still relabels";
+  EXPECT_EQ(store.TermLabel(0), "red sky (3/9)");
 
-  const TreeItem hit = tree.FirstChild(term);
-  EXPECT_FALSE(tree.AddEngineResults(hit, {Hit("x")}, "x")) << "results go only under terms";
-  tree.Delete(term);
-  EXPECT_FALSE(tree.AddEngineResults(term, {Hit("late")}, "late (1/1)"));
-  EXPECT_EQ(tree.CountItems(), 0);
-  EXPECT_EQ(tree.RecordCount(), 0);
+  const TreeItem hit = store.HitAt(0, 0);
+  EXPECT_FALSE(store.AddEngineResults(hit, {Hit("x")}, "x")) << "results go only under terms";
+  EXPECT_EQ(StoreRows(store),
+            (std::vector<std::string>{"red sky (3/9)", "  first", "  second", "  third"}));
+  store.Delete(term);
+  EXPECT_FALSE(store.AddEngineResults(term, {Hit("late")}, "late (1/1)"));
+  EXPECT_EQ(store.TermCount(), 0);
 }
 
-TEST_F(ResultStoreTest, WalksStayRightAfterDeletingAnyItem) {
-  tree.InsertTerms({"a", "b", "c"});
-  const TreeItem a = tree.FirstRoot();
-  const TreeItem b = tree.NextSibling(a);
-  const TreeItem c = tree.NextSibling(b);
-  const TreeItem h1 = tree.InsertHit(a, Hit("1"));
-  const TreeItem h2 = tree.InsertHit(a, Hit("2"));
-  const TreeItem h3 = tree.InsertHit(a, Hit("3"));
+TEST_F(ResultStoreTest, RowsCloseUpAfterDeletingAnyItemAndIdentitiesAreNeverReused) {
+  FillStore(store, {{"a", {Hit("1"), Hit("2"), Hit("3")}}, {"b", {}}, {"c", {}}});
+  const TreeItem a = store.TermAt(0);
+  const TreeItem b = store.TermAt(1);
+  const TreeItem c = store.TermAt(2);
+  const TreeItem h1 = store.HitAt(0, 0);
+  const TreeItem h2 = store.HitAt(0, 1);
+  const TreeItem h3 = store.HitAt(0, 2);
 
-  tree.Delete(h2);
-  EXPECT_EQ(tree.NextSibling(h1), h3);
-  tree.Delete(h3);
-  const TreeItem h4 = tree.InsertHit(a, Hit("4"));
-  EXPECT_EQ(tree.NextSibling(h1), h4) << "a hit appended after deleting the last one";
+  store.Delete(h2);
+  EXPECT_EQ(store.HitAt(0, 1), h3);
+  EXPECT_EQ(PlaceOf(store, h3), (std::pair{0, 1}));
+  store.Delete(h3);
+  AddHits(store, 0, {Hit("4")});
+  const TreeItem h4 = store.HitAt(0, 1);
+  EXPECT_NE(h4, h3) << "a hit appended after deleting the last one has a new identity";
+  EXPECT_EQ(store.GetRecord(h2), std::nullopt) << "no deleted identity comes back";
+  EXPECT_EQ(store.GetRecord(h3), std::nullopt);
+  EXPECT_EQ(store.GetRecord(h4), Hit("4"));
+  EXPECT_EQ(PlaceOf(store, h1), (std::pair{0, 0}));
 
-  tree.Delete(b);
-  EXPECT_EQ(tree.NextSibling(a), c);
-  tree.Delete(c);
-  const TreeItem d = tree.InsertTerm("d");
-  EXPECT_EQ(tree.NextSibling(a), d);
-  tree.Delete(a);
-  EXPECT_EQ(tree.FirstRoot(), d);
-  EXPECT_EQ(tree.CountItems(), 1);
+  store.Delete(b);
+  EXPECT_EQ(store.TermAt(1), c);
+  EXPECT_EQ(PlaceOf(store, c), (std::pair{1, -1}));
+  store.Delete(c);
+  store.InsertTerms({"d"});
+  const TreeItem d = store.TermAt(1);
+  EXPECT_NE(d, c) << "a term appended after deleting the last one has a new identity";
+  EXPECT_FALSE(store.IsTerm(c));
+  store.Delete(a);
+  EXPECT_EQ(store.TermAt(0), d);
+  EXPECT_EQ(StoreRows(store), std::vector<std::string>{"d"});
+
+  store.DeleteAll();
+  store.InsertTerms({"e"});
+  EXPECT_NE(store.TermAt(0), a) << "not even after deleting everything";
+  EXPECT_EQ(PlaceOf(store, d), std::nullopt);
 }
 
 // Runs the session's delivery on this thread until its run has ended, as the batch mode does.

@@ -22,6 +22,7 @@
 #include "search/ResultsTree.h"
 #include "search/SearchRun.h"
 #include "support/GuiTestSupport.h"
+#include "support/StoreRows.h"
 
 namespace velmora::testing {
 namespace {
@@ -99,14 +100,16 @@ class SearchRunTest : public GuiTest {
     while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   }
 
-  std::vector<SearchResult> Hits(int termIndex) const {
-    const ResultStore& tree = window->Results();
-    TreeItem term = tree.FirstRoot();
-    for (int i = 0; i < termIndex; ++i) term = tree.NextSibling(term);
-    std::vector<SearchResult> hits;
-    for (TreeItem h = tree.FirstChild(term); h != kNoItem; h = tree.NextSibling(h)) {
-      hits.push_back(*tree.GetRecord(h));
-      EXPECT_EQ(tree.GetLabel(h), hits.back().title) << "a hit is labelled with its title";
+  // The records of a term's hits, each of which the tree shows as its title.
+  std::vector<SearchResult> Hits(int termRow) const {
+    const std::vector<SearchResult> hits = HitsOf(window->Results(), termRow);
+    const QAbstractItemModel& model = *window->Tree().model();
+    const QModelIndex term = model.index(termRow, 0);
+    EXPECT_EQ(model.rowCount(term), static_cast<int>(hits.size()));
+    for (int row = 0; row < model.rowCount(term) && row < static_cast<int>(hits.size()); ++row) {
+      EXPECT_EQ(model.index(row, 0, term).data().toString(),
+                QString::fromStdString(hits[row].title))
+          << "a hit is labelled with its title";
     }
     return hits;
   }
@@ -244,8 +247,7 @@ TEST_F(SearchRunTest, RebuildingTheTermsEndsTheRunAndNothingLateReachesTheNewTre
 
   OpenList({"Fresh One", "Fresh Two"}, "other.txt");
   Serve(1200);  // long enough for every request still under way to come back
-  EXPECT_EQ(TermLabels(), (std::vector<std::string>{"Fresh One", "Fresh Two"}));
-  EXPECT_EQ(window->Results().CountItems(), 2);
+  EXPECT_EQ(StoreRows(window->Results()), (std::vector<std::string>{"Fresh One", "Fresh Two"}));
   EXPECT_EQ(Progress()->value(), 0);
   EXPECT_FALSE(Enabled("exportButton"));
 
@@ -268,12 +270,12 @@ TEST_F(SearchRunTest, DeletingATermMidRunDropsItsHitsAndTheOthersGoOn) {
   window->OnSearch();
   Serve(350);  // every term has its first engine's hit; the second requests are under way
   const ResultStore& tree = window->Results();
-  window->Session().DeleteItem(tree.NextSibling(tree.FirstRoot()));
+  ASSERT_EQ(tree.TermCount(), 3);
+  window->Session().DeleteItem(tree.TermAt(1));
   WaitForRunEnd();
 
   EXPECT_EQ(TermLabels(), (std::vector<std::string>{"Wordzero (2/2)", "Wordtwo (2/2)"}));
-  EXPECT_EQ(tree.CountItems(), 6);
-  EXPECT_EQ(tree.RecordCount(), 4);
+  EXPECT_EQ(HitTotal(tree), 4);
   EXPECT_EQ(Hits(1)[0].title, "Band - Wordtwo.mp3") << "no hit went to the wrong term";
 }
 
@@ -312,13 +314,14 @@ TEST_F(SearchRunTest, TheDeleteCommandRemovesATermAndAHitWhileWorkersFillTheTree
   ASSERT_TRUE(window->SearchRunning());
   ResultsTree& tree = window->Tree();
   const ResultStore& store = window->Results();
-  const TreeItem first = store.FirstRoot();
-  ASSERT_NE(store.FirstChild(first), kNoItem);
+  ASSERT_EQ(store.TermCount(), 3);
+  ASSERT_GT(store.HitCount(0), 0);
+  const TreeItem second = store.TermAt(1);
 
   tree.setFocus();
-  tree.Select(store.FirstChild(first));
+  tree.Select(store.HitAt(0, 0));
   QTest::keyClick(&tree, Qt::Key_Delete);
-  tree.Select(store.NextSibling(first));
+  tree.Select(second);
   WhenMenuShown(*window, [](QMenu* menu) { Choose(menu, "Delete"); });
   QTest::keyClick(&tree, Qt::Key_F10, Qt::ShiftModifier);
   WaitForRunEnd();
@@ -330,16 +333,17 @@ TEST_F(SearchRunTest, TheDeleteCommandRemovesATermAndAHitWhileWorkersFillTheTree
   for (const SearchResult& hit : Hits(1)) {
     EXPECT_NE(hit.url.find("Wordtwo"), std::string::npos) << "no hit went to the wrong term";
   }
-  EXPECT_EQ(store.RecordCount(), 3);
-  EXPECT_EQ(store.CountItems(), 5);
+  EXPECT_EQ(store.TermCount(), 2);
+  EXPECT_EQ(HitTotal(store), 3);
 }
 
 TEST_F(SearchRunTest, ScreenshotOfTheContextMenuOnAHitAfterASearch) {
   ShowSearchedTree();
   ResultsTree& tree = window->Tree();
   const ResultStore& store = window->Results();
-  const TreeItem hit = store.FirstChild(store.NextSibling(store.FirstRoot()));
-  ASSERT_NE(hit, kNoItem);
+  ASSERT_GE(store.TermCount(), 2);
+  ASSERT_GT(store.HitCount(1), 0);
+  const TreeItem hit = store.HitAt(1, 0);
 
   QString popupName;
   QStringList enabled;
@@ -397,7 +401,7 @@ TEST_F(SearchRunTest, ARunStartsAtMostSixtyFourWorkersWhateverTheSetting) {
   WaitForRunEnd();
   EXPECT_EQ(window->CurrentSettings().maxSearches, std::numeric_limits<int>::max())
       << "the setting stays";
-  EXPECT_EQ(window->Results().RecordCount(), 100);
+  EXPECT_EQ(HitTotal(window->Results()), 100);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "config/ConfigFile.h"
 #include "playback/ResultsCommands.h"
 #include "search/ResultsTree.h"
+#include "support/StoreRows.h"
 
 namespace velmora::testing {
 namespace {
@@ -130,12 +131,7 @@ void GuiTest::OpenMainWindow(const SettingsValues& values) {
 }
 
 std::vector<std::string> GuiTest::TermLabels() const {
-  std::vector<std::string> labels;
-  const ResultStore& tree = window->Results();
-  for (TreeItem t = tree.FirstRoot(); t != kNoItem; t = tree.NextSibling(t)) {
-    labels.push_back(tree.GetLabel(t).value_or("(gone)"));
-  }
-  return labels;
+  return testing::TermLabels(window->Results());
 }
 
 }  // namespace velmora::testing

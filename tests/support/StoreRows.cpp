@@ -1,0 +1,56 @@
+#include "support/StoreRows.h"
+
+#include <gtest/gtest.h>
+
+namespace velmora::testing {
+
+void FillStore(ResultStore& store, const std::vector<TermWithHits>& terms) {
+  const int first = store.TermCount();
+  std::vector<std::string> labels;
+  for (const TermWithHits& term : terms) labels.push_back(term.label);
+  store.InsertTerms(std::move(labels));
+  for (std::size_t i = 0; i < terms.size(); ++i) {
+    if (!terms[i].hits.empty()) AddHits(store, first + static_cast<int>(i), terms[i].hits);
+  }
+}
+
+void AddHits(ResultStore& store, int termRow, const std::vector<SearchResult>& hits) {
+  ASSERT_LT(termRow, store.TermCount()) << "no term at row " << termRow;
+  const std::string label = store.TermLabel(termRow);
+  ASSERT_TRUE(store.AddEngineResults(store.TermAt(termRow), hits, label));
+}
+
+std::vector<std::string> StoreRows(const ResultStore& store) {
+  std::vector<std::string> rows;
+  for (int term = 0; term < store.TermCount(); ++term) {
+    rows.push_back(store.TermLabel(term));
+    for (int hit = 0; hit < store.HitCount(term); ++hit) {
+      rows.push_back("  " + store.Hit(term, hit).title);
+    }
+  }
+  return rows;
+}
+
+std::vector<std::string> TermLabels(const ResultStore& store) {
+  std::vector<std::string> labels;
+  for (int term = 0; term < store.TermCount(); ++term) labels.push_back(store.TermLabel(term));
+  return labels;
+}
+
+std::vector<SearchResult> HitsOf(const ResultStore& store, int termRow) {
+  std::vector<SearchResult> hits;
+  if (termRow < 0 || termRow >= store.TermCount()) {
+    ADD_FAILURE() << "no term at row " << termRow << " of " << store.TermCount();
+    return hits;
+  }
+  for (int hit = 0; hit < store.HitCount(termRow); ++hit) hits.push_back(store.Hit(termRow, hit));
+  return hits;
+}
+
+int HitTotal(const ResultStore& store) {
+  int total = 0;
+  for (int term = 0; term < store.TermCount(); ++term) total += store.HitCount(term);
+  return total;
+}
+
+}  // namespace velmora::testing
