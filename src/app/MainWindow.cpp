@@ -54,7 +54,7 @@ MainWindow::MainWindow(QWidget* parent)
   hooks.haveResults = [this] { return haveResults_; };
   hooks.editList = [this] { OnEditList(); };
   hooks.browse = [this] { OnBrowse(); };
-  hooks.playerDir = [this] { return settings_.winampDir; };
+  hooks.player = [this] { return settings_.Player(); };
   hooks.exportDir = [this] { return StartDir(); };
   commands_ = new ResultsCommands(*ui_->resultsTree, *session_, std::move(hooks));
   commands_->SetDownloadHandler([this](const SearchResult& result) { OnDownload(*this, result); });

@@ -11,7 +11,7 @@
 namespace velmora {
 namespace {
 
-// Ten entries take a few hundred bytes; a larger file is none this program wrote, and
+// Twelve entries take a few hundred bytes; a larger file is none this program wrote, and
 // reading it whole could take any amount of memory.
 constexpr std::uint64_t kMaxConfigBytes = 1024 * 1024;
 constexpr char kConfigTooLarge[] = "config.ini is larger than 1 MiB";
@@ -53,10 +53,11 @@ struct ConfigEntry {
   ConfigField field;
 };
 
-using ConfigTable = std::array<ConfigEntry, 10>;
+using ConfigTable = std::array<ConfigEntry, 12>;
 
-// The ten entries in the order the writer writes them. Built on each use instead of kept
-// for the process: it is ten short texts, and no state outlives a call.
+// The twelve entries in the order the writer writes them: the ten config.ini has always had,
+// then the player's two commands, which older files lack (their fields then stay empty). Built on
+// each use instead of kept for the process: it is twelve short texts, and no state outlives a call.
 ConfigTable Entries() {
   return {{
       ConfigEntry(MetaSearch),
@@ -69,6 +70,8 @@ ConfigTable Entries() {
       {"maximum searches", &SettingsValues::maxSearches},
       {"winamp install directory", &SettingsValues::winampDir},
       {"default download directory", &SettingsValues::downloadDir},
+      {"play command", &SettingsValues::playCommand},
+      {"enqueue command", &SettingsValues::enqueueCommand},
   }};
 }
 
@@ -146,7 +149,7 @@ StartSettings LoadStartSettings(const std::string& path) {
       start.readError = read.error;
       break;
     case ConfigReadStatus::OpenFailed:
-      start.values = SettingsValues::FirstRunDefaults();
+      start.values = FirstRunSettings();
       start.firstRun = true;
       if (!read.missing) start.openError = read.error;
       break;

@@ -1,11 +1,14 @@
 #include "config/OptionsDialog.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 
 #include <filesystem>
 #include <limits>
+#include <string_view>
+#include <utility>
 
 #include "engines/Engines.h"
 #include "playback/PlayerDir.h"
@@ -36,6 +39,10 @@ QString PickerStartDir(const std::string& folder) {
   if (folder.empty() || !std::filesystem::is_directory(folder, error)) return QDir::homePath();
   const std::filesystem::path absolute = std::filesystem::absolute(folder, error);
   return PathToQString(error ? folder : absolute.string());
+}
+
+QString PresetText(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 }  // namespace
@@ -83,6 +90,69 @@ OptionsDialog::OptionsDialog(const SettingsValues& values, QWidget* parent)
   connect(ui_->downloadBrowseButton, &QPushButton::clicked, this,
           &OptionsDialog::OnBrowseDownloadDir);
   ShowValues();
+  FillPlayerChoices();
+  connect(ui_->playerCombo, &QComboBox::currentIndexChanged, this, &OptionsDialog::OnPlayerChosen);
+}
+
+// The players on PATH are looked for now, so one installed since the last opening is offered.
+void OptionsDialog::FillPlayerChoices() {
+  playerChoices_ = InstalledLinuxPlayers();
+  playerChoices_.push_back(kWinampPreset);
+  playerChoices_.push_back(kDesktopPreset);
+  for (const PlayerPreset& preset : playerChoices_) {
+    ui_->playerCombo->addItem(PresetText(preset.name));
+  }
+  ui_->playerCombo->addItem(tr("Custom"));
+  ui_->playerCombo->setCurrentIndex(ChoiceOf(values_.Player()));
+  ShowPlayerControls();
+}
+
+// The row of the preset whose commands these are; "Custom" for the user's own, and for a
+// preset's whose player is not installed (its commands stay as they are).
+int OptionsDialog::ChoiceOf(const PlayerCommand& player) const {
+  for (std::size_t i = 0; i < playerChoices_.size(); ++i) {
+    if (player.play == playerChoices_[i].play && player.enqueue == playerChoices_[i].enqueue) {
+      return static_cast<int>(i);
+    }
+  }
+  return static_cast<int>(playerChoices_.size());
+}
+
+bool OptionsDialog::CustomChosen() const {
+  return ui_->playerCombo->currentIndex() >= static_cast<int>(playerChoices_.size());
+}
+
+// A preset fills both commands; "Custom" keeps what the fields hold, to be edited.
+void OptionsDialog::OnPlayerChosen(int index) {
+  if (index >= 0 && index < static_cast<int>(playerChoices_.size())) {
+    ui_->playCommandEdit->setText(PresetText(playerChoices_[index].play));
+    ui_->enqueueCommandEdit->setText(PresetText(playerChoices_[index].enqueue));
+  }
+  ShowPlayerControls();
+}
+
+void OptionsDialog::ShowPlayerControls() {
+  const bool custom = CustomChosen();
+  ui_->playCommandEdit->setReadOnly(!custom);
+  ui_->enqueueCommandEdit->setReadOnly(!custom);
+  const PlayerPreset* preset =
+      custom ? nullptr
+             : &playerChoices_[static_cast<std::size_t>(ui_->playerCombo->currentIndex())];
+  const bool winamp = preset && preset->name == kWinampPreset.name;
+  const bool desktop = preset && preset->name == kDesktopPreset.name;
+  // The directory is what an empty command plays with.
+  for (QWidget* control :
+       {static_cast<QWidget*>(ui_->winampDirCaption), static_cast<QWidget*>(ui_->winampDirText),
+        static_cast<QWidget*>(ui_->winampBrowseButton)}) {
+    control->setEnabled(winamp || custom);
+  }
+  if (winamp) {
+    ui_->playerNote->setText(QString::fromUtf8(strings::kWinampPlayerNote));
+  } else if (desktop) {
+    ui_->playerNote->setText(QString::fromUtf8(strings::kDesktopPlayerNote));
+  } else {
+    ui_->playerNote->setText(QString::fromUtf8(strings::kCommandNote));
+  }
 }
 
 OptionsDialog::~OptionsDialog() = default;
@@ -97,6 +167,8 @@ void OptionsDialog::ShowValues() {
   ui_->maxSearchesEdit->setText(QString::number(values_.maxSearches));
   ui_->downloadDirText->setText(PathToQString(values_.downloadDir));
   ui_->winampDirText->setText(PathToQString(values_.winampDir));
+  ui_->playCommandEdit->setText(ToQString(values_.playCommand));
+  ui_->enqueueCommandEdit->setText(ToQString(values_.enqueueCommand));
 }
 
 bool OptionsDialog::TakeInteger(QLineEdit* field, int& value) {
@@ -112,10 +184,23 @@ bool OptionsDialog::TakeInteger(QLineEdit* field, int& value) {
   return true;
 }
 
-// Takes the controls into the working copy in the exchange order, stopping at the first
-// number field without an integer: the controls before it are taken, it and those after it
-// are not. The directories are shown, never edited, so the copy already holds them.
+// config.ini keeps one entry per line, so a line break pasted into a command becomes a blank;
+// blanks around it mean nothing to the command.
+void OptionsDialog::TakeCommands() {
+  for (auto [field, command] : {std::pair{ui_->playCommandEdit, &values_.playCommand},
+                                std::pair{ui_->enqueueCommandEdit, &values_.enqueueCommand}}) {
+    QString text = field->text();
+    text.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    *command = ToBytes(text.trimmed());
+  }
+}
+
+// Takes the controls into the working copy: the commands first, so typing in them is never
+// lost, then the rest in the exchange order, stopping at the first number field without an
+// integer: the controls before it are taken, it and those after it are not. The directories
+// are shown, never edited, so the copy already holds them.
 bool OptionsDialog::TakeValues() {
+  TakeCommands();
   if (!TakeInteger(ui_->maxLengthEdit, values_.maxSongLength)) return false;
   values_.saveMp3Only = ui_->saveMp3OnlyCheck->isChecked();
   if (!TakeInteger(ui_->minLengthEdit, values_.minSongLength)) return false;

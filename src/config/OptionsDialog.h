@@ -5,8 +5,10 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "config/Settings.h"
+#include "playback/PlayerPresets.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -22,7 +24,9 @@ namespace velmora {
 std::optional<int> ParseIntegerField(const QString& text);
 
 // The Options dialog: edits a working copy of every setting; "Apply" takes the controls back
-// into it (refused, with a message, while a number field holds no integer) and accepts.
+// into it (refused, with a message, while a number field holds no integer) and accepts. Its
+// "Player" group offers the Linux players found on PATH when it opens, Winamp, the desktop
+// default and "Custom"; a preset fills both commands, "Custom" lets them be typed.
 class OptionsDialog : public QDialog {
   Q_OBJECT
 
@@ -37,16 +41,23 @@ class OptionsDialog : public QDialog {
  private slots:
   void OnBrowseWinampDir();
   void OnBrowseDownloadDir();
+  void OnPlayerChosen(int index);
 
  private:
   void ShowValues();
   bool TakeValues();
   bool TakeInteger(QLineEdit* field, int& value);
   void BrowseInto(std::string& dir, const std::string& startDir);
+  void FillPlayerChoices();
+  int ChoiceOf(const PlayerCommand& player) const;
+  bool CustomChosen() const;
+  void ShowPlayerControls();
+  void TakeCommands();
 
   std::unique_ptr<Ui::OptionsDialog> ui_;
   std::array<QCheckBox*, kEngineCount> engineChecks_{};  // in engine index order
   SettingsValues values_;
+  std::vector<PlayerPreset> playerChoices_;  // the combo's rows before "Custom"
 };
 
 // Opens the folder picker in startDir, or in the home folder when startDir is no folder;

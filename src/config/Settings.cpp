@@ -1,6 +1,10 @@
 #include "config/Settings.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
+
+#include "playback/PlayerPresets.h"
 
 namespace velmora {
 
@@ -14,6 +18,15 @@ SettingsValues SettingsValues::FirstRunDefaults() {
 
 int SettingsValues::EnabledEngineCount() const {
   return static_cast<int>(std::count(engineEnabled.begin(), engineEnabled.end(), true));
+}
+
+SettingsValues FirstRunSettings() {
+  SettingsValues values = SettingsValues::FirstRunDefaults();
+  if (std::optional<PlayerPreset> player = FirstRunPlayer(values.winampDir)) {
+    values.playCommand = std::string(player->play);
+    values.enqueueCommand = std::string(player->enqueue);
+  }
+  return values;
 }
 
 }  // namespace velmora

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engines/EngineIndex.h"
+#include "playback/PlayerCommand.h"
 
 namespace velmora {
 
@@ -18,16 +19,27 @@ struct SettingsValues {
   int maxSearches = 0;
   std::string winampDir;
   std::string downloadDir;
+  // The player's two commands ("" for winamp.exe in winampDir); see PlayerCommand.
+  std::string playCommand;
+  std::string enqueueCommand;
 
-  // What a first run (no config.ini) starts with: the initial values, with the
-  // artist-restricted engine on, six searches at once and the player's usual Windows
-  // install directory.
+  // The first-run values of the ten entries config.ini has always had: the initial values,
+  // with the artist-restricted engine on, six searches at once and the Windows player's usual
+  // install directory; no player command. Pure.
   static SettingsValues FirstRunDefaults();
+
+  // The player the settings name, as the launcher and the hand-overs take it.
+  PlayerCommand Player() const { return {winampDir, playCommand, enqueueCommand}; }
 
   // How many of the engines are switched on.
   int EnabledEngineCount() const;
 
   bool operator==(const SettingsValues&) const = default;
 };
+
+// What a first run (no config.ini) starts with on this machine: FirstRunDefaults, and the
+// commands of the first Linux player found on PATH (FirstRunPlayer) unless winamp.exe is in
+// the default Winamp directory.
+SettingsValues FirstRunSettings();
 
 }  // namespace velmora

@@ -19,7 +19,7 @@ TransfersWindow* OpenTransfersWindow(MainWindow& mainWnd) {
   // The setting as it is when a row is played: Options may change it meanwhile.
   auto* window = new TransfersWindow(
       [main = QPointer<MainWindow>(&mainWnd)] {
-        return main ? main->CurrentSettings().winampDir : std::string();
+        return main ? main->CurrentSettings().Player() : PlayerCommand{};
       },
       nullptr);
   window->setAttribute(Qt::WA_DeleteOnClose);

@@ -30,12 +30,12 @@ class TransfersWindow::Row : public QTreeWidgetItem {
   TransferItem item;
 };
 
-TransfersWindow::TransfersWindow(PlayerDirSource playerDir, QWidget* parent)
+TransfersWindow::TransfersWindow(PlayerSource player, QWidget* parent)
     : QDialog(parent),
       ui_(std::make_unique<Ui::TransfersWindow>()),
       windows_(this),
       resizer_(windows_),
-      playerDir_(std::move(playerDir)),
+      player_(std::move(player)),
       mailbox_(std::make_shared<TransferMailbox>(this)) {
   ui_->setupUi(this);
   setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
@@ -173,7 +173,7 @@ void TransfersWindow::OnCleanUp() {
 void TransfersWindow::OnListDoubleClick() {
   const auto* row = static_cast<Row*>(ui_->transferList->currentItem());
   if (row == nullptr || row->item.status != TransferStatus::Finished) return;
-  LaunchPlayer(playerDir_(), row->item.destinationPath, PlayerMode::Play);
+  LaunchPlayer(player_ ? player_() : PlayerCommand{}, row->item.destinationPath, PlayerMode::Play);
 }
 
 bool TransfersWindow::eventFilter(QObject* watched, QEvent* event) {

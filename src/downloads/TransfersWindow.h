@@ -11,6 +11,7 @@
 #include "app/TransfersShutdown.h"
 #include "downloads/DownloadWorker.h"
 #include "downloads/TransferItem.h"
+#include "playback/PlayerCommand.h"
 #include "ui/AnchorLayout.h"
 #include "ui/QtWindowSystem.h"
 
@@ -35,11 +36,10 @@ class TransfersWindow : public QDialog, public TransfersShutdown {
   Q_OBJECT
 
  public:
-  // The player directory setting in use (the Windows form, as PlayerDir reads it); asked
-  // on the GUI thread each time a finished row is played.
-  using PlayerDirSource = std::function<std::string()>;
+  // The player setting in use; asked on the GUI thread each time a finished row is played.
+  using PlayerSource = std::function<PlayerCommand()>;
 
-  explicit TransfersWindow(PlayerDirSource playerDir, QWidget* parent = nullptr);
+  explicit TransfersWindow(PlayerSource player, QWidget* parent = nullptr);
   // Stops the downloads still running: nobody could see them end.
   ~TransfersWindow() override;
 
@@ -100,7 +100,7 @@ class TransfersWindow : public QDialog, public TransfersShutdown {
   int nextTransferId_ = 0;
   QtWindowSystem windows_;
   AnchorLayout resizer_;
-  PlayerDirSource playerDir_;
+  PlayerSource player_;
   std::shared_ptr<TransferMailbox> mailbox_;
   // Shared with this window's workers: stop is set as the window closes.
   std::shared_ptr<TransferControl> control_ = std::make_shared<TransferControl>();

@@ -5,40 +5,48 @@
 #include "playback/PlayerDir.h"
 #include "playback/PlayerLauncher.h"
 #include "playback/Playlist.h"
+#include "playback/PlaylistCache.h"
 
 namespace velmora {
 namespace {
 
-std::optional<PlaylistFailure> SendPlaylistToPlayer(const std::string& playerDir,
+// Winamp reads its one playlist where it is installed; any other player, or a Winamp
+// directory that takes no file, gets a playlist of its own in the cache folder.
+std::optional<PlaylistFailure> SendPlaylistToPlayer(const PlayerCommand& player,
                                                     const std::vector<SearchResult>& results,
                                                     PlayerMode mode) {
-  const std::string path = PlayerPlaylistPath(playerDir);
-  if (std::optional<std::string> error = WritePlaylist(path, results)) {
-    return PlaylistFailure{path, *error};
+  const std::string winampPlaylist =
+      player.For(mode).empty() ? PlayerPlaylistPath(player.winampDir) : std::string();
+  if (!winampPlaylist.empty() && !WritePlaylist(winampPlaylist, results).has_value()) {
+    LaunchPlayer(player, winampPlaylist, mode);
+    return std::nullopt;
   }
-  LaunchPlayer(playerDir, path, mode);
+  const CachedPlaylist cached = WriteCachedPlaylist(results);
+  if (cached.error) return PlaylistFailure{cached.path, *cached.error};
+  LaunchPlayer(player, cached.path, mode);
   return std::nullopt;
 }
 
 }  // namespace
 
-std::string PlayerPlaylistPath(const std::string& playerDir) {
-  return ResolvePlayerDir(playerDir) + "/winamp.m3u";
+std::string PlayerPlaylistPath(const std::string& winampDir) {
+  if (winampDir.empty()) return "";
+  return ResolvePlayerDir(winampDir) + "/winamp.m3u";
 }
 
-void SendResultToPlayer(const std::string& playerDir, const SearchResult& result, PlayerMode mode) {
-  LaunchPlayer(playerDir, result.url, mode, TargetOrigin::WebPage);
+void SendResultToPlayer(const PlayerCommand& player, const SearchResult& result, PlayerMode mode) {
+  LaunchPlayer(player, result.url, mode, TargetOrigin::WebPage);
 }
 
-std::optional<PlaylistFailure> SendTermToPlayer(const std::string& playerDir,
+std::optional<PlaylistFailure> SendTermToPlayer(const PlayerCommand& player,
                                                 const ResultStore& store, TreeItem term,
                                                 PlayerMode mode) {
-  return SendPlaylistToPlayer(playerDir, TermResults(store, term), mode);
+  return SendPlaylistToPlayer(player, TermResults(store, term), mode);
 }
 
-std::optional<PlaylistFailure> SendAllResultsToPlayer(const std::string& playerDir,
+std::optional<PlaylistFailure> SendAllResultsToPlayer(const PlayerCommand& player,
                                                       const ResultStore& store, PlayerMode mode) {
-  return SendPlaylistToPlayer(playerDir, AllResults(store), mode);
+  return SendPlaylistToPlayer(player, AllResults(store), mode);
 }
 
 }  // namespace velmora

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "playback/PlayerCommand.h"
 #include "playback/PlayerMode.h"
 #include "search/ResultStore.h"
 #include "search/SearchResult.h"
@@ -15,20 +16,22 @@ struct PlaylistFailure {
   std::string reason;  // the system's
 };
 
-// The playlist that term and all-results hand-overs rewrite: "winamp.m3u" in the player
-// directory, read through ResolvePlayerDir.
-std::string PlayerPlaylistPath(const std::string& playerDir);
+// The playlist Winamp hand-overs rewrite: "winamp.m3u" in the Winamp directory, read through
+// ResolvePlayerDir; "" when the directory is empty (no Winamp).
+std::string PlayerPlaylistPath(const std::string& winampDir);
 
-// The hand-overs of the results commands, on the GUI thread, to the player in playerDir (the
-// setting as it is when they start).
+// The hand-overs of the results commands, on the GUI thread, to the player as the settings
+// give it when they start.
 // The hit's URL goes to the player; off the player it opens only as an http(s) URL.
-void SendResultToPlayer(const std::string& playerDir, const SearchResult& result, PlayerMode mode);
-// A playlist of the term's hits (or of all hits) goes to the player through the player
-// playlist. When that file cannot be written, nothing is started and the failure is returned.
-std::optional<PlaylistFailure> SendTermToPlayer(const std::string& playerDir,
+void SendResultToPlayer(const PlayerCommand& player, const SearchResult& result, PlayerMode mode);
+// A playlist of the term's hits (or of all hits) goes to the player. Winamp (the mode's
+// command empty) gets "winamp.m3u" in its directory when that can be written; every other
+// hand-over writes a new playlist in the cache folder (WriteCachedPlaylist). Only when that
+// fails too is nothing started and the failure returned.
+std::optional<PlaylistFailure> SendTermToPlayer(const PlayerCommand& player,
                                                 const ResultStore& store, TreeItem term,
                                                 PlayerMode mode);
-std::optional<PlaylistFailure> SendAllResultsToPlayer(const std::string& playerDir,
+std::optional<PlaylistFailure> SendAllResultsToPlayer(const PlayerCommand& player,
                                                       const ResultStore& store, PlayerMode mode);
 
 }  // namespace velmora

@@ -8,12 +8,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
-#include <string_view>
 
 #include "config/SystemPath.h"
 #include "engines/AsciiText.h"
 #include "playback/PlayerDir.h"
+#include "playback/PlayerPresets.h"
 
 namespace velmora {
 namespace {
@@ -21,29 +20,6 @@ namespace {
 constexpr char kPlayerExecutable[] = "winamp.exe";
 constexpr char kEnqueueSwitch[] = "/ADD";
 constexpr char kDesktopOpener[] = "xdg-open";
-
-bool IsExecutableFile(const std::string& path) {
-  struct stat info {};
-  const char* name = SystemPath(path);
-  return name != nullptr && stat(name, &info) == 0 && S_ISREG(info.st_mode) &&
-         access(name, X_OK) == 0;
-}
-
-// The first executable named name in a directory of PATH; "" when there is none.
-std::string FindOnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string_view dirs = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
-  while (true) {
-    const std::size_t colon = dirs.find(':');
-    const std::string_view dir = dirs.substr(0, colon);
-    std::string candidate;
-    candidate.reserve(dir.size() + name.size() + 2);
-    candidate.append(dir.empty() ? std::string_view(".") : dir).append("/").append(name);
-    if (IsExecutableFile(candidate)) return candidate;
-    if (colon == std::string_view::npos) return "";
-    dirs.remove_prefix(colon + 1);
-  }
-}
 
 // Runs in the forked children, so only async-signal-safe calls from here on.
 [[noreturn]] void ExecAndReport(char* const* args, int reportFd) {
@@ -68,9 +44,9 @@ std::string FindOnPath(const std::string& name) {
 
 }  // namespace
 
-std::vector<std::string> BuildPlayerArguments(const std::string& playerDir,
+std::vector<std::string> BuildPlayerArguments(const std::string& winampDir,
                                               const std::string& target, PlayerMode mode) {
-  std::string executable = ResolvePlayerDir(playerDir);
+  std::string executable = ResolvePlayerDir(winampDir);
   executable.append("/").append(kPlayerExecutable);
   std::vector<std::string> argv{std::move(executable)};
   if (mode == PlayerMode::Enqueue) argv.emplace_back(kEnqueueSwitch);
@@ -117,16 +93,35 @@ bool StartDetached(const std::vector<std::string>& argv) {
   return got == 0;
 }
 
-void LaunchPlayer(const std::string& playerDir, const std::string& target, PlayerMode mode,
+namespace {
+
+// A command's program is looked up on PATH as a shell would, but no shell sees the line.
+bool StartCommand(const std::string& command, const std::string& target) {
+  std::vector<std::string> argv = CommandArguments(command, TargetArgument(target));
+  if (argv.empty()) return false;
+  argv.front() = FindProgram(argv.front());
+  return !argv.front().empty() && StartDetached(argv);
+}
+
+}  // namespace
+
+void LaunchPlayer(const PlayerCommand& player, const std::string& target, PlayerMode mode,
                   TargetOrigin origin) {
-  if (!StartDetached(BuildPlayerArguments(playerDir, target, mode))) ShellOpen(target, origin);
+  const std::string& command = player.For(mode);
+  bool started = false;
+  if (!command.empty()) {
+    started = StartCommand(command, target);
+  } else if (!player.winampDir.empty()) {
+    started = StartDetached(BuildPlayerArguments(player.winampDir, target, mode));
+  }
+  if (!started) ShellOpen(target, origin);
 }
 
 void ShellOpen(const std::string& target, TargetOrigin origin) {
   if (origin == TargetOrigin::WebPage && !IsWebUrl(target)) return;
-  const std::string opener = FindOnPath(kDesktopOpener);
+  const std::string opener = FindProgram(kDesktopOpener);
   if (opener.empty()) return;
-  StartDetached({opener, target});
+  StartDetached({opener, TargetArgument(target)});
 }
 
 }  // namespace velmora

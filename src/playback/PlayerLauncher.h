@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "playback/PlayerCommand.h"
 #include "playback/PlayerMode.h"
 
 namespace velmora {
@@ -15,18 +16,21 @@ enum class TargetOrigin { ProgramFile, WebPage };
 // The argument vector that hands a target to the player: its executable (the resolved
 // player directory followed by "/winamp.exe"), "/ADD" for Enqueue, and the target as one
 // argument whatever it holds. Pure.
-std::vector<std::string> BuildPlayerArguments(const std::string& playerDir,
+std::vector<std::string> BuildPlayerArguments(const std::string& winampDir,
                                               const std::string& target, PlayerMode mode);
 
-// Starts the player on target (playerDir as stored, read through ResolvePlayerDir), without a
-// shell and without waiting for it; no zombie is left behind. When the player cannot be
-// started (missing, not executable), the target goes to ShellOpen. Reports nothing.
-void LaunchPlayer(const std::string& playerDir, const std::string& target, PlayerMode mode,
+// Starts the player on target, without a shell and without waiting for it; no zombie is left
+// behind. The mode's command, when there is one, starts its program (found on PATH unless it
+// is a path) with CommandArguments, the target given as TargetArgument makes it; an empty
+// command starts winamp.exe in the Winamp directory (an empty directory is no Winamp). When
+// the player cannot be started (no program, missing, not executable), the target goes to
+// ShellOpen. Reports nothing.
+void LaunchPlayer(const PlayerCommand& player, const std::string& target, PlayerMode mode,
                   TargetOrigin origin = TargetOrigin::ProgramFile);
 
 // Hands target to the desktop's default handler: starts "xdg-open" (found on PATH) with the
-// target as its one argument and does not wait. A WebPage target that is not an http or https
-// URL is not opened. Reports nothing.
+// target as its one argument (as TargetArgument gives it) and does not wait. A WebPage target that
+// is not an http or https URL is not opened. Reports nothing.
 void ShellOpen(const std::string& target, TargetOrigin origin = TargetOrigin::ProgramFile);
 
 // Whether text is an http or https URL (the scheme in any case).

@@ -180,14 +180,14 @@ void ResultsCommands::OnEnqueueSelection() {
 }
 
 void ResultsCommands::OnPlayAllResults() {
-  if (auto failure = SendAllResultsToPlayer(PlayerDir(), session_.Store(), PlayerMode::Play)) {
-    ReportPlaylistFailure(*failure, true);
+  if (auto failure = SendAllResultsToPlayer(Player(), session_.Store(), PlayerMode::Play)) {
+    ReportPlaylistFailure(*failure);
   }
 }
 
 void ResultsCommands::OnEnqueueAllResults() {
-  if (auto failure = SendAllResultsToPlayer(PlayerDir(), session_.Store(), PlayerMode::Enqueue)) {
-    ReportPlaylistFailure(*failure, true);
+  if (auto failure = SendAllResultsToPlayer(Player(), session_.Store(), PlayerMode::Enqueue)) {
+    ReportPlaylistFailure(*failure);
   }
 }
 
@@ -208,15 +208,15 @@ void ResultsCommands::SendSelectionToPlayer(PlayerMode mode) {
   const TreeItem selected = tree_.Selected();
   if (selected == kNoItem) return;
   if (std::optional<SearchResult> record = session_.Store().GetRecord(selected)) {
-    SendResultToPlayer(PlayerDir(), *record, mode);
+    SendResultToPlayer(Player(), *record, mode);
     return;
   }
-  if (auto failure = SendTermToPlayer(PlayerDir(), session_.Store(), selected, mode))
-    ReportPlaylistFailure(*failure, true);
+  if (auto failure = SendTermToPlayer(Player(), session_.Store(), selected, mode))
+    ReportPlaylistFailure(*failure);
 }
 
-std::string ResultsCommands::PlayerDir() const {
-  return hooks_.playerDir ? hooks_.playerDir() : std::string();
+PlayerCommand ResultsCommands::Player() const {
+  return hooks_.player ? hooks_.player() : PlayerCommand{};
 }
 
 void ResultsCommands::ExportAllResults() {
@@ -229,23 +229,20 @@ void ResultsCommands::ExportAllResults() {
 
   if (HoldsWildcard(chosen->section(QLatin1Char('/'), -1))) {
     const QString reason = tr("a playlist's name cannot hold \"*\" or \"?\"");
-    ReportPlaylistFailure({QStringToPath(*chosen), ToBytes(reason)}, false);
+    ReportPlaylistFailure({QStringToPath(*chosen), ToBytes(reason)});
     return;
   }
   const std::string path = QStringToPath(WithPlaylistExtension(*chosen));
   if (std::optional<std::string> error = WritePlaylist(path, AllResults(session_.Store()))) {
-    ReportPlaylistFailure({path, *error}, false);
+    ReportPlaylistFailure({path, *error});
     return;
   }
   if (Prompts().ConfirmOpenPlaylist(hooks_.owner)) ShellOpen(path);
 }
 
-void ResultsCommands::ReportPlaylistFailure(const PlaylistFailure& failure, bool playerPlaylist) {
-  QString text = tr("Could not write the playlist \"%1\":\n%2")
-                     .arg(PathToQString(failure.path), ToQString(failure.reason));
-  if (playerPlaylist) {
-    text += tr("\n\nSet the Winamp install directory in Options.");
-  }
+void ResultsCommands::ReportPlaylistFailure(const PlaylistFailure& failure) {
+  const QString text = tr("Could not write the playlist \"%1\":\n%2")
+                           .arg(PathToQString(failure.path), ToQString(failure.reason));
   const QString title = hooks_.owner ? hooks_.owner->windowTitle() : QString();
   Prompts().Message(hooks_.owner, MessageKind::Error, title, text);
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "playback/PlayerCommand.h"
 #include "playback/PlayerMode.h"
 #include "search/SearchResult.h"
 
@@ -31,7 +32,7 @@ class ResultsCommands : public QObject {
     std::function<bool()> haveResults;       // whether a search has reported progress
     std::function<void()> editList;          // the "Edit list" button's command
     std::function<void()> browse;            // the "Browse..." button's command
-    std::function<std::string()> playerDir;  // the player directory setting as it is now
+    std::function<PlayerCommand()> player;   // the player setting as it is now
     std::function<std::string()> exportDir;  // where the export dialog opens
   };
 
@@ -73,8 +74,8 @@ class ResultsCommands : public QObject {
   void ShowItemMenu(bool onHit, const QPoint& screenPoint);
   void ShowListMenu(const QPoint& screenPoint);
   bool HandleKey(QKeyEvent* key);
-  void ReportPlaylistFailure(const PlaylistFailure& failure, bool playerPlaylist);
-  std::string PlayerDir() const;
+  void ReportPlaylistFailure(const PlaylistFailure& failure);
+  PlayerCommand Player() const;
 
   ResultsTree& tree_;
   SearchSession& session_;  // whose store the tree shows

@@ -9,6 +9,13 @@ inline constexpr char kAppTitle[] = "Velmora";
 inline constexpr char kIconPath[] = ":/velmora/icon.svg";
 inline constexpr char kEnterInteger[] = "Please enter an integer.";
 inline constexpr char kFolderPrompt[] = "Please select a folder and press 'OK'.";
+// The Options dialog's note under the player's commands.
+inline constexpr char kCommandNote[] =
+    "%U stands for the file or link; without %U it goes last. Empty: Winamp.";
+inline constexpr char kWinampPlayerNote[] =
+    "Plays with winamp.exe in the Winamp install directory (a C:\\ path is read in Wine).";
+inline constexpr char kDesktopPlayerNote[] =
+    "The desktop default cannot enqueue: \"Enqueue\" opens the file or link as \"Play\" does.";
 // Failures to read a file, with %1 the file's path and %2 the system's reason; the window
 // shows them in a message, the batch mode on standard error.
 inline constexpr char kListReadFailed[] = "Could not read the term list \"%1\":\n%2";

@@ -99,7 +99,7 @@ TEST_F(ScreenshotTest, OptionsDialogShowsEveryControlWithItsCaption) {
 
 // Rows in each state, set by the reports a worker would post; none is started.
 TEST_F(ScreenshotTest, TransfersWindowShowsRowsInSeveralStates) {
-  TransfersWindow transfers([] { return std::string(); });
+  TransfersWindow transfers([] { return PlayerCommand{}; });
   transfers.setMinimumSize(QSize(400, 150));
   const char* names[] = {
       "Marlow Vance - Harbour Lights.mp3", "The Quiet Orchards - Night Day Shift.mp3",

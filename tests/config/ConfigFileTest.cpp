@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <filesystem>
@@ -14,6 +15,8 @@
 
 #include "engines/EngineDomains.h"
 #include "support/PermissionBits.h"
+#include "support/RecordingProgram.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 namespace velmora {
@@ -21,6 +24,8 @@ namespace {
 
 using testing::FileExists;
 using testing::ReadFile;
+using testing::RecordingProgram;
+using testing::ScopedEnv;
 using testing::TempDir;
 using testing::WriteFile;
 
@@ -35,6 +40,8 @@ SettingsValues Distinct() {
   values.maxSearches = 33;
   values.winampDir = "/untouched/winamp";
   values.downloadDir = "/untouched/downloads";
+  values.playCommand = "untouched-play %U";
+  values.enqueueCommand = "untouched-enqueue %U";
   return values;
 }
 
@@ -52,8 +59,40 @@ TEST(FormatConfigText, WritesTheFirstRunDefaultsByteForByte) {
                                "(int)maximum song length (sec)=\"900\"\r\n"
                                "(int)maximum searches=\"6\"\r\n"
                                "(CString)winamp install directory=\"C:\\Program Files\\Winamp\"\r\n"
-                               "(CString)default download directory=\"\"\r\n";
+                               "(CString)default download directory=\"\"\r\n"
+                               "(CString)play command=\"\"\r\n"
+                               "(CString)enqueue command=\"\"\r\n";
   EXPECT_EQ(FormatConfigText(SettingsValues::FirstRunDefaults()), expected);
+}
+
+TEST(FormatConfigText, WritesThePlayerCommandsAfterTheTenEntries) {
+  SettingsValues values = SettingsValues::FirstRunDefaults();
+  values.playCommand = "vlc --one-instance %U";
+  values.enqueueCommand = "\"/opt/my player/run\" -e %U";
+  const std::string text = FormatConfigText(values);
+  const std::string tail =
+      "(CString)default download directory=\"\"\r\n"
+      "(CString)play command=\"vlc --one-instance %U\"\r\n"
+      "(CString)enqueue command=\"\"/opt/my player/run\" -e %U\"\r\n";
+  ASSERT_GE(text.size(), tail.size());
+  EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 12);
+}
+
+// A config.ini written before the player commands existed has ten entries: both commands
+// stay empty, which plays with winamp.exe as before.
+TEST(ParseConfigText, AFileWithoutThePlayerCommandsLeavesThemEmpty) {
+  SettingsValues old = SettingsValues::FirstRunDefaults();
+  old.winampDir = "D:\\Winamp";
+  std::string text = FormatConfigText(old);
+  text.erase(text.find("(CString)play command"));
+  SettingsValues parsed;
+  ParseConfigText(text, parsed);
+  EXPECT_EQ(parsed, old);
+  EXPECT_EQ(parsed.Player(), (PlayerCommand{"D:\\Winamp", "", ""}));
+
+  ParseConfigText(text + "(CString)enqueue command=\"qmmp -e %U\"\r\n", parsed);
+  EXPECT_EQ(parsed.Player(), (PlayerCommand{"D:\\Winamp", "", "qmmp -e %U"}));
 }
 
 struct RoundTripCase {
@@ -84,6 +123,8 @@ SettingsValues WithAwkwardValues() {
   // Paths with "=" and quotes, which a POSIX file system allows.
   values.winampDir = "/opt/win=amp/\"x\"=\"";
   values.downloadDir = "/home/u/\"music\"/a=\"b\" c=";
+  values.playCommand = "\"/opt/a=b/play er\" --x=\"\"\"y\"\"\" %U";
+  values.enqueueCommand = "";
   return values;
 }
 
@@ -342,13 +383,13 @@ TEST(LoadStartSettings, AnExistingFileThatCannotBeOpenedIsAFirstRunWithItsReason
   const std::string path = dir.File(kConfigFileName);
   const StartSettings missing = LoadStartSettings(path);
   EXPECT_TRUE(missing.firstRun);
-  EXPECT_EQ(missing.values, SettingsValues::FirstRunDefaults());
+  EXPECT_EQ(missing.values, FirstRunSettings());
   EXPECT_EQ(missing.openError, "");
 
   ASSERT_TRUE(std::filesystem::create_directory(path));
   const StartSettings directory = LoadStartSettings(path);
   EXPECT_TRUE(directory.firstRun);
-  EXPECT_EQ(directory.values, SettingsValues::FirstRunDefaults());
+  EXPECT_EQ(directory.values, FirstRunSettings());
   EXPECT_EQ(directory.openError, Reason(EISDIR));
   EXPECT_EQ(directory.readError, "");
 
@@ -448,6 +489,50 @@ TEST(WriteConfigFile, ADanglingLinkGetsItsTargetCreated) {
   ASSERT_EQ(WriteConfigFile(dir.File(kConfigFileName), Distinct()), std::nullopt);
   EXPECT_TRUE(std::filesystem::is_symlink(dir.File(kConfigFileName)));
   EXPECT_EQ(ReadFile(dir.File("target.ini")), FormatConfigText(Distinct()));
+}
+
+// Stand-ins named like the players in a folder that is all of PATH, and a Wine prefix of the
+// test's own.
+class FirstRunSettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(dir.File("bin"));
+    std::filesystem::create_directories(dir.File("calls"));
+  }
+  void Install(const std::string& program, bool executable = true) {
+    RecordingProgram(dir.File("bin/" + program), dir.File("calls"), executable);
+  }
+  static SettingsValues WithCommands(const char* play, const char* enqueue) {
+    SettingsValues values = SettingsValues::FirstRunDefaults();
+    values.playCommand = play;
+    values.enqueueCommand = enqueue;
+    return values;
+  }
+
+  TempDir dir;
+  ScopedEnv path_{"PATH", dir.File("bin")};
+  ScopedEnv wine_{"WINEPREFIX", dir.File("wine")};
+};
+
+TEST_F(FirstRunSettingsTest, WithoutWinampTheFirstPlayerFoundFillsBothCommands) {
+  EXPECT_EQ(FirstRunSettings(), SettingsValues::FirstRunDefaults()) << "no player: Winamp's";
+  Install("audacious", false);  // not executable: not a player
+  Install("qmmp");
+  Install("vlc");
+  EXPECT_EQ(FirstRunSettings(),
+            WithCommands("vlc --one-instance %U", "vlc --one-instance --playlist-enqueue %U"));
+  Install("audacious");
+  EXPECT_EQ(FirstRunSettings(), WithCommands("audacious -E %U", "audacious -e %U"));
+}
+
+TEST_F(FirstRunSettingsTest, WinampInTheWineDriveKeepsTheCommandsEmpty) {
+  Install("deadbeef");
+  const std::string winamp = dir.File("wine/dosdevices/c:/Program Files/Winamp");
+  std::filesystem::create_directories(winamp);
+  EXPECT_EQ(FirstRunSettings(), WithCommands("deadbeef %U", "deadbeef --queue %U"))
+      << "a Winamp folder without winamp.exe is no Winamp";
+  RecordingProgram(winamp + "/winamp.exe", dir.File("calls"));
+  EXPECT_EQ(FirstRunSettings(), SettingsValues::FirstRunDefaults());
 }
 
 }  // namespace

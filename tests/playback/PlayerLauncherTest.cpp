@@ -8,8 +8,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 
+#include "playback/PlayerCommand.h"
 #include "playback/PlayerDir.h"
 #include "playback/PlayerLauncher.h"
 #include "support/RecordingProgram.h"
@@ -19,6 +21,11 @@ namespace velmora::testing {
 namespace {
 
 using Call = RecordingProgram::Call;
+
+// The player of settings with no command: winamp.exe in winampDir.
+PlayerCommand Winamp(const std::string& winampDir) {
+  return {winampDir, "", ""};
+}
 
 class EnvironmentTest : public ::testing::Test {
  protected:
@@ -85,6 +92,40 @@ TEST(BuildPlayerArguments, TheTargetIsOneArgumentWhateverItHolds) {
             (std::vector<std::string>{"/opt/w/winamp.exe", "/ADD", target}));
 }
 
+TEST(CommandArguments, SplitsLikeADesktopEntryAndPutsTheTargetForU) {
+  struct Case {
+    const char* command;
+    std::vector<std::string> expected;  // for the target "T x"
+  };
+  const Case cases[] = {
+      {"audacious -E %U", {"audacious", "-E", "T x"}},
+      {"qmmp -e", {"qmmp", "-e", "T x"}},
+      {"  vlc   --one-instance\t%U  ", {"vlc", "--one-instance", "T x"}},
+      {"\"/opt/my player/run\" %U --x", {"/opt/my player/run", "T x", "--x"}},
+      {"p --title=\"a b\" \"\"\"q\"\"\"", {"p", "--title=a b", "\"q\"", "T x"}},
+      {"p %U %U", {"p", "T x", "T x"}},
+      {"p %u %F x%U", {"p", "%u", "%F", "x%U", "T x"}},
+      {"p \"%U\"", {"p", "T x"}},
+      {"", {}},
+      {"   ", {}},
+      {"\"\"", {}},
+      {"%U p", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CommandArguments(c.command, "T x"), c.expected) << c.command;
+  }
+  const std::string raw = std::string("caf\xE9 \"$(x)\" -", 13);  // not UTF-8 either
+  EXPECT_EQ(CommandArguments("p %U", raw), (std::vector<std::string>{"p", raw}));
+}
+
+TEST(TargetArgument, OnlyATargetLeadingWithADashBecomesAnAbsolutePath) {
+  EXPECT_EQ(TargetArgument("-x.mp3"), std::filesystem::absolute("-x.mp3").string());
+  EXPECT_EQ(TargetArgument("--help")[0], '/');
+  for (const char* kept : {"http://a.example/-x.mp3", "/tmp/-x.m3u", "x-y.mp3", ""}) {
+    EXPECT_EQ(TargetArgument(kept), kept);
+  }
+}
+
 TEST(IsWebUrl, OnlyHttpAndHttps) {
   EXPECT_TRUE(IsWebUrl("http://a.example/x.mp3"));
   EXPECT_TRUE(IsWebUrl("HTTPS://a.example/x.mp3"));
@@ -135,9 +176,9 @@ class LaunchTest : public EnvironmentTest {
 TEST_F(LaunchTest, PlayAndEnqueueStartThePlayerWithTheTargetAsOneArgument) {
   InstallPlayer(dir.File("player"));
   const std::string tricky = "http://a.example/my song \"live\" $(touch pwned).mp3";
-  LaunchPlayer(dir.File("player"), tricky, PlayerMode::Play);
+  LaunchPlayer(Winamp(dir.File("player")), tricky, PlayerMode::Play);
   ASSERT_EQ(player->WaitForCalls(1).size(), 1u);
-  LaunchPlayer(dir.File("player"), "/tmp/x y.m3u", PlayerMode::Enqueue);
+  LaunchPlayer(Winamp(dir.File("player")), "/tmp/x y.m3u", PlayerMode::Enqueue);
   const std::vector<Call> calls = player->WaitForCalls(2);
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0], Call{tricky});
@@ -148,10 +189,10 @@ TEST_F(LaunchTest, PlayAndEnqueueStartThePlayerWithTheTargetAsOneArgument) {
 }
 
 TEST_F(LaunchTest, AMissingOrNonExecutablePlayerFallsBackToTheDesktopInEitherMode) {
-  LaunchPlayer(dir.File("player"), "/tmp/list.m3u", PlayerMode::Enqueue);
+  LaunchPlayer(Winamp(dir.File("player")), "/tmp/list.m3u", PlayerMode::Enqueue);
   ASSERT_EQ(opener->WaitForCalls(1).size(), 1u);
   InstallPlayer(dir.File("player"), false);
-  LaunchPlayer(dir.File("player"), "http://a.example/b.mp3", PlayerMode::Play,
+  LaunchPlayer(Winamp(dir.File("player")), "http://a.example/b.mp3", PlayerMode::Play,
                TargetOrigin::WebPage);
   const std::vector<Call> calls = opener->WaitForCalls(2);
   ASSERT_EQ(calls.size(), 2u);
@@ -162,7 +203,8 @@ TEST_F(LaunchTest, AMissingOrNonExecutablePlayerFallsBackToTheDesktopInEitherMod
 }
 
 TEST_F(LaunchTest, APageTargetThatIsNotAWebUrlIsNotOpenedButThePlayerStillGetsIt) {
-  LaunchPlayer(dir.File("player"), "file:///etc/passwd", PlayerMode::Play, TargetOrigin::WebPage);
+  LaunchPlayer(Winamp(dir.File("player")), "file:///etc/passwd", PlayerMode::Play,
+               TargetOrigin::WebPage);
   ShellOpen("-x.mp3", TargetOrigin::WebPage);
   ShellOpen("https://a.example/last.mp3", TargetOrigin::WebPage);  // a marker call
   std::vector<Call> calls = opener->WaitForCalls(1);
@@ -170,7 +212,8 @@ TEST_F(LaunchTest, APageTargetThatIsNotAWebUrlIsNotOpenedButThePlayerStillGetsIt
   EXPECT_EQ(calls[0], Call{"https://a.example/last.mp3"});
 
   InstallPlayer(dir.File("player"));
-  LaunchPlayer(dir.File("player"), "file:///etc/passwd", PlayerMode::Play, TargetOrigin::WebPage);
+  LaunchPlayer(Winamp(dir.File("player")), "file:///etc/passwd", PlayerMode::Play,
+               TargetOrigin::WebPage);
   calls = player->WaitForCalls(1);
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0], Call{"file:///etc/passwd"});
@@ -192,7 +235,7 @@ TEST_F(LaunchTest, ADriveLetterDirectoryIsFoundInTheWinePrefix) {
     MakeDir(dir.File(p));
   }
   InstallPlayer(dir.File("wine/dosdevices/c:/Program Files/Winamp"));
-  LaunchPlayer("C:\\Program Files\\Winamp", "http://a.example/b.mp3", PlayerMode::Enqueue);
+  LaunchPlayer(Winamp("C:\\Program Files\\Winamp"), "http://a.example/b.mp3", PlayerMode::Enqueue);
   const std::vector<Call> calls = player->WaitForCalls(1);
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0], (Call{"/ADD", "http://a.example/b.mp3"}));
@@ -203,7 +246,8 @@ TEST_F(LaunchTest, ADriveLetterDirectoryIsFoundInTheWinePrefix) {
 // be cut there and start whatever the cut name names.
 TEST_F(LaunchTest, AnArgumentHoldingANulStartsNothingAndTheTargetGoesToTheDesktop) {
   RecordingProgram cut(dir.File("player-cut"), dir.File("player-calls"));
-  LaunchPlayer(dir.File("player-cut") + std::string("\0", 1), "/tmp/x.m3u", PlayerMode::Play);
+  LaunchPlayer(Winamp(dir.File("player-cut") + std::string("\0", 1)), "/tmp/x.m3u",
+               PlayerMode::Play);
   const std::vector<Call> calls = opener->WaitForCalls(1);
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0], Call{"/tmp/x.m3u"});
@@ -216,7 +260,7 @@ TEST_F(LaunchTest, WithoutADesktopOpenerNothingHappens) {
   const std::string saved = std::getenv("PATH");
   setenv("PATH", dir.File("player").c_str(), 1);  // holds no xdg-open
   ShellOpen("/tmp/x.m3u");
-  LaunchPlayer(dir.File("player"), "/tmp/x.m3u", PlayerMode::Play);
+  LaunchPlayer(Winamp(dir.File("player")), "/tmp/x.m3u", PlayerMode::Play);
   setenv("PATH", saved.c_str(), 1);
   ExpectNoChildLeft();
   EXPECT_TRUE(opener->Calls().empty());

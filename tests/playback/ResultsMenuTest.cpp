@@ -257,10 +257,29 @@ TEST_F(ResultsMenuTest, PlayAndEnqueueAllResultsRewriteThePlayerPlaylist) {
   EXPECT_EQ(calls[1], (Call{"/ADD", playlistPath}));
 }
 
-TEST_F(ResultsMenuTest, APlayerPlaylistThatCannotBeWrittenIsReportedAndNothingStarts) {
+// A Winamp directory that is not there takes no winamp.m3u: the playlist goes to the cache
+// folder, and with no winamp.exe either, the desktop opens it. Nothing asks the user.
+TEST_F(ResultsMenuTest, WithoutAWinampDirectoryTheDesktopOpensACachePlaylist) {
   SettingsValues values = window->CurrentSettings();
   values.winampDir = dir.File("no such dir");
   window->UseSettings(values);
+  FillTree();
+  ReportProgress();
+  RightClickLabel(termA, "Play all results");
+  std::vector<Call> calls = opener->WaitForCalls(1);
+  ASSERT_EQ(calls.size(), 1u);
+  ASSERT_EQ(calls[0].size(), 1u);
+  EXPECT_EQ(calls[0][0].rfind(CacheDir() + "/handover-", 0), 0u) << calls[0][0];
+  EXPECT_EQ(ReadFile(calls[0][0]), Playlist({kHitA1, kHitA2, kHitC1}));
+  EXPECT_TRUE(prompts.messages.empty());
+  EXPECT_FALSE(FileExists(dir.File("no such dir/winamp.m3u")));
+}
+
+TEST_F(ResultsMenuTest, APlaylistThatCannotBeWrittenAnywhereIsReportedAndNothingStarts) {
+  SettingsValues values = window->CurrentSettings();
+  values.winampDir = dir.File("no such dir");
+  window->UseSettings(values);
+  WriteFile(home.File("cache"), "a file where the cache folder should be");
   FillTree();
   ReportProgress();
   RightClickLabel(termA, "Play all results");
@@ -268,10 +287,9 @@ TEST_F(ResultsMenuTest, APlayerPlaylistThatCannotBeWrittenIsReportedAndNothingSt
   ASSERT_EQ(prompts.messages.size(), 2u);
   for (const auto& message : prompts.messages) {
     EXPECT_EQ(message.kind, MessageKind::Error);
-    EXPECT_TRUE(message.text.contains(QString::fromStdString(dir.File("no such dir/winamp.m3u"))))
+    EXPECT_TRUE(message.text.contains(QString::fromStdString(CacheDir())))
         << message.text.toStdString();
-    EXPECT_TRUE(message.text.contains("No such file or directory"));
-    EXPECT_TRUE(message.text.contains("Options"));
+    EXPECT_TRUE(message.text.contains("Not a directory"));
   }
   RightClickLabel(hitA1, "Play selection");  // a hit needs no playlist: the marker call
   ASSERT_EQ(opener->WaitForCalls(1).size(), 1u);

@@ -109,6 +109,8 @@ void GuiTest::SetUp() {
   char buffer[PATH_MAX];
   previousDir_ = getcwd(buffer, sizeof buffer) ? buffer : "/";
   ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  homeEnv_.emplace("HOME", home.path());
+  cacheEnv_.emplace("XDG_CACHE_HOME", home.File("cache"));
   SetPrompts(&prompts);
   SetProcessEnder([this](int code) { endedWith.push_back(code); });
 }
@@ -117,6 +119,8 @@ void GuiTest::TearDown() {
   window.reset();
   SetPrompts(nullptr);
   SetProcessEnder({});
+  cacheEnv_.reset();
+  homeEnv_.reset();
   if (chdir(previousDir_.c_str()) != 0) ADD_FAILURE() << "cannot return to " << previousDir_;
 }
 

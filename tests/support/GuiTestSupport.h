@@ -16,6 +16,7 @@
 
 #include "app/MainWindow.h"
 #include "config/Settings.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "ui/UserPrompts.h"
 
@@ -73,7 +74,8 @@ T* Find(const QWidget* parent, const char* objectName) {
 }
 
 // Gives every GUI test a fresh working directory (the start directory), fresh settings and
-// list, scripted prompts, and a recorded process end instead of a real one.
+// list, scripted prompts, a recorded process end instead of a real one, and a home and cache
+// folder of its own (HOME, XDG_CACHE_HOME), so no hand-over playlist reaches the user's.
 class GuiTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -88,12 +90,15 @@ class GuiTest : public ::testing::Test {
   std::vector<std::string> TermLabels() const;
 
   TempDir dir;
+  TempDir home;  // HOME; XDG_CACHE_HOME is its "cache" folder, not made in advance
+  std::string CacheDir() const { return home.File("cache/velmora"); }
   std::unique_ptr<MainWindow> window;
   ScriptedPrompts prompts;
   std::vector<int> endedWith;
 
  private:
   std::string previousDir_;
+  std::optional<ScopedEnv> homeEnv_, cacheEnv_;
 };
 
 }  // namespace velmora::testing

@@ -18,6 +18,8 @@ RecordingProgram::RecordingProgram(std::string path, std::string recordDir, bool
   // reader never sees half a record. Arguments are separated by NUL bytes.
   WriteFile(path_,
             "#!/bin/sh\n"
+            // The caller's PATH may hold nothing but stand-ins.
+            "PATH=/usr/bin:/bin\n"
             "record=\"" +
                 recordDir_ +
                 "/call.$(date +%s%N).$$\"\n"

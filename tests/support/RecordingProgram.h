@@ -6,7 +6,8 @@
 namespace velmora::testing {
 
 // A stand-in for an outside program: an executable script that records the arguments of
-// every call it gets, one record per call, in a directory of its own.
+// every call it gets, one record per call, in a directory of its own. It finds its own tools
+// in /usr/bin and /bin, so it works under a PATH that holds only stand-ins.
 class RecordingProgram {
  public:
   using Call = std::vector<std::string>;  // the arguments after the program's name
