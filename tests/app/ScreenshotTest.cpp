@@ -1,9 +1,11 @@
 // Pictures of the main window and the Options dialog, with a check that every control and
 // its caption fit inside the window.
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTreeWidget>
@@ -95,6 +97,20 @@ TEST_F(ScreenshotTest, OptionsDialogShowsEveryControlWithItsCaption) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&options));
   ExpectCaptionsFit(&options);
   EXPECT_TRUE(options.grab().save(ScreenshotDir() + "/options-dialog.png"));
+}
+
+// The player group with commands of the user's own: "Custom", both fields open for typing.
+TEST_F(ScreenshotTest, OptionsDialogShowsThePlayerGroupWithCustomCommands) {
+  SettingsValues values = SettingsValues::FirstRunDefaults();
+  values.playCommand = "\"/opt/My Player/player\" --play-now %U";
+  values.enqueueCommand = "\"/opt/My Player/player\" --append %U";
+  OptionsDialog options(values);
+  options.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&options));
+  EXPECT_EQ(Find<QComboBox>(&options, "playerCombo")->currentText(), "Custom");
+  EXPECT_FALSE(Find<QLineEdit>(&options, "playCommandEdit")->isReadOnly());
+  ExpectCaptionsFit(&options);
+  EXPECT_TRUE(options.grab().save(ScreenshotDir() + "/options-dialog-player.png"));
 }
 
 // Rows in each state, set by the reports a worker would post; none is started.

@@ -1,4 +1,5 @@
 // Start-up: config.ini read from the start directory, or the first-run welcome and Options.
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -12,6 +13,7 @@
 #include "config/ConfigFile.h"
 #include "support/GuiTestSupport.h"
 #include "support/PermissionBits.h"
+#include "support/RecordingProgram.h"
 
 namespace velmora::testing {
 namespace {
@@ -51,15 +53,52 @@ TEST_F(FirstRunTest, WelcomeLeadsToOptionsWhoseApplyWritesTheDefaults) {
   EXPECT_EQ(text, "Please press 'Next' to configure Velmora");
   EXPECT_EQ(next, "Next...");
   EXPECT_EQ(window->StartDir(), dir.path());
-  EXPECT_EQ(ReadFile(ConfigPath()), FormatConfigText(SettingsValues::FirstRunDefaults()));
-  EXPECT_EQ(window->CurrentSettings(), SettingsValues::FirstRunDefaults());
+  EXPECT_EQ(ReadFile(ConfigPath()), FormatConfigText(FirstRunSettings()));
+  EXPECT_EQ(window->CurrentSettings(), FirstRunSettings());
+}
+
+// Without Winamp in the Wine drive, a first run plays with the first Linux player on PATH:
+// the Options dialog shows it, and its Apply writes the twelve entries.
+TEST_F(FirstRunTest, AFirstRunOffersTheLinuxPlayerFoundAndApplyWritesTwelveEntries) {
+  std::filesystem::create_directories(dir.File("bin"));
+  std::filesystem::create_directories(dir.File("calls"));
+  RecordingProgram strawberry(dir.File("bin/strawberry"), dir.File("calls"));
+  RecordingProgram deadbeef(dir.File("bin/deadbeef"), dir.File("calls"));
+  ScopedEnv path("PATH", dir.File("bin"));
+  ScopedEnv wine("WINEPREFIX", dir.File("wine"));
+  QString chosen, playShown;
+  QStringList offered;
+  WhenModal(
+      [&](QWidget* setup) {
+        WhenModal(
+            [&](QWidget* options) {
+              auto* combo = Find<QComboBox>(options, "playerCombo");
+              for (int i = 0; i < combo->count(); ++i) offered << combo->itemText(i);
+              chosen = combo->currentText();
+              playShown = Find<QLineEdit>(options, "playCommandEdit")->text();
+              ClickButton(options, "applyButton");
+            },
+            "velmora::OptionsDialog");
+        ClickButton(setup, "nextButton");
+      },
+      "velmora::WelcomeDialog");
+  Start();
+  EXPECT_EQ(offered, (QStringList{"Strawberry", "DeaDBeeF", "Winamp (through Wine)",
+                                  "Desktop default", "Custom"}));
+  EXPECT_EQ(chosen, "Strawberry");
+  EXPECT_EQ(playShown, "strawberry --load --play %U");
+  const std::string defaults = FormatConfigText(SettingsValues::FirstRunDefaults());
+  EXPECT_EQ(ReadFile(ConfigPath()), defaults.substr(0, defaults.find("(CString)play command")) +
+                                        "(CString)play command=\"strawberry --load --play %U\"\r\n"
+                                        "(CString)enqueue command=\"strawberry --append %U\"\r\n")
+      << "the ten entries keep their first-run values";
 }
 
 TEST_F(FirstRunTest, ClosingEitherDialogWritesNothingAndKeepsTheDefaults) {
   WhenModal([](QWidget* setup) { setup->close(); }, "velmora::WelcomeDialog");
   Start();
   EXPECT_FALSE(FileExists(ConfigPath()));
-  EXPECT_EQ(window->CurrentSettings(), SettingsValues::FirstRunDefaults());
+  EXPECT_EQ(window->CurrentSettings(), FirstRunSettings());
 
   window.reset();
   WhenModal(
@@ -158,7 +197,7 @@ TEST_F(FirstRunTest, AConfigLargerThan1MiBTakesTheFirstRunPath) {
       "velmora::WelcomeDialog");
   Start();
   EXPECT_TRUE(welcomed);
-  EXPECT_EQ(window->CurrentSettings(), SettingsValues::FirstRunDefaults());
+  EXPECT_EQ(window->CurrentSettings(), FirstRunSettings());
   EXPECT_TRUE(prompts.messages.empty()) << "the window says nothing of it, as for a directory";
   EXPECT_EQ(std::filesystem::file_size(ConfigPath()), 1024u * 1024u + 1u);
 }
@@ -178,7 +217,7 @@ TEST_F(FirstRunTest, AConfigThatIsADirectoryTakesTheFirstRunPath) {
       "velmora::WelcomeDialog");
   Start();
   EXPECT_TRUE(welcomed);
-  EXPECT_EQ(window->CurrentSettings(), SettingsValues::FirstRunDefaults());
+  EXPECT_EQ(window->CurrentSettings(), FirstRunSettings());
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_TRUE(prompts.messages[0].text.startsWith("Could not save the settings"))
       << prompts.messages[0].text.toStdString();

@@ -1,6 +1,7 @@
 // The Options dialog: showing and applying the settings, the number check, the folder
 // pickers, and writing config.ini.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include "config/ConfigFile.h"
 #include "search/ResultsTree.h"
 #include "support/GuiTestSupport.h"
+#include "support/RecordingProgram.h"
 #include "support/StoreRows.h"
 
 namespace velmora::testing {
@@ -289,6 +291,123 @@ TEST_F(OptionsTest, AFailedWriteIsReportedAndTheNewSettingsStayInUse) {
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_TRUE(prompts.messages[0].text.contains(QString::fromStdString(ConfigPath())))
       << prompts.messages[0].text.toStdString();
+}
+
+// Stand-ins for two players are all of PATH while Options opens.
+class OptionsPlayerTest : public OptionsTest {
+ protected:
+  void SetUp() override {
+    OptionsTest::SetUp();
+    std::filesystem::create_directories(dir.File("bin"));
+    std::filesystem::create_directories(dir.File("calls"));
+    RecordingProgram(dir.File("bin/qmmp"), dir.File("calls"));
+    RecordingProgram(dir.File("bin/vlc"), dir.File("calls"));
+    path_.emplace("PATH", dir.File("bin"));
+  }
+  void TearDown() override {
+    path_.reset();
+    OptionsTest::TearDown();
+  }
+
+  static void Choose(QWidget* dialog, const QString& player) {
+    auto* combo = Find<QComboBox>(dialog, "playerCombo");
+    const int index = combo->findText(player);
+    ASSERT_GE(index, 0) << player.toStdString();
+    combo->setCurrentIndex(index);
+  }
+  // What the player group shows: the choice, both commands, whether they can be typed in,
+  // whether the Winamp directory can be changed, and the note.
+  struct PlayerShown {
+    QString choice, play, enqueue;
+    bool editable, winampDir;
+    QString note;
+  };
+  static PlayerShown Shown(QWidget* dialog) {
+    auto* play = Find<QLineEdit>(dialog, "playCommandEdit");
+    return {Find<QComboBox>(dialog, "playerCombo")->currentText(),
+            play->text(),
+            Find<QLineEdit>(dialog, "enqueueCommandEdit")->text(),
+            !play->isReadOnly() && !Find<QLineEdit>(dialog, "enqueueCommandEdit")->isReadOnly(),
+            Find<QPushButton>(dialog, "winampBrowseButton")->isEnabled(),
+            Find<QLabel>(dialog, "playerNote")->text()};
+  }
+
+  std::optional<ScopedEnv> path_;
+};
+
+TEST_F(OptionsPlayerTest, APresetFillsBothCommandsAndCustomLetsThemBeTyped) {
+  QStringList offered;
+  std::vector<PlayerShown> shown;
+  WithOptions([&](QWidget* dialog) {
+    auto* combo = Find<QComboBox>(dialog, "playerCombo");
+    for (int i = 0; i < combo->count(); ++i) offered << combo->itemText(i);
+    shown.push_back(Shown(dialog));
+    Choose(dialog, "Qmmp");
+    shown.push_back(Shown(dialog));
+    Choose(dialog, "Desktop default");
+    shown.push_back(Shown(dialog));
+    Choose(dialog, "Custom");
+    shown.push_back(Shown(dialog));
+    SetField(dialog, "playCommandEdit", "  \"/opt/my player/mpv\" --no-video %U ");
+  });
+  EXPECT_EQ(offered,
+            (QStringList{"VLC", "Qmmp", "Winamp (through Wine)", "Desktop default", "Custom"}))
+      << "the players on PATH, in the presets' order";
+  ASSERT_EQ(shown.size(), 4u);
+  EXPECT_EQ(shown[0].choice, "Winamp (through Wine)");
+  EXPECT_EQ(shown[0].play, "");
+  EXPECT_FALSE(shown[0].editable);
+  EXPECT_TRUE(shown[0].winampDir);
+  EXPECT_TRUE(shown[0].note.contains("winamp.exe"));
+  EXPECT_EQ(shown[1].play, "qmmp %U");
+  EXPECT_EQ(shown[1].enqueue, "qmmp -e %U");
+  EXPECT_FALSE(shown[1].editable);
+  EXPECT_FALSE(shown[1].winampDir) << "no Winamp plays with this preset";
+  EXPECT_TRUE(shown[1].note.contains("%U"));
+  EXPECT_EQ(shown[2].play, "xdg-open %U");
+  EXPECT_EQ(shown[2].enqueue, "xdg-open %U");
+  EXPECT_TRUE(shown[2].note.contains("cannot enqueue")) << shown[2].note.toStdString();
+  EXPECT_EQ(shown[3].play, "xdg-open %U") << "Custom starts from the commands shown";
+  EXPECT_TRUE(shown[3].editable);
+  EXPECT_TRUE(shown[3].winampDir);
+
+  SettingsValues expected = initial;
+  expected.playCommand = "\"/opt/my player/mpv\" --no-video %U";
+  expected.enqueueCommand = "xdg-open %U";
+  EXPECT_EQ(window->CurrentSettings(), expected);
+  const std::string written = ReadFile(ConfigPath());
+  EXPECT_EQ(written, FormatConfigText(expected));
+  EXPECT_TRUE(
+      written.ends_with("(CString)default download directory=\"/home/user/Music\"\r\n"
+                        "(CString)play command=\"\"/opt/my player/mpv\" --no-video %U\"\r\n"
+                        "(CString)enqueue command=\"xdg-open %U\"\r\n"))
+      << written;
+}
+
+TEST_F(OptionsPlayerTest, OpeningShowsThePresetOfTheCommandsOrCustom) {
+  struct Case {
+    const char* play;
+    const char* enqueue;
+    const char* choice;
+  };
+  const Case cases[] = {
+      {"vlc --one-instance %U", "vlc --one-instance --playlist-enqueue %U", "VLC"},
+      {"xdg-open %U", "xdg-open %U", "Desktop default"},
+      {"", "", "Winamp (through Wine)"},
+      {"audacious -E %U", "audacious -e %U", "Custom"},  // not installed: kept as typed
+      {"qmmp %U", "", "Custom"},
+  };
+  for (const Case& c : cases) {
+    SettingsValues values = initial;
+    values.playCommand = c.play;
+    values.enqueueCommand = c.enqueue;
+    window->UseSettings(values);
+    PlayerShown shown;
+    WithOptions([&](QWidget* dialog) { shown = Shown(dialog); }, "cancelButton");
+    EXPECT_EQ(shown.choice, c.choice) << c.play;
+    EXPECT_EQ(shown.play, c.play);
+    EXPECT_EQ(shown.enqueue, c.enqueue);
+  }
 }
 
 }  // namespace

@@ -208,6 +208,25 @@ TEST_F(TransfersPlayerTest, DoubleClickPlaysAFinishedRowAndNothingElse) {
   EXPECT_EQ(player->WaitForCalls(2).size(), 2u);
 }
 
+// The row plays in the player of the settings, a command as much as Winamp.
+TEST_F(TransfersPlayerTest, AFinishedRowPlaysInTheUsersPlayer) {
+  ASSERT_EQ(mkdir(dir.File("bin").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(dir.File("vlc-calls").c_str(), 0755), 0);
+  RecordingProgram vlc(dir.File("bin/vlc"), dir.File("vlc-calls"));
+  PathPrefix path(dir.File("bin"));
+  SettingsValues settings = window->CurrentSettings();
+  settings.playCommand = "vlc --one-instance %U";
+  settings.enqueueCommand = "vlc --one-instance --playlist-enqueue %U";
+  window->UseSettings(settings);
+  TransfersWindow* transfers = OpenTransfers();
+  Add(transfers, "done.mp3", "/files/done.mp3");
+  ASSERT_TRUE(WaitForStatus(transfers, 0, "finished"));
+  DoubleClickRow(transfers, 0);
+  EXPECT_EQ(vlc.WaitForCalls(1),
+            (std::vector<RecordingProgram::Call>{{"--one-instance", dir.File("done.mp3")}}));
+  EXPECT_TRUE(player->Calls().empty());
+}
+
 TEST_F(TransfersPlayerTest, AFinishedFileGoesToTheDesktopWhenNoPlayerIsThere) {
   ASSERT_EQ(mkdir(dir.File("bin").c_str(), 0755), 0);
   ASSERT_EQ(mkdir(dir.File("opener-calls").c_str(), 0755), 0);

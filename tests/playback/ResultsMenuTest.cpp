@@ -2,6 +2,8 @@
 // and key events; what they start is seen through recording stand-ins for the player (in a
 // temporary player directory) and xdg-open (first on PATH).
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QMenu>
 #include <QPushButton>
@@ -496,6 +498,57 @@ TEST_F(ResultsMenuTest, TheRealPlaylistPromptAnswersOkCancelAndEsc) {
     EXPECT_EQ(Prompts().ConfirmOpenPlaylist(window.get()), c.expected);
   }
   SetPrompts(&prompts);
+}
+
+// Chooses entry from the next popup menu once it is shown, as a user would with the keys.
+void ChooseFromNextPopup(const QString& entry, int triesLeft = 200) {
+  QTimer::singleShot(10, [entry, triesLeft] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) {
+      if (triesLeft > 0) ChooseFromNextPopup(entry, triesLeft - 1);
+      return;
+    }
+    for (QAction* action : menu->actions()) {
+      if (action->text() == entry) {
+        menu->setActiveAction(action);
+        QTest::keyClick(menu, Qt::Key_Return);
+        return;
+      }
+    }
+    ADD_FAILURE() << "no entry " << entry.toStdString();
+    menu->close();
+  });
+}
+
+// The whole road: a preset chosen in Options, then "Play selection" on a term from the menu
+// that a right-click opens; the player gets a new cache playlist of the term's hits.
+TEST_F(ResultsMenuTest, APresetChosenInOptionsPlaysATermFromTheMenu) {
+  RecordingProgram audacious(dir.File("bin/audacious"), dir.File("player-calls"));
+  WhenModal(
+      [](QWidget* options) {
+        auto* combo = Find<QComboBox>(options, "playerCombo");
+        combo->setCurrentIndex(combo->findText("Audacious"));
+        ClickButton(options, "applyButton");
+      },
+      "velmora::OptionsDialog");
+  window->OnOptions();
+  ASSERT_EQ(window->CurrentSettings().playCommand, "audacious -E %U");
+  FillTree();
+  ReportProgress();
+  ChooseFromNextPopup("Play selection");
+  const QRect label = Tree().LabelRect(termA);
+  const QPoint at = Tree().viewport()->mapTo(window.get(), label.center());
+  QTest::mousePress(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+  QTest::mouseRelease(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+  QCoreApplication::processEvents();
+  const std::vector<Call> calls = audacious.WaitForCalls(1);
+  ASSERT_EQ(calls.size(), 1u);
+  ASSERT_EQ(calls[0].size(), 2u);
+  EXPECT_EQ(calls[0][0], "-E");
+  EXPECT_EQ(calls[0][1].rfind(CacheDir() + "/handover-", 0), 0u) << calls[0][1];
+  EXPECT_EQ(ReadFile(calls[0][1]), Playlist({kHitA1, kHitA2}));
+  EXPECT_FALSE(FileExists(dir.File("player/winamp.m3u")));
+  EXPECT_TRUE(opener->Calls().empty());
 }
 
 }  // namespace
