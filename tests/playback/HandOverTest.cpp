@@ -101,7 +101,10 @@ TEST_F(HandOverTest, EachPresetGetsTheHitsUrlAndANewCachePlaylistWithItsOwnFlags
                                 std::string(c.preset.enqueue)};
     // The stand-ins record in the order their calls began, so each is awaited in turn.
     std::size_t expected = before;
-    auto awaited = [&] { return player.WaitForCalls(++expected).size() == expected; };
+    auto awaited = [&] {
+      ++expected;
+      return player.WaitForCalls(expected).size() == expected;
+    };
     SendResultToPlayer(command, kHitA1, PlayerMode::Play);
     ASSERT_TRUE(awaited());
     SendResultToPlayer(command, kHitB1, PlayerMode::Enqueue);

@@ -281,7 +281,7 @@ TEST_F(ResultsMenuTest, APlaylistThatCannotBeWrittenAnywhereIsReportedAndNothing
   SettingsValues values = window->CurrentSettings();
   values.winampDir = dir.File("no such dir");
   window->UseSettings(values);
-  WriteFile(home.File("cache"), "a file where the cache folder should be");
+  WriteFile(homeDir.File("cache"), "a file where the cache folder should be");
   FillTree();
   ReportProgress();
   RightClickLabel(termA, "Play all results");

@@ -109,8 +109,8 @@ void GuiTest::SetUp() {
   char buffer[PATH_MAX];
   previousDir_ = getcwd(buffer, sizeof buffer) ? buffer : "/";
   ASSERT_EQ(chdir(dir.path().c_str()), 0);
-  homeEnv_.emplace("HOME", home.path());
-  cacheEnv_.emplace("XDG_CACHE_HOME", home.File("cache"));
+  homeEnv_.emplace("HOME", homeDir.path());
+  cacheEnv_.emplace("XDG_CACHE_HOME", homeDir.File("cache"));
   SetPrompts(&prompts);
   SetProcessEnder([this](int code) { endedWith.push_back(code); });
 }

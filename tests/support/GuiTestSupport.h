@@ -90,8 +90,8 @@ class GuiTest : public ::testing::Test {
   std::vector<std::string> TermLabels() const;
 
   TempDir dir;
-  TempDir home;  // HOME; XDG_CACHE_HOME is its "cache" folder, not made in advance
-  std::string CacheDir() const { return home.File("cache/velmora"); }
+  TempDir homeDir;  // HOME; XDG_CACHE_HOME is its "cache" folder, not made in advance
+  std::string CacheDir() const { return homeDir.File("cache/velmora"); }
   std::unique_ptr<MainWindow> window;
   ScriptedPrompts prompts;
   std::vector<int> endedWith;
