@@ -79,8 +79,7 @@ TEST_F(OptionsTest, ShowsEverySettingWithTheEngineDomainsAsLabels) {
 }
 
 TEST_F(OptionsTest, ApplyStoresWritesAndRebuildsTheTerms) {
-  window->Session().SetListText("a\r\nb\r\n");
-  window->RebuildTermItems(window->Session().ListText());
+  OpenListText("a\r\nb\r\n");
   AddHits(window->Results(), 0, {SearchResult{100, "t", "u"}});
   window->OnSearchStep(true);
 
@@ -256,7 +255,7 @@ TEST_F(OptionsTest, EachFolderPickerOpensInItsFolderElseInTheHomeFolder) {
     SettingsValues values = initial;
     values.winampDir = c.winampDir;
     values.downloadDir = c.downloadDir;
-    window->UseSettings(values);
+    OpenMainWindow(values);
     WithOptions([&](QWidget* dialog) { ClickButton(dialog, c.button); }, "cancelButton");
     ASSERT_FALSE(prompts.folderStartDirs.empty());
     EXPECT_EQ(prompts.folderStartDirs.back().toStdString(), c.opensIn)

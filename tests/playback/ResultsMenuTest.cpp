@@ -89,26 +89,24 @@ class ResultsMenuTest : public GuiTest {
   // it (with the keyboard, as a user would), or closes it when choose is empty.
   MenuSeen WithMenu(const std::function<void()>& open, const QString& choose = {}) {
     MenuSeen seen;
-    auto connection = QObject::connect(
-        &CommandsOf(*window), &ResultsCommands::MenuAboutToShow, [&seen, choose](QMenu* menu) {
-          seen.name = menu->objectName();
-          for (QAction* action : menu->actions()) {
-            if (!action->isSeparator() && action->isEnabled()) seen.enabled << action->text();
+    {
+      PopupWatch watch([&seen, choose](QMenu* menu) {
+        seen.name = menu->objectName();
+        for (QAction* action : menu->actions()) {
+          if (!action->isSeparator() && action->isEnabled()) seen.enabled << action->text();
+        }
+        for (QAction* action : menu->actions()) {
+          if (!choose.isEmpty() && action->text() == choose) {
+            menu->setActiveAction(action);
+            QTest::keyClick(menu, Qt::Key_Return);
+            return;
           }
-          QTimer::singleShot(0, menu, [menu, choose] {
-            for (QAction* action : menu->actions()) {
-              if (!choose.isEmpty() && action->text() == choose) {
-                menu->setActiveAction(action);
-                QTest::keyClick(menu, Qt::Key_Return);
-                return;
-              }
-            }
-            EXPECT_TRUE(choose.isEmpty()) << "no entry " << choose.toStdString();
-            menu->close();
-          });
-        });
-    open();
-    QObject::disconnect(connection);
+        }
+        EXPECT_TRUE(choose.isEmpty()) << "no entry " << choose.toStdString();
+        menu->close();
+      });
+      open();
+    }
     QCoreApplication::processEvents();
     return seen;
   }
@@ -132,6 +130,13 @@ class ResultsMenuTest : public GuiTest {
 
   MenuSeen RightClickLabel(TreeItem item, const QString& choose = {}) {
     return RightClick(Tree().LabelRect(item).center(), choose);
+  }
+
+  // Selects the item and presses the Delete key in the tree.
+  void DeleteWithKey(TreeItem item) {
+    Tree().setFocus();
+    Tree().Select(item);
+    QTest::keyClick(&Tree(), Qt::Key_Delete);
   }
 
   MenuSeen Key(int key, Qt::KeyboardModifiers modifiers, const QString& choose = {}) {
@@ -248,7 +253,7 @@ TEST_F(ResultsMenuTest, PlayAndEnqueueAllResultsRewriteThePlayerPlaylist) {
   RightClickLabel(termB, "Play all results");
   EXPECT_EQ(PlayerPlaylist(), Playlist({kHitA1, kHitA2, kHitC1}));
   ASSERT_EQ(player->WaitForCalls(1).size(), 1u);
-  window->Session().DeleteItem(hitA2);
+  DeleteWithKey(hitA2);
   RightClickLabel(hitC1, "Enqueue all results");
   EXPECT_EQ(PlayerPlaylist(), Playlist({kHitA1, kHitC1}));
   const std::vector<Call> calls = player->WaitForCalls(2);
@@ -260,7 +265,9 @@ TEST_F(ResultsMenuTest, PlayAndEnqueueAllResultsRewriteThePlayerPlaylist) {
 TEST_F(ResultsMenuTest, APlayerPlaylistThatCannotBeWrittenIsReportedAndNothingStarts) {
   SettingsValues values = window->CurrentSettings();
   values.winampDir = dir.File("no such dir");
-  window->UseSettings(values);
+  OpenMainWindow(values);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   FillTree();
   ReportProgress();
   RightClickLabel(termA, "Play all results");
@@ -385,7 +392,8 @@ TEST_F(ResultsMenuTest, DownloadGivesTheHandlerACopyOfTheHitsRecord) {
   std::vector<SearchResult> asked;
   CommandsOf(*window).SetDownloadHandler([&](const SearchResult& r) { asked.push_back(r); });
   RightClickLabel(hitA2, "Download");
-  window->Session().DeleteItem(hitA2);
+  DeleteWithKey(hitA2);
+  ASSERT_EQ(Results().GetRecord(hitA2), std::nullopt);
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0], kHitA2) << "the copy outlives the item";
   EXPECT_FALSE(RightClickLabel(termA).enabled.contains("Download"));
