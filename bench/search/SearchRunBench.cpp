@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QProgressBar>
 #include <QTimer>
 
 #include <curl/curl.h>
@@ -56,15 +57,19 @@ std::unique_ptr<MainWindow> OpenWindow(const std::string& dir, std::array<bool, 
   return window;
 }
 
-// Runs a search over the list's terms and returns its wall time in milliseconds.
+// Runs a search over the list's terms and returns its wall time in milliseconds: until the
+// window's progress bar is full, when every engine of every term has reported.
 double TimeRun(MainWindow& window, const std::string& listPath) {
   window.OpenListFile(listPath);
+  auto* bar = window.findChild<QProgressBar*>(QStringLiteral("progressBar"));
   QEventLoop loop;
-  QObject::connect(&window, &MainWindow::SearchEnded, &loop, &QEventLoop::quit);
+  QObject::connect(bar, &QProgressBar::valueChanged, &loop, [&loop, bar](int value) {
+    if (value == bar->maximum()) loop.quit();
+  });
   QElapsedTimer clock;
   clock.start();
   window.OnSearch();
-  if (window.SearchRunning()) loop.exec();
+  if (bar->value() != bar->maximum()) loop.exec();
   return static_cast<double>(clock.nsecsElapsed()) / 1e6;
 }
 

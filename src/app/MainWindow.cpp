@@ -244,10 +244,6 @@ void MainWindow::RunStepped(bool advance) {
   OnSearchStep(advance);
 }
 
-void MainWindow::RunEnded() {
-  emit SearchEnded();
-}
-
 void MainWindow::OnSearchStep(bool advance) {
   ui_->exportButton->setEnabled(true);
   haveResults_ = true;

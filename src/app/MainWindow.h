@@ -47,7 +47,6 @@ class MainWindow : public QWidget, private SearchProgress {
   void Initialise(FirstRun firstRun = FirstRun::AskUser);
 
   ResultsTree& Tree() const;
-  SearchSession& Session() const { return *session_; }
   ResultStore& Results() const { return session_->Store(); }
   // The directory Velmora started in: config.ini's, and where dialogs open without a list.
   const std::string& StartDir() const { return startDir_; }
@@ -63,7 +62,6 @@ class MainWindow : public QWidget, private SearchProgress {
 
   // The settings in use: loaded at start, replaced by Options. A run takes a copy as it starts.
   const SettingsValues& CurrentSettings() const { return settings_; }
-  void UseSettings(const SettingsValues& values) { settings_ = values; }
 
   // The transfers window while it exists, and its close request; the close procedure asks
   // it first. Either may be null.
@@ -75,13 +73,6 @@ class MainWindow : public QWidget, private SearchProgress {
   // close procedure waits (a little) for its workers to end, so that each has removed its
   // partial file before the process ends.
   void KeepEndingTransfers(std::shared_ptr<const TransferControl> control);
-
-  // Whether workers of the current run are still going.
-  bool SearchRunning() const { return session_->Running(); }
-
- signals:
-  // Every worker of the current run has reported its end.
-  void SearchEnded();
 
  public slots:
   void OnBrowse();
@@ -109,7 +100,6 @@ class MainWindow : public QWidget, private SearchProgress {
   void ReportFileError(const QString& what, const std::string& path, const std::string& reason);
   // The session's progress, on the GUI thread.
   void RunStepped(bool advance) override;
-  void RunEnded() override;
 
   std::unique_ptr<Ui::MainWindow> ui_;
   static constexpr QSize kMinimumSize{484, 256};

@@ -72,24 +72,12 @@ void TransfersWindow::SetMainWnd(MainWindow* mainWnd) {
   mainWnd_ = mainWnd;
 }
 
-QTreeWidget* TransfersWindow::List() const {
-  return ui_->transferList;
-}
-
 int TransfersWindow::RowCount() const {
   return ui_->transferList->topLevelItemCount();
 }
 
 TransfersWindow::Row* TransfersWindow::RowAt(int index) const {
   return static_cast<Row*>(ui_->transferList->topLevelItem(index));
-}
-
-const TransferItem& TransfersWindow::Item(int row) const {
-  return RowAt(row)->item;
-}
-
-std::string TransfersWindow::CellText(int row, int column) const {
-  return ToBytes(RowAt(row)->text(column));
 }
 
 void TransfersWindow::AddTransfer(const std::string& name, const std::string& url,

@@ -3,7 +3,6 @@
 #include <QDialog>
 #include <QPointer>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,9 +17,6 @@
 namespace Ui {
 class TransfersWindow;
 }
-
-class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace velmora {
 
@@ -54,8 +50,6 @@ class TransfersWindow : public QDialog, public TransfersShutdown {
   // Runs the close path; true only when the user has just confirmed stopping active
   // downloads.
   bool CloseForShutdown() override;
-  // Whether this window has stopped its downloads (it closed).
-  bool StopAsked() const { return control_->stop.load(); }
   // The record this window shares with its workers; it lives on while anyone holds it, so a
   // caller may wait for the workers to end after the window is gone.
   std::shared_ptr<const TransferControl> Control() const { return control_; }
@@ -65,10 +59,7 @@ class TransfersWindow : public QDialog, public TransfersShutdown {
   // control record to the main window, which may wait for the workers, and closes.
   void OnCancel();
 
-  QTreeWidget* List() const;
   int RowCount() const;
-  const TransferItem& Item(int row) const;
-  std::string CellText(int row, int column) const;
 
  public slots:
   void OnCleanUp();

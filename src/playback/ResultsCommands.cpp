@@ -126,7 +126,6 @@ void ResultsCommands::ShowListMenu(const QPoint& screenPoint) {
 
 // The chosen command runs once the menu is gone, as a command sent to the window would.
 void ResultsCommands::ShowPopup(QMenu& menu, const QPoint& screenPoint) {
-  emit MenuAboutToShow(&menu);
   QAction* chosen = menu.exec(screenPoint);
   if (!chosen) return;
   RunCommand(chosen->data().toInt());

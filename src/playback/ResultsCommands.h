@@ -62,10 +62,6 @@ class ResultsCommands : public QObject {
   // Runs the handler of a menu command number; unknown numbers do nothing.
   void RunCommand(int command);
 
- signals:
-  // A popup is about to be shown (tests and pictures look at it).
-  void MenuAboutToShow(QMenu* menu);
-
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -27,7 +27,6 @@ class ResultsTree : public QTreeView {
 
   // Shows store from now on; the store must outlive the tree or be detached (nullptr).
   void Attach(ResultStore* store);
-  ResultsModel* Model() const { return model_; }
 
   // How term labels are shown (the list's encoding); hits always read as UTF-8.
   void SetTermEncoding(ListEncoding encoding);

@@ -42,7 +42,6 @@ void SearchSession::StartRun(const SettingsValues& settings, ThreadStarter start
   workersWanted_ = workers;
   workersStarted_ = 0;
   workersDone_ = 0;
-  endTold_ = false;
   TopUpWorkers();
 }
 
@@ -138,9 +137,6 @@ void SearchSession::ApplyWorkerEnded(const SearchReport& report) {
   const bool current = currentRun_ && report.runId == currentRun_->Id();
   if (current) ++workersDone_;
   TopUpWorkers();
-  if (!currentRun_ || endTold_ || !RunOver()) return;
-  endTold_ = true;
-  if (progress_) progress_->RunEnded();
 }
 
 }  // namespace velmora

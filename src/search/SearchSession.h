@@ -19,8 +19,6 @@ class SearchProgress {
   virtual ~SearchProgress() = default;
   // After each enabled engine of a term (advance) and after each term (not advance).
   virtual void RunStepped(bool advance) = 0;
-  // Every worker of the current run has ended.
-  virtual void RunEnded() = 0;
 };
 
 // The search session: the term list's text and path, the terms with their labels and
@@ -72,8 +70,6 @@ class SearchSession : private SearchSink {
   // Whether the current run has workers that have not reported their end, or is still to
   // get the workers it asked for.
   bool Running() const;
-  // The workers the current run has started so far.
-  int WorkersStarted() const { return workersStarted_; }
   // The page requests of the current run so far (none before a run).
   RequestCounts Requests() const;
 
@@ -108,7 +104,6 @@ class SearchSession : private SearchSink {
   int workersWanted_ = 0;
   int workersStarted_ = 0;
   int workersDone_ = 0;
-  bool endTold_ = false;  // RunEnded was called for the current run
 };
 
 }  // namespace velmora

@@ -18,12 +18,9 @@ TEST_F(CommandLineTest, AListNamedOnTheCommandLineOpensAsBrowseWouldOpenIt) {
   OpenMainWindow();
   WriteFile(dir.File("list.txt"), "Caf\xE9\r\nsecond\r\n");
   OpenStartupList(*window, "list.txt");
-  EXPECT_EQ(window->Session().ListPath(), dir.File("list.txt"))
-      << "relative to the start directory";
-  EXPECT_EQ(Find<QLabel>(window.get(), "listPathLabel")->text().toStdString(),
-            dir.File("list.txt"));
+  EXPECT_EQ(ShownListPath(), dir.File("list.txt")) << "relative to the start directory";
   EXPECT_EQ(TermLabels(), (std::vector<std::string>{"Caf\xE9", "second"}));
-  EXPECT_EQ(window->Session().ListText(), "Caf\xE9\r\nsecond\r\n");
+  EXPECT_EQ(ListText(), "Caf\xE9\r\nsecond\r\n");
   EXPECT_TRUE(Find<QPushButton>(window.get(), "searchButton")->isEnabled());
   EXPECT_TRUE(prompts.messages.empty());
 

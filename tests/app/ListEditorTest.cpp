@@ -49,7 +49,8 @@ class ListEditorTest : public GuiTest {
 };
 
 TEST_F(ListEditorTest, ShowsTheListAndAlwaysOpensWithSaveListUnticked) {
-  window->Session().SetListText("red sky\r\nblue sea");
+  OpenListText("red sky\r\nblue sea");
+  const int terms = TermCount();
   QString shown;
   bool tickedAtOpen = true;
   Edit(
@@ -68,8 +69,8 @@ TEST_F(ListEditorTest, ShowsTheListAndAlwaysOpensWithSaveListUnticked) {
       },
       false);
   EXPECT_FALSE(tickedAtOpen);
-  EXPECT_EQ(window->Session().ListText(), "red sky\r\nblue sea") << "cancel changes nothing";
-  EXPECT_EQ(TermCount(), 0);
+  EXPECT_EQ(ListText(), "red sky\r\nblue sea") << "cancel changes nothing";
+  EXPECT_EQ(TermCount(), terms);
 }
 
 TEST_F(ListEditorTest, ApplyRebuildsTheTermsAndSavesTheTextExactly) {
@@ -77,11 +78,10 @@ TEST_F(ListEditorTest, ApplyRebuildsTheTermsAndSavesTheTextExactly) {
   prompts.saveAnswers.push_back(QString::fromStdString(path));
   Edit([](QWidget* editor) { Type(editor, "one\ntwo\n\nthree", true); });
 
-  EXPECT_EQ(window->Session().ListText(), "one\r\ntwo\r\n\r\nthree");
+  EXPECT_EQ(ListText(), "one\r\ntwo\r\n\r\nthree");
   EXPECT_EQ(TermCount(), 3);
   EXPECT_EQ(ReadFile(path), "one\r\ntwo\r\n\r\nthree") << "no line end is added";
-  EXPECT_EQ(window->Session().ListPath(), path);
-  EXPECT_EQ(Find<QLabel>(window.get(), "listPathLabel")->text().toStdString(), path);
+  EXPECT_EQ(ShownListPath(), path);
   EXPECT_TRUE(Enabled("searchButton"));
   ASSERT_EQ(prompts.saveRequests.size(), 1u);
   EXPECT_EQ(prompts.saveRequests[0].filter, "Text file (*.txt)");
@@ -110,16 +110,16 @@ TEST_F(ListEditorTest, ACancelledOrFailedSaveStillAppliesTheList) {
   window->RebuildTermItems("old\r\n");
   prompts.saveAnswers.push_back(std::nullopt);
   Edit([](QWidget* editor) { Type(editor, "new", true); });
-  EXPECT_EQ(window->Session().ListText(), "new");
+  EXPECT_EQ(ListText(), "new");
   EXPECT_EQ(TermCount(), 1);
-  EXPECT_EQ(window->Session().ListPath(), "");
+  EXPECT_EQ(ShownListPath(), "");
   EXPECT_TRUE(prompts.messages.empty());
 
   const std::string unwritable = dir.File("missing-folder/list.txt");
   prompts.saveAnswers.push_back(QString::fromStdString(unwritable));
   Edit([](QWidget* editor) { Type(editor, "newer", true); });
-  EXPECT_EQ(window->Session().ListText(), "newer");
-  EXPECT_EQ(window->Session().ListPath(), "") << "the label keeps its path";
+  EXPECT_EQ(ListText(), "newer");
+  EXPECT_EQ(ShownListPath(), "") << "the label keeps its path";
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_TRUE(prompts.messages[0].text.contains(QString::fromStdString(unwritable)));
   EXPECT_TRUE(prompts.messages[0].text.contains("No such file or directory"));
@@ -164,9 +164,8 @@ TEST_F(ListEditorTest, AReadOnlyListSurvivesSaveListWithTheReason) {
   EXPECT_TRUE(prompts.messages[0].text.contains(QString::fromStdString(readOnly)));
   EXPECT_TRUE(prompts.messages[0].text.contains("Permission denied"))
       << prompts.messages[0].text.toStdString();
-  EXPECT_EQ(window->Session().ListPath(), shownPath);
-  EXPECT_EQ(Find<QLabel>(window.get(), "listPathLabel")->text().toStdString(), shownPath);
-  EXPECT_EQ(window->Session().ListText(), "replacement") << "the list is applied all the same";
+  EXPECT_EQ(ShownListPath(), shownPath);
+  EXPECT_EQ(ListText(), "replacement") << "the list is applied all the same";
 }
 
 TEST_F(ListEditorTest, SavingThroughASymbolicLinkKeepsTheLink) {
@@ -177,7 +176,7 @@ TEST_F(ListEditorTest, SavingThroughASymbolicLinkKeepsTheLink) {
   Edit([](QWidget* editor) { Type(editor, "new\nlist", true); });
   EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.txt")));
   EXPECT_EQ(ReadFile(dir.File("lists/real.txt")), "new\r\nlist");
-  EXPECT_EQ(window->Session().ListPath(), dir.File("link.txt"));
+  EXPECT_EQ(ShownListPath(), dir.File("link.txt"));
 }
 
 // The edit box cannot show line ends, code pages or some characters as the list holds them;
@@ -195,10 +194,10 @@ TEST_F(ListEditorTest, AnUnchangedApplyLeavesTheListByteForByte) {
       "ends in CR LF\r\n",
   };
   for (const std::string& list : lists) {
-    window->Session().SetListText(list);
+    OpenListText(list);
     prompts.saveAnswers.push_back(QString::fromStdString(dir.File("saved.txt")));
     Edit([](QWidget* editor) { Find<QCheckBox>(editor, "saveListCheck")->setChecked(true); });
-    EXPECT_EQ(window->Session().ListText(), list);
+    EXPECT_EQ(ListText(), list);
     EXPECT_EQ(ReadFile(dir.File("saved.txt")), list);
   }
 }
@@ -232,26 +231,26 @@ TEST_F(ListEditorTest, AWindows1252ListIsShownAsSuchAndKeepsItsCodePage) {
     edit->insertPlainText(QString::fromUtf8("Cr\xC3\xA8me"));
   });
   EXPECT_EQ(shown, QString::fromUtf8("Caf\xC3\xA9\n\xE2\x80\x9CQuoted\xE2\x80\x9D\n"));
-  EXPECT_EQ(window->Session().ListText(), "Caf\xE9\r\n\x93Quoted\x94\r\nCr\xE8me");
+  EXPECT_EQ(ListText(), "Caf\xE9\r\n\x93Quoted\x94\r\nCr\xE8me");
   EXPECT_EQ(tree.model()->index(2, 0).data().toString(), QString::fromUtf8("Cr\xC3\xA8me"));
 
   // A character the code page lacks sends the whole list to UTF-8.
   Edit([&](QWidget* editor) {
     Find<QPlainTextEdit>(editor, "listEdit")->appendPlainText(QString::fromUtf8("\xE2\x9C\x93"));
   });
-  EXPECT_EQ(window->Session().ListText(),
+  EXPECT_EQ(ListText(),
             "Caf\xC3\xA9\r\n\xE2\x80\x9CQuoted\xE2\x80\x9D\r\nCr\xC3\xA8me\r\n\xE2\x9C\x93");
   EXPECT_EQ(tree.model()->index(0, 0).data().toString(), QString::fromUtf8("Caf\xC3\xA9"));
 }
 
 TEST_F(ListEditorTest, AUtf8ListStaysUtf8AndKeepsItsSpecialCharactersWhenEdited) {
-  window->Session().SetListText(
+  OpenListText(
       "Caf\xC3\xA9 no\xC2\xA0"
       "break\r\n");
   Edit([](QWidget* editor) {
     Find<QPlainTextEdit>(editor, "listEdit")->appendPlainText(QString::fromUtf8("Cr\xC3\xA8me"));
   });
-  EXPECT_EQ(window->Session().ListText(),
+  EXPECT_EQ(ListText(),
             "Caf\xC3\xA9 no\xC2\xA0"
             "break\r\n\r\nCr\xC3\xA8me");
   EXPECT_EQ(window->Tree().model()->index(0, 0).data().toString(),
@@ -263,8 +262,6 @@ TEST_F(ListEditorTest, ApplyingAnEmptyListLeavesSearchAsItWas) {
   Edit([](QWidget* editor) { Type(editor, "", false); });
   EXPECT_FALSE(Enabled("searchButton"));
 
-  window->RebuildTermItems("a\r\n");
-  window->Session().SetListText("a\r\n");
   Edit([](QWidget* editor) { Type(editor, "a", false); });
   EXPECT_TRUE(Enabled("searchButton"));
   window->OnSearch();
@@ -276,7 +273,7 @@ TEST_F(ListEditorTest, ApplyingAnEmptyListLeavesSearchAsItWas) {
 }
 
 TEST_F(ListEditorTest, EnterStartsANewLineAndEscapeCancels) {
-  window->Session().SetListText("unchanged");
+  Edit([](QWidget* editor) { Type(editor, "unchanged", false); });
   bool stillOpen = false;
   WhenModal(
       [&](QWidget* editor) {
@@ -292,7 +289,7 @@ TEST_F(ListEditorTest, EnterStartsANewLineAndEscapeCancels) {
       "velmora::ListEditorDialog");
   window->OnEditList();
   EXPECT_TRUE(stillOpen);
-  EXPECT_EQ(window->Session().ListText(), "unchanged");
+  EXPECT_EQ(ListText(), "unchanged");
 }
 
 TEST_F(ListEditorTest, KeepsItsMinimumSizeAndAnchorsItsControls) {

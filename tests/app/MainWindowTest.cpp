@@ -233,7 +233,7 @@ TEST_F(MainWindowTest, SearchStaysDisabledAfterARunUntilTheTermsAreRebuilt) {
 TEST_F(MainWindowTest, SearchSetsTheProgressRangeToTermsTimesEngines) {
   SettingsValues values = window->CurrentSettings();
   values.engineEnabled = {true, false, true, false};
-  window->UseSettings(values);
+  OpenMainWindow(values);
   BrowseTo("a\r\nb\r\nc\r\n");
   window->OnSearch();
   auto* progress = Find<QProgressBar>(window.get(), "progressBar");
@@ -245,14 +245,14 @@ TEST_F(MainWindowTest, SearchSetsTheProgressRangeToTermsTimesEngines) {
 
 // A range of 0 to 0 is drawn as a busy indicator; a search without steps shows an empty bar.
 TEST_F(MainWindowTest, ASearchWithoutStepsShowsAnEmptyBar) {
-  auto* progress = Find<QProgressBar>(window.get(), "progressBar");
   auto expectEmptyBar = [&](const char* when) {
+    const auto* progress = Find<QProgressBar>(window.get(), "progressBar");
     EXPECT_LT(progress->minimum(), progress->maximum()) << when;
     EXPECT_EQ(progress->value(), progress->minimum()) << when;
   };
   SettingsValues values = window->CurrentSettings();
   values.engineEnabled = {false, false, false, false};
-  window->UseSettings(values);
+  OpenMainWindow(values);
   BrowseTo("a\r\nb\r\n");
   window->OnSearch();
   expectEmptyBar("no engine enabled");
@@ -260,7 +260,7 @@ TEST_F(MainWindowTest, ASearchWithoutStepsShowsAnEmptyBar) {
   expectEmptyBar("after the terms are rebuilt");
 
   values.engineEnabled = {true, true, true, true};
-  window->UseSettings(values);
+  OpenMainWindow(values);
   BrowseTo("");
   window->OnSearch();
   expectEmptyBar("an empty tree");

@@ -136,7 +136,7 @@ TEST_F(ScreenshotTest, TransfersWindowShowsRowsInSeveralStates) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&transfers));
   EXPECT_EQ(transfers.windowTitle(), "File Transfers");
   // The fixed 80-pixel "Status" column shows its longest text whole (with the cell's margins).
-  QTreeWidget* list = transfers.List();
+  QTreeWidget* list = Find<QTreeWidget>(&transfers, "transferList");
   EXPECT_LE(list->fontMetrics().horizontalAdvance(QStringLiteral("downloading")) + 8,
             list->columnWidth(1));
   ExpectCaptionsFit(&transfers);

@@ -13,6 +13,7 @@
 #include "support/GuiTestSupport.h"
 #include "support/StoreRows.h"
 #include "ui/DialogPrompts.h"
+#include "ui/TextBridge.h"
 
 namespace velmora::testing {
 namespace {
@@ -57,9 +58,8 @@ TEST_F(TermListTest, EveryNonEmptyLineBecomesATermInFileOrder) {
   for (const Case& c : cases) {
     const std::string path = Browse(c.file);
     EXPECT_EQ(TermLabels(), c.terms);
-    EXPECT_EQ(window->Session().ListText(), c.file) << "the list text is kept exactly as read";
-    EXPECT_EQ(window->Session().ListPath(), path);
-    EXPECT_EQ(Find<QLabel>(window.get(), "listPathLabel")->text().toStdString(), path);
+    EXPECT_EQ(ListText(), c.file) << "the list text is kept exactly as read";
+    EXPECT_EQ(ShownListPath(), path);
     EXPECT_TRUE(SearchEnabled());
   }
   EXPECT_EQ(prompts.openRequests.back().filter, "Text Files (*.txt)");
@@ -149,7 +149,7 @@ TEST_F(TermListTest, ANameTypedIntoTheRealDialogIsTheStartDirectorysFile) {
   window->OnBrowse();
   SetPrompts(&prompts);
   EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front().text.toStdString();
-  EXPECT_EQ(window->Session().ListPath(), dir.File("typed.txt"));
+  EXPECT_EQ(ShownListPath(), dir.File("typed.txt"));
   EXPECT_EQ(TermLabels(), std::vector<std::string>{"typed term"});
 }
 
@@ -161,8 +161,8 @@ TEST_F(TermListTest, AListWhoseNameIsNotUtf8OpensThroughTheDialogsAnswer) {
       QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())));
   window->OnBrowse();
   EXPECT_TRUE(prompts.messages.empty());
-  EXPECT_EQ(TermLabels(), std::vector<std::string>{"latin"});
-  EXPECT_EQ(window->Session().ListPath(), path);
+  EXPECT_EQ(TermLabels(), std::vector<std::string>{"latin"}) << "the file at those bytes was read";
+  EXPECT_EQ(ShownListPath(), PathToQString(path).toStdString());
 }
 
 TEST_F(TermListTest, CancellingTheDialogChangesNothing) {
@@ -170,7 +170,7 @@ TEST_F(TermListTest, CancellingTheDialogChangesNothing) {
   prompts.openAnswers.push_back(std::nullopt);
   window->OnBrowse();
   EXPECT_EQ(TermLabels(), std::vector<std::string>{"keep"});
-  EXPECT_EQ(window->Session().ListText(), "keep\r\n");
+  EXPECT_EQ(ListText(), "keep\r\n");
   EXPECT_TRUE(prompts.messages.empty());
 }
 
@@ -184,9 +184,9 @@ TEST_F(TermListTest, AFileThatCannotBeReadIsReportedAndTheListStays) {
   const QString text = prompts.messages[0].text;
   EXPECT_TRUE(text.contains(QString::fromStdString(missing))) << text.toStdString();
   EXPECT_TRUE(text.contains("No such file or directory")) << text.toStdString();
-  EXPECT_EQ(window->Session().ListText(), "keep\r\n");
+  EXPECT_EQ(ListText(), "keep\r\n");
   EXPECT_EQ(TermLabels(), std::vector<std::string>{"keep"});
-  EXPECT_EQ(window->Session().ListPath(), missing) << "the label shows the chosen path";
+  EXPECT_EQ(ShownListPath(), missing) << "the label shows the chosen path";
 
   // A directory opens but cannot be read.
   prompts.openAnswers.push_back(QString::fromStdString(dir.path()));

@@ -143,11 +143,12 @@ TEST_F(FirstRunTest, OddConfigFilesStartWithoutTheWelcome) {
     EXPECT_TRUE(prompts.messages.empty());
     window.reset();
   }
-  // An empty file gives the values a file without keys gives: every engine off, no workers.
+  // An empty file gives the values a file without keys gives: every engine off, no workers;
+  // they replace the settings the window held.
+  OpenMainWindow(SettingsValues::FirstRunDefaults());
+  ASSERT_EQ(window->CurrentSettings(), SettingsValues::FirstRunDefaults());
   WriteFile(ConfigPath(), "");
-  window = std::make_unique<MainWindow>();
-  window->UseSettings(SettingsValues::FirstRunDefaults());
-  window->Initialise();
+  window->LoadConfig();
   EXPECT_EQ(window->CurrentSettings(), SettingsValues{});
 }
 

@@ -81,8 +81,7 @@ TEST_F(OptionsTest, ShowsEverySettingWithTheEngineDomainsAsLabels) {
 }
 
 TEST_F(OptionsTest, ApplyStoresWritesAndRebuildsTheTerms) {
-  window->Session().SetListText("a\r\nb\r\n");
-  window->RebuildTermItems(window->Session().ListText());
+  OpenListText("a\r\nb\r\n");
   AddHits(window->Results(), 0, {SearchResult{100, "t", "u"}});
   window->OnSearchStep(true);
 
@@ -258,7 +257,7 @@ TEST_F(OptionsTest, EachFolderPickerOpensInItsFolderElseInTheHomeFolder) {
     SettingsValues values = initial;
     values.winampDir = c.winampDir;
     values.downloadDir = c.downloadDir;
-    window->UseSettings(values);
+    OpenMainWindow(values);
     WithOptions([&](QWidget* dialog) { ClickButton(dialog, c.button); }, "cancelButton");
     ASSERT_FALSE(prompts.folderStartDirs.empty());
     EXPECT_EQ(prompts.folderStartDirs.back().toStdString(), c.opensIn)
@@ -401,7 +400,7 @@ TEST_F(OptionsPlayerTest, OpeningShowsThePresetOfTheCommandsOrCustom) {
     SettingsValues values = initial;
     values.playCommand = c.play;
     values.enqueueCommand = c.enqueue;
-    window->UseSettings(values);
+    OpenMainWindow(values);
     PlayerShown shown;
     WithOptions([&](QWidget* dialog) { shown = Shown(dialog); }, "cancelButton");
     EXPECT_EQ(shown.choice, c.choice) << c.play;

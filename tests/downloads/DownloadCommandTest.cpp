@@ -55,9 +55,9 @@ class DownloadCommandTest : public TransfersTest {
 TEST_F(DownloadCommandTest, ProposesTheNameMadeFromTheTitleInAnMp3SaveDialog) {
   for (const std::string downloadDir : {"", "/music/incoming"}) {
     SCOPED_TRACE(downloadDir);
-    SettingsValues settings = window->CurrentSettings();
+    SettingsValues settings = SettingsValues::FirstRunDefaults();
     settings.downloadDir = downloadDir;
-    window->UseSettings(settings);
+    OpenMainWindow(settings);
     Download("AC/DC: Live?", "/files/live.mp3");  // the dialog is cancelled
     ASSERT_FALSE(prompts.saveRequests.empty());
     const FileDialogRequest& asked = prompts.saveRequests.back();
@@ -79,7 +79,7 @@ TEST_F(DownloadCommandTest, AWindows1252TitleIsProposedAndListedAsItsText) {
   EXPECT_EQ(prompts.saveRequests[0].initialName, QString::fromUtf8("Caf\xC3\xA9 song"));
   TransfersWindow* transfers = OpenWindow();
   ASSERT_NE(transfers, nullptr);
-  EXPECT_EQ(transfers->CellText(0, 0), "Caf\xC3\xA9 song");
+  EXPECT_EQ(CellText(transfers, 0, 0), "Caf\xC3\xA9 song");
   ASSERT_TRUE(WaitForStatus(transfers, 0, "finished"));
   EXPECT_EQ(ReadFile(dir.File("Caf\xC3\xA9 song.mp3")), std::string(kFileBytes, 'x'));
 }
@@ -98,12 +98,12 @@ TEST_F(DownloadCommandTest, DownloadsShareTheOpenWindowAndAFreshOneFollowsAClose
   ASSERT_EQ(OpenWindow(), first);
   ASSERT_EQ(first->RowCount(), 2);
   // The list shows the name made from the title, whatever name the user typed.
-  EXPECT_EQ(first->CellText(1, 0), "Night Day Shift");
-  EXPECT_EQ(first->Item(1).destinationPath, dir.File("typed name.mp3"));
-  EXPECT_EQ(first->Item(1).transferId, 1);
+  EXPECT_EQ(CellText(first, 1, 0), "Night Day Shift");
   ASSERT_TRUE(WaitForStatus(first, 0, "finished"));
   ASSERT_TRUE(WaitForStatus(first, 1, "finished"));
-  EXPECT_EQ(ReadFile(dir.File("typed name.mp3")), std::string(kFileBytes, 'x'));
+  EXPECT_EQ(ReadFile(dir.File("typed name.mp3")), std::string(kFileBytes, 'x'))
+      << "the file gets the name the user typed";
+  EXPECT_TRUE(ReportsReachRow(first, 1, 1));
 
   Find<QPushButton>(first, "closeButton")->click();
   ASSERT_TRUE(QTest::qWaitFor([this] { return window->TransfersWindow() == nullptr; }, 5000));
@@ -112,9 +112,9 @@ TEST_F(DownloadCommandTest, DownloadsShareTheOpenWindowAndAFreshOneFollowsAClose
   TransfersWindow* fresh = OpenWindow();
   ASSERT_NE(fresh, nullptr);
   ASSERT_EQ(fresh->RowCount(), 1);
-  EXPECT_EQ(fresh->Item(0).transferId, 0);
-  EXPECT_EQ(fresh->CellText(0, 0), "Third");
+  EXPECT_EQ(CellText(fresh, 0, 0), "Third");
   ASSERT_TRUE(WaitForStatus(fresh, 0, "finished"));
+  EXPECT_TRUE(ReportsReachRow(fresh, 0, 0)) << "a fresh window counts from zero again";
 }
 
 TEST_F(DownloadCommandTest, CloseWithAnIdleTransfersWindowClosesItFirstAndThenTheProgram) {
@@ -174,34 +174,58 @@ class DownloadFromMenuTest : public DownloadCommandTest {
   void TearDown() override {
     window.reset();
     DownloadCommandTest::TearDown();
+    relay.reset();
     catalogue.reset();
+  }
+
+  // From now on downloads go through a loopback server that records each request and relays
+  // it to the catalogue server, whose answer it passes on.
+  void RelayToCatalogue() {
+    const int port = catalogue->Port();
+    relay = std::make_unique<LoopbackProxy>(
+        [port](const httplib::Request& request, httplib::Response& response) {
+          httplib::Client upstream("127.0.0.1", port);
+          upstream.set_url_encode(false);
+          const httplib::Result answer = upstream.Get(request.target);
+          if (!answer) {
+            response.status = 502;
+            return;
+          }
+          response.status = answer->status;
+          response.set_content(answer->body, answer->get_header_value("Content-Type"));
+        });
+    setenv("http_proxy", relay->Url().c_str(), 1);
+  }
+
+  bool Relayed(const std::string& url) const {
+    for (const SeenRequest& seen : relay->Requests()) {
+      if (seen.target == url) return true;
+    }
+    return false;
   }
 
   // Right-clicks the item's label and chooses entry from the menu with the keyboard.
   void ChooseFromMenu(TreeItem item, const QString& entry) {
     ResultsTree& tree = window->Tree();
     bool chosen = false;
-    auto connection =
-        QObject::connect(&CommandsOf(*window), &ResultsCommands::MenuAboutToShow, [&](QMenu* menu) {
-          QTimer::singleShot(0, menu, [&, menu] {
-            for (QAction* action : menu->actions()) {
-              if (action->text() != entry || !action->isEnabled()) continue;
-              menu->setActiveAction(action);
-              QTest::keyClick(menu, Qt::Key_Return);
-              chosen = true;
-              return;
-            }
-            menu->close();
-          });
-        });
+    PopupWatch watch([&](QMenu* menu) {
+      for (QAction* action : menu->actions()) {
+        if (action->text() != entry || !action->isEnabled()) continue;
+        menu->setActiveAction(action);
+        QTest::keyClick(menu, Qt::Key_Return);
+        chosen = true;
+        return;
+      }
+      menu->close();
+    });
     const QPoint at = tree.viewport()->mapTo(window.get(), tree.LabelRect(item).center());
     QTest::mousePress(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
     QTest::mouseRelease(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
-    QObject::disconnect(connection);
     EXPECT_TRUE(chosen) << "no enabled entry " << entry.toStdString();
   }
 
   std::unique_ptr<catalogue::CatalogueServer> catalogue;
+  std::unique_ptr<LoopbackProxy> relay;
 };
 
 TEST_F(DownloadFromMenuTest, DownloadFromTheResultsMenuEndsFinishedWithTheSongsFile) {
@@ -220,7 +244,7 @@ TEST_F(DownloadFromMenuTest, DownloadFromTheResultsMenuEndsFinishedWithTheSongsF
   WriteFile(dir.File("list.txt"), "Harbour Lights\r\n");
   ASSERT_TRUE(window->OpenListFile(dir.File("list.txt")));
   Find<QPushButton>(window.get(), "searchButton")->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->SearchRunning(); }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ProgressBarFull(*window); }, 30000));
   ResultsTree& tree = window->Tree();
   const ResultStore& results = window->Results();
   ASSERT_EQ(results.TermCount(), 1);
@@ -231,6 +255,7 @@ TEST_F(DownloadFromMenuTest, DownloadFromTheResultsMenuEndsFinishedWithTheSongsF
   tree.Select(hit);
   QCoreApplication::processEvents();
 
+  RelayToCatalogue();
   Choose("harbour.mp3");
   ChooseFromMenu(hit, "Download");
   ASSERT_EQ(prompts.saveRequests.size(), 1u);
@@ -239,8 +264,8 @@ TEST_F(DownloadFromMenuTest, DownloadFromTheResultsMenuEndsFinishedWithTheSongsF
   TransfersWindow* transfers = OpenWindow();
   ASSERT_NE(transfers, nullptr);
   ASSERT_TRUE(WaitForStatus(transfers, 0, "finished"));
-  EXPECT_EQ(transfers->CellText(0, 2), "100");
-  EXPECT_EQ(transfers->Item(0).url, record.url);
+  EXPECT_EQ(CellText(transfers, 0, 2), "100");
+  EXPECT_TRUE(Relayed(record.url)) << "the hit's own URL was downloaded";
   const std::string file = ReadFile(dir.File("harbour.mp3"));
   EXPECT_EQ(file.size(), catalogue::Mp3FileSize(record.lengthSec));
   EXPECT_EQ(static_cast<unsigned char>(file.at(0)), catalogue::kMp3FrameHeader[0]);

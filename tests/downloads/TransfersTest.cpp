@@ -22,35 +22,40 @@ namespace {
 std::vector<std::string> Column(TransfersWindow* transfers, int column) {
   std::vector<std::string> cells;
   for (int row = 0; row < transfers->RowCount(); ++row) {
-    cells.push_back(transfers->CellText(row, column));
+    cells.push_back(CellText(transfers, row, column));
   }
   return cells;
 }
 
+// The second row's body stalls, so its partial file shows where it downloads to.
 TEST_F(TransfersTest, RowsAreListedInOrderWithIdsFromZeroAndStartConnecting) {
   TransfersWindow* transfers = OpenTransfers();
+  QTreeWidget* list = ListOf(transfers);
   transfers->AddTransfer("first.mp3", Url("/stall-headers/1"), dir.File("first.mp3"), false);
-  EXPECT_EQ(transfers->CellText(0, 1), "paused") << "a row that is not started";
-  transfers->AddTransfer("second.mp3", Url("/stall-headers/2"), dir.File("second.mp3"), true);
+  EXPECT_EQ(CellText(transfers, 0, 1), "paused") << "a row that is not started";
+  transfers->AddTransfer("second.mp3", Url("/stall/2"), dir.File("second.mp3"), true);
   EXPECT_EQ(Column(transfers, 0), (std::vector<std::string>{"first.mp3", "second.mp3"}));
   EXPECT_EQ(Column(transfers, 1), (std::vector<std::string>{"paused", "connecting"}));
   EXPECT_EQ(Column(transfers, 2), (std::vector<std::string>{"", ""}));
-  EXPECT_EQ(transfers->Item(0).transferId, 0);
-  EXPECT_EQ(transfers->Item(1).transferId, 1);
-  EXPECT_EQ(transfers->Item(1).url, Url("/stall-headers/2"));
-  EXPECT_EQ(transfers->Item(1).destinationPath, dir.File("second.mp3"));
-  EXPECT_EQ(transfers->List()->currentItem(), transfers->List()->topLevelItem(1));
+  EXPECT_TRUE(ReportsReachRow(transfers, 0, 0));
+  EXPECT_TRUE(ReportsReachRow(transfers, 1, 1));
+  EXPECT_EQ(list->currentItem(), list->topLevelItem(1));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Requested(Url("/stall/2")); }, 20000));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return FileExists(PartialFilePath(dir.File("second.mp3"), 0)); }, 20000));
+  EXPECT_FALSE(Requested(Url("/stall-headers/1"))) << "a paused row asks nothing";
 
   // The marked row is the one started.
-  transfers->List()->setCurrentItem(transfers->List()->topLevelItem(0));
+  list->setCurrentItem(list->topLevelItem(0));
   transfers->StartSelectedTransfer();
-  EXPECT_EQ(transfers->CellText(0, 1), "connecting");
+  EXPECT_EQ(CellText(transfers, 0, 1), "connecting");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Requested(Url("/stall-headers/1")); }, 20000));
 }
 
 TEST_F(TransfersTest, RowsFollowTheirWorkersToFinishedDownloadingOrError) {
   TransfersWindow* transfers = OpenTransfers();
   ASSERT_TRUE(AddFinishedDownloadingAndFailedRows(transfers, "song.mp3"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return transfers->CellText(1, 2) == "9"; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return CellText(transfers, 1, 2) == "9"; }, 20000));
   EXPECT_EQ(Column(transfers, 2), (std::vector<std::string>{"100", "9", ""}));
   EXPECT_EQ(ReadFile(dir.File("song.mp3")), std::string(kFileBytes, 'x'));
   EXPECT_FALSE(FileExists(dir.File("gone.mp3")));
@@ -88,7 +93,7 @@ TEST_F(TransfersTest, ClosingWithOnlyConnectingRowsAsksNothingAndStopsThem) {
   Find<QPushButton>(transfers, "closeButton")->click();
   EXPECT_EQ(prompts.cancelTransfersPrompts, 0);
   EXPECT_FALSE(transfers->isVisible());
-  EXPECT_TRUE(transfers->StopAsked());
+  EXPECT_TRUE(transfers->Control()->stop.load());
   EXPECT_TRUE(QTest::qWaitFor([this] { return RunningWorkers() == 0; }, 5000))
       << "the connecting download ends while the server still stalls";
   EXPECT_TRUE(QTest::qWaitFor([this] { return window->TransfersWindow() == nullptr; }, 5000))
@@ -112,14 +117,14 @@ TEST_F(TransfersTest, ClosingWithADownloadingRowAsksFirstOnEveryClosePath) {
     close();
     EXPECT_EQ(prompts.cancelTransfersPrompts, asked + 1);
     EXPECT_TRUE(transfers->isVisible());
-    EXPECT_FALSE(transfers->StopAsked());
-    EXPECT_EQ(transfers->CellText(0, 1), "downloading");
+    EXPECT_FALSE(transfers->Control()->stop.load());
+    EXPECT_EQ(CellText(transfers, 0, 1), "downloading");
   }
   EXPECT_EQ(RunningWorkers(), 1);
 
   prompts.cancelTransfersAnswers.push_back(true);  // "Yes"
   Find<QPushButton>(transfers, "closeButton")->click();
-  EXPECT_TRUE(transfers->StopAsked());
+  EXPECT_TRUE(transfers->Control()->stop.load());
   EXPECT_TRUE(QTest::qWaitFor([this] { return RunningWorkers() == 0; }, 5000))
       << "the stopped download ends while the server still stalls";
   EXPECT_FALSE(FileExists(dir.File("slow.mp3")));
@@ -130,7 +135,7 @@ TEST_F(TransfersTest, ClosingWithADownloadingRowAsksFirstOnEveryClosePath) {
 TEST_F(TransfersTest, WideningTheWindowWidensOnlyTheNameColumn) {
   TransfersWindow* transfers = OpenTransfers();
   EXPECT_EQ(transfers->minimumSize(), QSize(400, 150));
-  QTreeWidget* list = transfers->List();
+  QTreeWidget* list = ListOf(transfers);
   for (int extra : {0, 200, 600, -40}) {
     SCOPED_TRACE(extra);
     transfers->resize(454 + extra, 276);
@@ -165,21 +170,28 @@ class TransfersPlayerTest : public TransfersTest {
     TransfersTest::TearDown();
   }
 
+  // Sets the player directory in the Options dialog, through its folder picker.
   void UsePlayerDir(const std::string& playerDir) {
-    SettingsValues settings = window->CurrentSettings();
-    settings.winampDir = playerDir;
-    window->UseSettings(settings);
+    prompts.folderAnswers.push_back(QString::fromStdString(playerDir));
+    WhenModal(
+        [](QWidget* options) {
+          ClickButton(options, "winampBrowseButton");
+          ClickButton(options, "applyButton");
+        },
+        "velmora::OptionsDialog");
+    Find<QPushButton>(window.get(), "optionsButton")->click();
+    ASSERT_EQ(window->CurrentSettings().winampDir, playerDir);
   }
 
   // A double-click at a point of the list's viewport, through the window system.
   void DoubleClickAt(TransfersWindow* transfers, const QPoint& viewportPoint) {
-    const QPoint at = transfers->List()->viewport()->mapTo(transfers, viewportPoint);
+    const QPoint at = ListOf(transfers)->viewport()->mapTo(transfers, viewportPoint);
     QTest::mouseDClick(transfers->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
     QCoreApplication::processEvents();
   }
 
   void DoubleClickRow(TransfersWindow* transfers, int row) {
-    QTreeWidget* list = transfers->List();
+    QTreeWidget* list = ListOf(transfers);
     DoubleClickAt(transfers, list->visualItemRect(list->topLevelItem(row)).center());
   }
 
@@ -203,7 +215,7 @@ TEST_F(TransfersPlayerTest, DoubleClickPlaysAFinishedRowAndNothingElse) {
   EXPECT_EQ(calls[0], RecordingProgram::Call{dir.File("done.mp3")});
 
   // Empty space acts on the marked row.
-  QTreeWidget* list = transfers->List();
+  QTreeWidget* list = ListOf(transfers);
   DoubleClickAt(transfers, QPoint(10, list->viewport()->height() - 5));
   EXPECT_EQ(player->WaitForCalls(2).size(), 2u);
 }
@@ -217,7 +229,7 @@ TEST_F(TransfersPlayerTest, AFinishedRowPlaysInTheUsersPlayer) {
   SettingsValues settings = window->CurrentSettings();
   settings.playCommand = "vlc --one-instance %U";
   settings.enqueueCommand = "vlc --one-instance --playlist-enqueue %U";
-  window->UseSettings(settings);
+  OpenMainWindow(settings);
   TransfersWindow* transfers = OpenTransfers();
   Add(transfers, "done.mp3", "/files/done.mp3");
   ASSERT_TRUE(WaitForStatus(transfers, 0, "finished"));

@@ -8,6 +8,7 @@
 #include "app/TransfersShutdown.h"
 #include "downloads/DownloadCommand.h"
 #include "downloads/DownloadWorker.h"
+#include "ui/TextBridge.h"
 
 namespace velmora::testing {
 namespace {
@@ -105,10 +106,39 @@ bool TransfersTest::AddFinishedDownloadingAndFailedRows(TransfersWindow* transfe
 
 bool TransfersTest::WaitForStatus(TransfersWindow* transfers, int row, const std::string& status) {
   const bool reached =
-      QTest::qWaitFor([&] { return transfers->CellText(row, 1) == status; }, 20000);
-  EXPECT_TRUE(reached) << "row " << row << " shows " << transfers->CellText(row, 1) << ", not "
+      QTest::qWaitFor([&] { return CellText(transfers, row, 1) == status; }, 20000);
+  EXPECT_TRUE(reached) << "row " << row << " shows " << CellText(transfers, row, 1) << ", not "
                        << status;
   return reached;
+}
+
+bool TransfersTest::Requested(const std::string& url) const {
+  for (const SeenRequest& seen : server->Requests()) {
+    if (seen.target == url) return true;
+  }
+  return false;
+}
+
+QTreeWidget* ListOf(const TransfersWindow* transfers) {
+  return Find<QTreeWidget>(transfers, "transferList");
+}
+
+std::string CellText(const TransfersWindow* transfers, int row, int column) {
+  const QTreeWidget* list = ListOf(transfers);
+  const QTreeWidgetItem* item = list ? list->topLevelItem(row) : nullptr;
+  return item ? ToBytes(item->text(column)) : std::string();
+}
+
+bool ReportsReachRow(TransfersWindow* transfers, int transferId, int row) {
+  constexpr int kMarker = 37;
+  std::vector<std::string> before;
+  for (int i = 0; i < transfers->RowCount(); ++i) before.push_back(CellText(transfers, i, 2));
+  transfers->OnTransferProgress(transferId, kMarker);
+  for (int i = 0; i < transfers->RowCount(); ++i) {
+    const std::string expected = i == row ? std::to_string(kMarker) : before[i];
+    if (CellText(transfers, i, 2) != expected) return false;
+  }
+  return row < transfers->RowCount();
 }
 
 }  // namespace velmora::testing

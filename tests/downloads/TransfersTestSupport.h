@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QTest>
+#include <QTreeWidget>
 
 #include <memory>
 #include <string>
@@ -39,6 +40,8 @@ class TransfersTest : public GuiTest {
                                            const std::string& finishedName);
   // Waits until the row's "Status" cell reads status.
   bool WaitForStatus(TransfersWindow* transfers, int row, const std::string& status);
+  // Whether the server has been asked for the URL.
+  bool Requested(const std::string& url) const;
   // Keeps the window's control record, so its workers are counted after the window is gone.
   void Watch(const TransfersWindow* transfers);
   // How many workers of the watched windows have not ended yet.
@@ -47,5 +50,13 @@ class TransfersTest : public GuiTest {
   std::unique_ptr<LoopbackProxy> server;
   std::vector<std::shared_ptr<const TransferControl>> watched;
 };
+
+// The list of a transfers window: one row per download, columns name, status and percent.
+QTreeWidget* ListOf(const TransfersWindow* transfers);
+// The text of a cell of the list, as UTF-8 bytes.
+std::string CellText(const TransfersWindow* transfers, int row, int column);
+// Whether a worker's report for transferId reaches the row (and no other): a progress report
+// of a marker percentage for that id shows in that row alone. It leaves the marker there.
+bool ReportsReachRow(TransfersWindow* transfers, int transferId, int row);
 
 }  // namespace velmora::testing

@@ -91,26 +91,24 @@ class ResultsMenuTest : public GuiTest {
   // it (with the keyboard, as a user would), or closes it when choose is empty.
   MenuSeen WithMenu(const std::function<void()>& open, const QString& choose = {}) {
     MenuSeen seen;
-    auto connection = QObject::connect(
-        &CommandsOf(*window), &ResultsCommands::MenuAboutToShow, [&seen, choose](QMenu* menu) {
-          seen.name = menu->objectName();
-          for (QAction* action : menu->actions()) {
-            if (!action->isSeparator() && action->isEnabled()) seen.enabled << action->text();
+    {
+      PopupWatch watch([&seen, choose](QMenu* menu) {
+        seen.name = menu->objectName();
+        for (QAction* action : menu->actions()) {
+          if (!action->isSeparator() && action->isEnabled()) seen.enabled << action->text();
+        }
+        for (QAction* action : menu->actions()) {
+          if (!choose.isEmpty() && action->text() == choose) {
+            menu->setActiveAction(action);
+            QTest::keyClick(menu, Qt::Key_Return);
+            return;
           }
-          QTimer::singleShot(0, menu, [menu, choose] {
-            for (QAction* action : menu->actions()) {
-              if (!choose.isEmpty() && action->text() == choose) {
-                menu->setActiveAction(action);
-                QTest::keyClick(menu, Qt::Key_Return);
-                return;
-              }
-            }
-            EXPECT_TRUE(choose.isEmpty()) << "no entry " << choose.toStdString();
-            menu->close();
-          });
-        });
-    open();
-    QObject::disconnect(connection);
+        }
+        EXPECT_TRUE(choose.isEmpty()) << "no entry " << choose.toStdString();
+        menu->close();
+      });
+      open();
+    }
     QCoreApplication::processEvents();
     return seen;
   }
@@ -134,6 +132,13 @@ class ResultsMenuTest : public GuiTest {
 
   MenuSeen RightClickLabel(TreeItem item, const QString& choose = {}) {
     return RightClick(Tree().LabelRect(item).center(), choose);
+  }
+
+  // Selects the item and presses the Delete key in the tree.
+  void DeleteWithKey(TreeItem item) {
+    Tree().setFocus();
+    Tree().Select(item);
+    QTest::keyClick(&Tree(), Qt::Key_Delete);
   }
 
   MenuSeen Key(int key, Qt::KeyboardModifiers modifiers, const QString& choose = {}) {
@@ -250,7 +255,7 @@ TEST_F(ResultsMenuTest, PlayAndEnqueueAllResultsRewriteThePlayerPlaylist) {
   RightClickLabel(termB, "Play all results");
   EXPECT_EQ(PlayerPlaylist(), Playlist({kHitA1, kHitA2, kHitC1}));
   ASSERT_EQ(player->WaitForCalls(1).size(), 1u);
-  window->Session().DeleteItem(hitA2);
+  DeleteWithKey(hitA2);
   RightClickLabel(hitC1, "Enqueue all results");
   EXPECT_EQ(PlayerPlaylist(), Playlist({kHitA1, kHitC1}));
   const std::vector<Call> calls = player->WaitForCalls(2);
@@ -264,7 +269,9 @@ TEST_F(ResultsMenuTest, PlayAndEnqueueAllResultsRewriteThePlayerPlaylist) {
 TEST_F(ResultsMenuTest, WithoutAWinampDirectoryTheDesktopOpensACachePlaylist) {
   SettingsValues values = window->CurrentSettings();
   values.winampDir = dir.File("no such dir");
-  window->UseSettings(values);
+  OpenMainWindow(values);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   FillTree();
   ReportProgress();
   RightClickLabel(termA, "Play all results");
@@ -280,7 +287,9 @@ TEST_F(ResultsMenuTest, WithoutAWinampDirectoryTheDesktopOpensACachePlaylist) {
 TEST_F(ResultsMenuTest, APlaylistThatCannotBeWrittenAnywhereIsReportedAndNothingStarts) {
   SettingsValues values = window->CurrentSettings();
   values.winampDir = dir.File("no such dir");
-  window->UseSettings(values);
+  OpenMainWindow(values);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   WriteFile(homeDir.File("cache"), "a file where the cache folder should be");
   FillTree();
   ReportProgress();
@@ -405,7 +414,8 @@ TEST_F(ResultsMenuTest, DownloadGivesTheHandlerACopyOfTheHitsRecord) {
   std::vector<SearchResult> asked;
   CommandsOf(*window).SetDownloadHandler([&](const SearchResult& r) { asked.push_back(r); });
   RightClickLabel(hitA2, "Download");
-  window->Session().DeleteItem(hitA2);
+  DeleteWithKey(hitA2);
+  ASSERT_EQ(Results().GetRecord(hitA2), std::nullopt);
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0], kHitA2) << "the copy outlives the item";
   EXPECT_FALSE(RightClickLabel(termA).enabled.contains("Download"));
@@ -500,26 +510,6 @@ TEST_F(ResultsMenuTest, TheRealPlaylistPromptAnswersOkCancelAndEsc) {
   SetPrompts(&prompts);
 }
 
-// Chooses entry from the next popup menu once it is shown, as a user would with the keys.
-void ChooseFromNextPopup(const QString& entry, int triesLeft = 200) {
-  QTimer::singleShot(10, [entry, triesLeft] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu) {
-      if (triesLeft > 0) ChooseFromNextPopup(entry, triesLeft - 1);
-      return;
-    }
-    for (QAction* action : menu->actions()) {
-      if (action->text() == entry) {
-        menu->setActiveAction(action);
-        QTest::keyClick(menu, Qt::Key_Return);
-        return;
-      }
-    }
-    ADD_FAILURE() << "no entry " << entry.toStdString();
-    menu->close();
-  });
-}
-
 // The whole road: a preset chosen in Options, then "Play selection" on a term from the menu
 // that a right-click opens; the player gets a new cache playlist of the term's hits.
 TEST_F(ResultsMenuTest, APresetChosenInOptionsPlaysATermFromTheMenu) {
@@ -535,12 +525,7 @@ TEST_F(ResultsMenuTest, APresetChosenInOptionsPlaysATermFromTheMenu) {
   ASSERT_EQ(window->CurrentSettings().playCommand, "audacious -E %U");
   FillTree();
   ReportProgress();
-  ChooseFromNextPopup("Play selection");
-  const QRect label = Tree().LabelRect(termA);
-  const QPoint at = Tree().viewport()->mapTo(window.get(), label.center());
-  QTest::mousePress(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
-  QTest::mouseRelease(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
-  QCoreApplication::processEvents();
+  RightClickLabel(termA, "Play selection");
   const std::vector<Call> calls = audacious.WaitForCalls(1);
   ASSERT_EQ(calls.size(), 1u);
   ASSERT_EQ(calls[0].size(), 2u);

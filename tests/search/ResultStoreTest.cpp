@@ -201,8 +201,13 @@ TEST_F(SearchSessionTest, ResultsPostedFromWorkerThreadsArriveInOrderOnTheSessio
   std::atomic<int> wakes{0};
   SearchSession session([&] { ++wakes; });
   session.RebuildTerms("a\r\nb\r\nc\r\nd");
-  session.StartRun(PlaylistsOnly(4));
-  EXPECT_EQ(session.WorkersStarted(), 4);
+  int started = 0;
+  session.StartRun(PlaylistsOnly(4), [&started](std::function<void()> work) {
+    std::optional<std::thread> thread = StartThread(std::move(work));
+    if (thread) ++started;
+    return thread;
+  });
+  EXPECT_EQ(started, 4);
   DeliverToTheEnd(session);
 
   EXPECT_GT(wakes.load(), 0);

@@ -4,9 +4,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <thread>
 
 #include "CatalogueServer.h"
@@ -315,8 +317,16 @@ TEST_F(SearchRunTest, TheWorkerCapHoldsAcrossRunsAndStoppedWorkersEndQuickly) {
   for (int i = 0; i < 3 * kMaxSearchWorkers; ++i) list += "term" + std::to_string(i) + "\r\n";
   session.RebuildTerms(list);
 
+  // The threads the current run has started, counted as the session starts them.
+  int started = 0;
+  const ThreadStarter countingStarter = [&started](std::function<void()> work) {
+    std::optional<std::thread> thread = StartThread(std::move(work));
+    if (thread) ++started;
+    return thread;
+  };
   for (int run = 0; run < 8; ++run) {
-    session.StartRun(settings, StartThread, live.Factory());
+    started = 0;
+    session.StartRun(settings, countingStarter, live.Factory());
     EXPECT_TRUE(session.Running()) << "a run waiting for workers has not ended";
     DeliverFor(session, std::chrono::milliseconds(100));
   }
@@ -324,7 +334,7 @@ TEST_F(SearchRunTest, TheWorkerCapHoldsAcrossRunsAndStoppedWorkersEndQuickly) {
 
   // The ended runs' workers are gone within about a second; the current run has them all.
   DeliverFor(session, std::chrono::milliseconds(2500));
-  EXPECT_EQ(session.WorkersStarted(), kMaxSearchWorkers);
+  EXPECT_EQ(started, kMaxSearchWorkers);
   EXPECT_EQ(live.Now(), kMaxSearchWorkers);
   EXPECT_TRUE(session.Running());
 

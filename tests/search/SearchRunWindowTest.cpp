@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -82,15 +83,29 @@ class SearchRunTest : public GuiTest {
     ASSERT_TRUE(window->OpenListFile(dir.File(name)));
   }
 
-  // Serves the workers until the current run has ended and its reports are handled.
+  // Serves the workers until the window shows the run's end: the bar is full once every
+  // enabled engine of every term has reported.
   void WaitForRunEnd() {
-    QElapsedTimer clock;
-    clock.start();
-    while (window->SearchRunning() && clock.elapsed() < 60000) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    ASSERT_FALSE(window->SearchRunning()) << "the run did not end";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return ProgressBarFull(*window); }, 60000))
+        << "the run did not end";
     QCoreApplication::processEvents();
+  }
+
+  // Presses Search and returns how many threads it started: one per search worker. The
+  // server's delay keeps every worker busy past the count.
+  int SearchCountingWorkers() {
+    const int before = ThreadCount();
+    window->OnSearch();
+    return ThreadCount() - before;
+  }
+
+  static int ThreadCount() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& task :
+         std::filesystem::directory_iterator("/proc/self/task")) {
+      ++count;
+    }
+    return count;
   }
 
   // Keeps the event loop going for a while, so late reports would arrive.
@@ -136,11 +151,12 @@ class SearchRunTest : public GuiTest {
 };
 
 TEST_F(SearchRunTest, ThreeTermsTwoEnginesAndSixSearchesStartThreeWorkersAndFillTheBar) {
-  StartServer();
+  catalogue::ServerOptions options;
+  options.delayMs = 200;
+  StartServer(options);
   OpenWindow({true, true, false, false}, 6);
   OpenList({"Wordzero", "Wordone", "Wordtwo"});
-  window->OnSearch();
-  EXPECT_EQ(window->Session().WorkersStarted(), 3);
+  EXPECT_EQ(SearchCountingWorkers(), 3);
   EXPECT_EQ(Progress()->minimum(), 0);
   EXPECT_EQ(Progress()->maximum(), 6);
   EXPECT_FALSE(Enabled("searchButton"));
@@ -159,11 +175,12 @@ TEST_F(SearchRunTest, ThreeTermsTwoEnginesAndSixSearchesStartThreeWorkersAndFill
 }
 
 TEST_F(SearchRunTest, TwoWorkersSearchEachOfTenTermsOnce) {
-  StartServer();
+  catalogue::ServerOptions options;
+  options.delayMs = 50;
+  StartServer(options);
   OpenWindow({false, false, false, true}, 2);
   OpenList(std::vector<std::string>(std::begin(kTenTerms), std::end(kTenTerms)));
-  window->OnSearch();
-  EXPECT_EQ(window->Session().WorkersStarted(), 2);
+  EXPECT_EQ(SearchCountingWorkers(), 2);
   WaitForRunEnd();
   const std::vector<std::string> labels = TermLabels();
   ASSERT_EQ(labels.size(), 10u);
@@ -184,7 +201,9 @@ TEST_F(SearchRunTest, WithNoEngineEveryTermStillReportsButNoneIsRelabelled) {
   window->OnSearch();
   EXPECT_EQ(Progress()->value(), Progress()->minimum());
   EXPECT_LT(Progress()->minimum(), Progress()->maximum()) << "an empty bar, not a busy one";
-  WaitForRunEnd();
+  // Without an engine the bar has nothing to count; a term's report enables the export.
+  ASSERT_TRUE(QTest::qWaitFor([this] { return Enabled("exportButton"); }, 60000));
+  Serve(200);  // the other term's report too
   EXPECT_EQ(TermLabels(), (std::vector<std::string>{"Wordzero", "Wordone"}));
   EXPECT_TRUE(Enabled("exportButton"));
 }
@@ -193,8 +212,7 @@ TEST_F(SearchRunTest, NoWorkerStartsForAnEmptyListOrNoSearches) {
   StartServer();
   OpenWindow({true, false, false, false}, 0);
   OpenList({"Wordzero"});
-  window->OnSearch();
-  EXPECT_FALSE(window->SearchRunning());
+  EXPECT_EQ(SearchCountingWorkers(), 0);
   EXPECT_FALSE(Enabled("searchButton"));
   EXPECT_EQ(Progress()->value(), 0);
   Serve(200);
@@ -271,22 +289,14 @@ TEST_F(SearchRunTest, DeletingATermMidRunDropsItsHitsAndTheOthersGoOn) {
   Serve(350);  // every term has its first engine's hit; the second requests are under way
   const ResultStore& tree = window->Results();
   ASSERT_EQ(tree.TermCount(), 3);
-  window->Session().DeleteItem(tree.TermAt(1));
+  window->Tree().Select(tree.TermAt(1));
+  QTest::keyClick(&window->Tree(), Qt::Key_Delete);
+  ASSERT_EQ(tree.TermCount(), 2);
   WaitForRunEnd();
 
   EXPECT_EQ(TermLabels(), (std::vector<std::string>{"Wordzero (2/2)", "Wordtwo (2/2)"}));
   EXPECT_EQ(HitTotal(tree), 4);
   EXPECT_EQ(Hits(1)[0].title, "Band - Wordtwo.mp3") << "no hit went to the wrong term";
-}
-
-// Runs the next popup of the results tree's menu through action once it is on screen.
-void WhenMenuShown(MainWindow& window, std::function<void(QMenu*)> action) {
-  auto connection = std::make_shared<QMetaObject::Connection>();
-  *connection = QObject::connect(&CommandsOf(window), &ResultsCommands::MenuAboutToShow,
-                                 [connection, action](QMenu* menu) {
-                                   QObject::disconnect(*connection);
-                                   QTimer::singleShot(0, menu, [menu, action] { action(menu); });
-                                 });
 }
 
 void Choose(QMenu* menu, const QString& text) {
@@ -311,7 +321,7 @@ TEST_F(SearchRunTest, TheDeleteCommandRemovesATermAndAHitWhileWorkersFillTheTree
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   window->OnSearch();
   Serve(350);  // every term has its first engine's hit; the second requests are under way
-  ASSERT_TRUE(window->SearchRunning());
+  ASSERT_FALSE(ProgressBarFull(*window)) << "the run goes on";
   ResultsTree& tree = window->Tree();
   const ResultStore& store = window->Results();
   ASSERT_EQ(store.TermCount(), 3);
@@ -322,8 +332,11 @@ TEST_F(SearchRunTest, TheDeleteCommandRemovesATermAndAHitWhileWorkersFillTheTree
   tree.Select(store.HitAt(0, 0));
   QTest::keyClick(&tree, Qt::Key_Delete);
   tree.Select(second);
-  WhenMenuShown(*window, [](QMenu* menu) { Choose(menu, "Delete"); });
-  QTest::keyClick(&tree, Qt::Key_F10, Qt::ShiftModifier);
+  {
+    PopupWatch watch([](QMenu* menu) { Choose(menu, "Delete"); });
+    QTest::keyClick(&tree, Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_TRUE(watch.Seen());
+  }
   WaitForRunEnd();
 
   EXPECT_EQ(TermLabels(), (std::vector<std::string>{"Wordzero (2/2)", "Wordtwo (2/2)"}));
@@ -348,7 +361,7 @@ TEST_F(SearchRunTest, ScreenshotOfTheContextMenuOnAHitAfterASearch) {
   QString popupName;
   QStringList enabled;
   QImage picture;
-  WhenMenuShown(*window, [&](QMenu* menu) {
+  PopupWatch watch([&](QMenu* menu) {
     popupName = menu->objectName();
     for (QAction* entry : menu->actions()) {
       if (!entry->isSeparator() && entry->isEnabled()) enabled << entry->text();
@@ -368,6 +381,7 @@ TEST_F(SearchRunTest, ScreenshotOfTheContextMenuOnAHitAfterASearch) {
   const QPoint at = tree.viewport()->mapTo(window.get(), tree.LabelRect(hit).center());
   QTest::mousePress(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
   QTest::mouseRelease(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+  EXPECT_TRUE(watch.Seen());
 
   EXPECT_EQ(popupName, "Popup Top");
   EXPECT_EQ(enabled,
@@ -391,13 +405,14 @@ TEST_F(SearchRunTest, ScreenshotOfASearchedTreeWithTheBarFull) {
 }
 
 TEST_F(SearchRunTest, ARunStartsAtMostSixtyFourWorkersWhateverTheSetting) {
-  StartServer();
+  catalogue::ServerOptions options;
+  options.delayMs = 200;
+  StartServer(options);
   OpenWindow({false, false, false, true}, std::numeric_limits<int>::max());
   std::vector<std::string> terms;
   for (int i = 0; i < 100; ++i) terms.push_back(kTenTerms[i % 10]);
   OpenList(terms);
-  window->OnSearch();
-  EXPECT_EQ(window->Session().WorkersStarted(), kMaxSearchWorkers);
+  EXPECT_EQ(SearchCountingWorkers(), kMaxSearchWorkers);
   WaitForRunEnd();
   EXPECT_EQ(window->CurrentSettings().maxSearches, std::numeric_limits<int>::max())
       << "the setting stays";

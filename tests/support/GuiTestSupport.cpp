@@ -2,6 +2,9 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
 #include <QTimer>
 
 #include <unistd.h>
@@ -10,6 +13,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "app/ListEditorDialog.h"
 #include "app/ProcessEnd.h"
 #include "app/TransfersShutdown.h"
 #include "config/ConfigFile.h"
@@ -95,10 +99,26 @@ void WhenModal(const std::function<void(QWidget*)>& action, const char* classNam
   timer->start(5);
 }
 
+PopupWatch::PopupWatch(std::function<void(QMenu*)> action) {
+  QObject::connect(&timer_, &QTimer::timeout, [this, action = std::move(action)] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu || !menu->isVisible()) return;
+    timer_.stop();
+    seen_ = true;
+    action(menu);
+  });
+  timer_.start(5);
+}
+
 ResultsCommands& CommandsOf(const MainWindow& window) {
   auto* commands = window.Tree().findChild<ResultsCommands*>();
   if (!commands) throw std::logic_error("the results tree has no commands");
   return *commands;
+}
+
+bool ProgressBarFull(const MainWindow& window) {
+  const auto* bar = window.findChild<QProgressBar*>(QStringLiteral("progressBar"));
+  return bar && bar->value() == bar->maximum();
 }
 
 void ClickButton(QWidget* dialog, const char* objectName) {
@@ -136,6 +156,34 @@ void GuiTest::OpenMainWindow(const SettingsValues& values) {
 
 std::vector<std::string> GuiTest::TermLabels() const {
   return testing::TermLabels(window->Results());
+}
+
+std::string GuiTest::ListText() const {
+  std::string text;
+  bool opened = false;
+  WhenModal(
+      [&](QWidget* modal) {
+        if (auto* editor = qobject_cast<ListEditorDialog*>(modal)) {
+          // Untouched, the editor gives the list back byte for byte.
+          text = editor->Text();
+          opened = true;
+        }
+        static_cast<QDialog*>(modal)->reject();
+      },
+      "velmora::ListEditorDialog");
+  if (auto* edit = Find<QPushButton>(window.get(), "editListButton")) edit->click();
+  EXPECT_TRUE(opened) << "the list editor did not open";
+  return text;
+}
+
+std::string GuiTest::ShownListPath() const {
+  const auto* label = Find<QLabel>(window.get(), "listPathLabel");
+  return label ? label->text().toStdString() : std::string();
+}
+
+void GuiTest::OpenListText(const std::string& text, const char* name) {
+  testing::WriteFile(dir.File(name), text);
+  EXPECT_TRUE(window->OpenListFile(dir.File(name)));
 }
 
 }  // namespace velmora::testing

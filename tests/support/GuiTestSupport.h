@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <deque>
@@ -19,6 +20,8 @@
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "ui/UserPrompts.h"
+
+class QMenu;
 
 namespace velmora::testing {
 
@@ -60,8 +63,29 @@ class ScriptedPrompts : public UserPrompts {
 // once it is shown. Call before the code that opens the dialog.
 void WhenModal(const std::function<void(QWidget*)>& action, const char* className = nullptr);
 
+// Runs action on the first popup menu that Qt shows while the watch exists (the application's
+// active popup, looked for every few milliseconds). Create it before the code that opens the
+// menu, which returns once the menu has closed; action must close it (choosing an entry or
+// not).
+class PopupWatch {
+ public:
+  explicit PopupWatch(std::function<void(QMenu*)> action);
+  PopupWatch(const PopupWatch&) = delete;
+  PopupWatch& operator=(const PopupWatch&) = delete;
+
+  // Whether a popup was shown.
+  bool Seen() const { return seen_; }
+
+ private:
+  QTimer timer_;
+  bool seen_ = false;
+};
+
 // The main window's results commands: the tree's menu, double-click and keys.
 ResultsCommands& CommandsOf(const MainWindow& window);
+
+// Whether the window's progress bar is full: every engine of every term has reported.
+bool ProgressBarFull(const MainWindow& window);
 
 // Presses the dialog's button with the given object name.
 void ClickButton(QWidget* dialog, const char* objectName);
@@ -88,6 +112,12 @@ class GuiTest : public ::testing::Test {
   void OpenMainWindow(const SettingsValues& values = SettingsValues::FirstRunDefaults());
   // The labels of the window's term items, in order.
   std::vector<std::string> TermLabels() const;
+  // The term list's bytes as "Edit list" gives them to the editor (cancelled at once).
+  std::string ListText() const;
+  // The list's path as the window's label shows it ("" before any list), as UTF-8.
+  std::string ShownListPath() const;
+  // Opens text as the term list, as "Browse..." opens a file (list.txt in the start directory).
+  void OpenListText(const std::string& text, const char* name = "list.txt");
 
   TempDir dir;
   TempDir homeDir;  // HOME; XDG_CACHE_HOME is its "cache" folder, not made in advance
