@@ -25,26 +25,36 @@ inline std::string_view AsText(const std::uint8_t* data, std::size_t size) {
 // Two-digit minutes and seconds: at most 99 * 60 + 99.
 inline constexpr int kMaxTimeLength = 99 * 60 + 99;
 
-// What one engine's page reader promises for any page.
+// What a page reader promises for any page.
 struct ReaderPromise {
+  PageReader reader;
   std::string_view linkPrefix;  // a link is empty or starts with this
   int maxLength;                // the length is within 0..max (-1 when always unknown)
 };
 
-inline ReaderPromise PromiseOf(int engine) {
-  if (engine == BlogPlaylists) return {"http://", -1};
-  return {"http", kMaxTimeLength};
+// One row per page reader: an engine whose reader has no row here is a finding, so a new
+// reader cannot reach the fuzzers unchecked.
+inline constexpr ReaderPromise kReaderPromises[] = {
+    {&ReadMetaSearchPage, "http", kMaxTimeLength},
+    {&ReadTrackIndexPage, "http", kMaxTimeLength},
+    {&ReadBlogPlaylistPage, "http://", -1},
+};
+
+inline ReaderPromise PromiseOf(PageReader reader) {
+  for (const ReaderPromise& promise : kReaderPromises) {
+    if (promise.reader == reader) return promise;
+  }
+  Check(false, "the reader makes no promise");
+  return {};
 }
 
-// Reads page with the engine's reader from the engine table, as the search worker does,
-// checking every candidate against the reader's promise and the count it returns against
-// the candidates it reported (ASan checks that no byte outside the page is read).
-inline void ReadChecked(int engine, std::string_view page) {
-  const Engine* found = FindEngine(engine);
-  if (found == nullptr) return;
-  const ReaderPromise promise = PromiseOf(engine);
+// Reads page with reader, checking every candidate against the reader's promise and the
+// count it returns against the candidates it reported (ASan checks that no byte outside the
+// page is read).
+inline void ReadChecked(PageReader reader, std::string_view page) {
+  const ReaderPromise promise = PromiseOf(reader);
   int reported = 0;
-  const int count = found->readPage(page, [&](const Candidate& candidate) {
+  const int count = reader(page, [&](const Candidate& candidate) {
     ++reported;
     Check(candidate.link.empty() || candidate.link.starts_with(promise.linkPrefix),
           "link does not start where it should");
@@ -57,6 +67,14 @@ inline void ReadChecked(int engine, std::string_view page) {
   });
   Check(count == reported, "count differs from candidates reported");
   Check(count <= kMaxCandidatesPerPage, "more candidates than a page may give");
+}
+
+// Reads page with the reader of the engine at index, from the engine table as the search
+// worker does; an index outside the table must find no engine.
+inline void ReadWithEngine(int engine, std::string_view page) {
+  const Engine* found = FindEngine(engine);
+  if (found == nullptr) return;
+  ReadChecked(found->readPage, page);
 }
 
 }  // namespace velmora::fuzz

@@ -1,8 +1,9 @@
 #include "config/ConfigFile.h"
 
-#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <variant>
+#include <vector>
 
 #include "config/FileIo.h"
 #include "engines/Engines.h"
@@ -11,14 +12,15 @@
 namespace velmora {
 namespace {
 
-// Twelve entries take a few hundred bytes; a larger file is none this program wrote, and
+// The entries take a few hundred bytes; a larger file is none this program wrote, and
 // reading it whole could take any amount of memory.
 constexpr std::uint64_t kMaxConfigBytes = 1024 * 1024;
 constexpr char kConfigTooLarge[] = "config.ini is larger than 1 MiB";
 
-// An engine's on/off switch: one element of SettingsValues::engineEnabled.
+// An engine's on/off switch: one element of SettingsValues::engineEnabled, by its row in the
+// engine table.
 struct EngineSwitch {
-  EngineIndex engine;
+  std::size_t engine;
 };
 
 // The field an entry fills. Its C++ type is the entry's type: it gives the key's type tag and
@@ -46,33 +48,41 @@ struct ConfigEntry {
   ConfigEntry(const std::string& name, ConfigField entryField)
       : key(TypeTag(entryField) + name), field(entryField) {}
   // An engine's switch takes its name from the engine table.
-  explicit ConfigEntry(EngineIndex engine)
+  explicit ConfigEntry(std::size_t engine)
       : ConfigEntry(std::string(kEngines[engine].configName), EngineSwitch{engine}) {}
 
   std::string key;  // the whole key text, type tag first, as config.ini spells it
   ConfigField field;
 };
 
-using ConfigTable = std::array<ConfigEntry, 12>;
+using ConfigTable = std::vector<ConfigEntry>;
 
-// The twelve entries in the order the writer writes them: the ten config.ini has always had,
-// then the player's two commands, which older files lack (their fields then stay empty). Built on
-// each use instead of kept for the process: it is twelve short texts, and no state outlives a call.
+// The switches of the engines whose rows put them at place, in table order.
+void AddEngineSwitches(SwitchPlace place, ConfigTable& entries) {
+  for (std::size_t engine = 0; engine < kEngines.size(); ++engine) {
+    if (kEngines[engine].switchPlace == place) entries.emplace_back(engine);
+  }
+}
+
+// The entries in the order the writer writes them: the ten config.ini has always had (the
+// original engines' switches first), then the player's two commands, which older files lack
+// (their fields then stay empty), then the switches of engines added since. Built on each use
+// instead of kept for the process: it is a few short texts, and no state outlives a call.
 ConfigTable Entries() {
-  return {{
-      ConfigEntry(MetaSearch),
-      ConfigEntry(TrackIndex),
-      ConfigEntry(TrackIndexArtist),
-      ConfigEntry(BlogPlaylists),
-      {"save mp3 files only", &SettingsValues::saveMp3Only},
-      {"minimum song length (sec)", &SettingsValues::minSongLength},
-      {"maximum song length (sec)", &SettingsValues::maxSongLength},
-      {"maximum searches", &SettingsValues::maxSearches},
-      {"winamp install directory", &SettingsValues::winampDir},
-      {"default download directory", &SettingsValues::downloadDir},
-      {"play command", &SettingsValues::playCommand},
-      {"enqueue command", &SettingsValues::enqueueCommand},
-  }};
+  ConfigTable entries;
+  AddEngineSwitches(SwitchPlace::Leading, entries);
+  entries.insert(entries.end(), {
+                                    {"save mp3 files only", &SettingsValues::saveMp3Only},
+                                    {"minimum song length (sec)", &SettingsValues::minSongLength},
+                                    {"maximum song length (sec)", &SettingsValues::maxSongLength},
+                                    {"maximum searches", &SettingsValues::maxSearches},
+                                    {"winamp install directory", &SettingsValues::winampDir},
+                                    {"default download directory", &SettingsValues::downloadDir},
+                                    {"play command", &SettingsValues::playCommand},
+                                    {"enqueue command", &SettingsValues::enqueueCommand},
+                                });
+  AddEngineSwitches(SwitchPlace::Trailing, entries);
+  return entries;
 }
 
 std::string BoolText(bool value) {

@@ -18,7 +18,8 @@ inline constexpr char kConfigFileName[] = "config.ini";
 // its value starts with "1", an int is read with AtoiPrefix; of a key given twice the later wins.
 void ParseConfigText(std::string_view text, SettingsValues& values);
 
-// All twelve entries in their fixed order, each ended by CR LF.
+// Every entry in its fixed order, each ended by CR LF: the ten older versions wrote, the two
+// player commands, then a switch for each engine added to the table since.
 std::string FormatConfigText(const SettingsValues& values);
 
 enum class ConfigReadStatus {
@@ -35,7 +36,7 @@ struct ConfigReadResult {
   bool missing = false;  // OpenFailed because there is no file at all
 };
 
-// Reads the config.ini at path into values. A file larger than 1 MiB (twelve entries take a few
+// Reads the config.ini at path into values. A file larger than 1 MiB (the entries take a few
 // hundred bytes) is refused unread, as "config.ini is larger than 1 MiB", and counts as not
 // opened.
 ConfigReadResult ReadConfigFile(const std::string& path, SettingsValues& values);

@@ -1,9 +1,12 @@
 #include "config/OptionsDialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 #include <filesystem>
 #include <limits>
@@ -32,6 +35,13 @@ std::optional<int> ParseIntegerField(const QString& text) {
 }
 
 namespace {
+
+// The engine boxes' places inside the group's scroll area, as the template placed four boxes.
+constexpr int kEngineCheckLeft = 8;
+constexpr int kEngineCheckTop = 4;
+constexpr int kEngineCheckRight = 4;
+constexpr int kEngineCheckSpacing = 6;
+constexpr int kEngineCheckHeight = 24;
 
 // A picker started on a folder that is not there would show the file system's root.
 QString PickerStartDir(const std::string& folder) {
@@ -71,11 +81,7 @@ OptionsDialog::OptionsDialog(const SettingsValues& values, QWidget* parent)
   setFixedSize(size());
   setWindowIcon(AppIcon());
 
-  engineChecks_ = {ui_->metaSearchCheck, ui_->trackIndexCheck, ui_->trackIndexArtistCheck,
-                   ui_->blogPlaylistsCheck};
-  for (std::size_t engine = 0; engine < kEngines.size(); ++engine) {
-    engineChecks_[engine]->setText(ToQString(std::string(kEngines[engine].optionsLabel)));
-  }
+  AddEngineChecks();
 
   // Typing is limited to digits; text put in another way is still checked on Apply.
   auto* digits =
@@ -92,6 +98,30 @@ OptionsDialog::OptionsDialog(const SettingsValues& values, QWidget* parent)
   ShowValues();
   FillPlayerChoices();
   connect(ui_->playerCombo, &QComboBox::currentIndexChanged, this, &OptionsDialog::OnPlayerChosen);
+}
+
+// One box per engine of the table, one under the other in table order, named by its config.ini
+// entry. Four fill the group as the template had them; more scroll inside it. They come after
+// the player's commands in the tab order, before the filters, as they stand on the dialog.
+void OptionsDialog::AddEngineChecks() {
+  // The scroll area fills its viewport and list with the window's colour; left clear, the
+  // group's own shading shows through as it does behind the other group's controls.
+  ui_->enginesScroll->viewport()->setAutoFillBackground(false);
+  ui_->enginesList->setAutoFillBackground(false);
+  auto* column = new QVBoxLayout(ui_->enginesList);
+  column->setContentsMargins(kEngineCheckLeft, kEngineCheckTop, kEngineCheckRight, 0);
+  column->setSpacing(kEngineCheckSpacing);
+  QWidget* previous = ui_->enqueueCommandEdit;
+  for (const Engine& engine : kEngines) {
+    auto* box = new QCheckBox(ToQString(std::string(engine.optionsLabel)), ui_->enginesList);
+    box->setObjectName(ToQString(std::string(engine.configName)));
+    box->setFixedHeight(kEngineCheckHeight);
+    column->addWidget(box);
+    setTabOrder(previous, box);
+    previous = box;
+    engineChecks_.push_back(box);
+  }
+  column->addStretch();
 }
 
 // The players on PATH are looked for now, so one installed since the last opening is offered.

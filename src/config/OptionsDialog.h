@@ -2,7 +2,6 @@
 
 #include <QDialog>
 
-#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -44,6 +43,7 @@ class OptionsDialog : public QDialog {
   void OnPlayerChosen(int index);
 
  private:
+  void AddEngineChecks();
   void ShowValues();
   bool TakeValues();
   bool TakeInteger(QLineEdit* field, int& value);
@@ -55,7 +55,7 @@ class OptionsDialog : public QDialog {
   void TakeCommands();
 
   std::unique_ptr<Ui::OptionsDialog> ui_;
-  std::array<QCheckBox*, kEngineCount> engineChecks_{};  // in engine index order
+  std::vector<QCheckBox*> engineChecks_;  // one per engine, in engine table order
   SettingsValues values_;
   std::vector<PlayerPreset> playerChoices_;  // the combo's rows before "Custom"
 };

@@ -1,6 +1,7 @@
 #include "config/Settings.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -10,7 +11,9 @@ namespace velmora {
 
 SettingsValues SettingsValues::FirstRunDefaults() {
   SettingsValues values;
-  values.engineEnabled[TrackIndexArtist] = true;
+  for (std::size_t engine = 0; engine < kEngines.size(); ++engine) {
+    values.engineEnabled[engine] = kEngines[engine].firstRunEnabled;
+  }
   values.maxSearches = 6;
   values.winampDir = "C:\\Program Files\\Winamp";
   return values;

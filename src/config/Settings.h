@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "engines/EngineIndex.h"
+#include "engines/Engines.h"
 #include "playback/PlayerCommand.h"
 
 namespace velmora {
@@ -12,7 +12,7 @@ namespace velmora {
 // The initial values are those of a config.ini without keys; the first-run defaults differ
 // from them only where FirstRunDefaults says.
 struct SettingsValues {
-  std::array<bool, kEngineCount> engineEnabled{};
+  std::array<bool, kEngineCount> engineEnabled{};  // in engine table order
   bool saveMp3Only = true;
   int minSongLength = 90;   // seconds
   int maxSongLength = 900;  // seconds
@@ -23,9 +23,9 @@ struct SettingsValues {
   std::string playCommand;
   std::string enqueueCommand;
 
-  // The first-run values of the ten entries config.ini has always had: the initial values,
-  // with the artist-restricted engine on, six searches at once and the Windows player's usual
-  // install directory; no player command. Pure.
+  // The first-run values: the initial values, with the engines the engine table turns on for
+  // a first run (the artist-restricted one of the original four), six searches at once and
+  // the Windows player's usual install directory; no player command. Pure.
   static SettingsValues FirstRunDefaults();
 
   // The player the settings name, as the launcher and the hand-overs take it.

@@ -2,15 +2,14 @@
 
 namespace velmora {
 
-// An engine's place in the engine table (engines/Engines.h), in its settings and in the
-// order each term asks the engines.
+// The places of the four engines config.ini has always had, in the engine table
+// (engines/Engines.h), which checks that each name matches its row. Further engines have
+// rows after these and no name here.
 enum EngineIndex : int {
   MetaSearch = 0,
   TrackIndex = 1,
   TrackIndexArtist = 2,
   BlogPlaylists = 3,
 };
-
-inline constexpr int kEngineCount = 4;
 
 }  // namespace velmora

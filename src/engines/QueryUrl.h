@@ -18,7 +18,7 @@ std::string TrackIndexUrl(std::string_view query, int page);
 std::string TrackIndexArtistUrl(std::string_view query, int page);
 std::string BlogPlaylistsUrl(std::string_view query, int page);
 
-// The URL form of the engine at index engine; "" for an index outside 0..3.
+// The URL form of the engine at index engine; "" for an index outside the engine table.
 std::string BuildQueryUrl(std::string_view query, int engine, int page);
 
 }  // namespace velmora

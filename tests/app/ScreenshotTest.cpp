@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -27,14 +28,31 @@ QString ScreenshotDir() {
   return dir;
 }
 
-// Every visible button, check box, label and group box lies inside the window and is wide
-// enough for its caption.
+// What a control must lie inside: the content of the scroll area it is in (which may be
+// taller than the window, and scrolls), else the window; nullptr for a scroll area's content
+// itself.
+QWidget* ContainerOf(QWidget* window, QWidget* control) {
+  for (QWidget* up = control->parentWidget(); up != nullptr && up != window;
+       up = up->parentWidget()) {
+    if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
+      if (control == scroll->widget()) return nullptr;
+      if (scroll->widget() != nullptr && scroll->widget()->isAncestorOf(control)) {
+        return scroll->widget();
+      }
+    }
+  }
+  return window;
+}
+
+// Every visible button, check box, label and group box lies inside the window (or the
+// scroll area it is in) and is wide enough for its caption.
 void ExpectCaptionsFit(QWidget* window) {
-  const QRect inside = window->rect();
   for (QWidget* control : window->findChildren<QWidget*>()) {
     if (!control->isVisible()) continue;
-    const QRect area(control->mapTo(window, QPoint(0, 0)), control->size());
-    EXPECT_TRUE(inside.contains(area)) << control->objectName().toStdString();
+    if (QWidget* container = ContainerOf(window, control)) {
+      const QRect area(control->mapTo(container, QPoint(0, 0)), control->size());
+      EXPECT_TRUE(container->rect().contains(area)) << control->objectName().toStdString();
+    }
 
     QString caption;
     int room = control->width();

@@ -11,6 +11,7 @@
 #include "catalogue/PageScan.h"
 #include "catalogue/ServerTestSupport.h"
 #include "engines/EngineIndex.h"
+#include "engines/Engines.h"
 
 namespace velmora::testing {
 namespace {

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "engines/EngineDomains.h"
+#include "engines/Engines.h"
 #include "support/PermissionBits.h"
 #include "support/RecordingProgram.h"
 #include "support/ScopedEnv.h"
@@ -81,6 +82,26 @@ TEST(FormatConfigText, WritesThePlayerCommandsAfterTheTenEntries) {
 
 // A config.ini written before the player commands existed has ten entries: both commands
 // stay empty, which plays with winamp.exe as before.
+// Each engine of the table has one switch, written and read under its own row's name: an
+// entry turns on that engine and no other.
+TEST(ParseConfigText, EachEngineSwitchIsTheEntryNamedByItsRow) {
+  for (std::size_t engine = 0; engine < kEngines.size(); ++engine) {
+    const std::string key = "(bool)" + std::string(kEngines[engine].configName);
+    SCOPED_TRACE(key);
+    SettingsValues values;
+    ParseConfigText(Entry(key, "1"), values);
+    SettingsValues expected;
+    expected.engineEnabled[engine] = true;
+    EXPECT_EQ(values, expected);
+
+    // Every line, the first too, follows a "\n" here, so a key is matched as a whole line's.
+    const std::string lines = "\n" + FormatConfigText(expected);
+    EXPECT_NE(lines.find("\n" + Entry(key, "1")), std::string::npos);
+    const std::string keyLine = "\n" + key + "=\"";
+    EXPECT_EQ(lines.find(keyLine), lines.rfind(keyLine)) << "one entry per engine";
+  }
+}
+
 TEST(ParseConfigText, AFileWithoutThePlayerCommandsLeavesThemEmpty) {
   SettingsValues old = SettingsValues::FirstRunDefaults();
   old.winampDir = "D:\\Winamp";

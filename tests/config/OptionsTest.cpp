@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include "app/MainWindow.h"
 #include "app/TransfersShutdown.h"
 #include "config/ConfigFile.h"
+#include "engines/Engines.h"
 #include "search/ResultsTree.h"
 #include "support/GuiTestSupport.h"
 #include "support/RecordingProgram.h"
@@ -46,6 +49,20 @@ class OptionsTest : public GuiTest {
     Find<QLineEdit>(dialog, name)->setText(text);
   }
 
+  // The widget Tab moves to from widget.
+  static QWidget* NextTabStop(QWidget* widget) {
+    QWidget* next = widget->nextInFocusChain();
+    while (next != widget && !((next->focusPolicy() & Qt::TabFocus) && next->isVisible())) {
+      next = next->nextInFocusChain();
+    }
+    return next;
+  }
+
+  // An engine's box is named by its config.ini entry.
+  static QCheckBox* EngineCheck(QWidget* dialog, int engine) {
+    return Find<QCheckBox>(dialog, std::string(kEngines[engine].configName).c_str());
+  }
+
   SettingsValues initial;
 };
 
@@ -54,21 +71,20 @@ TEST_F(OptionsTest, ShowsEverySettingWithTheEngineDomainsAsLabels) {
       [](QWidget* dialog) {
         EXPECT_EQ(dialog->windowTitle(), "Options");
         struct Check {
-          const char* name;
+          QCheckBox* box;
           const char* text;
           bool checked;
         };
         const Check checks[] = {
-            {"metaSearchCheck", "metasearch.example", false},
-            {"trackIndexCheck", "trackindex.example", false},
-            {"trackIndexArtistCheck", "trackindex.example (filtered results)", true},
-            {"blogPlaylistsCheck", "blogplaylists.example", false},
-            {"saveMp3OnlyCheck", "Save .mp3 files only", true},
+            {EngineCheck(dialog, MetaSearch), "metasearch.example", false},
+            {EngineCheck(dialog, TrackIndex), "trackindex.example", false},
+            {EngineCheck(dialog, TrackIndexArtist), "trackindex.example (filtered results)", true},
+            {EngineCheck(dialog, BlogPlaylists), "blogplaylists.example", false},
+            {Find<QCheckBox>(dialog, "saveMp3OnlyCheck"), "Save .mp3 files only", true},
         };
         for (const Check& c : checks) {
-          auto* box = Find<QCheckBox>(dialog, c.name);
-          EXPECT_EQ(box->text().toStdString(), c.text);
-          EXPECT_EQ(box->isChecked(), c.checked) << c.name;
+          EXPECT_EQ(c.box->text().toStdString(), c.text);
+          EXPECT_EQ(c.box->isChecked(), c.checked) << c.text;
         }
         EXPECT_EQ(Find<QLineEdit>(dialog, "minLengthEdit")->text(), "90");
         EXPECT_EQ(Find<QLineEdit>(dialog, "maxLengthEdit")->text(), "900");
@@ -80,13 +96,42 @@ TEST_F(OptionsTest, ShowsEverySettingWithTheEngineDomainsAsLabels) {
   EXPECT_EQ(ReadFile(ConfigPath()), FormatConfigText(initial)) << "cancel writes nothing";
 }
 
+// The engine group holds one box per engine of the table, one under the other in table
+// order; the four fit without scrolling, and Tab reaches them in the same order between the
+// player's commands and the filters.
+TEST_F(OptionsTest, ShowsOneEngineBoxPerTableRowInTableOrder) {
+  WithOptions(
+      [](QWidget* dialog) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        auto* group = Find<QWidget>(dialog, "enginesGroup");
+        EXPECT_EQ(group->findChildren<QCheckBox*>().size(), kEngines.size());
+        QWidget* previous = Find<QLineEdit>(dialog, "enqueueCommandEdit");
+        int previousBottom = -1;
+        for (int engine = 0; engine < kEngineCount; ++engine) {
+          QCheckBox* box = EngineCheck(dialog, engine);
+          EXPECT_TRUE(group->isAncestorOf(box));
+          EXPECT_TRUE(box->isVisible());
+          const QRect place(box->mapTo(group, QPoint(0, 0)), box->size());
+          EXPECT_TRUE(group->rect().contains(place)) << engine;
+          EXPECT_GT(place.top(), previousBottom) << engine;
+          previousBottom = place.bottom();
+          EXPECT_EQ(NextTabStop(previous), box) << engine;
+          previous = box;
+        }
+        EXPECT_EQ(NextTabStop(previous), Find<QLineEdit>(dialog, "minLengthEdit"));
+        EXPECT_FALSE(Find<QScrollArea>(dialog, "enginesScroll")->verticalScrollBar()->isVisible())
+            << "the four engines fit the group";
+      },
+      "cancelButton");
+}
+
 TEST_F(OptionsTest, ApplyStoresWritesAndRebuildsTheTerms) {
   OpenListText("a\r\nb\r\n");
   AddHits(window->Results(), 0, {SearchResult{100, "t", "u"}});
   window->OnSearchStep(true);
 
   WithOptions([&](QWidget* dialog) {
-    Find<QCheckBox>(dialog, "metaSearchCheck")->setChecked(true);
+    EngineCheck(dialog, MetaSearch)->setChecked(true);
     Find<QCheckBox>(dialog, "saveMp3OnlyCheck")->setChecked(false);
     SetField(dialog, "minLengthEdit", "30");
     SetField(dialog, "maxLengthEdit", "-1");
@@ -201,13 +246,13 @@ TEST_F(OptionsTest, BrowseTakesTheFieldsFirstAndShowsTheWholeCopyAgain) {
         SetField(dialog, "maxLengthEdit", " 0800 ");
         Find<QCheckBox>(dialog, "saveMp3OnlyCheck")->setChecked(false);
         SetField(dialog, "minLengthEdit", "");
-        Find<QCheckBox>(dialog, "trackIndexCheck")->setChecked(true);
+        EngineCheck(dialog, TrackIndex)->setChecked(true);
         SetField(dialog, "maxSearchesEdit", "4");
         ClickButton(dialog, "winampBrowseButton");
         maxShown = Find<QLineEdit>(dialog, "maxLengthEdit")->text();
         saveMp3Shown = Find<QCheckBox>(dialog, "saveMp3OnlyCheck")->isChecked();
         minShown = Find<QLineEdit>(dialog, "minLengthEdit")->text();
-        trackIndexShown = Find<QCheckBox>(dialog, "trackIndexCheck")->isChecked();
+        trackIndexShown = EngineCheck(dialog, TrackIndex)->isChecked();
         searchesShown = Find<QLineEdit>(dialog, "maxSearchesEdit")->text();
         EXPECT_EQ(Find<QLabel>(dialog, "winampDirText")->text(), "/srv/winamp");
 

@@ -11,6 +11,7 @@
 
 #include "engines/EngineDomains.h"
 #include "engines/EngineIndex.h"
+#include "engines/Engines.h"
 #include "engines/QueryUrl.h"
 #include "support/CurlEnvironment.h"
 #include "support/LoopbackProxy.h"

@@ -1,10 +1,11 @@
 #include "CatalogueRoutes.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "EnginePages.h"
 #include "UrlText.h"
-#include "engines/EngineDomains.h"
+#include "engines/Engines.h"
 
 namespace velmora::catalogue {
 namespace {
@@ -124,16 +125,52 @@ Reply AnswerFileHost(const Catalogue& catalogue, const RequestTarget& target) {
   return reply;
 }
 
+using Answer = Reply (*)(const Catalogue&, const RequestTarget&);
+
+// How the server answers each page format, by the reader that reads it.
+struct FormatAnswer {
+  PageReader reader;
+  Answer answer;
+};
+
+constexpr FormatAnswer kFormatAnswers[] = {
+    {&ReadMetaSearchPage, &AnswerMetaSearch},
+    {&ReadTrackIndexPage, &AnswerTrackIndex},
+    {&ReadBlogPlaylistPage, &AnswerBlogPlaylists},
+};
+
+std::string EngineHost(const Engine& engine) {
+  return ParseRequestTarget(engine.resultUrl("q", 1), "").host;
+}
+
+// The answer for an engine's host: its page format's, when the server knows that format.
+Answer EngineAnswer(std::string_view host) {
+  for (const Engine& engine : kEngines) {
+    if (EngineHost(engine) != host) continue;
+    for (const FormatAnswer& format : kFormatAnswers) {
+      if (format.reader == engine.readPage) return format.answer;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::string SizedFilePath(std::uint64_t bytes) {
   return std::string(kSizedPrefix) + std::to_string(bytes) + std::string(kSizedSuffix);
 }
 
+std::vector<std::string> EngineHosts() {
+  std::vector<std::string> hosts;
+  for (const Engine& engine : kEngines) {
+    std::string host = EngineHost(engine);
+    if (std::find(hosts.begin(), hosts.end(), host) == hosts.end()) hosts.push_back(host);
+  }
+  return hosts;
+}
+
 Reply AnswerRequest(const Catalogue& catalogue, const RequestTarget& target) {
-  if (target.host == kMetaSearchHost) return AnswerMetaSearch(catalogue, target);
-  if (target.host == kTrackIndexDomain) return AnswerTrackIndex(catalogue, target);
-  if (target.host == kBlogPlaylistsDomain) return AnswerBlogPlaylists(catalogue, target);
+  if (const Answer answer = EngineAnswer(target.host)) return answer(catalogue, target);
   if (target.host == kFileHost) return AnswerFileHost(catalogue, target);
   if (target.host.empty()) return TextReply(400, kPlainText, "The request names no host\n");
   return TextReply(502, kPlainText, "Unknown host: " + target.host + "\n");

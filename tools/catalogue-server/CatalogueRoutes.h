@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Catalogue.h"
 #include "RequestTarget.h"
@@ -20,9 +21,13 @@ struct Reply {
   std::string location;  // the target of a redirect
 };
 
-// The three engines' hosts answer their URL forms from the catalogue (page 1 holds every
-// hit, later pages none), the file host serves the songs' files and, at SizedFilePath(n),
-// a stream of exactly n bytes; other hosts get a 502.
+// The hosts of the engine table's URL forms, each once, in table order.
+std::vector<std::string> EngineHosts();
+
+// Each engine's host answers its URL forms from the catalogue in its page format (page 1
+// holds every hit, later pages none), the file host serves the songs' files and, at
+// SizedFilePath(n), a stream of exactly n bytes; other hosts, and an engine's host whose
+// page format the server cannot write, get a 502.
 std::string SizedFilePath(std::uint64_t bytes);
 
 Reply AnswerRequest(const Catalogue& catalogue, const RequestTarget& target);

@@ -9,8 +9,8 @@
 #include <map>
 #include <system_error>
 
+#include "CatalogueRoutes.h"
 #include "EnginePages.h"
-#include "engines/EngineDomains.h"
 
 namespace velmora::catalogue {
 namespace {
@@ -143,6 +143,16 @@ std::string ParseOne(const std::vector<std::string>& args, size_t& i, ServerOpti
   return it->second(*value, options);
 }
 
+// "host, host, host": the engine hosts as the usage lists them.
+std::string JoinedEngineHosts() {
+  std::string text;
+  for (const std::string& host : EngineHosts()) {
+    if (!text.empty()) text += ", ";
+    text += host;
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string DefaultCataloguePath() {
@@ -214,8 +224,7 @@ std::string ServerUsage() {
              "of\nsongs, as the HTTP proxy of its clients (http_proxy=http://127.0.0.1:PORT), on\n"
              "127.0.0.1. Prints the port on its first line; SIGTERM or SIGINT stops it.\n"
              "Engine hosts: ") +
-         kMetaSearchHost + ", " + kTrackIndexDomain + ", " + kBlogPlaylistsDomain +
-         ";\nthe songs' files: " + kFileHost +
+         JoinedEngineHosts() + ";\nthe songs' files: " + kFileHost +
          ", which also serves a silent stream of\nexactly N bytes at /sized/N.mp3.\n"
          "\n"
          "  --catalogue FILE          songs to serve (default: the checked-in catalogue.tsv)\n"
