@@ -23,7 +23,6 @@ TransfersWindow* OpenTransfersWindow(MainWindow& mainWnd) {
       },
       nullptr);
   window->setAttribute(Qt::WA_DeleteOnClose);
-  window->setMinimumSize(QSize(400, 150));
   window->SetMainWnd(&mainWnd);
   window->show();
   mainWnd.SetTransfersWindow(window, window);

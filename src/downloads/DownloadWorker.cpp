@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -126,6 +127,8 @@ class Download {
   bool TakeBytes(const char* data, std::size_t size);
   bool Write(const char* data, std::size_t size);
   bool CountChunk(std::size_t size);
+  // Posts the byte count when kBytesReportInterval has passed since the last one, or always.
+  void ReportBytes(bool always);
   // Writes, counts and reports one chunk; false when the download is to end (a stop was
   // asked for, or the write failed).
   bool ProcessChunk(const char* data, std::size_t size);
@@ -148,7 +151,10 @@ class Download {
   // its place is neither. -1 when there is none.
   int created_ = -1;
   std::int64_t received_ = 0;
+  std::int64_t total_ = -1;   // -1 when the length is unknown
   std::int64_t totalKb_ = 0;  // 0 when the length is unknown or under one kilobyte
+  std::chrono::steady_clock::time_point lastBytesReport_{};
+  bool bytesReported_ = false;  // the body began, so the failure's last count is told too
   int lastPercent_ = -1;
   char chunk_[kChunkBytes];
   std::size_t chunkFill_ = 0;
@@ -216,6 +222,7 @@ void Download::Run() {
     return;
   }
   if (!complete) {
+    if (bytesReported_) ReportBytes(true);
     // The partial file goes first, so that whoever sees the failure finds it gone.
     Abandon();
     job_.notify->PostTransferStatus(job_.transferId, kTransferFailed);
@@ -259,8 +266,10 @@ bool Download::OpenBody() {
   std::setvbuf(file_, nullptr, _IOFBF, kFileBufferBytes);
   curl_off_t length = -1;
   curl_easy_getinfo(curl_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  total_ = length >= 0 ? static_cast<std::int64_t>(length) : -1;
   totalKb_ = length > 0 ? static_cast<std::int64_t>(length) >> 10 : 0;
   state_ = State::Receiving;
+  ReportBytes(true);
   return true;
 }
 
@@ -285,6 +294,14 @@ bool Download::CountChunk(std::size_t size) {
     job_.notify->PostTransferProgress(job_.transferId, percent);
   }
   return true;
+}
+
+void Download::ReportBytes(bool always) {
+  const auto now = std::chrono::steady_clock::now();
+  if (!always && now - lastBytesReport_ < kBytesReportInterval) return;
+  lastBytesReport_ = now;
+  bytesReported_ = true;
+  job_.notify->PostTransferBytes(job_.transferId, {received_, total_});
 }
 
 bool Download::ProcessChunk(const char* data, std::size_t size) {
@@ -317,6 +334,8 @@ bool Download::TakeBytes(const char* data, std::size_t size) {
       if (!ProcessChunk(chunk_, kChunkBytes)) return false;
     }
   }
+  // Once per piece libcurl hands over, not per chunk: the clock is asked rarely.
+  ReportBytes(false);
   return true;
 }
 
@@ -331,6 +350,7 @@ bool Download::Complete() {
   }
   if (lastPercent_ != kDonePercent)
     job_.notify->PostTransferProgress(job_.transferId, kDonePercent);
+  ReportBytes(true);
   job_.notify->PostTransferDone(job_.transferId);
   return true;
 }

@@ -2,29 +2,46 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace velmora {
 
+// How much of a body has arrived, and how long it is: total is -1 while the answer declared
+// no length.
+struct TransferBytes {
+  std::int64_t received = 0;
+  std::int64_t total = -1;
+
+  bool operator==(const TransferBytes&) const = default;
+};
+
 // Where a download worker reports. Every call is made on the worker's thread and must return
 // at once (post a message to the window and go on); a worker's calls arrive in this order:
 // PostTransferStatus(0), rising PostTransferProgress, PostTransferDone; or
 // PostTransferStatus(1) alone; or PostTransferStatus(0), some progress, PostTransferStatus(1);
-// or, after a stop, nothing more.
+// or, after a stop, nothing more. PostTransferBytes comes between them: once as the body
+// begins (0 received), then at most every kBytesReportInterval while it arrives, and once
+// more with the last count just before PostTransferDone or the failure's status.
 class TransferNotify {
  public:
   virtual ~TransferNotify() = default;
   // 0: the server answered and the body begins; 1: the download failed.
   virtual void PostTransferStatus(int transferId, int status) = 0;
   virtual void PostTransferProgress(int transferId, int percent) = 0;
+  virtual void PostTransferBytes(int transferId, TransferBytes bytes) = 0;
   // The whole body is in the destination file.
   virtual void PostTransferDone(int transferId) = 0;
 };
 
 inline constexpr int kTransferOpened = 0;
 inline constexpr int kTransferFailed = 1;
+
+// The least time between two sampled PostTransferBytes of one download: a window redraws a
+// row no more often than this, however fast the bytes come.
+inline constexpr std::chrono::milliseconds kBytesReportInterval{200};
 
 // What a transfers window shares with the workers it starts. stop is set by the window's GUI
 // thread when the window closes; a set flag abandons every download not finished yet (seen

@@ -11,12 +11,13 @@ namespace velmora {
 class TransfersWindow;
 
 // One worker's report as a value: a status (kTransferOpened, kTransferFailed), a percentage,
-// or the end of a whole download.
+// a byte count, or the end of a whole download.
 struct TransferReport {
-  enum class Kind { Status, Progress, Done };
+  enum class Kind { Status, Progress, Bytes, Done };
   Kind kind = Kind::Status;
   int transferId = 0;
   int value = 0;  // the status or the percentage
+  TransferBytes bytes{};
 };
 
 // Carries the workers' reports to a transfers window as queued calls, applied on the GUI
@@ -29,6 +30,7 @@ class TransferMailbox : public TransferNotify {
 
   void PostTransferStatus(int transferId, int status) override;
   void PostTransferProgress(int transferId, int percent) override;
+  void PostTransferBytes(int transferId, TransferBytes bytes) override;
   void PostTransferDone(int transferId) override;
 
   void Detach();

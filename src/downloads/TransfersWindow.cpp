@@ -3,11 +3,12 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QResizeEvent>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "app/MainWindow.h"
 #include "downloads/DownloadWorker.h"
 #include "downloads/TransferMailbox.h"
+#include "downloads/TransfersModel.h"
 #include "playback/PlayerLauncher.h"
 #include "resources/Resources.h"
 #include "ui/TextBridge.h"
@@ -17,22 +18,29 @@
 namespace velmora {
 namespace {
 
-enum Column { NameColumn = 0, StatusColumn = 1, PercentColumn = 2 };
-constexpr int kStatusWidth = 80;
-constexpr int kPercentWidth = 60;
+// The fixed columns' widths; "Name" takes the rest of the list's width.
+constexpr int kFixedWidths[] = {0, 80, 60, 72, 80, 72};
+constexpr int FixedTotal() {
+  int total = 0;
+  for (int width : kFixedWidths) total += width;
+  return total;
+}
+constexpr int kFixedTotal = FixedTotal();
+// The list's margins in the window, and the least width left to "Name".
+constexpr int kWindowMargins = 24 + 4;
+constexpr int kLeastNameWidth = 160;
+constexpr int kLeastHeight = 150;
+
+constexpr int Col(TransferColumn column) {
+  return static_cast<int>(column);
+}
 
 }  // namespace
-
-// A list row owns its record.
-class TransfersWindow::Row : public QTreeWidgetItem {
- public:
-  explicit Row(TransferItem record) : item(std::move(record)) {}
-  TransferItem item;
-};
 
 TransfersWindow::TransfersWindow(PlayerSource player, QWidget* parent)
     : QDialog(parent),
       ui_(std::make_unique<Ui::TransfersWindow>()),
+      model_(new TransfersModel(this)),
       windows_(this),
       resizer_(windows_),
       player_(std::move(player)),
@@ -40,6 +48,8 @@ TransfersWindow::TransfersWindow(PlayerSource player, QWidget* parent)
   ui_->setupUi(this);
   setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
   setWindowIcon(AppIcon());
+  setMinimumSize(kFixedTotal + kLeastNameWidth + kWindowMargins, kLeastHeight);
+  ui_->transferList->setModel(model_);
   connect(ui_->cleanUpButton, &QPushButton::clicked, this, &TransfersWindow::OnCleanUp);
   connect(ui_->closeButton, &QPushButton::clicked, this, &TransfersWindow::OnCancel);
 
@@ -73,61 +83,59 @@ void TransfersWindow::SetMainWnd(MainWindow* mainWnd) {
 }
 
 int TransfersWindow::RowCount() const {
-  return ui_->transferList->topLevelItemCount();
+  return model_->rowCount();
 }
 
-TransfersWindow::Row* TransfersWindow::RowAt(int index) const {
-  return static_cast<Row*>(ui_->transferList->topLevelItem(index));
+int TransfersWindow::CurrentRow() const {
+  const QModelIndex current = ui_->transferList->currentIndex();
+  return current.isValid() ? current.row() : -1;
+}
+
+TransferStatus TransfersWindow::StatusOf(int row) const {
+  return model_->At(row).item.status;
 }
 
 void TransfersWindow::AddTransfer(const std::string& name, const std::string& url,
                                   const std::string& path, bool start) {
-  auto* row = new Row({TransferStatus::Paused, nextTransferId_, url, path});
-  row->setText(NameColumn, PathToQString(name));
-  QTreeWidget* list = ui_->transferList;
-  list->addTopLevelItem(row);
-  list->scrollToItem(row);
-  SetStatus(*row, TransferStatus::Paused);
-  list->setCurrentItem(row);
+  const int row = model_->Add(name, {TransferStatus::Paused, nextTransferId_, url, path});
+  QTreeView* list = ui_->transferList;
+  const QModelIndex index = model_->index(row, 0);
+  list->scrollTo(index);
+  list->setCurrentIndex(index);
   list->setFocus();
   ++nextTransferId_;
   if (start) StartSelectedTransfer();
 }
 
 void TransfersWindow::StartSelectedTransfer() {
-  auto* row = static_cast<Row*>(ui_->transferList->currentItem());
-  if (row == nullptr) return;
-  TransferJob job{row->item.transferId, mailbox_, row->item.url, row->item.destinationPath,
-                  control_};
-  SetStatus(*row, TransferStatus::Connecting);
+  const int row = CurrentRow();
+  if (row < 0) return;
+  const TransferItem& item = model_->At(row).item;
+  TransferJob job{item.transferId, mailbox_, item.url, item.destinationPath, control_};
+  model_->SetStatus(row, TransferStatus::Connecting);
   StartDownloadWorker(std::move(job));
 }
 
-void TransfersWindow::SetStatus(Row& row, TransferStatus status) {
-  row.item.status = status;
-  row.setText(StatusColumn, QString::fromLatin1(StatusText(status)));
-}
-
-TransfersWindow::Row* TransfersWindow::FindRow(int transferId) const {
-  for (int i = 0; i < RowCount(); ++i) {
-    if (RowAt(i)->item.transferId == transferId) return RowAt(i);
-  }
-  return nullptr;
-}
-
 void TransfersWindow::OnTransferStatus(int transferId, int status) {
-  if (Row* row = FindRow(transferId)) {
-    SetStatus(*row,
-              status != kTransferOpened ? TransferStatus::Error : TransferStatus::Downloading);
-  }
+  const int row = model_->RowOf(transferId);
+  if (row < 0) return;
+  model_->SetStatus(
+      row, status != kTransferOpened ? TransferStatus::Error : TransferStatus::Downloading);
 }
 
 void TransfersWindow::OnTransferProgress(int transferId, int percent) {
-  if (Row* row = FindRow(transferId)) row->setText(PercentColumn, QString::number(percent));
+  const int row = model_->RowOf(transferId);
+  if (row >= 0) model_->SetPercent(row, percent);
+}
+
+void TransfersWindow::OnTransferBytes(int transferId, TransferBytes bytes) {
+  const int row = model_->RowOf(transferId);
+  if (row >= 0) model_->SetBytes(row, bytes, TransferRate::Clock::now());
 }
 
 void TransfersWindow::OnTransferDone(int transferId) {
-  if (Row* row = FindRow(transferId)) SetStatus(*row, TransferStatus::Finished);
+  const int row = model_->RowOf(transferId);
+  if (row >= 0) model_->SetStatus(row, TransferStatus::Finished);
 }
 
 void TransfersWindow::ApplyReport(const TransferReport& report) {
@@ -138,6 +146,9 @@ void TransfersWindow::ApplyReport(const TransferReport& report) {
     case TransferReport::Kind::Progress:
       OnTransferProgress(report.transferId, report.value);
       return;
+    case TransferReport::Kind::Bytes:
+      OnTransferBytes(report.transferId, report.bytes);
+      return;
     case TransferReport::Kind::Done:
       OnTransferDone(report.transferId);
       return;
@@ -147,11 +158,11 @@ void TransfersWindow::ApplyReport(const TransferReport& report) {
 // Finished and failed rows go; after a removal the same index is looked at again, so
 // neighbours go too. Running downloads are not affected.
 void TransfersWindow::OnCleanUp() {
-  for (int i = 0; i < RowCount();) {
-    if (IsCleanedUp(RowAt(i)->item.status)) {
-      delete RowAt(i);
+  for (int row = 0; row < RowCount();) {
+    if (IsCleanedUp(StatusOf(row))) {
+      model_->Remove(row);
     } else {
-      ++i;
+      ++row;
     }
   }
 }
@@ -159,9 +170,10 @@ void TransfersWindow::OnCleanUp() {
 // Acts on the marked row, not the one under the pointer: a double-click on empty space
 // plays the marked row too.
 void TransfersWindow::OnListDoubleClick() {
-  const auto* row = static_cast<Row*>(ui_->transferList->currentItem());
-  if (row == nullptr || row->item.status != TransferStatus::Finished) return;
-  LaunchPlayer(player_ ? player_() : PlayerCommand{}, row->item.destinationPath, PlayerMode::Play);
+  const int row = CurrentRow();
+  if (row < 0 || StatusOf(row) != TransferStatus::Finished) return;
+  LaunchPlayer(player_ ? player_() : PlayerCommand{}, model_->At(row).item.destinationPath,
+               PlayerMode::Play);
 }
 
 bool TransfersWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -176,10 +188,11 @@ bool TransfersWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TransfersWindow::SetColumnWidths() {
-  QTreeWidget* list = ui_->transferList;
-  list->setColumnWidth(NameColumn, list->viewport()->width() - kStatusWidth - kPercentWidth);
-  list->setColumnWidth(StatusColumn, kStatusWidth);
-  list->setColumnWidth(PercentColumn, kPercentWidth);
+  QTreeView* list = ui_->transferList;
+  list->setColumnWidth(Col(TransferColumn::Name), list->viewport()->width() - kFixedTotal);
+  for (int column = Col(TransferColumn::Status); column < Col(TransferColumn::Count); ++column) {
+    list->setColumnWidth(column, kFixedWidths[column]);
+  }
 }
 
 void TransfersWindow::resizeEvent(QResizeEvent* event) {
@@ -189,8 +202,8 @@ void TransfersWindow::resizeEvent(QResizeEvent* event) {
 }
 
 bool TransfersWindow::AnyDownloading() const {
-  for (int i = 0; i < RowCount(); ++i) {
-    if (RowAt(i)->item.status == TransferStatus::Downloading) return true;
+  for (int row = 0; row < RowCount(); ++row) {
+    if (StatusOf(row) == TransferStatus::Downloading) return true;
   }
   return false;
 }

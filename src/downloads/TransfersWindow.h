@@ -22,12 +22,13 @@ namespace velmora {
 
 class MainWindow;
 class TransferMailbox;
+class TransfersModel;
 struct TransferReport;
 
 // "File Transfers": one row per download started since the window opened, with its name,
-// status and percentage. Adding a row starts its worker; the workers' reports keep the rows
-// up to date; closing the window stops every download that has not finished. A top-level
-// window of its own, modeless and resizable; GUI thread only.
+// status, percentage, size, speed and time left. Adding a row starts its worker; the workers'
+// reports keep the rows up to date; closing the window stops every download that has not finished.
+// A top-level window of its own, modeless and resizable; GUI thread only.
 class TransfersWindow : public QDialog, public TransfersShutdown {
   Q_OBJECT
 
@@ -66,6 +67,7 @@ class TransfersWindow : public QDialog, public TransfersShutdown {
   void OnListDoubleClick();
   void OnTransferStatus(int transferId, int status);
   void OnTransferProgress(int transferId, int percent);
+  void OnTransferBytes(int transferId, TransferBytes bytes);
   void OnTransferDone(int transferId);
   // A worker's report, delivered on the GUI thread by the mailbox.
   void ApplyReport(const TransferReport& report);
@@ -76,17 +78,16 @@ class TransfersWindow : public QDialog, public TransfersShutdown {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  class Row;
-
-  Row* RowAt(int index) const;
-  Row* FindRow(int transferId) const;
-  void SetStatus(Row& row, TransferStatus status);
+  // The row at the selection mark (the list's current row); -1 when there is none.
+  int CurrentRow() const;
+  TransferStatus StatusOf(int row) const;
   void SetColumnWidths();
   bool AnyDownloading() const;
   // OnCancel; true when the user was asked and confirmed.
   bool CloseStoppingDownloads();
 
   std::unique_ptr<Ui::TransfersWindow> ui_;
+  TransfersModel* model_;  // owned by this window, as its child
   QPointer<MainWindow> mainWnd_;
   int nextTransferId_ = 0;
   QtWindowSystem windows_;

@@ -8,7 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "app/MainWindow.h"
 #include "config/OptionsDialog.h"
@@ -116,7 +116,6 @@ TEST_F(ScreenshotTest, OptionsDialogShowsThePlayerGroupWithCustomCommands) {
 // Rows in each state, set by the reports a worker would post; none is started.
 TEST_F(ScreenshotTest, TransfersWindowShowsRowsInSeveralStates) {
   TransfersWindow transfers([] { return PlayerCommand{}; });
-  transfers.setMinimumSize(QSize(400, 150));
   const char* names[] = {
       "Marlow Vance - Harbour Lights.mp3", "The Quiet Orchards - Night Day Shift.mp3",
       "Copperline & Sons - Railway Hymn.mp3", "Ylva Brennh\xC3\xB8lt - Fjordlys.mp3",
@@ -126,7 +125,9 @@ TEST_F(ScreenshotTest, TransfersWindowShowsRowsInSeveralStates) {
   transfers.OnTransferStatus(0, kTransferOpened);
   transfers.OnTransferProgress(0, 100);
   transfers.OnTransferDone(0);
+  transfers.OnTransferBytes(0, {3'565'158, 3'565'158});
   transfers.OnTransferStatus(1, kTransferOpened);
+  transfers.OnTransferBytes(1, {0, 7'340'032});
   transfers.OnTransferProgress(1, 42);
   transfers.OnTransferStatus(2, kTransferOpened);
   transfers.OnTransferProgress(2, 7);
@@ -134,9 +135,19 @@ TEST_F(ScreenshotTest, TransfersWindowShowsRowsInSeveralStates) {
   transfers.OnTransferStatus(3, kTransferFailed);
   transfers.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&transfers));
+  // A second count a moment later gives the downloading row its speed and time left.
+  QTest::qWait(250);
+  transfers.OnTransferBytes(1, {3'082'813, 7'340'032});
+  QCoreApplication::processEvents();
   EXPECT_EQ(transfers.windowTitle(), "File Transfers");
   // The fixed 80-pixel "Status" column shows its longest text whole (with the cell's margins).
-  QTreeWidget* list = Find<QTreeWidget>(&transfers, "transferList");
+  QTreeView* list = Find<QTreeView>(&transfers, "transferList");
+  const QAbstractItemModel* model = list->model();
+  EXPECT_EQ(model->index(0, 3).data().toString(), "3.4 MB");
+  EXPECT_EQ(model->index(1, 3).data().toString(), "7.0 MB");
+  EXPECT_TRUE(model->index(1, 4).data().toString().endsWith("/s"));
+  EXPECT_TRUE(model->index(1, 5).data().toString().contains(':'));
+  EXPECT_EQ(model->index(0, 4).data().toString(), "") << "no speed once finished";
   EXPECT_LE(list->fontMetrics().horizontalAdvance(QStringLiteral("downloading")) + 8,
             list->columnWidth(1));
   ExpectCaptionsFit(&transfers);

@@ -91,7 +91,7 @@ TEST_F(DownloadCommandTest, DownloadsShareTheOpenWindowAndAFreshOneFollowsAClose
   ASSERT_NE(first, nullptr);
   EXPECT_TRUE(first->isVisible());
   EXPECT_TRUE(first->parent() == nullptr) << "a top-level window of its own";
-  EXPECT_EQ(first->minimumSize(), QSize(400, 150));
+  EXPECT_EQ(first->minimumSize(), QSize(552, 150));
 
   Choose("typed name.mp3");
   Download("Night/Day Shift", "/files/b.mp3");

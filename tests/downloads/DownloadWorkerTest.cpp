@@ -339,6 +339,54 @@ TEST_F(DownloadWorkerTest, LargeBodyPostsAStrictlyRisingSeriesEndingInHundred) {
   EXPECT_TRUE(ReadFile(path) == StreamBytes(size));
 }
 
+// The byte counts begin at 0 with the declared total, rise, and end at the file's size; they
+// are sampled, so a long body gives a few of them per second it takes, not one per chunk.
+TEST_F(DownloadWorkerTest, ByteCountsRiseToTheFileSizeAndAreSampled) {
+  StartCatalogue();
+  const std::uint64_t size = 200'000'000;
+  auto notify = std::make_shared<RecordingNotify>();
+  const auto started = std::chrono::steady_clock::now();
+  Download(SizedUrl(size), dir.File("long.mp3"), notify);
+  const auto took = std::chrono::steady_clock::now() - started;
+  const std::vector<TransferBytes> bytes = notify->Bytes();
+  const auto total = static_cast<std::int64_t>(size);
+  ASSERT_GE(bytes.size(), 2u);
+  EXPECT_EQ(bytes.front(), (TransferBytes{0, total}));
+  EXPECT_EQ(bytes.back(), (TransferBytes{total, total}));
+  for (std::size_t i = 1; i < bytes.size(); ++i) {
+    EXPECT_GE(bytes[i].received, bytes[i - 1].received) << "at " << i;
+    EXPECT_EQ(bytes[i].total, total);
+  }
+  // The first and the last count, and at most one per interval between them.
+  EXPECT_LE(bytes.size(), 3 + static_cast<std::size_t>(took / kBytesReportInterval));
+  EXPECT_TRUE(notify->Reports().back() == DoneReport());
+}
+
+TEST_F(DownloadWorkerTest, ByteCountsTellAnUnknownTotalAndWhereACutBodyStopped) {
+  ServerOptions chunked;
+  chunked.bodyLength = BodyLength::Chunked;
+  StartCatalogue(chunked);
+  auto unknown = std::make_shared<RecordingNotify>();
+  Download(SizedUrl(100'000), dir.File("chunked.mp3"), unknown);
+  ASSERT_FALSE(unknown->Bytes().empty());
+  EXPECT_EQ(unknown->Bytes().front(), (TransferBytes{0, -1}));
+  EXPECT_EQ(unknown->Bytes().back(), (TransferBytes{100'000, -1}));
+
+  ServerOptions cut;
+  cut.cutAfterBytes = 300'000;
+  StartCatalogue(cut);
+  auto failed = std::make_shared<RecordingNotify>();
+  Download(SizedUrl(1'000'000), dir.File("cut.mp3"), failed);
+  ASSERT_FALSE(failed->Bytes().empty());
+  EXPECT_LE(failed->Bytes().back().received, 300'000);
+  EXPECT_GT(failed->Bytes().back().received, 0);
+  EXPECT_EQ(failed->Bytes().back().total, 1'000'000);
+
+  auto refused = std::make_shared<RecordingNotify>();
+  Download("http://unresolvable.invalid/x.mp3", dir.File("none.mp3"), refused);
+  EXPECT_TRUE(refused->Bytes().empty()) << "no body, no count";
+}
+
 // Without a usable total the percentage cannot be worked out while the body arrives; the
 // download goes on all the same and shows 100 once complete.
 TEST_F(DownloadWorkerTest, ShortAndUndeclaredBodiesCompleteAndShowHundredWhenDone) {

@@ -3,7 +3,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <sys/stat.h>
 
@@ -30,7 +30,7 @@ std::vector<std::string> Column(TransfersWindow* transfers, int column) {
 // The second row's body stalls, so its partial file shows where it downloads to.
 TEST_F(TransfersTest, RowsAreListedInOrderWithIdsFromZeroAndStartConnecting) {
   TransfersWindow* transfers = OpenTransfers();
-  QTreeWidget* list = ListOf(transfers);
+  QTreeView* list = ListOf(transfers);
   transfers->AddTransfer("first.mp3", Url("/stall-headers/1"), dir.File("first.mp3"), false);
   EXPECT_EQ(CellText(transfers, 0, 1), "paused") << "a row that is not started";
   transfers->AddTransfer("second.mp3", Url("/stall/2"), dir.File("second.mp3"), true);
@@ -39,14 +39,14 @@ TEST_F(TransfersTest, RowsAreListedInOrderWithIdsFromZeroAndStartConnecting) {
   EXPECT_EQ(Column(transfers, 2), (std::vector<std::string>{"", ""}));
   EXPECT_TRUE(ReportsReachRow(transfers, 0, 0));
   EXPECT_TRUE(ReportsReachRow(transfers, 1, 1));
-  EXPECT_EQ(list->currentItem(), list->topLevelItem(1));
+  EXPECT_EQ(list->currentIndex().row(), 1);
   EXPECT_TRUE(QTest::qWaitFor([&] { return Requested(Url("/stall/2")); }, 20000));
   EXPECT_TRUE(QTest::qWaitFor(
       [&] { return FileExists(PartialFilePath(dir.File("second.mp3"), 0)); }, 20000));
   EXPECT_FALSE(Requested(Url("/stall-headers/1"))) << "a paused row asks nothing";
 
   // The marked row is the one started.
-  list->setCurrentItem(list->topLevelItem(0));
+  list->setCurrentIndex(list->model()->index(0, 0));
   transfers->StartSelectedTransfer();
   EXPECT_EQ(CellText(transfers, 0, 1), "connecting");
   EXPECT_TRUE(QTest::qWaitFor([&] { return Requested(Url("/stall-headers/1")); }, 20000));
@@ -134,17 +134,23 @@ TEST_F(TransfersTest, ClosingWithADownloadingRowAsksFirstOnEveryClosePath) {
 
 TEST_F(TransfersTest, WideningTheWindowWidensOnlyTheNameColumn) {
   TransfersWindow* transfers = OpenTransfers();
-  EXPECT_EQ(transfers->minimumSize(), QSize(400, 150));
-  QTreeWidget* list = ListOf(transfers);
+  // Wide enough for the fixed columns beside a readable name.
+  EXPECT_EQ(transfers->minimumSize(), QSize(552, 150));
+  QTreeView* list = ListOf(transfers);
+  QStringList shown;
+  for (int column = 0; column < list->model()->columnCount(); ++column)
+    shown << list->model()->headerData(column, Qt::Horizontal).toString();
+  EXPECT_EQ(shown, (QStringList{"Name", "Status", "Percent", "Size", "Speed", "Time left"}));
+  const int fixed[] = {80, 60, 72, 80, 72};
   for (int extra : {0, 200, 600, -40}) {
     SCOPED_TRACE(extra);
-    transfers->resize(454 + extra, 276);
+    transfers->resize(600 + extra, 276);
     QCoreApplication::processEvents();
-    EXPECT_EQ(list->columnWidth(1), 80);
-    EXPECT_EQ(list->columnWidth(2), 60);
-    EXPECT_EQ(list->columnWidth(0), list->viewport()->width() - 140);
+    for (int column = 1; column <= 5; ++column)
+      EXPECT_EQ(list->columnWidth(column), fixed[column - 1]);
+    EXPECT_EQ(list->columnWidth(0), list->viewport()->width() - 364);
   }
-  EXPECT_EQ(list->header()->sectionPosition(2) + 60, list->viewport()->width());
+  EXPECT_EQ(list->header()->sectionPosition(5) + 72, list->viewport()->width());
 }
 
 // A finished download is played in the player directory of the settings in use when it is
@@ -191,8 +197,8 @@ class TransfersPlayerTest : public TransfersTest {
   }
 
   void DoubleClickRow(TransfersWindow* transfers, int row) {
-    QTreeWidget* list = ListOf(transfers);
-    DoubleClickAt(transfers, list->visualItemRect(list->topLevelItem(row)).center());
+    QTreeView* list = ListOf(transfers);
+    DoubleClickAt(transfers, list->visualRect(list->model()->index(row, 0)).center());
   }
 
   std::optional<RecordingProgram> player;
@@ -215,7 +221,7 @@ TEST_F(TransfersPlayerTest, DoubleClickPlaysAFinishedRowAndNothingElse) {
   EXPECT_EQ(calls[0], RecordingProgram::Call{dir.File("done.mp3")});
 
   // Empty space acts on the marked row.
-  QTreeWidget* list = ListOf(transfers);
+  QTreeView* list = ListOf(transfers);
   DoubleClickAt(transfers, QPoint(10, list->viewport()->height() - 5));
   EXPECT_EQ(player->WaitForCalls(2).size(), 2u);
 }

@@ -119,14 +119,15 @@ bool TransfersTest::Requested(const std::string& url) const {
   return false;
 }
 
-QTreeWidget* ListOf(const TransfersWindow* transfers) {
-  return Find<QTreeWidget>(transfers, "transferList");
+QTreeView* ListOf(const TransfersWindow* transfers) {
+  return Find<QTreeView>(transfers, "transferList");
 }
 
 std::string CellText(const TransfersWindow* transfers, int row, int column) {
-  const QTreeWidget* list = ListOf(transfers);
-  const QTreeWidgetItem* item = list ? list->topLevelItem(row) : nullptr;
-  return item ? ToBytes(item->text(column)) : std::string();
+  const QTreeView* list = ListOf(transfers);
+  const QAbstractItemModel* model = list ? list->model() : nullptr;
+  if (model == nullptr || row >= model->rowCount()) return {};
+  return ToBytes(model->index(row, column).data().toString());
 }
 
 bool ReportsReachRow(TransfersWindow* transfers, int transferId, int row) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <memory>
 #include <string>
@@ -51,8 +51,9 @@ class TransfersTest : public GuiTest {
   std::vector<std::shared_ptr<const TransferControl>> watched;
 };
 
-// The list of a transfers window: one row per download, columns name, status and percent.
-QTreeWidget* ListOf(const TransfersWindow* transfers);
+// The list of a transfers window: one row per download, columns name, status, percent, size,
+// speed and time left.
+QTreeView* ListOf(const TransfersWindow* transfers);
 // The text of a cell of the list, as UTF-8 bytes.
 std::string CellText(const TransfersWindow* transfers, int row, int column);
 // Whether a worker's report for transferId reaches the row (and no other): a progress report
