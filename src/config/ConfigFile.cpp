@@ -11,7 +11,7 @@
 namespace velmora {
 namespace {
 
-// Twelve entries take a few hundred bytes; a larger file is none this program wrote, and
+// Thirteen entries take a few hundred bytes; a larger file is none this program wrote, and
 // reading it whole could take any amount of memory.
 constexpr std::uint64_t kMaxConfigBytes = 1024 * 1024;
 constexpr char kConfigTooLarge[] = "config.ini is larger than 1 MiB";
@@ -53,11 +53,12 @@ struct ConfigEntry {
   ConfigField field;
 };
 
-using ConfigTable = std::array<ConfigEntry, 12>;
+using ConfigTable = std::array<ConfigEntry, 13>;
 
-// The twelve entries in the order the writer writes them: the ten config.ini has always had,
-// then the player's two commands, which older files lack (their fields then stay empty). Built on
-// each use instead of kept for the process: it is twelve short texts, and no state outlives a call.
+// The thirteen entries in the order the writer writes them: the ten config.ini has always had,
+// then the player's two commands and the download limit, which older files lack (their fields
+// then keep their initial values: no commands, no limit). Built on each use instead of kept for
+// the process: it is thirteen short texts, and no state outlives a call.
 ConfigTable Entries() {
   return {{
       ConfigEntry(MetaSearch),
@@ -72,6 +73,7 @@ ConfigTable Entries() {
       {"default download directory", &SettingsValues::downloadDir},
       {"play command", &SettingsValues::playCommand},
       {"enqueue command", &SettingsValues::enqueueCommand},
+      {"maximum downloads", &SettingsValues::maxDownloads},
   }};
 }
 

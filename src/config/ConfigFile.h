@@ -18,7 +18,7 @@ inline constexpr char kConfigFileName[] = "config.ini";
 // its value starts with "1", an int is read with AtoiPrefix; of a key given twice the later wins.
 void ParseConfigText(std::string_view text, SettingsValues& values);
 
-// All twelve entries in their fixed order, each ended by CR LF.
+// All thirteen entries in their fixed order, each ended by CR LF.
 std::string FormatConfigText(const SettingsValues& values);
 
 enum class ConfigReadStatus {
@@ -35,7 +35,7 @@ struct ConfigReadResult {
   bool missing = false;  // OpenFailed because there is no file at all
 };
 
-// Reads the config.ini at path into values. A file larger than 1 MiB (twelve entries take a few
+// Reads the config.ini at path into values. A file larger than 1 MiB (thirteen entries take a few
 // hundred bytes) is refused unread, as "config.ini is larger than 1 MiB", and counts as not
 // opened.
 ConfigReadResult ReadConfigFile(const std::string& path, SettingsValues& values);

@@ -12,6 +12,7 @@ SettingsValues SettingsValues::FirstRunDefaults() {
   SettingsValues values;
   values.engineEnabled[TrackIndexArtist] = true;
   values.maxSearches = 6;
+  values.maxDownloads = 4;
   values.winampDir = "C:\\Program Files\\Winamp";
   return values;
 }

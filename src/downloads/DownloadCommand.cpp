@@ -16,12 +16,12 @@ namespace velmora {
 // The transfers window is a top-level window of its own, not owned by the main window; it
 // deletes itself once closed, and the main window forgets it.
 TransfersWindow* OpenTransfersWindow(MainWindow& mainWnd) {
-  // The setting as it is when a row is played: Options may change it meanwhile.
+  // The settings as they are when a row is played or started: Options may change them
+  // meanwhile.
+  const QPointer<MainWindow> main(&mainWnd);
   auto* window = new TransfersWindow(
-      [main = QPointer<MainWindow>(&mainWnd)] {
-        return main ? main->CurrentSettings().Player() : PlayerCommand{};
-      },
-      nullptr);
+      [main] { return main ? main->CurrentSettings().Player() : PlayerCommand{}; },
+      [main] { return main ? main->CurrentSettings().maxDownloads : 0; }, nullptr);
   window->setAttribute(Qt::WA_DeleteOnClose);
   window->SetMainWnd(&mainWnd);
   window->show();

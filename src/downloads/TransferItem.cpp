@@ -12,6 +12,8 @@ const char* StatusText(TransferStatus status) {
       return "downloading";
     case TransferStatus::Finished:
       return "finished";
+    case TransferStatus::Queued:
+      return "queued";
     case TransferStatus::Error:
       return "error";
   }

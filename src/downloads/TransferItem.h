@@ -4,13 +4,13 @@
 
 namespace velmora {
 
-// Where a row of the transfers window stands. The values are ordered: "Clean up" removes
-// every row from Finished on.
+// Where a row of the transfers window stands.
 enum class TransferStatus : int {
   Paused = 0,
   Connecting = 1,
   Downloading = 2,
   Finished = 3,
+  Queued = 4,  // waits for a place under the limit of downloads at once
   Error = 5,
 };
 
@@ -22,12 +22,18 @@ struct TransferItem {
   std::string destinationPath;
 };
 
-// The "Status" column's text: "paused", "connecting", "downloading", "finished", "error".
+// The "Status" column's text: "paused", "connecting", "downloading", "finished", "queued",
+// "error".
 const char* StatusText(TransferStatus status);
 
-// Finished and failed rows are what "Clean up" removes.
+// Finished and failed rows are what "Clean up" removes; queued rows stay.
 inline bool IsCleanedUp(TransferStatus status) {
-  return static_cast<int>(status) >= static_cast<int>(TransferStatus::Finished);
+  return status == TransferStatus::Finished || status == TransferStatus::Error;
+}
+
+// A row whose worker runs: it takes a place under the limit of downloads at once.
+inline bool IsRunning(TransferStatus status) {
+  return status == TransferStatus::Connecting || status == TransferStatus::Downloading;
 }
 
 }  // namespace velmora

@@ -37,13 +37,14 @@ constexpr int Col(TransferColumn column) {
 
 }  // namespace
 
-TransfersWindow::TransfersWindow(PlayerSource player, QWidget* parent)
+TransfersWindow::TransfersWindow(PlayerSource player, LimitSource limit, QWidget* parent)
     : QDialog(parent),
       ui_(std::make_unique<Ui::TransfersWindow>()),
       model_(new TransfersModel(this)),
       windows_(this),
       resizer_(windows_),
       player_(std::move(player)),
+      limit_(std::move(limit)),
       mailbox_(std::make_shared<TransferMailbox>(this)) {
   ui_->setupUi(this);
   setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
@@ -109,11 +110,41 @@ void TransfersWindow::AddTransfer(const std::string& name, const std::string& ur
 
 void TransfersWindow::StartSelectedTransfer() {
   const int row = CurrentRow();
-  if (row < 0) return;
+  if (row >= 0) StartOrQueue(row);
+}
+
+void TransfersWindow::StartOrQueue(int row) {
+  if (PlaceFree()) {
+    StartWorker(row);
+  } else {
+    model_->SetStatus(row, TransferStatus::Queued);
+  }
+}
+
+void TransfersWindow::StartWorker(int row) {
   const TransferItem& item = model_->At(row).item;
   TransferJob job{item.transferId, mailbox_, item.url, item.destinationPath, control_};
   model_->SetStatus(row, TransferStatus::Connecting);
   StartDownloadWorker(std::move(job));
+}
+
+bool TransfersWindow::PlaceFree() const {
+  const int limit = limit_ ? limit_() : 0;
+  if (limit <= 0) return true;
+  int running = 0;
+  for (int row = 0; row < RowCount(); ++row) {
+    if (IsRunning(StatusOf(row))) ++running;
+  }
+  return running < limit;
+}
+
+// A closing window starts nothing more: its rows are about to go.
+void TransfersWindow::StartQueued() {
+  for (int row = 0; row < RowCount() && !control_->stop.load(); ++row) {
+    if (StatusOf(row) != TransferStatus::Queued) continue;
+    if (!PlaceFree()) return;
+    StartWorker(row);
+  }
 }
 
 void TransfersWindow::OnTransferStatus(int transferId, int status) {
@@ -135,7 +166,9 @@ void TransfersWindow::OnTransferBytes(int transferId, TransferBytes bytes) {
 
 void TransfersWindow::OnTransferDone(int transferId) {
   const int row = model_->RowOf(transferId);
-  if (row >= 0) model_->SetStatus(row, TransferStatus::Finished);
+  if (row < 0) return;
+  model_->SetStatus(row, TransferStatus::Finished);
+  StartQueued();
 }
 
 void TransfersWindow::ApplyReport(const TransferReport& report) {

@@ -35,8 +35,11 @@ class TransfersWindow : public QDialog, public TransfersShutdown {
  public:
   // The player setting in use; asked on the GUI thread each time a finished row is played.
   using PlayerSource = std::function<PlayerCommand()>;
+  // How many downloads may run at once (0 or less: no limit); asked on the GUI thread each
+  // time a row is to start.
+  using LimitSource = std::function<int()>;
 
-  explicit TransfersWindow(PlayerSource player, QWidget* parent = nullptr);
+  TransfersWindow(PlayerSource player, LimitSource limit, QWidget* parent = nullptr);
   // Stops the downloads still running: nobody could see them end.
   ~TransfersWindow() override;
 
@@ -46,7 +49,8 @@ class TransfersWindow : public QDialog, public TransfersShutdown {
   // Appends a row named name and, when start is on, starts its download at once.
   void AddTransfer(const std::string& name, const std::string& url, const std::string& path,
                    bool start);
-  // Starts the download of the row at the selection mark (the list's current row).
+  // Starts the download of the row at the selection mark (the list's current row), or queues
+  // it while the limit of downloads at once is reached.
   void StartSelectedTransfer();
   // Runs the close path; true only when the user has just confirmed stopping active
   // downloads.
@@ -81,6 +85,12 @@ class TransfersWindow : public QDialog, public TransfersShutdown {
   // The row at the selection mark (the list's current row); -1 when there is none.
   int CurrentRow() const;
   TransferStatus StatusOf(int row) const;
+  // Starts the row's worker, or marks it queued when no place is free under the limit.
+  void StartOrQueue(int row);
+  void StartWorker(int row);
+  bool PlaceFree() const;
+  // A running row has ended: the queued rows take the free places, in the order added.
+  void StartQueued();
   void SetColumnWidths();
   bool AnyDownloading() const;
   // OnCancel; true when the user was asked and confirmed.
@@ -93,6 +103,7 @@ class TransfersWindow : public QDialog, public TransfersShutdown {
   QtWindowSystem windows_;
   AnchorLayout resizer_;
   PlayerSource player_;
+  LimitSource limit_;
   std::shared_ptr<TransferMailbox> mailbox_;
   // Shared with this window's workers: stop is set as the window closes.
   std::shared_ptr<TransferControl> control_ = std::make_shared<TransferControl>();

@@ -115,13 +115,15 @@ TEST_F(ScreenshotTest, OptionsDialogShowsThePlayerGroupWithCustomCommands) {
 
 // Rows in each state, set by the reports a worker would post; none is started.
 TEST_F(ScreenshotTest, TransfersWindowShowsRowsInSeveralStates) {
-  TransfersWindow transfers([] { return PlayerCommand{}; });
+  // One download at a time: the row started while another downloads waits, queued.
+  TransfersWindow transfers([] { return PlayerCommand{}; }, [] { return 1; });
   const char* names[] = {
       "Marlow Vance - Harbour Lights.mp3", "The Quiet Orchards - Night Day Shift.mp3",
       "Copperline & Sons - Railway Hymn.mp3", "Ylva Brennh\xC3\xB8lt - Fjordlys.mp3",
       "Deep Field Radio - Station ID.mp3"};
-  for (const char* name : names)
-    transfers.AddTransfer(name, "http://files.example/x.mp3", "", false);
+  for (const char* name : names) {
+    if (name != names[4]) transfers.AddTransfer(name, "http://files.example/x.mp3", "", false);
+  }
   transfers.OnTransferStatus(0, kTransferOpened);
   transfers.OnTransferProgress(0, 100);
   transfers.OnTransferDone(0);
@@ -133,6 +135,7 @@ TEST_F(ScreenshotTest, TransfersWindowShowsRowsInSeveralStates) {
   transfers.OnTransferProgress(2, 7);
   transfers.OnTransferStatus(2, kTransferFailed);
   transfers.OnTransferStatus(3, kTransferFailed);
+  transfers.AddTransfer(names[4], "http://files.example/x.mp3", "", true);
   transfers.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&transfers));
   // A second count a moment later gives the downloading row its speed and time left.
@@ -148,6 +151,7 @@ TEST_F(ScreenshotTest, TransfersWindowShowsRowsInSeveralStates) {
   EXPECT_TRUE(model->index(1, 4).data().toString().endsWith("/s"));
   EXPECT_TRUE(model->index(1, 5).data().toString().contains(':'));
   EXPECT_EQ(model->index(0, 4).data().toString(), "") << "no speed once finished";
+  EXPECT_EQ(model->index(4, 1).data().toString(), "queued");
   EXPECT_LE(list->fontMetrics().horizontalAdvance(QStringLiteral("downloading")) + 8,
             list->columnWidth(1));
   ExpectCaptionsFit(&transfers);

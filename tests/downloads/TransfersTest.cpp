@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
@@ -130,6 +131,78 @@ TEST_F(TransfersTest, ClosingWithADownloadingRowAsksFirstOnEveryClosePath) {
   EXPECT_FALSE(FileExists(dir.File("slow.mp3")));
   EXPECT_FALSE(FileExists(PartialFilePath(dir.File("slow.mp3"), 0)));
   EXPECT_TRUE(QTest::qWaitFor([this] { return window->TransfersWindow() == nullptr; }, 5000));
+}
+
+// Beyond the limit of downloads at once a row waits as "queued" and starts, in the order
+// added, once a place is free; the server never has more answers under way than the limit
+// allows. No limit (0 or less) starts every row at once.
+TEST_F(TransfersTest, TheDownloadLimitQueuesRowsAndStartsThemInOrder) {
+  const struct {
+    int limit;
+    std::vector<std::string> statuses;
+  } cases[] = {
+      {1, {"connecting", "queued", "queued", "queued", "queued"}},
+      {2, {"connecting", "connecting", "queued", "queued", "queued"}},
+      {0, std::vector<std::string>(5, "connecting")},
+      {-1, std::vector<std::string>(5, "connecting")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limit);
+    SettingsValues settings = window->CurrentSettings();
+    settings.maxDownloads = c.limit;
+    OpenMainWindow(settings);
+    mostInFlight = 0;
+    TransfersWindow* transfers = OpenTransfers();
+    const std::string tag = "limit" + std::to_string(c.limit) + "-";
+    std::vector<std::string> urls;
+    for (int i = 0; i < 5; ++i) {
+      const std::string name = tag + std::to_string(i) + ".mp3";
+      Add(transfers, name, "/slow/" + name);
+      urls.push_back(Url("/slow/" + name));
+    }
+    EXPECT_EQ(Column(transfers, 1), c.statuses);
+    for (int row = 0; row < 5; ++row) ASSERT_TRUE(WaitForStatus(transfers, row, "finished"));
+    if (c.limit > 0) {
+      EXPECT_LE(mostInFlight.load(), c.limit);
+    }
+    std::vector<std::string> asked;
+    for (const SeenRequest& seen : server->Requests()) {
+      if (seen.target.find(tag) != std::string::npos) asked.push_back(seen.target);
+    }
+    // Rows that start together reach the server in any order; one at a time, in the
+    // order added.
+    if (c.limit == 1) {
+      EXPECT_EQ(asked, urls) << "started in the order added";
+    }
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, urls);
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_EQ(ReadFile(dir.File(tag + std::to_string(i) + ".mp3")), std::string(kFileBytes, 'x'));
+    }
+    delete transfers;
+  }
+}
+
+// A queued row has not begun: "Clean up" leaves it, closing does not ask for it, and once
+// the window is closed it never starts.
+TEST_F(TransfersTest, QueuedRowsStayOnCleanUpAndCloseWithoutAsking) {
+  SettingsValues settings = window->CurrentSettings();
+  settings.maxDownloads = 1;
+  OpenMainWindow(settings);
+  TransfersWindow* transfers = OpenTransfers();
+  Add(transfers, "a.mp3", "/files/a.mp3");
+  ASSERT_TRUE(WaitForStatus(transfers, 0, "finished"));
+  Add(transfers, "b.mp3", "/stall-headers/b.mp3");
+  Add(transfers, "c.mp3", "/files/c.mp3");
+  EXPECT_EQ(Column(transfers, 1), (std::vector<std::string>{"finished", "connecting", "queued"}));
+  Find<QPushButton>(transfers, "cleanUpButton")->click();
+  EXPECT_EQ(Column(transfers, 1), (std::vector<std::string>{"connecting", "queued"}));
+  Find<QPushButton>(transfers, "closeButton")->click();
+  EXPECT_EQ(prompts.cancelTransfersPrompts, 0) << "neither row is downloading";
+  EXPECT_TRUE(QTest::qWaitFor([this] { return RunningWorkers() == 0; }, 5000));
+  QTest::qWait(200);
+  EXPECT_FALSE(Requested(Url("/files/c.mp3")));
+  EXPECT_FALSE(FileExists(dir.File("c.mp3")));
 }
 
 TEST_F(TransfersTest, WideningTheWindowWidensOnlyTheNameColumn) {

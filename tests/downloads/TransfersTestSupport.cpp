@@ -17,9 +17,32 @@ bool Contains(const std::string& text, const char* part) {
   return text.find(part) != std::string::npos;
 }
 
-void Answer(const LoopbackProxy& server, const httplib::Request& request,
-            httplib::Response& response) {
+// A body sent in pieces with pauses between them, counted as in flight from the request
+// until the server lets go of the answer.
+void AnswerSlowly(TransfersTest::InFlight counts, const LoopbackProxy& server,
+                  httplib::Response& response) {
+  const int now = ++counts.current;
+  for (int most = counts.most.load();
+       now > most && !counts.most.compare_exchange_weak(most, now);) {
+  }
+  constexpr std::size_t kPiece = TransfersTest::kFileBytes / 8;
+  response.set_content_provider(
+      TransfersTest::kFileBytes, "audio/mpeg",
+      [&server](size_t offset, size_t, httplib::DataSink& sink) {
+        if (offset > 0) server.WaitUnlessStopping(std::chrono::milliseconds(60));
+        const std::string piece(kPiece, 'x');
+        return sink.write(piece.data(), piece.size());
+      },
+      [counts](bool) { --counts.current; });
+}
+
+void Answer(const LoopbackProxy& server, TransfersTest::InFlight counts,
+            const httplib::Request& request, httplib::Response& response) {
   const std::string& target = request.target;
+  if (Contains(target, "/slow/")) {
+    AnswerSlowly(counts, server, response);
+    return;
+  }
   if (Contains(target, "/stall-headers/")) {
     server.WaitUnlessStopping(std::chrono::seconds(60));
     response.status = 503;
@@ -49,7 +72,7 @@ void TransfersTest::SetUp() {
   GuiTest::SetUp();
   server = std::make_unique<LoopbackProxy>(
       [this](const httplib::Request& request, httplib::Response& response) {
-        Answer(*server, request, response);
+        Answer(*server, {inFlight, mostInFlight}, request, response);
       });
   for (const char* name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(name);
   setenv("http_proxy", server->Url().c_str(), 1);

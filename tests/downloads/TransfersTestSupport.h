@@ -3,6 +3,7 @@
 #include <QTest>
 #include <QTreeView>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,10 +19,15 @@ namespace velmora::testing {
 //   /stall-headers/...  no answer until the server stops (the row stays "connecting")
 //   /stall/...          1,000,000 bytes announced, 9 % sent, then nothing ("downloading")
 //   /missing/...        404 ("error")
+//   /slow/...           kFileBytes bytes, sent over about half a second, counted in inFlight
 //   anything else       kFileBytes bytes ("finished")
 class TransfersTest : public GuiTest {
  public:
   static constexpr std::size_t kFileBytes = 4096;
+  struct InFlight {
+    std::atomic<int>& current;
+    std::atomic<int>& most;
+  };
 
  protected:
   void SetUp() override;
@@ -48,6 +54,9 @@ class TransfersTest : public GuiTest {
   int RunningWorkers() const;
 
   std::unique_ptr<LoopbackProxy> server;
+  // The /slow/ answers being sent, and the most there were at once.
+  std::atomic<int> inFlight{0};
+  std::atomic<int> mostInFlight{0};
   std::vector<std::shared_ptr<const TransferControl>> watched;
 };
 
