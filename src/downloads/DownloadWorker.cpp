@@ -100,12 +100,26 @@ int CreatePartialFile(const std::string& destinationPath, std::string& path) {
   return -1;
 }
 
+// "HTTP 404 Not Found": the status and the reason phrase the server gave with it, if any.
+std::string HttpStatusText(long status, std::string_view statusLine) {
+  std::string text = "HTTP " + std::to_string(status);
+  const std::size_t code = statusLine.find(' ');
+  const std::size_t phrase = code == std::string_view::npos ? code : statusLine.find(' ', code + 1);
+  if (phrase == std::string_view::npos || phrase + 1 >= statusLine.size()) return text;
+  text += ' ';
+  // Only printable text from the server goes into the window.
+  for (const char c : statusLine.substr(phrase + 1)) text += (c >= 0x20 && c < 0x7F) ? c : ' ';
+  return text;
+}
+
 // One download from request to end. Lives on the worker's thread; libcurl's callbacks call
 // into it from inside curl_multi_perform. Callbacks never let an exception through libcurl's
 // C frames: any failure becomes an aborted transfer.
 class Download {
  public:
-  bool StopAsked() const { return job_.control && job_.control->stop.load(); }
+  bool StopAsked() const {
+    return (job_.control && job_.control->stop.load()) || (job_.cancel && job_.cancel->load());
+  }
 
   explicit Download(TransferJob job) : job_(std::move(job)) {}
   Download(const Download&) = delete;
@@ -136,6 +150,11 @@ class Download {
   bool PlaceFile();
   void Abandon();
   bool CloseFile();
+  void Fail(std::string reason);
+  void FailWithErrno(const char* what);
+  std::string FailureReason(CURLcode result) const;
+  void ReportFailure(CURLcode result);
+  CURLcode result_ = CURLE_OK;
 
   static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
   static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
@@ -145,6 +164,11 @@ class Download {
   CURL* curl_ = nullptr;
   State state_ = State::Waiting;
   bool sawLocation_ = false;
+  // The response's status line without its CR LF ("HTTP/1.1 404 Not Found").
+  std::string statusLine_;
+  // Why the download failed, once something has said; libcurl's error text otherwise.
+  std::string reason_;
+  char curlError_[CURL_ERROR_SIZE] = {};
   std::FILE* file_ = nullptr;
   // A second descriptor of the partial file this download created, kept until the file is
   // placed or removed: the name is checked against it before either, so that a file put in
@@ -166,6 +190,7 @@ bool Download::Configure(CURL* curl) {
   return SetWebGetOptions(curl, job_.url, FetchLimits{}) &&
          AllOptionsTook({
              curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferBytes),
+             curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, curlError_),
              // A proxy tunnel's answer is not the server's: only the server's headers come here.
              curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L),
              curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Download::OnHeader),
@@ -192,7 +217,10 @@ bool Download::Perform(CURL* curl) {
   bool ended = false;
   int queued = 0;
   while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
-    if (message->msg == CURLMSG_DONE) ended = message->data.result == CURLE_OK;
+    if (message->msg == CURLMSG_DONE) {
+      result_ = message->data.result;
+      ended = result_ == CURLE_OK;
+    }
   }
   curl_multi_remove_handle(multi.get(), curl);
   return ended && active == 0;
@@ -201,6 +229,7 @@ bool Download::Perform(CURL* curl) {
 void Download::Run() {
   // Refused before anything is asked or touched; see SystemPath.
   if (!IsSystemPath(job_.destinationPath)) {
+    job_.notify->PostTransferReason(job_.transferId, "the file name holds a NUL byte");
     job_.notify->PostTransferStatus(job_.transferId, kTransferFailed);
     return;
   }
@@ -225,8 +254,30 @@ void Download::Run() {
     if (bytesReported_) ReportBytes(true);
     // The partial file goes first, so that whoever sees the failure finds it gone.
     Abandon();
-    job_.notify->PostTransferStatus(job_.transferId, kTransferFailed);
+    if (!curl) Fail("no memory for the transfer");
+    if (performed && status != kSongStatus) Fail(HttpStatusText(status, statusLine_));
+    ReportFailure(result_);
   }
+}
+
+void Download::Fail(std::string reason) {
+  if (reason_.empty()) reason_ = std::move(reason);
+}
+
+void Download::FailWithErrno(const char* what) {
+  Fail(std::string(what) + ": " + std::generic_category().message(errno));
+}
+
+std::string Download::FailureReason(CURLcode result) const {
+  if (!reason_.empty()) return reason_;
+  if (curlError_[0] != '\0') return curlError_;
+  if (result != CURLE_OK) return curl_easy_strerror(result);
+  return "the download did not complete";
+}
+
+void Download::ReportFailure(CURLcode result) {
+  job_.notify->PostTransferReason(job_.transferId, FailureReason(result));
+  job_.notify->PostTransferStatus(job_.transferId, kTransferFailed);
 }
 
 // A response's header block has ended: an interim answer waits for the next; a redirect
@@ -249,10 +300,24 @@ void Download::EndHeaderBlock() {
 bool Download::OpenBody() {
   long status = 0;
   curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
-  if (status != kSongStatus || !MayReplace(job_.destinationPath)) return false;
+  if (status != kSongStatus) {
+    Fail(HttpStatusText(status, statusLine_));
+    return false;
+  }
+  if (!MayReplace(job_.destinationPath)) {
+    FailWithErrno("the file cannot be replaced");
+    return false;
+  }
   job_.notify->PostTransferStatus(job_.transferId, kTransferOpened);
   const int fd = CreatePartialFile(job_.destinationPath, partPath_);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    if (errno == EEXIST) {
+      Fail("every name for the partial file is taken");
+    } else {
+      FailWithErrno("the partial file cannot be created");
+    }
+    return false;
+  }
   created_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   file_ = created_ >= 0 ? ::fdopen(fd, "wb") : nullptr;
   if (file_ == nullptr) {
@@ -276,6 +341,7 @@ bool Download::OpenBody() {
 bool Download::Write(const char* data, std::size_t size) {
   // Only this thread uses the file, so stdio's per-call lock is left out.
   if (fwrite_unlocked(data, 1, size, file_) == size) return true;
+  FailWithErrno("Failed writing body");
   state_ = State::Failed;
   return false;
 }
@@ -345,6 +411,7 @@ bool Download::Complete() {
   if (chunkFill_ > 0 && !ProcessChunk(chunk_, chunkFill_)) return false;
   chunkFill_ = 0;
   if (!PlaceFile()) {
+    Fail("the finished file could not take the destination's place");
     state_ = State::Failed;
     return false;
   }
@@ -371,6 +438,7 @@ bool Download::PlaceFile() {
 bool Download::CloseFile() {
   if (file_ == nullptr) return true;
   const bool closed = std::fclose(file_) == 0;
+  if (!closed) FailWithErrno("Failed writing body");
   file_ = nullptr;
   return closed;
 }
@@ -394,6 +462,7 @@ std::size_t Download::OnHeader(char* data, std::size_t size, std::size_t count, 
   if (StartsWithNoCase(line, "http/")) {
     download.state_ = State::Waiting;
     download.sawLocation_ = false;
+    download.statusLine_.assign(line.substr(0, line.find_first_of("\r\n")));
   }
   if (StartsWithNoCase(line, "location:")) download.sawLocation_ = true;
   if (download.state_ != State::Waiting || (line != "\r\n" && line != "\n")) return total;
@@ -466,6 +535,7 @@ bool StartDownloadWorker(TransferJob job) {
     return true;
   } catch (const std::system_error&) {
     if (control) --control->running;
+    notify->PostTransferReason(id, "no thread could be started for the download");
     notify->PostTransferStatus(id, kTransferFailed);
     return false;
   }

@@ -32,6 +32,9 @@ class TransferNotify {
   virtual void PostTransferStatus(int transferId, int status) = 0;
   virtual void PostTransferProgress(int transferId, int percent) = 0;
   virtual void PostTransferBytes(int transferId, TransferBytes bytes) = 0;
+  // Why the download failed ("HTTP 404 Not Found", libcurl's text, the system's reason);
+  // posted just before the failure's PostTransferStatus(1), and only then.
+  virtual void PostTransferReason(int transferId, const std::string& reason) = 0;
   // The whole body is in the destination file.
   virtual void PostTransferDone(int transferId) = 0;
 };
@@ -57,13 +60,16 @@ struct TransferControl {
 
 // One worker's job, a copy of its row's record. The worker shares ownership of the notify
 // object and of the control record, so it may outlive the window it reports to. No control
-// record: the download is never stopped and nobody counts it.
+// record: the download is never stopped and nobody counts it. cancel, when there is one, is
+// this download's own stop flag: set (by the window's GUI thread), it stops this download
+// alone as the control record's stop flag stops them all.
 struct TransferJob {
   int transferId = 0;
   std::shared_ptr<TransferNotify> notify;
   std::string url;
   std::string destinationPath;
   std::shared_ptr<TransferControl> control;
+  std::shared_ptr<const std::atomic<bool>> cancel{};
 };
 
 // How many names a download tries for its partial file before it gives up.

@@ -16,6 +16,8 @@ const char* StatusText(TransferStatus status) {
       return "queued";
     case TransferStatus::Error:
       return "error";
+    case TransferStatus::Cancelled:
+      return "cancelled";
   }
   return "";
 }

@@ -12,6 +12,7 @@ enum class TransferStatus : int {
   Finished = 3,
   Queued = 4,  // waits for a place under the limit of downloads at once
   Error = 5,
+  Cancelled = 6,  // stopped from its row's menu; its partial file is gone
 };
 
 // The record of one row of the transfers window, owned by the row. Workers get a copy.
@@ -23,12 +24,18 @@ struct TransferItem {
 };
 
 // The "Status" column's text: "paused", "connecting", "downloading", "finished", "queued",
-// "error".
+// "error", "cancelled".
 const char* StatusText(TransferStatus status);
 
-// Finished and failed rows are what "Clean up" removes; queued rows stay.
+// Finished, failed and cancelled rows are what "Clean up" removes; queued rows stay.
 inline bool IsCleanedUp(TransferStatus status) {
-  return status == TransferStatus::Finished || status == TransferStatus::Error;
+  return status == TransferStatus::Finished || status == TransferStatus::Error ||
+         status == TransferStatus::Cancelled;
+}
+
+// The rows "Retry" starts again.
+inline bool IsRetried(TransferStatus status) {
+  return status == TransferStatus::Error || status == TransferStatus::Cancelled;
 }
 
 // A row whose worker runs: it takes a place under the limit of downloads at once.

@@ -29,8 +29,14 @@ int TransfersModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant TransfersModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || role != Qt::DisplayRole || index.row() >= rowCount()) return {};
-  return CellText(At(index.row()), static_cast<TransferColumn>(index.column()));
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const TransferRow& row = At(index.row());
+  if (role == Qt::ToolTipRole) {
+    if (row.item.status != TransferStatus::Error || row.reason.empty()) return {};
+    return ToQString(row.reason);
+  }
+  if (role != Qt::DisplayRole) return {};
+  return CellText(row, static_cast<TransferColumn>(index.column()));
 }
 
 QString TransfersModel::CellText(const TransferRow& row, TransferColumn column) const {
@@ -67,7 +73,7 @@ QVariant TransfersModel::headerData(int section, Qt::Orientation orientation, in
 int TransfersModel::Add(std::string name, TransferItem item) {
   const int row = rowCount();
   beginInsertRows({}, row, row);
-  rows_.push_back({std::move(name), std::move(item), -1, {}, {}});
+  rows_.push_back({std::move(name), std::move(item), -1, {}, {}, {}, {}});
   endInsertRows();
   return row;
 }
@@ -98,6 +104,23 @@ void TransfersModel::SetPercent(int row, int percent) {
   RowChanged(row);
 }
 
+void TransfersModel::SetReason(int row, std::string reason) {
+  rows_[static_cast<std::size_t>(row)].reason = std::move(reason);
+  RowChanged(row);
+}
+
+std::shared_ptr<std::atomic<bool>> TransfersModel::BeginAttempt(int row, int transferId) {
+  TransferRow& changed = rows_[static_cast<std::size_t>(row)];
+  changed.item.transferId = transferId;
+  changed.percent = -1;
+  changed.bytes = {};
+  changed.rate.Clear();
+  changed.reason.clear();
+  changed.cancel = std::make_shared<std::atomic<bool>>(false);
+  RowChanged(row);
+  return changed.cancel;
+}
+
 void TransfersModel::SetBytes(int row, TransferBytes bytes, TransferRate::Clock::time_point at) {
   TransferRow& changed = rows_[static_cast<std::size_t>(row)];
   changed.bytes = bytes;
@@ -106,7 +129,8 @@ void TransfersModel::SetBytes(int row, TransferBytes bytes, TransferRate::Clock:
 }
 
 void TransfersModel::RowChanged(int row) {
-  emit dataChanged(index(row, 0), index(row, columnCount() - 1), {Qt::DisplayRole});
+  emit dataChanged(index(row, 0), index(row, columnCount() - 1),
+                   {Qt::DisplayRole, Qt::ToolTipRole});
 }
 
 }  // namespace velmora

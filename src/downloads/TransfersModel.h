@@ -2,6 +2,8 @@
 
 #include <QAbstractTableModel>
 
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,9 @@ struct TransferRow {
   int percent = -1;  // -1 until the first progress report
   TransferBytes bytes{};
   TransferRate rate;
+  std::string reason;  // why the last attempt failed; the row's tooltip while it is an error
+  // The running attempt's own stop flag, shared with its worker.
+  std::shared_ptr<std::atomic<bool>> cancel;
 };
 
 // The rows of a transfers window, in the order added; the window owns it and changes it on
@@ -46,6 +51,10 @@ class TransfersModel : public QAbstractTableModel {
 
   void SetStatus(int row, TransferStatus status);
   void SetPercent(int row, int percent);
+  void SetReason(int row, std::string reason);
+  // A new attempt of the row's download under a new transfer id: what the last one showed
+  // goes; returns the attempt's stop flag.
+  std::shared_ptr<std::atomic<bool>> BeginAttempt(int row, int transferId);
   // A byte count, seen at the given time: the speed is worked out from the recent ones.
   void SetBytes(int row, TransferBytes bytes, TransferRate::Clock::time_point at);
 

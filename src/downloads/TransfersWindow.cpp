@@ -69,6 +69,8 @@ TransfersWindow::TransfersWindow(PlayerSource player, LimitSource limit, QWidget
   header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   // The Name column follows the list's width, including when a scroll bar comes or goes.
   ui_->transferList->viewport()->installEventFilter(this);
+  ui_->transferList->installEventFilter(this);
+  ui_->transferList->setContextMenuPolicy(Qt::DefaultContextMenu);
   SetColumnWidths();
 }
 
@@ -121,9 +123,13 @@ void TransfersWindow::StartOrQueue(int row) {
   }
 }
 
+// A row's first worker reports under the row's id; every later attempt under a new one, so
+// the late reports of an attempt that was cancelled find no row.
 void TransfersWindow::StartWorker(int row) {
+  const int id = model_->At(row).cancel ? nextTransferId_++ : model_->At(row).item.transferId;
+  std::shared_ptr<std::atomic<bool>> cancel = model_->BeginAttempt(row, id);
   const TransferItem& item = model_->At(row).item;
-  TransferJob job{item.transferId, mailbox_, item.url, item.destinationPath, control_};
+  TransferJob job{id, mailbox_, item.url, item.destinationPath, control_, std::move(cancel)};
   model_->SetStatus(row, TransferStatus::Connecting);
   StartDownloadWorker(std::move(job));
 }
@@ -164,9 +170,14 @@ void TransfersWindow::OnTransferBytes(int transferId, TransferBytes bytes) {
   if (row >= 0) model_->SetBytes(row, bytes, TransferRate::Clock::now());
 }
 
+void TransfersWindow::OnTransferReason(int transferId, const std::string& reason) {
+  const int row = model_->RowOf(transferId);
+  if (row >= 0) model_->SetReason(row, reason);
+}
+
 void TransfersWindow::OnTransferDone(int transferId) {
   const int row = model_->RowOf(transferId);
-  if (row < 0) return;
+  if (row < 0 || StatusOf(row) == TransferStatus::Cancelled) return;
   model_->SetStatus(row, TransferStatus::Finished);
   StartQueued();
 }
@@ -181,6 +192,9 @@ void TransfersWindow::ApplyReport(const TransferReport& report) {
       return;
     case TransferReport::Kind::Bytes:
       OnTransferBytes(report.transferId, report.bytes);
+      return;
+    case TransferReport::Kind::Reason:
+      OnTransferReason(report.transferId, report.reason);
       return;
     case TransferReport::Kind::Done:
       OnTransferDone(report.transferId);
@@ -210,6 +224,7 @@ void TransfersWindow::OnListDoubleClick() {
 }
 
 bool TransfersWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (HandleMenuEvent(watched, event)) return true;
   if (watched == ui_->transferList->viewport()) {
     if (event->type() == QEvent::Resize) SetColumnWidths();
     // Handled once the list has taken the click, which may move the selection mark.

@@ -18,6 +18,8 @@ namespace Ui {
 class TransfersWindow;
 }
 
+class QKeyEvent;
+
 namespace velmora {
 
 class MainWindow;
@@ -72,6 +74,7 @@ class TransfersWindow : public QDialog, public TransfersShutdown {
   void OnTransferStatus(int transferId, int status);
   void OnTransferProgress(int transferId, int percent);
   void OnTransferBytes(int transferId, TransferBytes bytes);
+  void OnTransferReason(int transferId, const std::string& reason);
   void OnTransferDone(int transferId);
   // A worker's report, delivered on the GUI thread by the mailbox.
   void ApplyReport(const TransferReport& report);
@@ -91,6 +94,19 @@ class TransfersWindow : public QDialog, public TransfersShutdown {
   bool PlaceFree() const;
   // A running row has ended: the queued rows take the free places, in the order added.
   void StartQueued();
+
+  // The row menu and its commands (TransfersRowCommands.cpp). Each acts on one row, when the
+  // row's status allows it, and does nothing otherwise.
+  bool HandleMenuEvent(QObject* watched, QEvent* event);
+  bool HandleKey(QKeyEvent* key);
+  void ShowRowMenu(int row, const QPoint& screenPoint);
+  void OpenRow(int row);
+  void OpenRowFolder(int row);
+  void CopyRowLink(int row);
+  void CancelRow(int row);
+  void RetryRow(int row);
+  void RemoveRow(int row);
+  void RemoveSelectedRows();
   void SetColumnWidths();
   bool AnyDownloading() const;
   // OnCancel; true when the user was asked and confirmed.

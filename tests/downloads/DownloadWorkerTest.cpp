@@ -387,6 +387,50 @@ TEST_F(DownloadWorkerTest, ByteCountsTellAnUnknownTotalAndWhereACutBodyStopped) 
   EXPECT_TRUE(refused->Bytes().empty()) << "no body, no count";
 }
 
+// Each failure says why, once, just before its status: the server's status and phrase, or
+// libcurl's reason for a broken transfer. A success or a stop says nothing.
+TEST_F(DownloadWorkerTest, AFailureSaysWhyAndASuccessSaysNothing) {
+  ServerOptions missing;
+  missing.statusRules = {{404, "/sized/"}};
+  StartCatalogue(missing);
+  auto refused = std::make_shared<RecordingNotify>();
+  Download(SizedUrl(5000), dir.File("missing.mp3"), refused);
+  EXPECT_EQ(refused->Reasons(), std::vector<std::string>{"HTTP 404 Not Found"});
+
+  ServerOptions cut;
+  cut.cutAfterBytes = 300'000;
+  StartCatalogue(cut);
+  auto broken = std::make_shared<RecordingNotify>();
+  Download(SizedUrl(1'000'000), dir.File("cut.mp3"), broken);
+  ASSERT_EQ(broken->Reasons().size(), 1u);
+  EXPECT_NE(broken->Reasons()[0].find("bytes remaining"), std::string::npos)
+      << broken->Reasons()[0];
+
+  StartCatalogue();
+  auto whole = std::make_shared<RecordingNotify>();
+  Download(SizedUrl(5000), dir.File("whole.mp3"), whole);
+  EXPECT_TRUE(whole->Reasons().empty());
+}
+
+// A download's own cancel flag stops it as the window's stop flag would, and it alone.
+TEST_F(DownloadWorkerTest, ACancelledDownloadStopsAloneAndDeletesItsPartialFile) {
+  StartCatalogue();
+  auto cancel = std::make_shared<std::atomic<bool>>(false);
+  auto notify = std::make_shared<RecordingNotify>();
+  notify->onReport = [cancel](const Report& report) {
+    if (report.kind == Report::Progress && report.value == 10) cancel->store(true);
+  };
+  const std::string path = dir.File("cancelled.mp3");
+  DownloadWorker({7, notify, SizedUrl(2'000'000), path, control, cancel});
+  ASSERT_FALSE(notify->Reports().empty());
+  EXPECT_EQ(notify->Reports().back(), ProgressReport(10)) << "nothing after the cancel";
+  EXPECT_TRUE(notify->Reasons().empty());
+  ExpectNothingAt(path);
+  EXPECT_FALSE(control->stop.load());
+  EXPECT_EQ(Download(SizedUrl(4096), dir.File("next.mp3")).back(), DoneReport())
+      << "the others go on";
+}
+
 // Without a usable total the percentage cannot be worked out while the body arrives; the
 // download goes on all the same and shows 100 once complete.
 TEST_F(DownloadWorkerTest, ShortAndUndeclaredBodiesCompleteAndShowHundredWhenDone) {
@@ -520,12 +564,14 @@ TEST_F(DownloadWorkerTest, FailedWriteIsAnErrorAndRemovesThePartialFile) {
   rlimit small = previous;
   small.rlim_cur = 200'000;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const Reports reports = Download(SizedUrl(1'000'000), kept);
+  auto notify = std::make_shared<RecordingNotify>();
+  const Reports reports = Download(SizedUrl(1'000'000), kept, notify);
   setrlimit(RLIMIT_FSIZE, &previous);
   std::signal(SIGXFSZ, previousHandler);
   ASSERT_GE(reports.size(), 2u);
   EXPECT_EQ(reports.front(), StatusReport(0));
   EXPECT_EQ(reports.back(), StatusReport(1));
+  EXPECT_EQ(notify->Reasons(), std::vector<std::string>{"Failed writing body: File too large"});
   ExpectUnchanged(kept);
 }
 

@@ -17,6 +17,12 @@ bool Contains(const std::string& text, const char* part) {
   return text.find(part) != std::string::npos;
 }
 
+std::size_t TimesAsked(const LoopbackProxy& server, const std::string& target) {
+  const std::vector<SeenRequest> seen = server.Requests();
+  return static_cast<std::size_t>(std::count_if(
+      seen.begin(), seen.end(), [&](const SeenRequest& one) { return one.target == target; }));
+}
+
 // A body sent in pieces with pauses between them, counted as in flight from the request
 // until the server lets go of the answer.
 void AnswerSlowly(TransfersTest::InFlight counts, const LoopbackProxy& server,
@@ -46,6 +52,10 @@ void Answer(const LoopbackProxy& server, TransfersTest::InFlight counts,
   if (Contains(target, "/stall-headers/")) {
     server.WaitUnlessStopping(std::chrono::seconds(60));
     response.status = 503;
+    return;
+  }
+  if (Contains(target, "/once-missing/") && TimesAsked(server, target) == 1) {
+    response.status = 404;
     return;
   }
   if (Contains(target, "/missing/")) {
@@ -151,6 +161,11 @@ std::string CellText(const TransfersWindow* transfers, int row, int column) {
   const QAbstractItemModel* model = list ? list->model() : nullptr;
   if (model == nullptr || row >= model->rowCount()) return {};
   return ToBytes(model->index(row, column).data().toString());
+}
+
+int CurrentRowOf(const TransfersWindow* transfers) {
+  const QModelIndex current = ListOf(transfers)->currentIndex();
+  return current.isValid() ? current.row() : -1;
 }
 
 bool ReportsReachRow(TransfersWindow* transfers, int transferId, int row) {

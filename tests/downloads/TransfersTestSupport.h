@@ -19,6 +19,7 @@ namespace velmora::testing {
 //   /stall-headers/...  no answer until the server stops (the row stays "connecting")
 //   /stall/...          1,000,000 bytes announced, 9 % sent, then nothing ("downloading")
 //   /missing/...        404 ("error")
+//   /once-missing/...   404 the first time it is asked for, then as "anything else"
 //   /slow/...           kFileBytes bytes, sent over about half a second, counted in inFlight
 //   anything else       kFileBytes bytes ("finished")
 class TransfersTest : public GuiTest {
@@ -65,6 +66,8 @@ class TransfersTest : public GuiTest {
 QTreeView* ListOf(const TransfersWindow* transfers);
 // The text of a cell of the list, as UTF-8 bytes.
 std::string CellText(const TransfersWindow* transfers, int row, int column);
+// The row at the list's selection mark; -1 when there is none.
+int CurrentRowOf(const TransfersWindow* transfers);
 // Whether a worker's report for transferId reaches the row (and no other): a progress report
 // of a marker percentage for that id shows in that row alone. It leaves the marker there.
 bool ReportsReachRow(TransfersWindow* transfers, int transferId, int row);
