@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTreeView>
@@ -118,11 +119,11 @@ TEST_F(ScreenshotTest, TransfersWindowShowsRowsInSeveralStates) {
   // One download at a time: the row started while another downloads waits, queued.
   TransfersWindow transfers([] { return PlayerCommand{}; }, [] { return 1; });
   const char* names[] = {
-      "Marlow Vance - Harbour Lights.mp3", "The Quiet Orchards - Night Day Shift.mp3",
+      "Marlow Vance - Harbour Lights.mp3",    "The Quiet Orchards - Night Day Shift.mp3",
       "Copperline & Sons - Railway Hymn.mp3", "Ylva Brennh\xC3\xB8lt - Fjordlys.mp3",
-      "Deep Field Radio - Station ID.mp3"};
-  for (const char* name : names) {
-    if (name != names[4]) transfers.AddTransfer(name, "http://files.example/x.mp3", "", false);
+      "Deep Field Radio - Station ID.mp3",    "Harrow Street Band - Last Tram.mp3"};
+  for (int row = 0; row < 4; ++row) {
+    transfers.AddTransfer(names[row], "http://files.example/x.mp3", "", false);
   }
   transfers.OnTransferStatus(0, kTransferOpened);
   transfers.OnTransferProgress(0, 100);
@@ -134,10 +135,23 @@ TEST_F(ScreenshotTest, TransfersWindowShowsRowsInSeveralStates) {
   transfers.OnTransferStatus(2, kTransferOpened);
   transfers.OnTransferProgress(2, 7);
   transfers.OnTransferStatus(2, kTransferFailed);
+  transfers.OnTransferReason(3, "HTTP 404 Not Found");
   transfers.OnTransferStatus(3, kTransferFailed);
   transfers.AddTransfer(names[4], "http://files.example/x.mp3", "", true);
+  transfers.AddTransfer(names[5], "http://files.example/x.mp3", "", true);
   transfers.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&transfers));
+  {
+    // The last queued row is cancelled from its menu, as a user would.
+    PopupWatch watch([](QMenu* menu) {
+      for (QAction* action : menu->actions()) {
+        if (action->text() == "Cancel") menu->setActiveAction(action);
+      }
+      QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QTest::keyClick(Find<QTreeView>(&transfers, "transferList"), Qt::Key_Menu);
+    EXPECT_TRUE(watch.Seen());
+  }
   // A second count a moment later gives the downloading row its speed and time left.
   QTest::qWait(250);
   transfers.OnTransferBytes(1, {3'082'813, 7'340'032});
@@ -151,7 +165,9 @@ TEST_F(ScreenshotTest, TransfersWindowShowsRowsInSeveralStates) {
   EXPECT_TRUE(model->index(1, 4).data().toString().endsWith("/s"));
   EXPECT_TRUE(model->index(1, 5).data().toString().contains(':'));
   EXPECT_EQ(model->index(0, 4).data().toString(), "") << "no speed once finished";
+  EXPECT_EQ(model->index(3, 0).data(Qt::ToolTipRole).toString(), "HTTP 404 Not Found");
   EXPECT_EQ(model->index(4, 1).data().toString(), "queued");
+  EXPECT_EQ(model->index(5, 1).data().toString(), "cancelled");
   EXPECT_LE(list->fontMetrics().horizontalAdvance(QStringLiteral("downloading")) + 8,
             list->columnWidth(1));
   ExpectCaptionsFit(&transfers);
