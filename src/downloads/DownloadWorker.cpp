@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "config/SystemPath.h"
+#include "downloads/DownloadResume.h"
 #include "engines/AsciiText.h"
 #include "engines/WebRequest.h"
 
@@ -32,8 +33,10 @@ constexpr std::size_t kChunkBytes = 512;
 constexpr long kReceiveBufferBytes = 256 * 1024;
 constexpr std::size_t kFileBufferBytes = 64 * 1024;
 constexpr int kDonePercent = 100;
-// The only final status that is a download: this program asks for whole files, never ranges.
+// The final status that is a download; and the one that answers this download's own range
+// request, when it goes on after a broken connection.
 constexpr long kSongStatus = 200;
+constexpr long kRangeStatus = 206;
 
 using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 using MultiHandle = std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)>;
@@ -136,6 +139,17 @@ class Download {
 
   bool Configure(CURL* curl);
   bool Perform(CURL* curl);
+  // After a network failure mid-body: waits, then asks for the rest (or, without a
+  // validator, for the whole file again), up to kResumeTries times; true once a try ended
+  // without an error.
+  bool PerformRetries(CURL* curl, bool performed);
+  bool MayResume() const;
+  bool WaitBeforeTry(std::chrono::seconds delay) const;
+  bool AskForTheRest(CURL* curl);
+  // The answer to a range request: a 206 of the asked range appends, a 200 starts the file
+  // again; false when neither.
+  bool OpenResumedBody(long status);
+  bool StartFileAgain();
   void EndHeaderBlock();
   bool OpenBody();
   bool TakeBytes(const char* data, std::size_t size);
@@ -179,6 +193,19 @@ class Download {
   std::int64_t totalKb_ = 0;  // 0 when the length is unknown or under one kilobyte
   std::chrono::steady_clock::time_point lastBytesReport_{};
   bool bytesReported_ = false;  // the body began, so the failure's last count is told too
+  // The first answer's ETag (or Last-Modified), which a range request names in If-Range; the
+  // answer being read's own ones, and its Content-Range.
+  std::string validator_;
+  std::string etag_;
+  std::string lastModified_;
+  std::string contentRange_;
+  // While asking for the rest: where it begins. -1 for a request of the whole file.
+  std::int64_t resumeFrom_ = -1;
+  bool resumed_ = false;       // the body being read is a 206 of this download's range
+  bool rangeRefused_ = false;  // a 206 of another range: the next try asks for all again
+  std::string rangeHeader_;
+  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> ifRange_{nullptr,
+                                                                       &curl_slist_free_all};
   int lastPercent_ = -1;
   char chunk_[kChunkBytes];
   std::size_t chunkFill_ = 0;
@@ -235,17 +262,18 @@ void Download::Run() {
   }
   EasyHandle curl(curl_easy_init(), &curl_easy_cleanup);
   curl_ = curl.get();
-  const bool performed = curl && Configure(curl.get()) && Perform(curl.get());
+  bool performed = curl && Configure(curl.get()) && Perform(curl.get());
+  if (curl) performed = PerformRetries(curl.get(), performed);
   if (state_ == State::Stopped) {
     Abandon();
     return;
   }
-  // Only a whole final 200 is the song; the status is asked again of the transfer as a
-  // whole, whatever the header blocks said.
+  // Only a whole final 200 is the song (or the 206 that completes it); the status is asked again of
+  // the transfer as a whole, whatever the header blocks said.
   long status = 0;
   if (curl) curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
-  const bool complete =
-      performed && state_ == State::Receiving && status == kSongStatus && Complete();
+  const bool whole = status == kSongStatus || (status == kRangeStatus && resumed_);
+  const bool complete = performed && state_ == State::Receiving && whole && Complete();
   if (state_ == State::Stopped) {
     Abandon();
     return;
@@ -255,7 +283,7 @@ void Download::Run() {
     // The partial file goes first, so that whoever sees the failure finds it gone.
     Abandon();
     if (!curl) Fail("no memory for the transfer");
-    if (performed && status != kSongStatus) Fail(HttpStatusText(status, statusLine_));
+    if (performed && !whole) Fail(HttpStatusText(status, statusLine_));
     ReportFailure(result_);
   }
 }
@@ -280,6 +308,106 @@ void Download::ReportFailure(CURLcode result) {
   job_.notify->PostTransferStatus(job_.transferId, kTransferFailed);
 }
 
+bool Download::PerformRetries(CURL* curl, bool performed) {
+  for (int tryIndex = 0; !performed && tryIndex < kResumeTries && MayResume(); ++tryIndex) {
+    const std::chrono::seconds delay = ResumeDelay(tryIndex);
+    job_.notify->PostTransferReason(
+        job_.transferId,
+        "retrying in " + std::to_string(delay.count()) + " s: " + FailureReason(result_));
+    if (!WaitBeforeTry(delay)) {
+      state_ = State::Stopped;
+      return false;
+    }
+    performed = AskForTheRest(curl) && Perform(curl);
+  }
+  return performed;
+}
+
+// Only a network failure after this download's own partial file began, with nothing else
+// gone wrong (a write, the file, an HTTP status): those end the download as before.
+bool Download::MayResume() const {
+  if (state_ == State::Stopped || file_ == nullptr || created_ < 0 || !reason_.empty())
+    return false;
+  return rangeRefused_ || IsNetworkFailure(result_);
+}
+
+bool Download::WaitBeforeTry(std::chrono::seconds delay) const {
+  const auto until = std::chrono::steady_clock::now() + delay;
+  while (std::chrono::steady_clock::now() < until) {
+    if (StopAsked()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kStopCheckMs));
+  }
+  return !StopAsked();
+}
+
+// The file then holds exactly the bytes received, so the rest begins there. Without a validator the
+// server cannot say whether the file is still the same one, so it is asked for whole.
+bool Download::AskForTheRest(CURL* curl) {
+  // The bytes of a chunk not yet whole arrived all the same: they are kept and counted.
+  if (chunkFill_ > 0 && !ProcessChunk(chunk_, chunkFill_)) return false;
+  chunkFill_ = 0;
+  if (std::fflush(file_) != 0) {
+    FailWithErrno("Failed writing body");
+    return false;
+  }
+  curlError_[0] = '\0';
+  result_ = CURLE_OK;
+  state_ = State::Waiting;
+  resumed_ = false;
+  const bool ranged = !validator_.empty() && !rangeRefused_ && received_ > 0;
+  rangeRefused_ = false;
+  resumeFrom_ = ranged ? received_ : 0;
+  rangeHeader_ = std::to_string(received_) + "-";
+  ifRange_.reset(ranged ? curl_slist_append(nullptr, ("If-Range: " + validator_).c_str())
+                        : nullptr);
+  if (ranged && !ifRange_) return false;
+  return AllOptionsTook({
+      curl_easy_setopt(curl, CURLOPT_RANGE, ranged ? rangeHeader_.c_str() : nullptr),
+      curl_easy_setopt(curl, CURLOPT_HTTPHEADER, ifRange_.get()),
+  });
+}
+
+bool Download::OpenResumedBody(long status) {
+  if (status == kRangeStatus && resumeFrom_ > 0 &&
+      RangeAnswers(contentRange_, resumeFrom_, total_)) {
+    resumed_ = true;
+    state_ = State::Receiving;
+    job_.notify->PostTransferReason(job_.transferId, "");
+    return true;
+  }
+  if (status == kRangeStatus) {
+    // Not the range asked for: nothing of it is taken, and the next try asks for all.
+    rangeRefused_ = true;
+    return false;
+  }
+  if (status != kSongStatus) {
+    Fail(HttpStatusText(status, statusLine_));
+    return false;
+  }
+  return StartFileAgain();
+}
+
+// A 200 to a range request (the file changed, or the server ignores ranges), or to a request
+// of the whole file: the body starts again at byte 0 in the same partial file.
+bool Download::StartFileAgain() {
+  if (std::fflush(file_) != 0 || ::ftruncate(::fileno(file_), 0) != 0 ||
+      std::fseek(file_, 0, SEEK_SET) != 0) {
+    FailWithErrno("Failed writing body");
+    return false;
+  }
+  received_ = 0;
+  lastPercent_ = -1;
+  validator_ = !etag_.empty() ? etag_ : lastModified_;
+  curl_off_t length = -1;
+  curl_easy_getinfo(curl_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  total_ = length >= 0 ? static_cast<std::int64_t>(length) : -1;
+  totalKb_ = length > 0 ? static_cast<std::int64_t>(length) >> 10 : 0;
+  state_ = State::Receiving;
+  job_.notify->PostTransferReason(job_.transferId, "");
+  ReportBytes(true);
+  return true;
+}
+
 // A response's header block has ended: an interim answer waits for the next; a redirect
 // that libcurl may follow waits for the answer at its Location, its body swallowed (one it
 // does not follow ends the transfer on a status that is not 200); a final answer is judged.
@@ -300,6 +428,7 @@ void Download::EndHeaderBlock() {
 bool Download::OpenBody() {
   long status = 0;
   curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
+  if (resumeFrom_ >= 0 || created_ >= 0) return OpenResumedBody(status);
   if (status != kSongStatus) {
     Fail(HttpStatusText(status, statusLine_));
     return false;
@@ -329,6 +458,7 @@ bool Download::OpenBody() {
     return false;
   }
   std::setvbuf(file_, nullptr, _IOFBF, kFileBufferBytes);
+  validator_ = !etag_.empty() ? etag_ : lastModified_;
   curl_off_t length = -1;
   curl_easy_getinfo(curl_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
   total_ = length >= 0 ? static_cast<std::int64_t>(length) : -1;
@@ -463,7 +593,15 @@ std::size_t Download::OnHeader(char* data, std::size_t size, std::size_t count, 
     download.state_ = State::Waiting;
     download.sawLocation_ = false;
     download.statusLine_.assign(line.substr(0, line.find_first_of("\r\n")));
+    download.etag_.clear();
+    download.lastModified_.clear();
+    download.contentRange_.clear();
   }
+  if (std::string value = HeaderValue(line, "etag"); !value.empty()) download.etag_ = value;
+  if (std::string value = HeaderValue(line, "last-modified"); !value.empty())
+    download.lastModified_ = value;
+  if (std::string value = HeaderValue(line, "content-range"); !value.empty())
+    download.contentRange_ = value;
   if (StartsWithNoCase(line, "location:")) download.sawLocation_ = true;
   if (download.state_ != State::Waiting || (line != "\r\n" && line != "\n")) return total;
   try {

@@ -32,8 +32,9 @@ class TransferNotify {
   virtual void PostTransferStatus(int transferId, int status) = 0;
   virtual void PostTransferProgress(int transferId, int percent) = 0;
   virtual void PostTransferBytes(int transferId, TransferBytes bytes) = 0;
-  // Why the download failed ("HTTP 404 Not Found", libcurl's text, the system's reason);
-  // posted just before the failure's PostTransferStatus(1), and only then.
+  // Why the download failed ("HTTP 404 Not Found", libcurl's text, the system's reason),
+  // posted just before the failure's PostTransferStatus(1); or, while the body arrives, why
+  // it waits to go on ("retrying in 2 s: REASON"), and "" once it goes on.
   virtual void PostTransferReason(int transferId, const std::string& reason) = 0;
   // The whole body is in the destination file.
   virtual void PostTransferDone(int transferId) = 0;
@@ -90,7 +91,9 @@ std::string PartialFilePath(const std::string& destinationPath, int attempt);
 bool StartDownloadWorker(TransferJob job);
 
 // Fetches the job's http or https URL into its destination path and reports through its
-// notify object. Only a final 200 answer, whole, is saved. A destination holding a NUL byte,
+// notify object. Only a final 200 answer, whole, is saved, or, after a network failure
+// mid-body, the partial file this download created completed by 206 answers to its own
+// range requests (see DownloadResume.h; guarded by If-Range). A destination holding a NUL byte,
 // or an existing file the user may not write, fails the download and stays as it was.
 // Proxies come from the http_proxy family of environment variables. Needs curl_global_init
 // to have run.

@@ -32,7 +32,10 @@ QVariant TransfersModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
   const TransferRow& row = At(index.row());
   if (role == Qt::ToolTipRole) {
-    if (row.item.status != TransferStatus::Error || row.reason.empty()) return {};
+    // An error's reason, or why a download waits to try again.
+    const bool told =
+        row.item.status == TransferStatus::Error || row.item.status == TransferStatus::Downloading;
+    if (!told || row.reason.empty()) return {};
     return ToQString(row.reason);
   }
   if (role != Qt::DisplayRole) return {};

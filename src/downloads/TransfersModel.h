@@ -23,7 +23,9 @@ struct TransferRow {
   int percent = -1;  // -1 until the first progress report
   TransferBytes bytes{};
   TransferRate rate;
-  std::string reason;  // why the last attempt failed; the row's tooltip while it is an error
+  // Why the last attempt failed, or why it waits to try again ("retrying in 4 s: ..."): the
+  // row's tooltip while it is an error or downloading.
+  std::string reason;
   // The running attempt's own stop flag, shared with its worker.
   std::shared_ptr<std::atomic<bool>> cancel;
 };

@@ -402,9 +402,11 @@ TEST_F(DownloadWorkerTest, AFailureSaysWhyAndASuccessSaysNothing) {
   StartCatalogue(cut);
   auto broken = std::make_shared<RecordingNotify>();
   Download(SizedUrl(1'000'000), dir.File("cut.mp3"), broken);
-  ASSERT_EQ(broken->Reasons().size(), 1u);
-  EXPECT_NE(broken->Reasons()[0].find("bytes remaining"), std::string::npos)
-      << broken->Reasons()[0];
+  // The tries to go on say why they wait; the last reason is the failure's own.
+  ASSERT_FALSE(broken->Reasons().empty());
+  const std::string last = broken->Reasons().back();
+  EXPECT_NE(last.find("bytes remaining"), std::string::npos) << last;
+  EXPECT_FALSE(last.starts_with("retrying")) << last;
 
   StartCatalogue();
   auto whole = std::make_shared<RecordingNotify>();
@@ -573,6 +575,162 @@ TEST_F(DownloadWorkerTest, FailedWriteIsAnErrorAndRemovesThePartialFile) {
   EXPECT_EQ(reports.back(), StatusReport(1));
   EXPECT_EQ(notify->Reasons(), std::vector<std::string>{"Failed writing body: File too large"});
   ExpectUnchanged(kept);
+}
+
+// A server that cuts its first answer at 200,000 of 1,000,000 bytes, then answers as the
+// case says: a range request, only when If-Range names the file's validator, with a 206 of
+// the rest; anything else with the whole file.
+class ResumeTest : public DownloadWorkerTest {
+ protected:
+  static constexpr std::size_t kBodyBytes = 1'000'000;
+  static constexpr std::size_t kCutAt = 200'000;
+
+  struct Serving {
+    std::string validatorHeader = "ETag: \"v1\"";  // "" for none
+    std::string ifRange = "\"v1\"";                // what a range request must name
+    bool honoursRanges = true;
+    int cuts = 1;                  // how many answers are cut at kCutAt
+    std::string body = Body('a');  // what the later answers serve
+  };
+
+  static std::string Body(char seed) {
+    std::string body(kBodyBytes, '\0');
+    for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(seed + i % 251);
+    return body;
+  }
+
+  static std::string Header(const std::string& head, const std::string& name) {
+    const std::size_t at = head.find("\r\n" + name + ": ");
+    if (at == std::string::npos) return {};
+    const std::size_t from = at + name.size() + 4;
+    return head.substr(from, head.find("\r\n", from) - from);
+  }
+
+  void Serve(Serving serving) {
+    server_ = std::make_unique<RawResponseServer>([this, serving](const std::string& head) {
+      const int answer = answers_++;
+      const std::string first = Body('a');
+      std::string ok = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kBodyBytes) + "\r\n";
+      if (!serving.validatorHeader.empty()) ok += serving.validatorHeader + "\r\n";
+      ok += "\r\n";
+      if (answer < serving.cuts) return ok + first.substr(0, kCutAt);
+      const std::string range = Header(head, "Range");
+      if (serving.honoursRanges && range.starts_with("bytes=") &&
+          Header(head, "If-Range") == serving.ifRange) {
+        const std::size_t from = std::stoul(range.substr(6));
+        return "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(from) +
+               "-" + std::to_string(kBodyBytes - 1) + "/" + std::to_string(kBodyBytes) +
+               "\r\nContent-Length: " + std::to_string(kBodyBytes - from) + "\r\n" +
+               serving.validatorHeader + "\r\n\r\n" + serving.body.substr(from);
+      }
+      return ok + serving.body;
+    });
+    UseProxy(server_->Url());
+  }
+
+  std::vector<std::string> Requests() const { return server_->Requests(); }
+
+  std::atomic<int> answers_{0};
+  std::unique_ptr<RawResponseServer> server_;
+};
+
+TEST_F(ResumeTest, ACutBodyGoesOnWithARangeRequestAndEndsWhole) {
+  Serve({});
+  const std::string path = dir.File("resumed.mp3");
+  auto notify = std::make_shared<RecordingNotify>();
+  const Reports reports = Download("http://files.example/song.mp3", path, notify);
+  EXPECT_EQ(reports.back(), DoneReport());
+  EXPECT_TRUE(ReadFile(path) == Body('a')) << "the file equals the served one byte for byte";
+  const std::vector<std::string> heads = Requests();
+  ASSERT_EQ(heads.size(), 2u);
+  EXPECT_EQ(Header(heads[1], "Range"), "bytes=200000-");
+  EXPECT_EQ(Header(heads[1], "If-Range"), "\"v1\"");
+  EXPECT_EQ(Header(heads[0], "Range"), "") << "the first request asks for the whole file";
+  ASSERT_FALSE(notify->Reasons().empty());
+  EXPECT_TRUE(notify->Reasons()[0].starts_with("retrying in 2 s: ")) << notify->Reasons()[0];
+  EXPECT_EQ(notify->Bytes().back(), (TransferBytes{1'000'000, 1'000'000}));
+  const Reports progress(reports.begin() + 1, reports.end() - 1);
+  for (std::size_t i = 1; i < progress.size(); ++i) {
+    EXPECT_GT(progress[i].value, progress[i - 1].value) << "at " << i;
+  }
+  ExpectNoPartialFile();
+}
+
+// Without a range that fits, the partial file starts again from byte 0 and still ends as the
+// server's whole file: a server that ignores ranges, a file that changed (a new ETag), an
+// answer with no validator (no range is asked for), a Last-Modified as the validator.
+TEST_F(ResumeTest, WithoutAFittingRangeTheFileStartsAgainAndEndsWhole) {
+  struct Case {
+    const char* name;
+    Serving serving;
+    bool ranged;
+  };
+  Serving ignoring;
+  ignoring.honoursRanges = false;
+  Serving changed;
+  changed.ifRange = "\"v2\"";
+  changed.body = Body('k');
+  Serving noValidator;
+  noValidator.validatorHeader = "";
+  Serving dated;
+  dated.validatorHeader = "Last-Modified: Tue, 01 Dec 2026 10:00:00 GMT";
+  dated.ifRange = "Tue, 01 Dec 2026 10:00:00 GMT";
+  const Case cases[] = {
+      {"server ignores ranges", ignoring, true},
+      {"changed ETag", changed, true},
+      {"no validator", noValidator, false},
+      {"Last-Modified", dated, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    answers_ = 0;
+    Serve(c.serving);
+    const std::string path = dir.File("again.mp3");
+    EXPECT_EQ(Download("http://files.example/song.mp3", path).back(), DoneReport());
+    EXPECT_TRUE(ReadFile(path) == c.serving.body);
+    const std::vector<std::string> heads = Requests();
+    ASSERT_EQ(heads.size(), 2u);
+    EXPECT_EQ(!Header(heads[1], "Range").empty(), c.ranged);
+    ExpectNoPartialFile();
+  }
+}
+
+// Three tries after 2, 4 and 8 seconds; when all are cut too, the download fails as before
+// and leaves no partial file.
+TEST_F(ResumeTest, ThreeFailedTriesEndInAnErrorWithNoPartialFileLeft) {
+  Serving cutting;
+  cutting.cuts = 10;
+  Serve(cutting);
+  const std::string kept = ExistingDestination();
+  auto notify = std::make_shared<RecordingNotify>();
+  const Reports reports = Download("http://files.example/song.mp3", kept, notify);
+  EXPECT_EQ(reports.back(), StatusReport(1));
+  EXPECT_EQ(Requests().size(), 4u);
+  // An empty reason says a try has begun its body; the others say why.
+  std::vector<std::string> reasons = notify->Reasons();
+  std::erase(reasons, std::string());
+  ASSERT_EQ(reasons.size(), 4u);
+  EXPECT_TRUE(reasons[0].starts_with("retrying in 2 s"));
+  EXPECT_TRUE(reasons[1].starts_with("retrying in 4 s"));
+  EXPECT_TRUE(reasons[2].starts_with("retrying in 8 s"));
+  EXPECT_FALSE(reasons[3].starts_with("retrying")) << reasons[3];
+  ExpectUnchanged(kept);
+}
+
+// A stop while a download waits to try again ends it within a fraction of a second, and its
+// partial file goes.
+TEST_F(ResumeTest, AStopDuringTheWaitDeletesThePartialFile) {
+  Serve({});
+  auto notify = std::make_shared<RecordingNotify>();
+  std::thread stopper([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    control->stop = true;
+  });
+  const std::string path = dir.File("stopped.mp3");
+  Download("http://files.example/song.mp3", path, notify);
+  stopper.join();
+  EXPECT_EQ(Requests().size(), 1u);
+  ExpectNothingAt(path);
 }
 
 // A server that sends the headers and the start of the body (9 % of it), then nothing until
