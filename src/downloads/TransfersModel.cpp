@@ -38,8 +38,31 @@ QVariant TransfersModel::data(const QModelIndex& index, int role) const {
     if (!told || row.reason.empty()) return {};
     return ToQString(row.reason);
   }
+  const auto column = static_cast<TransferColumn>(index.column());
+  if (role == kTransferSortRole) return SortKey(row, column);
   if (role != Qt::DisplayRole) return {};
-  return CellText(row, static_cast<TransferColumn>(index.column()));
+  return CellText(row, column);
+}
+
+QVariant TransfersModel::SortKey(const TransferRow& row, TransferColumn column) const {
+  const double speed = Downloading(row) ? row.rate.BytesPerSecond() : -1;
+  switch (column) {
+    case TransferColumn::Name:
+    case TransferColumn::Status:
+      return CellText(row, column);
+    case TransferColumn::Percent:
+      return row.percent;
+    case TransferColumn::Size:
+      return static_cast<qlonglong>(ShownSize(row));
+    case TransferColumn::Speed:
+      return speed;
+    case TransferColumn::TimeLeft:
+      if (speed <= 0 || row.bytes.total < 0) return -1.0;
+      return static_cast<double>(row.bytes.total - row.bytes.received) / speed;
+    case TransferColumn::Count:
+      break;
+  }
+  return {};
 }
 
 QString TransfersModel::CellText(const TransferRow& row, TransferColumn column) const {
@@ -133,7 +156,7 @@ void TransfersModel::SetBytes(int row, TransferBytes bytes, TransferRate::Clock:
 
 void TransfersModel::RowChanged(int row) {
   emit dataChanged(index(row, 0), index(row, columnCount() - 1),
-                   {Qt::DisplayRole, Qt::ToolTipRole});
+                   {Qt::DisplayRole, Qt::ToolTipRole, kTransferSortRole});
 }
 
 }  // namespace velmora

@@ -13,6 +13,10 @@
 
 namespace velmora {
 
+// The role whose values the list sorts a column by: texts for "Name" and "Status", numbers
+// for the others (an unknown one sorts first).
+inline constexpr int kTransferSortRole = Qt::UserRole;
+
 // The transfers list's columns, in the order shown.
 enum class TransferColumn : int { Name, Status, Percent, Size, Speed, TimeLeft, Count };
 
@@ -62,6 +66,7 @@ class TransfersModel : public QAbstractTableModel {
 
  private:
   QString CellText(const TransferRow& row, TransferColumn column) const;
+  QVariant SortKey(const TransferRow& row, TransferColumn column) const;
   void RowChanged(int row);
 
   std::vector<TransferRow> rows_;

@@ -36,7 +36,7 @@ bool TransfersWindow::HandleMenuEvent(QObject* watched, QEvent* event) {
       const QModelIndex under = list->indexAt(menuEvent->pos());
       if (under.isValid()) {
         list->setCurrentIndex(under);
-        ShowRowMenu(under.row(), menuEvent->globalPos());
+        ShowRowMenu(ModelRow(under), menuEvent->globalPos());
       }
     }
     return true;
@@ -54,8 +54,8 @@ bool TransfersWindow::HandleKey(QKeyEvent* key) {
     const int row = CurrentRow();
     if (row < 0) return true;
     QTreeView* list = ui_->transferList;
-    list->scrollTo(model_->index(row, 0));
-    const QPoint below = list->visualRect(model_->index(row, 0)).bottomLeft();
+    list->scrollTo(ShownIndex(row));
+    const QPoint below = list->visualRect(ShownIndex(row)).bottomLeft();
     ShowRowMenu(row, list->viewport()->mapToGlobal(below));
     return true;
   }
@@ -128,7 +128,7 @@ void TransfersWindow::RemoveRow(int row) {
 void TransfersWindow::RemoveSelectedRows() {
   const QModelIndexList selected = ui_->transferList->selectionModel()->selectedRows();
   std::vector<int> rows;
-  for (const QModelIndex& index : selected) rows.push_back(index.row());
+  for (const QModelIndex& index : selected) rows.push_back(ModelRow(index));
   // From the last, so the rows still to go keep their indexes.
   std::sort(rows.rbegin(), rows.rend());
   for (int row : rows) RemoveRow(row);

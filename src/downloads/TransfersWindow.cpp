@@ -41,6 +41,7 @@ TransfersWindow::TransfersWindow(PlayerSource player, LimitSource limit, QWidget
     : QDialog(parent),
       ui_(std::make_unique<Ui::TransfersWindow>()),
       model_(new TransfersModel(this)),
+      sorted_(new QSortFilterProxyModel(this)),
       windows_(this),
       resizer_(windows_),
       player_(std::move(player)),
@@ -50,7 +51,10 @@ TransfersWindow::TransfersWindow(PlayerSource player, LimitSource limit, QWidget
   setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
   setWindowIcon(AppIcon());
   setMinimumSize(kFixedTotal + kLeastNameWidth + kWindowMargins, kLeastHeight);
-  ui_->transferList->setModel(model_);
+  sorted_->setSourceModel(model_);
+  sorted_->setSortRole(kTransferSortRole);
+  sorted_->setSortCaseSensitivity(Qt::CaseInsensitive);
+  ui_->transferList->setModel(sorted_);
   connect(ui_->cleanUpButton, &QPushButton::clicked, this, &TransfersWindow::OnCleanUp);
   connect(ui_->closeButton, &QPushButton::clicked, this, &TransfersWindow::OnCancel);
 
@@ -67,6 +71,12 @@ TransfersWindow::TransfersWindow(PlayerSource player, LimitSource limit, QWidget
   header->setStretchLastSection(false);
   header->setSectionsMovable(false);
   header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  // No column is sorted until a heading is clicked; each click turns the order.
+  header->setSectionsClickable(true);
+  header->setSortIndicatorShown(true);
+  header->setSortIndicator(-1, Qt::AscendingOrder);
+  connect(header, &QHeaderView::sortIndicatorChanged, sorted_,
+          [this](int column, Qt::SortOrder order) { sorted_->sort(column, order); });
   // The Name column follows the list's width, including when a scroll bar comes or goes.
   ui_->transferList->viewport()->installEventFilter(this);
   ui_->transferList->installEventFilter(this);
@@ -90,8 +100,16 @@ int TransfersWindow::RowCount() const {
 }
 
 int TransfersWindow::CurrentRow() const {
-  const QModelIndex current = ui_->transferList->currentIndex();
-  return current.isValid() ? current.row() : -1;
+  return ModelRow(ui_->transferList->currentIndex());
+}
+
+int TransfersWindow::ModelRow(const QModelIndex& shown) const {
+  const QModelIndex row = sorted_->mapToSource(shown);
+  return row.isValid() ? row.row() : -1;
+}
+
+QModelIndex TransfersWindow::ShownIndex(int row) const {
+  return sorted_->mapFromSource(model_->index(row, 0));
 }
 
 TransferStatus TransfersWindow::StatusOf(int row) const {
@@ -102,7 +120,7 @@ void TransfersWindow::AddTransfer(const std::string& name, const std::string& ur
                                   const std::string& path, bool start) {
   const int row = model_->Add(name, {TransferStatus::Paused, nextTransferId_, url, path});
   QTreeView* list = ui_->transferList;
-  const QModelIndex index = model_->index(row, 0);
+  const QModelIndex index = ShownIndex(row);
   list->scrollTo(index);
   list->setCurrentIndex(index);
   list->setFocus();

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QSortFilterProxyModel>
 
 #include <functional>
 #include <memory>
@@ -85,8 +86,11 @@ class TransfersWindow : public QDialog, public TransfersShutdown {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // The row at the selection mark (the list's current row); -1 when there is none.
+  // The row at the selection mark (the list's current row); -1 when there is none. Rows are
+  // the model's; the list shows them through the sort proxy.
   int CurrentRow() const;
+  int ModelRow(const QModelIndex& shown) const;
+  QModelIndex ShownIndex(int row) const;
   TransferStatus StatusOf(int row) const;
   // Starts the row's worker, or marks it queued when no place is free under the limit.
   void StartOrQueue(int row);
@@ -114,6 +118,9 @@ class TransfersWindow : public QDialog, public TransfersShutdown {
 
   std::unique_ptr<Ui::TransfersWindow> ui_;
   TransfersModel* model_;  // owned by this window, as its child
+  // Between the model and the list: the rows in the order added until a heading is clicked,
+  // then sorted by that column. Owned by this window, as its child.
+  QSortFilterProxyModel* sorted_;
   QPointer<MainWindow> mainWnd_;
   int nextTransferId_ = 0;
   QtWindowSystem windows_;

@@ -2,6 +2,7 @@
 // downloads from a loopback server.
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QMenu>
 #include <QTreeView>
 
@@ -144,6 +145,41 @@ TEST_F(TransfersRowMenuTest, RemoveAndTheDeleteKeyLeaveRunningRows) {
   EXPECT_EQ(transfers->RowCount(), 1);
   EXPECT_EQ(CellText(transfers, 0, 0), "slow.mp3");
   EXPECT_EQ(ReadFile(dir.File("done.mp3")), std::string(kFileBytes, 'x')) << "files stay";
+}
+
+// Rows keep the order added until a heading is clicked; a click sorts by that column, the
+// next turns the order, and the menu still acts on the row it was opened on.
+TEST_F(TransfersRowMenuTest, AHeadingClickSortsTheRowsAndTheMenuFollows) {
+  TransfersWindow* transfers = OpenTransfers();
+  Add(transfers, "b.mp3", "/files/b.mp3");
+  Add(transfers, "C.mp3", "/missing/C.mp3");
+  Add(transfers, "a.mp3", "/files/a.mp3");
+  ASSERT_TRUE(WaitForStatus(transfers, 0, "finished"));
+  ASSERT_TRUE(WaitForStatus(transfers, 1, "error"));
+  ASSERT_TRUE(WaitForStatus(transfers, 2, "finished"));
+  const auto names = [&] {
+    std::vector<std::string> shown;
+    for (int row = 0; row < transfers->RowCount(); ++row)
+      shown.push_back(CellText(transfers, row, 0));
+    return shown;
+  };
+  EXPECT_EQ(names(), (std::vector<std::string>{"b.mp3", "C.mp3", "a.mp3"}));
+  QHeaderView* header = ListOf(transfers)->header();
+  const auto clickHeading = [&](int column) {
+    const QPoint at(header->sectionViewportPosition(column) + 10, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  };
+  clickHeading(0);
+  EXPECT_EQ(names(), (std::vector<std::string>{"a.mp3", "b.mp3", "C.mp3"})) << "any case";
+  clickHeading(0);
+  EXPECT_EQ(names(), (std::vector<std::string>{"C.mp3", "b.mp3", "a.mp3"}));
+  clickHeading(1);
+  EXPECT_EQ(CellText(transfers, 0, 1), "error");
+
+  EXPECT_EQ(RightClickRow(transfers, 0),
+            QStringList({"Open containing folder", "Copy link", "Retry", "Remove from list"}));
+  RightClickRow(transfers, 0, "Remove from list");
+  EXPECT_EQ(names(), (std::vector<std::string>{"b.mp3", "a.mp3"}));
 }
 
 TEST_F(TransfersRowMenuTest, OpenFolderAndCopyLinkHandOverTheRowsPlaces) {
