@@ -13,10 +13,10 @@
 
 #include "app/MainWindow.h"
 #include "config/OptionsDialog.h"
-#include "downloads/ConfirmCancelDialog.h"
+#include "ui/ConfirmCancelDialog.h"
 #include "downloads/DownloadWorker.h"
 #include "downloads/TransfersWindow.h"
-#include "playback/PlaylistPromptDialog.h"
+#include "ui/PlaylistPromptDialog.h"
 #include "support/GuiTestSupport.h"
 
 namespace velmora::testing {

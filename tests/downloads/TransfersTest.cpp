@@ -13,7 +13,7 @@
 
 #include "TransfersTestSupport.h"
 #include "app/TransfersShutdown.h"
-#include "downloads/ConfirmCancelDialog.h"
+#include "ui/ConfirmCancelDialog.h"
 #include "downloads/DownloadWorker.h"
 #include "support/RecordingProgram.h"
 
