@@ -5,7 +5,6 @@
 #include <QResizeEvent>
 #include <QTreeView>
 
-#include "app/MainWindow.h"
 #include "downloads/DownloadWorker.h"
 #include "downloads/TransferMailbox.h"
 #include "downloads/TransfersModel.h"
@@ -88,11 +87,6 @@ TransfersWindow::~TransfersWindow() {
   // Workers still running report into the void from here on, and end soon.
   mailbox_->Detach();
   control_->stop.store(true);
-  if (mainWnd_) mainWnd_->ForgetTransfersShutdown(this);
-}
-
-void TransfersWindow::SetMainWnd(MainWindow* mainWnd) {
-  mainWnd_ = mainWnd;
 }
 
 int TransfersWindow::RowCount() const {
@@ -284,11 +278,7 @@ bool TransfersWindow::CloseStoppingDownloads() {
   // Rows still connecting stop too: without the window nobody sees them, and they would
   // replace their destinations later.
   control_->stop.store(true);
-  if (mainWnd_) {
-    mainWnd_->KeepEndingTransfers(control_);
-    QMetaObject::invokeMethod(mainWnd_.data(), &MainWindow::OnTransfersClosed,
-                              Qt::QueuedConnection);
-  }
+  emit Closed(control_);
   QDialog::reject();
   return asked;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QPointer>
 #include <QSortFilterProxyModel>
 
 #include <functional>
@@ -23,7 +22,6 @@ class QKeyEvent;
 
 namespace velmora {
 
-class MainWindow;
 class TransferMailbox;
 class TransfersModel;
 struct TransferReport;
@@ -46,9 +44,6 @@ class TransfersWindow : public QDialog, public TransfersShutdown {
   // Stops the downloads still running: nobody could see them end.
   ~TransfersWindow() override;
 
-  // The window told (queued) when this one closes.
-  void SetMainWnd(MainWindow* mainWnd);
-
   // Appends a row named name and, when start is on, starts its download at once.
   void AddTransfer(const std::string& name, const std::string& url, const std::string& path,
                    bool start);
@@ -63,11 +58,16 @@ class TransfersWindow : public QDialog, public TransfersShutdown {
   std::shared_ptr<const TransferControl> Control() const { return control_; }
   // The close path of "Close", Esc and the close box: asks first while a row is
   // downloading, and stays open, every download going on, when the user says "Cancel";
-  // otherwise stops every download not finished (each removes its partial file), hands the
-  // control record to the main window, which may wait for the workers, and closes.
+  // otherwise stops every download not finished (each removes its partial file), tells
+  // Closed, and closes.
   void OnCancel();
 
   int RowCount() const;
+
+ signals:
+  // The window closes, its downloads told to stop: whoever keeps the control record may
+  // wait for its workers to end (each removes its partial file as it does).
+  void Closed(std::shared_ptr<const TransferControl> control);
 
  public slots:
   void OnCleanUp();
@@ -121,7 +121,6 @@ class TransfersWindow : public QDialog, public TransfersShutdown {
   // Between the model and the list: the rows in the order added until a heading is clicked,
   // then sorted by that column. Owned by this window, as its child.
   QSortFilterProxyModel* sorted_;
-  QPointer<MainWindow> mainWnd_;
   int nextTransferId_ = 0;
   QtWindowSystem windows_;
   AnchorLayout resizer_;

@@ -13,11 +13,11 @@
 
 #include "app/MainWindow.h"
 #include "config/OptionsDialog.h"
-#include "ui/ConfirmCancelDialog.h"
 #include "downloads/DownloadWorker.h"
 #include "downloads/TransfersWindow.h"
-#include "ui/PlaylistPromptDialog.h"
 #include "support/GuiTestSupport.h"
+#include "ui/ConfirmCancelDialog.h"
+#include "ui/PlaylistPromptDialog.h"
 
 namespace velmora::testing {
 namespace {

@@ -33,8 +33,13 @@ class DownloadCommandTest : public TransfersTest {
     prompts.saveAnswers.push_back(QString::fromStdString(dir.File(name)));
   }
 
+  // The command as the main window runs it: its settings' download directory, and its
+  // transfers window.
   void Download(const std::string& title, const std::string& path) {
-    OnDownload(*window, SearchResult{120, title, Url(path)});
+    MainWindow* main = window.get();
+    OnDownload({main, main->CurrentSettings().downloadDir,
+                [main] { return main->TransfersForDownload(); }},
+               SearchResult{120, title, Url(path)});
     OpenWindow();
   }
 

@@ -13,9 +13,9 @@
 
 #include "TransfersTestSupport.h"
 #include "app/TransfersShutdown.h"
-#include "ui/ConfirmCancelDialog.h"
 #include "downloads/DownloadWorker.h"
 #include "support/RecordingProgram.h"
+#include "ui/ConfirmCancelDialog.h"
 
 namespace velmora::testing {
 namespace {

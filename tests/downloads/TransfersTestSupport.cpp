@@ -103,7 +103,7 @@ void TransfersTest::TearDown() {
 }
 
 TransfersWindow* TransfersTest::OpenTransfers() {
-  TransfersWindow* transfers = OpenTransfersWindow(*window);
+  TransfersWindow* transfers = window->TransfersForDownload();
   EXPECT_TRUE(QTest::qWaitForWindowExposed(transfers));
   Watch(transfers);
   return transfers;
