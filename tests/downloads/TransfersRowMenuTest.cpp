@@ -10,6 +10,7 @@
 
 #include "TransfersTestSupport.h"
 #include "downloads/DownloadWorker.h"
+#include "support/RawResponseServer.h"
 #include "support/RecordingProgram.h"
 
 namespace velmora::testing {
@@ -180,6 +181,35 @@ TEST_F(TransfersRowMenuTest, AHeadingClickSortsTheRowsAndTheMenuFollows) {
             QStringList({"Open containing folder", "Copy link", "Retry", "Remove from list"}));
   RightClickRow(transfers, 0, "Remove from list");
   EXPECT_EQ(names(), (std::vector<std::string>{"b.mp3", "a.mp3"}));
+}
+
+// A connection cut mid-body: the row stays "downloading", its tooltip says when it goes on
+// and why, and it finishes with the whole file from a range request.
+TEST_F(TransfersRowMenuTest, ACutDownloadSaysItRetriesAndFinishesWhole) {
+  constexpr std::size_t kBytes = 1'000'000;
+  constexpr std::size_t kCut = 200'000;
+  const std::string body(kBytes, 'r');
+  RawResponseServer cutting([&body](const std::string& head) {
+    const std::string sized = "Content-Length: " + std::to_string(kBytes) + "\r\nETag: \"e\"\r\n";
+    if (head.find("\r\nRange: bytes=200000-") == std::string::npos) {
+      return "HTTP/1.1 200 OK\r\n" + sized + "\r\n" + body.substr(0, kCut);
+    }
+    return "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 200000-999999/1000000\r\n"
+           "Content-Length: 800000\r\n\r\n" +
+           body.substr(kCut);
+  });
+  setenv("http_proxy", cutting.Url().c_str(), 1);
+  TransfersWindow* transfers = OpenTransfers();
+  Add(transfers, "cut.mp3", "/files/cut.mp3");
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return Tooltip(transfers, 0).starts_with("retrying in 2 s: "); }, 20000))
+      << Tooltip(transfers, 0);
+  EXPECT_EQ(CellText(transfers, 0, 1), "downloading");
+  ASSERT_TRUE(WaitForStatus(transfers, 0, "finished"));
+  EXPECT_TRUE(ReadFile(dir.File("cut.mp3")) == body);
+  EXPECT_EQ(CellText(transfers, 0, 2), "100");
+  EXPECT_EQ(Tooltip(transfers, 0), "");
+  EXPECT_EQ(cutting.Requests().size(), 2u);
 }
 
 TEST_F(TransfersRowMenuTest, OpenFolderAndCopyLinkHandOverTheRowsPlaces) {
