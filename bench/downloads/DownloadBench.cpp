@@ -40,6 +40,8 @@ class CountingNotify : public velmora::TransferNotify {
  public:
   void PostTransferStatus(int, int status) override { failed = failed || status != 0; }
   void PostTransferProgress(int, int) override { ++progress; }
+  void PostTransferBytes(int, velmora::TransferBytes) override {}
+  void PostTransferReason(int, const std::string&) override {}
   void PostTransferDone(int) override { done = true; }
   bool failed = false;
   bool done = false;

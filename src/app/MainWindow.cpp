@@ -19,6 +19,7 @@
 #include "config/WelcomeDialog.h"
 #include "downloads/DownloadCommand.h"
 #include "downloads/DownloadWorker.h"
+#include "downloads/TransfersWindow.h"
 #include "playback/ResultsCommands.h"
 #include "resources/Resources.h"
 #include "resources/Strings.h"
@@ -57,7 +58,9 @@ MainWindow::MainWindow(QWidget* parent)
   hooks.player = [this] { return settings_.Player(); };
   hooks.exportDir = [this] { return StartDir(); };
   commands_ = new ResultsCommands(*ui_->resultsTree, *session_, std::move(hooks));
-  commands_->SetDownloadHandler([this](const SearchResult& result) { OnDownload(*this, result); });
+  commands_->SetDownloadHandler([this](const SearchResult& result) {
+    OnDownload({this, settings_.downloadDir, [this] { return TransfersForDownload(); }}, result);
+  });
 
   connect(ui_->browseButton, &QPushButton::clicked, this, &MainWindow::OnBrowse);
   connect(ui_->optionsButton, &QPushButton::clicked, this, &MainWindow::OnOptions);
@@ -260,6 +263,24 @@ void MainWindow::SetTransfersWindow(QWidget* window, TransfersShutdown* shutdown
 
 void MainWindow::ForgetTransfersShutdown(const TransfersShutdown* shutdown) {
   if (transfersShutdown_ == shutdown) transfersShutdown_ = nullptr;
+}
+
+velmora::TransfersWindow* MainWindow::TransfersForDownload() {
+  if (auto* open = qobject_cast<velmora::TransfersWindow*>(transfersWnd_.data())) return open;
+  // The settings as they are when a row is played or started: Options may change them
+  // meanwhile.
+  auto* window = OpenTransfersWindow([this] { return settings_.Player(); },
+                                     [this] { return settings_.maxDownloads; });
+  connect(window, &velmora::TransfersWindow::Closed, this,
+          [this](std::shared_ptr<const TransferControl> control) {
+            KeepEndingTransfers(std::move(control));
+            QMetaObject::invokeMethod(this, &MainWindow::OnTransfersClosed, Qt::QueuedConnection);
+          });
+  const TransfersShutdown* shutdown = window;
+  connect(window, &QObject::destroyed, this,
+          [this, shutdown] { ForgetTransfersShutdown(shutdown); });
+  SetTransfersWindow(window, window);
+  return window;
 }
 
 void MainWindow::OnTransfersClosed() {

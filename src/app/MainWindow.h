@@ -22,6 +22,7 @@ class MainWindow;
 namespace velmora {
 
 class ResultsCommands;
+class TransfersWindow;
 class ResultsTree;
 struct TransferControl;
 
@@ -73,6 +74,9 @@ class MainWindow : public QWidget, private SearchProgress {
   // close procedure waits (a little) for its workers to end, so that each has removed its
   // partial file before the process ends.
   void KeepEndingTransfers(std::shared_ptr<const TransferControl> control);
+  // The transfers window downloads go to: the open one, else a new one, shown, whose close
+  // this window follows (it keeps the closed window's control record and forgets the window).
+  velmora::TransfersWindow* TransfersForDownload();
 
  public slots:
   void OnBrowse();

@@ -65,8 +65,9 @@ void AddEngineSwitches(SwitchPlace place, ConfigTable& entries) {
 }
 
 // The entries in the order the writer writes them: the ten config.ini has always had (the
-// original engines' switches first), then the player's two commands, which older files lack
-// (their fields then stay empty), then the switches of engines added since. Built on each use
+// original engines' switches first), then the player's two commands and the download limit,
+// which older files lack (their fields then keep their initial values: no commands, no
+// limit), then the switches of engines added since. Built on each use
 // instead of kept for the process: it is a few short texts, and no state outlives a call.
 ConfigTable Entries() {
   ConfigTable entries;
@@ -80,6 +81,7 @@ ConfigTable Entries() {
                                     {"default download directory", &SettingsValues::downloadDir},
                                     {"play command", &SettingsValues::playCommand},
                                     {"enqueue command", &SettingsValues::enqueueCommand},
+                                    {"maximum downloads", &SettingsValues::maxDownloads},
                                 });
   AddEngineSwitches(SwitchPlace::Trailing, entries);
   return entries;

@@ -19,7 +19,8 @@ inline constexpr char kConfigFileName[] = "config.ini";
 void ParseConfigText(std::string_view text, SettingsValues& values);
 
 // Every entry in its fixed order, each ended by CR LF: the ten older versions wrote, the two
-// player commands, then a switch for each engine added to the table since.
+// player commands and the download limit, then a switch for each engine added to the table
+// since.
 std::string FormatConfigText(const SettingsValues& values);
 
 enum class ConfigReadStatus {

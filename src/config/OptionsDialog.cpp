@@ -86,7 +86,8 @@ OptionsDialog::OptionsDialog(const SettingsValues& values, QWidget* parent)
   // Typing is limited to digits; text put in another way is still checked on Apply.
   auto* digits =
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
-  for (QLineEdit* field : {ui_->minLengthEdit, ui_->maxLengthEdit, ui_->maxSearchesEdit}) {
+  for (QLineEdit* field :
+       {ui_->minLengthEdit, ui_->maxLengthEdit, ui_->maxSearchesEdit, ui_->maxDownloadsEdit}) {
     field->setValidator(digits);
   }
 
@@ -195,6 +196,7 @@ void OptionsDialog::ShowValues() {
     engineChecks_[engine]->setChecked(values_.engineEnabled[engine]);
   }
   ui_->maxSearchesEdit->setText(QString::number(values_.maxSearches));
+  ui_->maxDownloadsEdit->setText(QString::number(values_.maxDownloads));
   ui_->downloadDirText->setText(PathToQString(values_.downloadDir));
   ui_->winampDirText->setText(PathToQString(values_.winampDir));
   ui_->playCommandEdit->setText(ToQString(values_.playCommand));
@@ -237,7 +239,8 @@ bool OptionsDialog::TakeValues() {
   for (std::size_t engine = 0; engine < engineChecks_.size(); ++engine) {
     values_.engineEnabled[engine] = engineChecks_[engine]->isChecked();
   }
-  return TakeInteger(ui_->maxSearchesEdit, values_.maxSearches);
+  return TakeInteger(ui_->maxSearchesEdit, values_.maxSearches) &&
+         TakeInteger(ui_->maxDownloadsEdit, values_.maxDownloads);
 }
 
 // A refused Apply leaves the dialog open; the copy is stored in the settings only once

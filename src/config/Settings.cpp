@@ -15,6 +15,7 @@ SettingsValues SettingsValues::FirstRunDefaults() {
     values.engineEnabled[engine] = kEngines[engine].firstRunEnabled;
   }
   values.maxSearches = 6;
+  values.maxDownloads = 4;
   values.winampDir = "C:\\Program Files\\Winamp";
   return values;
 }

@@ -22,10 +22,14 @@ struct SettingsValues {
   // The player's two commands ("" for winamp.exe in winampDir); see PlayerCommand.
   std::string playCommand;
   std::string enqueueCommand;
+  // How many downloads run at once; the rest wait, queued. 0 or less: no limit, as in a
+  // config.ini written before there was one.
+  int maxDownloads = 0;
 
   // The first-run values: the initial values, with the engines the engine table turns on for
   // a first run (the artist-restricted one of the original four), six searches at once and
-  // the Windows player's usual install directory; no player command. Pure.
+  // the Windows player's usual install directory; no player command; four downloads at once.
+  // Pure.
   static SettingsValues FirstRunDefaults();
 
   // The player the settings name, as the launcher and the hand-overs take it.

@@ -1,36 +1,23 @@
 #include "downloads/DownloadCommand.h"
 
-#include <QPointer>
-
 #include <optional>
 #include <string>
 
-#include "app/MainWindow.h"
 #include "downloads/DownloadFileName.h"
-#include "downloads/TransfersWindow.h"
 #include "ui/TextBridge.h"
 #include "ui/UserPrompts.h"
 
 namespace velmora {
 
-// The transfers window is a top-level window of its own, not owned by the main window; it
-// deletes itself once closed, and the main window forgets it.
-TransfersWindow* OpenTransfersWindow(MainWindow& mainWnd) {
-  // The setting as it is when a row is played: Options may change it meanwhile.
-  auto* window = new TransfersWindow(
-      [main = QPointer<MainWindow>(&mainWnd)] {
-        return main ? main->CurrentSettings().Player() : PlayerCommand{};
-      },
-      nullptr);
+TransfersWindow* OpenTransfersWindow(TransfersWindow::PlayerSource player,
+                                     TransfersWindow::LimitSource limit) {
+  auto* window = new TransfersWindow(std::move(player), std::move(limit), nullptr);
   window->setAttribute(Qt::WA_DeleteOnClose);
-  window->setMinimumSize(QSize(400, 150));
-  window->SetMainWnd(&mainWnd);
   window->show();
-  mainWnd.SetTransfersWindow(window, window);
   return window;
 }
 
-void OnDownload(MainWindow& mainWnd, const SearchResult& result) {
+void OnDownload(const DownloadPlace& place, const SearchResult& result) {
   // A title is shown as the lists are: a title that is not UTF-8 is Windows-1252 text.
   const std::string titleName = MakeDownloadFileName(result.title);
   const QString shownName = ListTextToQString(titleName, ListEncodingOf(titleName));
@@ -39,19 +26,16 @@ void OnDownload(MainWindow& mainWnd, const SearchResult& result) {
   request.filter = QStringLiteral("mp3 file (*.mp3)");
   request.defaultExtension = QStringLiteral("mp3");
   request.initialName = shownName;
-  const std::string& downloadDir = mainWnd.CurrentSettings().downloadDir;
-  if (!downloadDir.empty()) request.initialDir = PathToQString(downloadDir);
-  const std::optional<QString> chosen = Prompts().SaveFile(&mainWnd, request);
+  if (!place.downloadDir.empty()) request.initialDir = PathToQString(place.downloadDir);
+  const std::optional<QString> chosen = Prompts().SaveFile(place.dialogOwner, request);
   if (!chosen) return;
   const std::string path = QStringToPath(*chosen);
 
-  if (auto* open = qobject_cast<TransfersWindow*>(mainWnd.TransfersWindow())) {
-    open->raise();
-    open->activateWindow();
-    open->AddTransfer(name, result.url, path, true);
-    return;
-  }
-  OpenTransfersWindow(mainWnd)->AddTransfer(name, result.url, path, true);
+  TransfersWindow* transfers = place.transfers ? place.transfers() : nullptr;
+  if (transfers == nullptr) return;
+  transfers->raise();
+  transfers->activateWindow();
+  transfers->AddTransfer(name, result.url, path, true);
 }
 
 }  // namespace velmora

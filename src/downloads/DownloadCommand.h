@@ -1,20 +1,34 @@
 #pragma once
 
+#include <functional>
+#include <string>
+
+#include "downloads/TransfersWindow.h"
 #include "search/SearchResult.h"
+
+class QWidget;
 
 namespace velmora {
 
-class MainWindow;
-class TransfersWindow;
+// What the download command needs of the window it runs for: the owner of its save dialog,
+// the default download directory ("" for none), and the transfers window to add the row to
+// (the open one, else a new one; null: nowhere, and nothing is downloaded).
+struct DownloadPlace {
+  QWidget* dialogOwner = nullptr;
+  std::string downloadDir;
+  std::function<TransfersWindow*()> transfers;
+};
 
-// Makes, shows and hands to the main window a new, empty "File Transfers" window, which
-// deletes itself once closed. GUI thread.
-TransfersWindow* OpenTransfersWindow(MainWindow& mainWnd);
+// Makes and shows a new, empty "File Transfers" window, a top-level window of its own that
+// deletes itself once closed; player and limit are asked as rows are played and started.
+// GUI thread.
+TransfersWindow* OpenTransfersWindow(TransfersWindow::PlayerSource player,
+                                     TransfersWindow::LimitSource limit);
 
 // "Download" on a hit: proposes the file name made from the title in a save dialog (".mp3",
-// opening in the default download directory when one is set), then adds a row to the open
-// transfers window, or to a new one when none is open, and starts it. Nothing happens when
-// the dialog is cancelled. GUI thread; returns at once.
-void OnDownload(MainWindow& mainWnd, const SearchResult& result);
+// opening in the default download directory when one is set), then brings the place's
+// transfers window to the front, adds a row to it and starts it. Nothing happens when the
+// dialog is cancelled. GUI thread; returns at once.
+void OnDownload(const DownloadPlace& place, const SearchResult& result);
 
 }  // namespace velmora

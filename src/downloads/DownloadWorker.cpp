@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "config/SystemPath.h"
+#include "downloads/DownloadResume.h"
 #include "engines/AsciiText.h"
 #include "engines/WebRequest.h"
 
@@ -31,8 +33,10 @@ constexpr std::size_t kChunkBytes = 512;
 constexpr long kReceiveBufferBytes = 256 * 1024;
 constexpr std::size_t kFileBufferBytes = 64 * 1024;
 constexpr int kDonePercent = 100;
-// The only final status that is a download: this program asks for whole files, never ranges.
+// The final status that is a download; and the one that answers this download's own range
+// request, when it goes on after a broken connection.
 constexpr long kSongStatus = 200;
+constexpr long kRangeStatus = 206;
 
 using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 using MultiHandle = std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)>;
@@ -99,12 +103,26 @@ int CreatePartialFile(const std::string& destinationPath, std::string& path) {
   return -1;
 }
 
+// "HTTP 404 Not Found": the status and the reason phrase the server gave with it, if any.
+std::string HttpStatusText(long status, std::string_view statusLine) {
+  std::string text = "HTTP " + std::to_string(status);
+  const std::size_t code = statusLine.find(' ');
+  const std::size_t phrase = code == std::string_view::npos ? code : statusLine.find(' ', code + 1);
+  if (phrase == std::string_view::npos || phrase + 1 >= statusLine.size()) return text;
+  text += ' ';
+  // Only printable text from the server goes into the window.
+  for (const char c : statusLine.substr(phrase + 1)) text += (c >= 0x20 && c < 0x7F) ? c : ' ';
+  return text;
+}
+
 // One download from request to end. Lives on the worker's thread; libcurl's callbacks call
 // into it from inside curl_multi_perform. Callbacks never let an exception through libcurl's
 // C frames: any failure becomes an aborted transfer.
 class Download {
  public:
-  bool StopAsked() const { return job_.control && job_.control->stop.load(); }
+  bool StopAsked() const {
+    return (job_.control && job_.control->stop.load()) || (job_.cancel && job_.cancel->load());
+  }
 
   explicit Download(TransferJob job) : job_(std::move(job)) {}
   Download(const Download&) = delete;
@@ -121,11 +139,24 @@ class Download {
 
   bool Configure(CURL* curl);
   bool Perform(CURL* curl);
+  // After a network failure mid-body: waits, then asks for the rest (or, without a
+  // validator, for the whole file again), up to kResumeTries times; true once a try ended
+  // without an error.
+  bool PerformRetries(CURL* curl, bool performed);
+  bool MayResume() const;
+  bool WaitBeforeTry(std::chrono::seconds delay) const;
+  bool AskForTheRest(CURL* curl);
+  // The answer to a range request: a 206 of the asked range appends, a 200 starts the file
+  // again; false when neither.
+  bool OpenResumedBody(long status);
+  bool StartFileAgain();
   void EndHeaderBlock();
   bool OpenBody();
   bool TakeBytes(const char* data, std::size_t size);
   bool Write(const char* data, std::size_t size);
   bool CountChunk(std::size_t size);
+  // Posts the byte count when kBytesReportInterval has passed since the last one, or always.
+  void ReportBytes(bool always);
   // Writes, counts and reports one chunk; false when the download is to end (a stop was
   // asked for, or the write failed).
   bool ProcessChunk(const char* data, std::size_t size);
@@ -133,6 +164,11 @@ class Download {
   bool PlaceFile();
   void Abandon();
   bool CloseFile();
+  void Fail(std::string reason);
+  void FailWithErrno(const char* what);
+  std::string FailureReason(CURLcode result) const;
+  void ReportFailure(CURLcode result);
+  CURLcode result_ = CURLE_OK;
 
   static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
   static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
@@ -142,13 +178,34 @@ class Download {
   CURL* curl_ = nullptr;
   State state_ = State::Waiting;
   bool sawLocation_ = false;
+  // The response's status line without its CR LF ("HTTP/1.1 404 Not Found").
+  std::string statusLine_;
+  // Why the download failed, once something has said; libcurl's error text otherwise.
+  std::string reason_;
+  char curlError_[CURL_ERROR_SIZE] = {};
   std::FILE* file_ = nullptr;
   // A second descriptor of the partial file this download created, kept until the file is
   // placed or removed: the name is checked against it before either, so that a file put in
   // its place is neither. -1 when there is none.
   int created_ = -1;
   std::int64_t received_ = 0;
+  std::int64_t total_ = -1;   // -1 when the length is unknown
   std::int64_t totalKb_ = 0;  // 0 when the length is unknown or under one kilobyte
+  std::chrono::steady_clock::time_point lastBytesReport_{};
+  bool bytesReported_ = false;  // the body began, so the failure's last count is told too
+  // The first answer's ETag (or Last-Modified), which a range request names in If-Range; the
+  // answer being read's own ones, and its Content-Range.
+  std::string validator_;
+  std::string etag_;
+  std::string lastModified_;
+  std::string contentRange_;
+  // While asking for the rest: where it begins. -1 for a request of the whole file.
+  std::int64_t resumeFrom_ = -1;
+  bool resumed_ = false;       // the body being read is a 206 of this download's range
+  bool rangeRefused_ = false;  // a 206 of another range: the next try asks for all again
+  std::string rangeHeader_;
+  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> ifRange_{nullptr,
+                                                                       &curl_slist_free_all};
   int lastPercent_ = -1;
   char chunk_[kChunkBytes];
   std::size_t chunkFill_ = 0;
@@ -160,6 +217,7 @@ bool Download::Configure(CURL* curl) {
   return SetWebGetOptions(curl, job_.url, FetchLimits{}) &&
          AllOptionsTook({
              curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferBytes),
+             curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, curlError_),
              // A proxy tunnel's answer is not the server's: only the server's headers come here.
              curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L),
              curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Download::OnHeader),
@@ -186,7 +244,10 @@ bool Download::Perform(CURL* curl) {
   bool ended = false;
   int queued = 0;
   while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
-    if (message->msg == CURLMSG_DONE) ended = message->data.result == CURLE_OK;
+    if (message->msg == CURLMSG_DONE) {
+      result_ = message->data.result;
+      ended = result_ == CURLE_OK;
+    }
   }
   curl_multi_remove_handle(multi.get(), curl);
   return ended && active == 0;
@@ -195,31 +256,156 @@ bool Download::Perform(CURL* curl) {
 void Download::Run() {
   // Refused before anything is asked or touched; see SystemPath.
   if (!IsSystemPath(job_.destinationPath)) {
+    job_.notify->PostTransferReason(job_.transferId, "the file name holds a NUL byte");
     job_.notify->PostTransferStatus(job_.transferId, kTransferFailed);
     return;
   }
   EasyHandle curl(curl_easy_init(), &curl_easy_cleanup);
   curl_ = curl.get();
-  const bool performed = curl && Configure(curl.get()) && Perform(curl.get());
+  bool performed = curl && Configure(curl.get()) && Perform(curl.get());
+  if (curl) performed = PerformRetries(curl.get(), performed);
   if (state_ == State::Stopped) {
     Abandon();
     return;
   }
-  // Only a whole final 200 is the song; the status is asked again of the transfer as a
-  // whole, whatever the header blocks said.
+  // Only a whole final 200 is the song (or the 206 that completes it); the status is asked again of
+  // the transfer as a whole, whatever the header blocks said.
   long status = 0;
   if (curl) curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
-  const bool complete =
-      performed && state_ == State::Receiving && status == kSongStatus && Complete();
+  const bool whole = status == kSongStatus || (status == kRangeStatus && resumed_);
+  const bool complete = performed && state_ == State::Receiving && whole && Complete();
   if (state_ == State::Stopped) {
     Abandon();
     return;
   }
   if (!complete) {
+    if (bytesReported_) ReportBytes(true);
     // The partial file goes first, so that whoever sees the failure finds it gone.
     Abandon();
-    job_.notify->PostTransferStatus(job_.transferId, kTransferFailed);
+    if (!curl) Fail("no memory for the transfer");
+    if (performed && !whole) Fail(HttpStatusText(status, statusLine_));
+    ReportFailure(result_);
   }
+}
+
+void Download::Fail(std::string reason) {
+  if (reason_.empty()) reason_ = std::move(reason);
+}
+
+void Download::FailWithErrno(const char* what) {
+  Fail(std::string(what) + ": " + std::generic_category().message(errno));
+}
+
+std::string Download::FailureReason(CURLcode result) const {
+  if (!reason_.empty()) return reason_;
+  if (curlError_[0] != '\0') return curlError_;
+  if (result != CURLE_OK) return curl_easy_strerror(result);
+  return "the download did not complete";
+}
+
+void Download::ReportFailure(CURLcode result) {
+  job_.notify->PostTransferReason(job_.transferId, FailureReason(result));
+  job_.notify->PostTransferStatus(job_.transferId, kTransferFailed);
+}
+
+bool Download::PerformRetries(CURL* curl, bool performed) {
+  for (int tryIndex = 0; !performed && tryIndex < kResumeTries && MayResume(); ++tryIndex) {
+    const std::chrono::seconds delay = ResumeDelay(tryIndex);
+    job_.notify->PostTransferReason(
+        job_.transferId,
+        "retrying in " + std::to_string(delay.count()) + " s: " + FailureReason(result_));
+    if (!WaitBeforeTry(delay)) {
+      state_ = State::Stopped;
+      return false;
+    }
+    performed = AskForTheRest(curl) && Perform(curl);
+  }
+  return performed;
+}
+
+// Only a network failure after this download's own partial file began, with nothing else
+// gone wrong (a write, the file, an HTTP status): those end the download as before.
+bool Download::MayResume() const {
+  if (state_ == State::Stopped || file_ == nullptr || created_ < 0 || !reason_.empty())
+    return false;
+  return rangeRefused_ || IsNetworkFailure(result_);
+}
+
+bool Download::WaitBeforeTry(std::chrono::seconds delay) const {
+  const auto until = std::chrono::steady_clock::now() + delay;
+  while (std::chrono::steady_clock::now() < until) {
+    if (StopAsked()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kStopCheckMs));
+  }
+  return !StopAsked();
+}
+
+// The file then holds exactly the bytes received, so the rest begins there. Without a validator the
+// server cannot say whether the file is still the same one, so it is asked for whole.
+bool Download::AskForTheRest(CURL* curl) {
+  // The bytes of a chunk not yet whole arrived all the same: they are kept and counted.
+  if (chunkFill_ > 0 && !ProcessChunk(chunk_, chunkFill_)) return false;
+  chunkFill_ = 0;
+  if (std::fflush(file_) != 0) {
+    FailWithErrno("Failed writing body");
+    return false;
+  }
+  curlError_[0] = '\0';
+  result_ = CURLE_OK;
+  state_ = State::Waiting;
+  resumed_ = false;
+  const bool ranged = !validator_.empty() && !rangeRefused_ && received_ > 0;
+  rangeRefused_ = false;
+  resumeFrom_ = ranged ? received_ : 0;
+  rangeHeader_ = std::to_string(received_) + "-";
+  ifRange_.reset(ranged ? curl_slist_append(nullptr, ("If-Range: " + validator_).c_str())
+                        : nullptr);
+  if (ranged && !ifRange_) return false;
+  return AllOptionsTook({
+      curl_easy_setopt(curl, CURLOPT_RANGE, ranged ? rangeHeader_.c_str() : nullptr),
+      curl_easy_setopt(curl, CURLOPT_HTTPHEADER, ifRange_.get()),
+  });
+}
+
+bool Download::OpenResumedBody(long status) {
+  if (status == kRangeStatus && resumeFrom_ > 0 &&
+      RangeAnswers(contentRange_, resumeFrom_, total_)) {
+    resumed_ = true;
+    state_ = State::Receiving;
+    job_.notify->PostTransferReason(job_.transferId, "");
+    return true;
+  }
+  if (status == kRangeStatus) {
+    // Not the range asked for: nothing of it is taken, and the next try asks for all.
+    rangeRefused_ = true;
+    return false;
+  }
+  if (status != kSongStatus) {
+    Fail(HttpStatusText(status, statusLine_));
+    return false;
+  }
+  return StartFileAgain();
+}
+
+// A 200 to a range request (the file changed, or the server ignores ranges), or to a request
+// of the whole file: the body starts again at byte 0 in the same partial file.
+bool Download::StartFileAgain() {
+  if (std::fflush(file_) != 0 || ::ftruncate(::fileno(file_), 0) != 0 ||
+      std::fseek(file_, 0, SEEK_SET) != 0) {
+    FailWithErrno("Failed writing body");
+    return false;
+  }
+  received_ = 0;
+  lastPercent_ = -1;
+  validator_ = !etag_.empty() ? etag_ : lastModified_;
+  curl_off_t length = -1;
+  curl_easy_getinfo(curl_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  total_ = length >= 0 ? static_cast<std::int64_t>(length) : -1;
+  totalKb_ = length > 0 ? static_cast<std::int64_t>(length) >> 10 : 0;
+  state_ = State::Receiving;
+  job_.notify->PostTransferReason(job_.transferId, "");
+  ReportBytes(true);
+  return true;
 }
 
 // A response's header block has ended: an interim answer waits for the next; a redirect
@@ -242,10 +428,25 @@ void Download::EndHeaderBlock() {
 bool Download::OpenBody() {
   long status = 0;
   curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
-  if (status != kSongStatus || !MayReplace(job_.destinationPath)) return false;
+  if (resumeFrom_ >= 0 || created_ >= 0) return OpenResumedBody(status);
+  if (status != kSongStatus) {
+    Fail(HttpStatusText(status, statusLine_));
+    return false;
+  }
+  if (!MayReplace(job_.destinationPath)) {
+    FailWithErrno("the file cannot be replaced");
+    return false;
+  }
   job_.notify->PostTransferStatus(job_.transferId, kTransferOpened);
   const int fd = CreatePartialFile(job_.destinationPath, partPath_);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    if (errno == EEXIST) {
+      Fail("every name for the partial file is taken");
+    } else {
+      FailWithErrno("the partial file cannot be created");
+    }
+    return false;
+  }
   created_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   file_ = created_ >= 0 ? ::fdopen(fd, "wb") : nullptr;
   if (file_ == nullptr) {
@@ -257,16 +458,20 @@ bool Download::OpenBody() {
     return false;
   }
   std::setvbuf(file_, nullptr, _IOFBF, kFileBufferBytes);
+  validator_ = !etag_.empty() ? etag_ : lastModified_;
   curl_off_t length = -1;
   curl_easy_getinfo(curl_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  total_ = length >= 0 ? static_cast<std::int64_t>(length) : -1;
   totalKb_ = length > 0 ? static_cast<std::int64_t>(length) >> 10 : 0;
   state_ = State::Receiving;
+  ReportBytes(true);
   return true;
 }
 
 bool Download::Write(const char* data, std::size_t size) {
   // Only this thread uses the file, so stdio's per-call lock is left out.
   if (fwrite_unlocked(data, 1, size, file_) == size) return true;
+  FailWithErrno("Failed writing body");
   state_ = State::Failed;
   return false;
 }
@@ -285,6 +490,14 @@ bool Download::CountChunk(std::size_t size) {
     job_.notify->PostTransferProgress(job_.transferId, percent);
   }
   return true;
+}
+
+void Download::ReportBytes(bool always) {
+  const auto now = std::chrono::steady_clock::now();
+  if (!always && now - lastBytesReport_ < kBytesReportInterval) return;
+  lastBytesReport_ = now;
+  bytesReported_ = true;
+  job_.notify->PostTransferBytes(job_.transferId, {received_, total_});
 }
 
 bool Download::ProcessChunk(const char* data, std::size_t size) {
@@ -317,6 +530,8 @@ bool Download::TakeBytes(const char* data, std::size_t size) {
       if (!ProcessChunk(chunk_, kChunkBytes)) return false;
     }
   }
+  // Once per piece libcurl hands over, not per chunk: the clock is asked rarely.
+  ReportBytes(false);
   return true;
 }
 
@@ -326,11 +541,13 @@ bool Download::Complete() {
   if (chunkFill_ > 0 && !ProcessChunk(chunk_, chunkFill_)) return false;
   chunkFill_ = 0;
   if (!PlaceFile()) {
+    Fail("the finished file could not take the destination's place");
     state_ = State::Failed;
     return false;
   }
   if (lastPercent_ != kDonePercent)
     job_.notify->PostTransferProgress(job_.transferId, kDonePercent);
+  ReportBytes(true);
   job_.notify->PostTransferDone(job_.transferId);
   return true;
 }
@@ -351,6 +568,7 @@ bool Download::PlaceFile() {
 bool Download::CloseFile() {
   if (file_ == nullptr) return true;
   const bool closed = std::fclose(file_) == 0;
+  if (!closed) FailWithErrno("Failed writing body");
   file_ = nullptr;
   return closed;
 }
@@ -374,7 +592,16 @@ std::size_t Download::OnHeader(char* data, std::size_t size, std::size_t count, 
   if (StartsWithNoCase(line, "http/")) {
     download.state_ = State::Waiting;
     download.sawLocation_ = false;
+    download.statusLine_.assign(line.substr(0, line.find_first_of("\r\n")));
+    download.etag_.clear();
+    download.lastModified_.clear();
+    download.contentRange_.clear();
   }
+  if (std::string value = HeaderValue(line, "etag"); !value.empty()) download.etag_ = value;
+  if (std::string value = HeaderValue(line, "last-modified"); !value.empty())
+    download.lastModified_ = value;
+  if (std::string value = HeaderValue(line, "content-range"); !value.empty())
+    download.contentRange_ = value;
   if (StartsWithNoCase(line, "location:")) download.sawLocation_ = true;
   if (download.state_ != State::Waiting || (line != "\r\n" && line != "\n")) return total;
   try {
@@ -446,6 +673,7 @@ bool StartDownloadWorker(TransferJob job) {
     return true;
   } catch (const std::system_error&) {
     if (control) --control->running;
+    notify->PostTransferReason(id, "no thread could be started for the download");
     notify->PostTransferStatus(id, kTransferFailed);
     return false;
   }

@@ -2,29 +2,50 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace velmora {
 
+// How much of a body has arrived, and how long it is: total is -1 while the answer declared
+// no length.
+struct TransferBytes {
+  std::int64_t received = 0;
+  std::int64_t total = -1;
+
+  bool operator==(const TransferBytes&) const = default;
+};
+
 // Where a download worker reports. Every call is made on the worker's thread and must return
 // at once (post a message to the window and go on); a worker's calls arrive in this order:
 // PostTransferStatus(0), rising PostTransferProgress, PostTransferDone; or
 // PostTransferStatus(1) alone; or PostTransferStatus(0), some progress, PostTransferStatus(1);
-// or, after a stop, nothing more.
+// or, after a stop, nothing more. PostTransferBytes comes between them: once as the body
+// begins (0 received), then at most every kBytesReportInterval while it arrives, and once
+// more with the last count just before PostTransferDone or the failure's status.
 class TransferNotify {
  public:
   virtual ~TransferNotify() = default;
   // 0: the server answered and the body begins; 1: the download failed.
   virtual void PostTransferStatus(int transferId, int status) = 0;
   virtual void PostTransferProgress(int transferId, int percent) = 0;
+  virtual void PostTransferBytes(int transferId, TransferBytes bytes) = 0;
+  // Why the download failed ("HTTP 404 Not Found", libcurl's text, the system's reason),
+  // posted just before the failure's PostTransferStatus(1); or, while the body arrives, why
+  // it waits to go on ("retrying in 2 s: REASON"), and "" once it goes on.
+  virtual void PostTransferReason(int transferId, const std::string& reason) = 0;
   // The whole body is in the destination file.
   virtual void PostTransferDone(int transferId) = 0;
 };
 
 inline constexpr int kTransferOpened = 0;
 inline constexpr int kTransferFailed = 1;
+
+// The least time between two sampled PostTransferBytes of one download: a window redraws a
+// row no more often than this, however fast the bytes come.
+inline constexpr std::chrono::milliseconds kBytesReportInterval{200};
 
 // What a transfers window shares with the workers it starts. stop is set by the window's GUI
 // thread when the window closes; a set flag abandons every download not finished yet (seen
@@ -40,13 +61,16 @@ struct TransferControl {
 
 // One worker's job, a copy of its row's record. The worker shares ownership of the notify
 // object and of the control record, so it may outlive the window it reports to. No control
-// record: the download is never stopped and nobody counts it.
+// record: the download is never stopped and nobody counts it. cancel, when there is one, is
+// this download's own stop flag: set (by the window's GUI thread), it stops this download
+// alone as the control record's stop flag stops them all.
 struct TransferJob {
   int transferId = 0;
   std::shared_ptr<TransferNotify> notify;
   std::string url;
   std::string destinationPath;
   std::shared_ptr<TransferControl> control;
+  std::shared_ptr<const std::atomic<bool>> cancel{};
 };
 
 // How many names a download tries for its partial file before it gives up.
@@ -67,7 +91,9 @@ std::string PartialFilePath(const std::string& destinationPath, int attempt);
 bool StartDownloadWorker(TransferJob job);
 
 // Fetches the job's http or https URL into its destination path and reports through its
-// notify object. Only a final 200 answer, whole, is saved. A destination holding a NUL byte,
+// notify object. Only a final 200 answer, whole, is saved, or, after a network failure
+// mid-body, the partial file this download created completed by 206 answers to its own
+// range requests (see DownloadResume.h; guarded by If-Range). A destination holding a NUL byte,
 // or an existing file the user may not write, fails the download and stays as it was.
 // Proxies come from the http_proxy family of environment variables. Needs curl_global_init
 // to have run.

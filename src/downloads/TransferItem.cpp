@@ -12,8 +12,12 @@ const char* StatusText(TransferStatus status) {
       return "downloading";
     case TransferStatus::Finished:
       return "finished";
+    case TransferStatus::Queued:
+      return "queued";
     case TransferStatus::Error:
       return "error";
+    case TransferStatus::Cancelled:
+      return "cancelled";
   }
   return "";
 }

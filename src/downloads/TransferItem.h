@@ -4,14 +4,15 @@
 
 namespace velmora {
 
-// Where a row of the transfers window stands. The values are ordered: "Clean up" removes
-// every row from Finished on.
+// Where a row of the transfers window stands.
 enum class TransferStatus : int {
   Paused = 0,
   Connecting = 1,
   Downloading = 2,
   Finished = 3,
+  Queued = 4,  // waits for a place under the limit of downloads at once
   Error = 5,
+  Cancelled = 6,  // stopped from its row's menu; its partial file is gone
 };
 
 // The record of one row of the transfers window, owned by the row. Workers get a copy.
@@ -22,12 +23,24 @@ struct TransferItem {
   std::string destinationPath;
 };
 
-// The "Status" column's text: "paused", "connecting", "downloading", "finished", "error".
+// The "Status" column's text: "paused", "connecting", "downloading", "finished", "queued",
+// "error", "cancelled".
 const char* StatusText(TransferStatus status);
 
-// Finished and failed rows are what "Clean up" removes.
+// Finished, failed and cancelled rows are what "Clean up" removes; queued rows stay.
 inline bool IsCleanedUp(TransferStatus status) {
-  return static_cast<int>(status) >= static_cast<int>(TransferStatus::Finished);
+  return status == TransferStatus::Finished || status == TransferStatus::Error ||
+         status == TransferStatus::Cancelled;
+}
+
+// The rows "Retry" starts again.
+inline bool IsRetried(TransferStatus status) {
+  return status == TransferStatus::Error || status == TransferStatus::Cancelled;
+}
+
+// A row whose worker runs: it takes a place under the limit of downloads at once.
+inline bool IsRunning(TransferStatus status) {
+  return status == TransferStatus::Connecting || status == TransferStatus::Downloading;
 }
 
 }  // namespace velmora

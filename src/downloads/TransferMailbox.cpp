@@ -14,6 +14,14 @@ void TransferMailbox::PostTransferProgress(int transferId, int percent) {
   Post({TransferReport::Kind::Progress, transferId, percent});
 }
 
+void TransferMailbox::PostTransferBytes(int transferId, TransferBytes bytes) {
+  Post({TransferReport::Kind::Bytes, transferId, 0, bytes});
+}
+
+void TransferMailbox::PostTransferReason(int transferId, const std::string& reason) {
+  Post({TransferReport::Kind::Reason, transferId, 0, {}, reason});
+}
+
 void TransferMailbox::PostTransferDone(int transferId) {
   Post({TransferReport::Kind::Done, transferId, 0});
 }

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include <mutex>
+#include <string>
 
 #include "downloads/DownloadWorker.h"
 
@@ -11,12 +12,14 @@ namespace velmora {
 class TransfersWindow;
 
 // One worker's report as a value: a status (kTransferOpened, kTransferFailed), a percentage,
-// or the end of a whole download.
+// a byte count, or the end of a whole download.
 struct TransferReport {
-  enum class Kind { Status, Progress, Done };
+  enum class Kind { Status, Progress, Bytes, Reason, Done };
   Kind kind = Kind::Status;
   int transferId = 0;
   int value = 0;  // the status or the percentage
+  TransferBytes bytes{};
+  std::string reason{};  // why the download failed
 };
 
 // Carries the workers' reports to a transfers window as queued calls, applied on the GUI
@@ -29,6 +32,8 @@ class TransferMailbox : public TransferNotify {
 
   void PostTransferStatus(int transferId, int status) override;
   void PostTransferProgress(int transferId, int percent) override;
+  void PostTransferBytes(int transferId, TransferBytes bytes) override;
+  void PostTransferReason(int transferId, const std::string& reason) override;
   void PostTransferDone(int transferId) override;
 
   void Detach();

@@ -3,11 +3,11 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QResizeEvent>
-#include <QTreeWidget>
+#include <QTreeView>
 
-#include "app/MainWindow.h"
 #include "downloads/DownloadWorker.h"
 #include "downloads/TransferMailbox.h"
+#include "downloads/TransfersModel.h"
 #include "playback/PlayerLauncher.h"
 #include "resources/Resources.h"
 #include "ui/TextBridge.h"
@@ -17,29 +17,43 @@
 namespace velmora {
 namespace {
 
-enum Column { NameColumn = 0, StatusColumn = 1, PercentColumn = 2 };
-constexpr int kStatusWidth = 80;
-constexpr int kPercentWidth = 60;
+// The fixed columns' widths; "Name" takes the rest of the list's width.
+constexpr int kFixedWidths[] = {0, 80, 60, 72, 80, 72};
+constexpr int FixedTotal() {
+  int total = 0;
+  for (int width : kFixedWidths) total += width;
+  return total;
+}
+constexpr int kFixedTotal = FixedTotal();
+// The list's margins in the window, and the least width left to "Name".
+constexpr int kWindowMargins = 24 + 4;
+constexpr int kLeastNameWidth = 160;
+constexpr int kLeastHeight = 150;
+
+constexpr int Col(TransferColumn column) {
+  return static_cast<int>(column);
+}
 
 }  // namespace
 
-// A list row owns its record.
-class TransfersWindow::Row : public QTreeWidgetItem {
- public:
-  explicit Row(TransferItem record) : item(std::move(record)) {}
-  TransferItem item;
-};
-
-TransfersWindow::TransfersWindow(PlayerSource player, QWidget* parent)
+TransfersWindow::TransfersWindow(PlayerSource player, LimitSource limit, QWidget* parent)
     : QDialog(parent),
       ui_(std::make_unique<Ui::TransfersWindow>()),
+      model_(new TransfersModel(this)),
+      sorted_(new QSortFilterProxyModel(this)),
       windows_(this),
       resizer_(windows_),
       player_(std::move(player)),
+      limit_(std::move(limit)),
       mailbox_(std::make_shared<TransferMailbox>(this)) {
   ui_->setupUi(this);
   setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
   setWindowIcon(AppIcon());
+  setMinimumSize(kFixedTotal + kLeastNameWidth + kWindowMargins, kLeastHeight);
+  sorted_->setSourceModel(model_);
+  sorted_->setSortRole(kTransferSortRole);
+  sorted_->setSortCaseSensitivity(Qt::CaseInsensitive);
+  ui_->transferList->setModel(sorted_);
   connect(ui_->cleanUpButton, &QPushButton::clicked, this, &TransfersWindow::OnCleanUp);
   connect(ui_->closeButton, &QPushButton::clicked, this, &TransfersWindow::OnCancel);
 
@@ -56,8 +70,16 @@ TransfersWindow::TransfersWindow(PlayerSource player, QWidget* parent)
   header->setStretchLastSection(false);
   header->setSectionsMovable(false);
   header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  // No column is sorted until a heading is clicked; each click turns the order.
+  header->setSectionsClickable(true);
+  header->setSortIndicatorShown(true);
+  header->setSortIndicator(-1, Qt::AscendingOrder);
+  connect(header, &QHeaderView::sortIndicatorChanged, sorted_,
+          [this](int column, Qt::SortOrder order) { sorted_->sort(column, order); });
   // The Name column follows the list's width, including when a scroll bar comes or goes.
   ui_->transferList->viewport()->installEventFilter(this);
+  ui_->transferList->installEventFilter(this);
+  ui_->transferList->setContextMenuPolicy(Qt::DefaultContextMenu);
   SetColumnWidths();
 }
 
@@ -65,69 +87,111 @@ TransfersWindow::~TransfersWindow() {
   // Workers still running report into the void from here on, and end soon.
   mailbox_->Detach();
   control_->stop.store(true);
-  if (mainWnd_) mainWnd_->ForgetTransfersShutdown(this);
-}
-
-void TransfersWindow::SetMainWnd(MainWindow* mainWnd) {
-  mainWnd_ = mainWnd;
 }
 
 int TransfersWindow::RowCount() const {
-  return ui_->transferList->topLevelItemCount();
+  return model_->rowCount();
 }
 
-TransfersWindow::Row* TransfersWindow::RowAt(int index) const {
-  return static_cast<Row*>(ui_->transferList->topLevelItem(index));
+int TransfersWindow::CurrentRow() const {
+  return ModelRow(ui_->transferList->currentIndex());
+}
+
+int TransfersWindow::ModelRow(const QModelIndex& shown) const {
+  const QModelIndex row = sorted_->mapToSource(shown);
+  return row.isValid() ? row.row() : -1;
+}
+
+QModelIndex TransfersWindow::ShownIndex(int row) const {
+  return sorted_->mapFromSource(model_->index(row, 0));
+}
+
+TransferStatus TransfersWindow::StatusOf(int row) const {
+  return model_->At(row).item.status;
 }
 
 void TransfersWindow::AddTransfer(const std::string& name, const std::string& url,
                                   const std::string& path, bool start) {
-  auto* row = new Row({TransferStatus::Paused, nextTransferId_, url, path});
-  row->setText(NameColumn, PathToQString(name));
-  QTreeWidget* list = ui_->transferList;
-  list->addTopLevelItem(row);
-  list->scrollToItem(row);
-  SetStatus(*row, TransferStatus::Paused);
-  list->setCurrentItem(row);
+  const int row = model_->Add(name, {TransferStatus::Paused, nextTransferId_, url, path});
+  QTreeView* list = ui_->transferList;
+  const QModelIndex index = ShownIndex(row);
+  list->scrollTo(index);
+  list->setCurrentIndex(index);
   list->setFocus();
   ++nextTransferId_;
   if (start) StartSelectedTransfer();
 }
 
 void TransfersWindow::StartSelectedTransfer() {
-  auto* row = static_cast<Row*>(ui_->transferList->currentItem());
-  if (row == nullptr) return;
-  TransferJob job{row->item.transferId, mailbox_, row->item.url, row->item.destinationPath,
-                  control_};
-  SetStatus(*row, TransferStatus::Connecting);
+  const int row = CurrentRow();
+  if (row >= 0) StartOrQueue(row);
+}
+
+void TransfersWindow::StartOrQueue(int row) {
+  if (PlaceFree()) {
+    StartWorker(row);
+  } else {
+    model_->SetStatus(row, TransferStatus::Queued);
+  }
+}
+
+// A row's first worker reports under the row's id; every later attempt under a new one, so
+// the late reports of an attempt that was cancelled find no row.
+void TransfersWindow::StartWorker(int row) {
+  const int id = model_->At(row).cancel ? nextTransferId_++ : model_->At(row).item.transferId;
+  std::shared_ptr<std::atomic<bool>> cancel = model_->BeginAttempt(row, id);
+  const TransferItem& item = model_->At(row).item;
+  TransferJob job{id, mailbox_, item.url, item.destinationPath, control_, std::move(cancel)};
+  model_->SetStatus(row, TransferStatus::Connecting);
   StartDownloadWorker(std::move(job));
 }
 
-void TransfersWindow::SetStatus(Row& row, TransferStatus status) {
-  row.item.status = status;
-  row.setText(StatusColumn, QString::fromLatin1(StatusText(status)));
+bool TransfersWindow::PlaceFree() const {
+  const int limit = limit_ ? limit_() : 0;
+  if (limit <= 0) return true;
+  int running = 0;
+  for (int row = 0; row < RowCount(); ++row) {
+    if (IsRunning(StatusOf(row))) ++running;
+  }
+  return running < limit;
 }
 
-TransfersWindow::Row* TransfersWindow::FindRow(int transferId) const {
-  for (int i = 0; i < RowCount(); ++i) {
-    if (RowAt(i)->item.transferId == transferId) return RowAt(i);
+// A closing window starts nothing more: its rows are about to go.
+void TransfersWindow::StartQueued() {
+  for (int row = 0; row < RowCount() && !control_->stop.load(); ++row) {
+    if (StatusOf(row) != TransferStatus::Queued) continue;
+    if (!PlaceFree()) return;
+    StartWorker(row);
   }
-  return nullptr;
 }
 
 void TransfersWindow::OnTransferStatus(int transferId, int status) {
-  if (Row* row = FindRow(transferId)) {
-    SetStatus(*row,
-              status != kTransferOpened ? TransferStatus::Error : TransferStatus::Downloading);
-  }
+  const int row = model_->RowOf(transferId);
+  if (row < 0) return;
+  model_->SetStatus(
+      row, status != kTransferOpened ? TransferStatus::Error : TransferStatus::Downloading);
 }
 
 void TransfersWindow::OnTransferProgress(int transferId, int percent) {
-  if (Row* row = FindRow(transferId)) row->setText(PercentColumn, QString::number(percent));
+  const int row = model_->RowOf(transferId);
+  if (row >= 0) model_->SetPercent(row, percent);
+}
+
+void TransfersWindow::OnTransferBytes(int transferId, TransferBytes bytes) {
+  const int row = model_->RowOf(transferId);
+  if (row >= 0) model_->SetBytes(row, bytes, TransferRate::Clock::now());
+}
+
+void TransfersWindow::OnTransferReason(int transferId, const std::string& reason) {
+  const int row = model_->RowOf(transferId);
+  if (row >= 0) model_->SetReason(row, reason);
 }
 
 void TransfersWindow::OnTransferDone(int transferId) {
-  if (Row* row = FindRow(transferId)) SetStatus(*row, TransferStatus::Finished);
+  const int row = model_->RowOf(transferId);
+  if (row < 0 || StatusOf(row) == TransferStatus::Cancelled) return;
+  model_->SetStatus(row, TransferStatus::Finished);
+  StartQueued();
 }
 
 void TransfersWindow::ApplyReport(const TransferReport& report) {
@@ -138,6 +202,12 @@ void TransfersWindow::ApplyReport(const TransferReport& report) {
     case TransferReport::Kind::Progress:
       OnTransferProgress(report.transferId, report.value);
       return;
+    case TransferReport::Kind::Bytes:
+      OnTransferBytes(report.transferId, report.bytes);
+      return;
+    case TransferReport::Kind::Reason:
+      OnTransferReason(report.transferId, report.reason);
+      return;
     case TransferReport::Kind::Done:
       OnTransferDone(report.transferId);
       return;
@@ -147,11 +217,11 @@ void TransfersWindow::ApplyReport(const TransferReport& report) {
 // Finished and failed rows go; after a removal the same index is looked at again, so
 // neighbours go too. Running downloads are not affected.
 void TransfersWindow::OnCleanUp() {
-  for (int i = 0; i < RowCount();) {
-    if (IsCleanedUp(RowAt(i)->item.status)) {
-      delete RowAt(i);
+  for (int row = 0; row < RowCount();) {
+    if (IsCleanedUp(StatusOf(row))) {
+      model_->Remove(row);
     } else {
-      ++i;
+      ++row;
     }
   }
 }
@@ -159,12 +229,14 @@ void TransfersWindow::OnCleanUp() {
 // Acts on the marked row, not the one under the pointer: a double-click on empty space
 // plays the marked row too.
 void TransfersWindow::OnListDoubleClick() {
-  const auto* row = static_cast<Row*>(ui_->transferList->currentItem());
-  if (row == nullptr || row->item.status != TransferStatus::Finished) return;
-  LaunchPlayer(player_ ? player_() : PlayerCommand{}, row->item.destinationPath, PlayerMode::Play);
+  const int row = CurrentRow();
+  if (row < 0 || StatusOf(row) != TransferStatus::Finished) return;
+  LaunchPlayer(player_ ? player_() : PlayerCommand{}, model_->At(row).item.destinationPath,
+               PlayerMode::Play);
 }
 
 bool TransfersWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (HandleMenuEvent(watched, event)) return true;
   if (watched == ui_->transferList->viewport()) {
     if (event->type() == QEvent::Resize) SetColumnWidths();
     // Handled once the list has taken the click, which may move the selection mark.
@@ -176,10 +248,11 @@ bool TransfersWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TransfersWindow::SetColumnWidths() {
-  QTreeWidget* list = ui_->transferList;
-  list->setColumnWidth(NameColumn, list->viewport()->width() - kStatusWidth - kPercentWidth);
-  list->setColumnWidth(StatusColumn, kStatusWidth);
-  list->setColumnWidth(PercentColumn, kPercentWidth);
+  QTreeView* list = ui_->transferList;
+  list->setColumnWidth(Col(TransferColumn::Name), list->viewport()->width() - kFixedTotal);
+  for (int column = Col(TransferColumn::Status); column < Col(TransferColumn::Count); ++column) {
+    list->setColumnWidth(column, kFixedWidths[column]);
+  }
 }
 
 void TransfersWindow::resizeEvent(QResizeEvent* event) {
@@ -189,8 +262,8 @@ void TransfersWindow::resizeEvent(QResizeEvent* event) {
 }
 
 bool TransfersWindow::AnyDownloading() const {
-  for (int i = 0; i < RowCount(); ++i) {
-    if (RowAt(i)->item.status == TransferStatus::Downloading) return true;
+  for (int row = 0; row < RowCount(); ++row) {
+    if (StatusOf(row) == TransferStatus::Downloading) return true;
   }
   return false;
 }
@@ -205,11 +278,7 @@ bool TransfersWindow::CloseStoppingDownloads() {
   // Rows still connecting stop too: without the window nobody sees them, and they would
   // replace their destinations later.
   control_->stop.store(true);
-  if (mainWnd_) {
-    mainWnd_->KeepEndingTransfers(control_);
-    QMetaObject::invokeMethod(mainWnd_.data(), &MainWindow::OnTransfersClosed,
-                              Qt::QueuedConnection);
-  }
+  emit Closed(control_);
   QDialog::reject();
   return asked;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QDialog>
-#include <QPointer>
+#include <QSortFilterProxyModel>
 
 #include <functional>
 #include <memory>
@@ -18,34 +18,37 @@ namespace Ui {
 class TransfersWindow;
 }
 
+class QKeyEvent;
+
 namespace velmora {
 
-class MainWindow;
 class TransferMailbox;
+class TransfersModel;
 struct TransferReport;
 
 // "File Transfers": one row per download started since the window opened, with its name,
-// status and percentage. Adding a row starts its worker; the workers' reports keep the rows
-// up to date; closing the window stops every download that has not finished. A top-level
-// window of its own, modeless and resizable; GUI thread only.
+// status, percentage, size, speed and time left. Adding a row starts its worker; the workers'
+// reports keep the rows up to date; closing the window stops every download that has not finished.
+// A top-level window of its own, modeless and resizable; GUI thread only.
 class TransfersWindow : public QDialog, public TransfersShutdown {
   Q_OBJECT
 
  public:
   // The player setting in use; asked on the GUI thread each time a finished row is played.
   using PlayerSource = std::function<PlayerCommand()>;
+  // How many downloads may run at once (0 or less: no limit); asked on the GUI thread each
+  // time a row is to start.
+  using LimitSource = std::function<int()>;
 
-  explicit TransfersWindow(PlayerSource player, QWidget* parent = nullptr);
+  TransfersWindow(PlayerSource player, LimitSource limit, QWidget* parent = nullptr);
   // Stops the downloads still running: nobody could see them end.
   ~TransfersWindow() override;
-
-  // The window told (queued) when this one closes.
-  void SetMainWnd(MainWindow* mainWnd);
 
   // Appends a row named name and, when start is on, starts its download at once.
   void AddTransfer(const std::string& name, const std::string& url, const std::string& path,
                    bool start);
-  // Starts the download of the row at the selection mark (the list's current row).
+  // Starts the download of the row at the selection mark (the list's current row), or queues
+  // it while the limit of downloads at once is reached.
   void StartSelectedTransfer();
   // Runs the close path; true only when the user has just confirmed stopping active
   // downloads.
@@ -55,17 +58,24 @@ class TransfersWindow : public QDialog, public TransfersShutdown {
   std::shared_ptr<const TransferControl> Control() const { return control_; }
   // The close path of "Close", Esc and the close box: asks first while a row is
   // downloading, and stays open, every download going on, when the user says "Cancel";
-  // otherwise stops every download not finished (each removes its partial file), hands the
-  // control record to the main window, which may wait for the workers, and closes.
+  // otherwise stops every download not finished (each removes its partial file), tells
+  // Closed, and closes.
   void OnCancel();
 
   int RowCount() const;
+
+ signals:
+  // The window closes, its downloads told to stop: whoever keeps the control record may
+  // wait for its workers to end (each removes its partial file as it does).
+  void Closed(std::shared_ptr<const TransferControl> control);
 
  public slots:
   void OnCleanUp();
   void OnListDoubleClick();
   void OnTransferStatus(int transferId, int status);
   void OnTransferProgress(int transferId, int percent);
+  void OnTransferBytes(int transferId, TransferBytes bytes);
+  void OnTransferReason(int transferId, const std::string& reason);
   void OnTransferDone(int transferId);
   // A worker's report, delivered on the GUI thread by the mailbox.
   void ApplyReport(const TransferReport& report);
@@ -76,22 +86,46 @@ class TransfersWindow : public QDialog, public TransfersShutdown {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  class Row;
+  // The row at the selection mark (the list's current row); -1 when there is none. Rows are
+  // the model's; the list shows them through the sort proxy.
+  int CurrentRow() const;
+  int ModelRow(const QModelIndex& shown) const;
+  QModelIndex ShownIndex(int row) const;
+  TransferStatus StatusOf(int row) const;
+  // Starts the row's worker, or marks it queued when no place is free under the limit.
+  void StartOrQueue(int row);
+  void StartWorker(int row);
+  bool PlaceFree() const;
+  // A running row has ended: the queued rows take the free places, in the order added.
+  void StartQueued();
 
-  Row* RowAt(int index) const;
-  Row* FindRow(int transferId) const;
-  void SetStatus(Row& row, TransferStatus status);
+  // The row menu and its commands (TransfersRowCommands.cpp). Each acts on one row, when the
+  // row's status allows it, and does nothing otherwise.
+  bool HandleMenuEvent(QObject* watched, QEvent* event);
+  bool HandleKey(QKeyEvent* key);
+  void ShowRowMenu(int row, const QPoint& screenPoint);
+  void OpenRow(int row);
+  void OpenRowFolder(int row);
+  void CopyRowLink(int row);
+  void CancelRow(int row);
+  void RetryRow(int row);
+  void RemoveRow(int row);
+  void RemoveSelectedRows();
   void SetColumnWidths();
   bool AnyDownloading() const;
   // OnCancel; true when the user was asked and confirmed.
   bool CloseStoppingDownloads();
 
   std::unique_ptr<Ui::TransfersWindow> ui_;
-  QPointer<MainWindow> mainWnd_;
+  TransfersModel* model_;  // owned by this window, as its child
+  // Between the model and the list: the rows in the order added until a heading is clicked,
+  // then sorted by that column. Owned by this window, as its child.
+  QSortFilterProxyModel* sorted_;
   int nextTransferId_ = 0;
   QtWindowSystem windows_;
   AnchorLayout resizer_;
   PlayerSource player_;
+  LimitSource limit_;
   std::shared_ptr<TransferMailbox> mailbox_;
   // Shared with this window's workers: stop is set as the window closes.
   std::shared_ptr<TransferControl> control_ = std::make_shared<TransferControl>();

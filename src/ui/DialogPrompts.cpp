@@ -2,8 +2,8 @@
 
 #include <QMessageBox>
 
-#include "downloads/ConfirmCancelDialog.h"
-#include "playback/PlaylistPromptDialog.h"
+#include "ui/ConfirmCancelDialog.h"
+#include "ui/PlaylistPromptDialog.h"
 
 namespace velmora {
 

@@ -6,18 +6,19 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "app/MainWindow.h"
 #include "config/OptionsDialog.h"
-#include "downloads/ConfirmCancelDialog.h"
 #include "downloads/DownloadWorker.h"
 #include "downloads/TransfersWindow.h"
-#include "playback/PlaylistPromptDialog.h"
 #include "support/GuiTestSupport.h"
+#include "ui/ConfirmCancelDialog.h"
+#include "ui/PlaylistPromptDialog.h"
 
 namespace velmora::testing {
 namespace {
@@ -133,28 +134,58 @@ TEST_F(ScreenshotTest, OptionsDialogShowsThePlayerGroupWithCustomCommands) {
 
 // Rows in each state, set by the reports a worker would post; none is started.
 TEST_F(ScreenshotTest, TransfersWindowShowsRowsInSeveralStates) {
-  TransfersWindow transfers([] { return PlayerCommand{}; });
-  transfers.setMinimumSize(QSize(400, 150));
+  // One download at a time: the row started while another downloads waits, queued.
+  TransfersWindow transfers([] { return PlayerCommand{}; }, [] { return 1; });
   const char* names[] = {
-      "Marlow Vance - Harbour Lights.mp3", "The Quiet Orchards - Night Day Shift.mp3",
+      "Marlow Vance - Harbour Lights.mp3",    "The Quiet Orchards - Night Day Shift.mp3",
       "Copperline & Sons - Railway Hymn.mp3", "Ylva Brennh\xC3\xB8lt - Fjordlys.mp3",
-      "Deep Field Radio - Station ID.mp3"};
-  for (const char* name : names)
-    transfers.AddTransfer(name, "http://files.example/x.mp3", "", false);
+      "Deep Field Radio - Station ID.mp3",    "Harrow Street Band - Last Tram.mp3"};
+  for (int row = 0; row < 4; ++row) {
+    transfers.AddTransfer(names[row], "http://files.example/x.mp3", "", false);
+  }
   transfers.OnTransferStatus(0, kTransferOpened);
   transfers.OnTransferProgress(0, 100);
   transfers.OnTransferDone(0);
+  transfers.OnTransferBytes(0, {3'565'158, 3'565'158});
   transfers.OnTransferStatus(1, kTransferOpened);
+  transfers.OnTransferBytes(1, {0, 7'340'032});
   transfers.OnTransferProgress(1, 42);
   transfers.OnTransferStatus(2, kTransferOpened);
   transfers.OnTransferProgress(2, 7);
   transfers.OnTransferStatus(2, kTransferFailed);
+  transfers.OnTransferReason(3, "HTTP 404 Not Found");
   transfers.OnTransferStatus(3, kTransferFailed);
+  transfers.AddTransfer(names[4], "http://files.example/x.mp3", "", true);
+  transfers.AddTransfer(names[5], "http://files.example/x.mp3", "", true);
   transfers.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&transfers));
+  {
+    // The last queued row is cancelled from its menu, as a user would.
+    PopupWatch watch([](QMenu* menu) {
+      for (QAction* action : menu->actions()) {
+        if (action->text() == "Cancel") menu->setActiveAction(action);
+      }
+      QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QTest::keyClick(Find<QTreeView>(&transfers, "transferList"), Qt::Key_Menu);
+    EXPECT_TRUE(watch.Seen());
+  }
+  // A second count a moment later gives the downloading row its speed and time left.
+  QTest::qWait(250);
+  transfers.OnTransferBytes(1, {3'082'813, 7'340'032});
+  QCoreApplication::processEvents();
   EXPECT_EQ(transfers.windowTitle(), "File Transfers");
   // The fixed 80-pixel "Status" column shows its longest text whole (with the cell's margins).
-  QTreeWidget* list = Find<QTreeWidget>(&transfers, "transferList");
+  QTreeView* list = Find<QTreeView>(&transfers, "transferList");
+  const QAbstractItemModel* model = list->model();
+  EXPECT_EQ(model->index(0, 3).data().toString(), "3.4 MB");
+  EXPECT_EQ(model->index(1, 3).data().toString(), "7.0 MB");
+  EXPECT_TRUE(model->index(1, 4).data().toString().endsWith("/s"));
+  EXPECT_TRUE(model->index(1, 5).data().toString().contains(':'));
+  EXPECT_EQ(model->index(0, 4).data().toString(), "") << "no speed once finished";
+  EXPECT_EQ(model->index(3, 0).data(Qt::ToolTipRole).toString(), "HTTP 404 Not Found");
+  EXPECT_EQ(model->index(4, 1).data().toString(), "queued");
+  EXPECT_EQ(model->index(5, 1).data().toString(), "cancelled");
   EXPECT_LE(list->fontMetrics().horizontalAdvance(QStringLiteral("downloading")) + 8,
             list->columnWidth(1));
   ExpectCaptionsFit(&transfers);

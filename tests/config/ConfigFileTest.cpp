@@ -43,6 +43,7 @@ SettingsValues Distinct() {
   values.downloadDir = "/untouched/downloads";
   values.playCommand = "untouched-play %U";
   values.enqueueCommand = "untouched-enqueue %U";
+  values.maxDownloads = 44;
   return values;
 }
 
@@ -62,22 +63,39 @@ TEST(FormatConfigText, WritesTheFirstRunDefaultsByteForByte) {
                                "(CString)winamp install directory=\"C:\\Program Files\\Winamp\"\r\n"
                                "(CString)default download directory=\"\"\r\n"
                                "(CString)play command=\"\"\r\n"
-                               "(CString)enqueue command=\"\"\r\n";
+                               "(CString)enqueue command=\"\"\r\n"
+                               "(int)maximum downloads=\"4\"\r\n";
   EXPECT_EQ(FormatConfigText(SettingsValues::FirstRunDefaults()), expected);
 }
 
-TEST(FormatConfigText, WritesThePlayerCommandsAfterTheTenEntries) {
+TEST(FormatConfigText, WritesThePlayerCommandsAndTheDownloadLimitAfterTheTenEntries) {
   SettingsValues values = SettingsValues::FirstRunDefaults();
   values.playCommand = "vlc --one-instance %U";
   values.enqueueCommand = "\"/opt/my player/run\" -e %U";
+  values.maxDownloads = -3;
   const std::string text = FormatConfigText(values);
   const std::string tail =
       "(CString)default download directory=\"\"\r\n"
       "(CString)play command=\"vlc --one-instance %U\"\r\n"
-      "(CString)enqueue command=\"\"/opt/my player/run\" -e %U\"\r\n";
+      "(CString)enqueue command=\"\"/opt/my player/run\" -e %U\"\r\n"
+      "(int)maximum downloads=\"-3\"\r\n";
   ASSERT_GE(text.size(), tail.size());
   EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 12);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 13);
+}
+
+// A config.ini written before the download limit existed has no such entry: downloads keep
+// starting at once, all of them, as they did; only a first run takes the limit of four.
+TEST(ParseConfigText, AFileWithoutTheDownloadLimitHasNoLimit) {
+  SettingsValues old = Distinct();
+  std::string text = FormatConfigText(old);
+  text.erase(text.find("(int)maximum downloads"));
+  SettingsValues parsed;
+  ParseConfigText(text, parsed);
+  EXPECT_EQ(parsed.maxDownloads, 0);
+  old.maxDownloads = 0;
+  EXPECT_EQ(parsed, old);
+  EXPECT_EQ(SettingsValues::FirstRunDefaults().maxDownloads, 4);
 }
 
 // A config.ini written before the player commands existed has ten entries: both commands
@@ -109,6 +127,7 @@ TEST(ParseConfigText, AFileWithoutThePlayerCommandsLeavesThemEmpty) {
   text.erase(text.find("(CString)play command"));
   SettingsValues parsed;
   ParseConfigText(text, parsed);
+  old.maxDownloads = 0;  // written after the commands, so cut with them
   EXPECT_EQ(parsed, old);
   EXPECT_EQ(parsed.Player(), (PlayerCommand{"D:\\Winamp", "", ""}));
 

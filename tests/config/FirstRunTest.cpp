@@ -58,8 +58,8 @@ TEST_F(FirstRunTest, WelcomeLeadsToOptionsWhoseApplyWritesTheDefaults) {
 }
 
 // Without Winamp in the Wine drive, a first run plays with the first Linux player on PATH:
-// the Options dialog shows it, and its Apply writes the twelve entries.
-TEST_F(FirstRunTest, AFirstRunOffersTheLinuxPlayerFoundAndApplyWritesTwelveEntries) {
+// the Options dialog shows it, and its Apply writes the thirteen entries.
+TEST_F(FirstRunTest, AFirstRunOffersTheLinuxPlayerFoundAndApplyWritesThirteenEntries) {
   std::filesystem::create_directories(dir.File("bin"));
   std::filesystem::create_directories(dir.File("calls"));
   RecordingProgram strawberry(dir.File("bin/strawberry"), dir.File("calls"));
@@ -90,8 +90,9 @@ TEST_F(FirstRunTest, AFirstRunOffersTheLinuxPlayerFoundAndApplyWritesTwelveEntri
   const std::string defaults = FormatConfigText(SettingsValues::FirstRunDefaults());
   EXPECT_EQ(ReadFile(ConfigPath()), defaults.substr(0, defaults.find("(CString)play command")) +
                                         "(CString)play command=\"strawberry --load --play %U\"\r\n"
-                                        "(CString)enqueue command=\"strawberry --append %U\"\r\n")
-      << "the ten entries keep their first-run values";
+                                        "(CString)enqueue command=\"strawberry --append %U\"\r\n"
+                                        "(int)maximum downloads=\"4\"\r\n")
+      << "the other entries keep their first-run values";
 }
 
 TEST_F(FirstRunTest, ClosingEitherDialogWritesNothingAndKeepsTheDefaults) {

@@ -89,6 +89,7 @@ TEST_F(OptionsTest, ShowsEverySettingWithTheEngineDomainsAsLabels) {
         EXPECT_EQ(Find<QLineEdit>(dialog, "minLengthEdit")->text(), "90");
         EXPECT_EQ(Find<QLineEdit>(dialog, "maxLengthEdit")->text(), "900");
         EXPECT_EQ(Find<QLineEdit>(dialog, "maxSearchesEdit")->text(), "6");
+        EXPECT_EQ(Find<QLineEdit>(dialog, "maxDownloadsEdit")->text(), "4");
         EXPECT_EQ(Find<QLabel>(dialog, "winampDirText")->text(), "C:\\Program Files\\Winamp");
         EXPECT_EQ(Find<QLabel>(dialog, "downloadDirText")->text(), "/home/user/Music");
       },
@@ -136,6 +137,7 @@ TEST_F(OptionsTest, ApplyStoresWritesAndRebuildsTheTerms) {
     SetField(dialog, "minLengthEdit", "30");
     SetField(dialog, "maxLengthEdit", "-1");
     SetField(dialog, "maxSearchesEdit", " 0 ");
+    SetField(dialog, "maxDownloadsEdit", "2");
   });
 
   SettingsValues expected = initial;
@@ -144,6 +146,7 @@ TEST_F(OptionsTest, ApplyStoresWritesAndRebuildsTheTerms) {
   expected.minSongLength = 30;
   expected.maxSongLength = -1;
   expected.maxSearches = 0;
+  expected.maxDownloads = 2;
   EXPECT_EQ(window->CurrentSettings(), expected) << "no range check is made";
   EXPECT_EQ(ReadFile(ConfigPath()), FormatConfigText(expected));
   EXPECT_EQ(StoreRows(window->Results()), (std::vector<std::string>{"a", "b"}))
@@ -168,7 +171,7 @@ TEST_F(OptionsTest, ANumberFieldWithoutAnIntegerKeepsTheDialogOpen) {
   const Case cases[] = {
       {"maxLengthEdit", ""},      {"minLengthEdit", "abc"},
       {"maxSearchesEdit", "12x"}, {"maxLengthEdit", "99999999999"},
-      {"minLengthEdit", "- 5"},
+      {"minLengthEdit", "- 5"},   {"maxDownloadsEdit", "4 downloads"},
   };
   for (const Case& c : cases) {
     prompts.messages.clear();
@@ -424,7 +427,9 @@ TEST_F(OptionsPlayerTest, APresetFillsBothCommandsAndCustomLetsThemBeTyped) {
   EXPECT_TRUE(
       written.ends_with("(CString)default download directory=\"/home/user/Music\"\r\n"
                         "(CString)play command=\"\"/opt/my player/mpv\" --no-video %U\"\r\n"
-                        "(CString)enqueue command=\"xdg-open %U\"\r\n"))
+                        "(CString)enqueue command=\"xdg-open %U\"\r\n"
+                        "(int)maximum downloads=\"" +
+                        std::to_string(expected.maxDownloads) + "\"\r\n"))
       << written;
 }
 

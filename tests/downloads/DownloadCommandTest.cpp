@@ -33,8 +33,13 @@ class DownloadCommandTest : public TransfersTest {
     prompts.saveAnswers.push_back(QString::fromStdString(dir.File(name)));
   }
 
+  // The command as the main window runs it: its settings' download directory, and its
+  // transfers window.
   void Download(const std::string& title, const std::string& path) {
-    OnDownload(*window, SearchResult{120, title, Url(path)});
+    MainWindow* main = window.get();
+    OnDownload({main, main->CurrentSettings().downloadDir,
+                [main] { return main->TransfersForDownload(); }},
+               SearchResult{120, title, Url(path)});
     OpenWindow();
   }
 
@@ -91,7 +96,7 @@ TEST_F(DownloadCommandTest, DownloadsShareTheOpenWindowAndAFreshOneFollowsAClose
   ASSERT_NE(first, nullptr);
   EXPECT_TRUE(first->isVisible());
   EXPECT_TRUE(first->parent() == nullptr) << "a top-level window of its own";
-  EXPECT_EQ(first->minimumSize(), QSize(400, 150));
+  EXPECT_EQ(first->minimumSize(), QSize(552, 150));
 
   Choose("typed name.mp3");
   Download("Night/Day Shift", "/files/b.mp3");

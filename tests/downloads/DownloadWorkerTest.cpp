@@ -339,6 +339,100 @@ TEST_F(DownloadWorkerTest, LargeBodyPostsAStrictlyRisingSeriesEndingInHundred) {
   EXPECT_TRUE(ReadFile(path) == StreamBytes(size));
 }
 
+// The byte counts begin at 0 with the declared total, rise, and end at the file's size; they
+// are sampled, so a long body gives a few of them per second it takes, not one per chunk.
+TEST_F(DownloadWorkerTest, ByteCountsRiseToTheFileSizeAndAreSampled) {
+  StartCatalogue();
+  const std::uint64_t size = 200'000'000;
+  auto notify = std::make_shared<RecordingNotify>();
+  const auto started = std::chrono::steady_clock::now();
+  Download(SizedUrl(size), dir.File("long.mp3"), notify);
+  const auto took = std::chrono::steady_clock::now() - started;
+  const std::vector<TransferBytes> bytes = notify->Bytes();
+  const auto total = static_cast<std::int64_t>(size);
+  ASSERT_GE(bytes.size(), 2u);
+  EXPECT_EQ(bytes.front(), (TransferBytes{0, total}));
+  EXPECT_EQ(bytes.back(), (TransferBytes{total, total}));
+  for (std::size_t i = 1; i < bytes.size(); ++i) {
+    EXPECT_GE(bytes[i].received, bytes[i - 1].received) << "at " << i;
+    EXPECT_EQ(bytes[i].total, total);
+  }
+  // The first and the last count, and at most one per interval between them.
+  EXPECT_LE(bytes.size(), 3 + static_cast<std::size_t>(took / kBytesReportInterval));
+  EXPECT_TRUE(notify->Reports().back() == DoneReport());
+}
+
+TEST_F(DownloadWorkerTest, ByteCountsTellAnUnknownTotalAndWhereACutBodyStopped) {
+  ServerOptions chunked;
+  chunked.bodyLength = BodyLength::Chunked;
+  StartCatalogue(chunked);
+  auto unknown = std::make_shared<RecordingNotify>();
+  Download(SizedUrl(100'000), dir.File("chunked.mp3"), unknown);
+  ASSERT_FALSE(unknown->Bytes().empty());
+  EXPECT_EQ(unknown->Bytes().front(), (TransferBytes{0, -1}));
+  EXPECT_EQ(unknown->Bytes().back(), (TransferBytes{100'000, -1}));
+
+  ServerOptions cut;
+  cut.cutAfterBytes = 300'000;
+  StartCatalogue(cut);
+  auto failed = std::make_shared<RecordingNotify>();
+  Download(SizedUrl(1'000'000), dir.File("cut.mp3"), failed);
+  ASSERT_FALSE(failed->Bytes().empty());
+  EXPECT_LE(failed->Bytes().back().received, 300'000);
+  EXPECT_GT(failed->Bytes().back().received, 0);
+  EXPECT_EQ(failed->Bytes().back().total, 1'000'000);
+
+  auto refused = std::make_shared<RecordingNotify>();
+  Download("http://unresolvable.invalid/x.mp3", dir.File("none.mp3"), refused);
+  EXPECT_TRUE(refused->Bytes().empty()) << "no body, no count";
+}
+
+// Each failure says why, once, just before its status: the server's status and phrase, or
+// libcurl's reason for a broken transfer. A success or a stop says nothing.
+TEST_F(DownloadWorkerTest, AFailureSaysWhyAndASuccessSaysNothing) {
+  ServerOptions missing;
+  missing.statusRules = {{404, "/sized/"}};
+  StartCatalogue(missing);
+  auto refused = std::make_shared<RecordingNotify>();
+  Download(SizedUrl(5000), dir.File("missing.mp3"), refused);
+  EXPECT_EQ(refused->Reasons(), std::vector<std::string>{"HTTP 404 Not Found"});
+
+  ServerOptions cut;
+  cut.cutAfterBytes = 300'000;
+  StartCatalogue(cut);
+  auto broken = std::make_shared<RecordingNotify>();
+  Download(SizedUrl(1'000'000), dir.File("cut.mp3"), broken);
+  // The tries to go on say why they wait; the last reason is the failure's own.
+  ASSERT_FALSE(broken->Reasons().empty());
+  const std::string last = broken->Reasons().back();
+  EXPECT_NE(last.find("bytes remaining"), std::string::npos) << last;
+  EXPECT_FALSE(last.starts_with("retrying")) << last;
+
+  StartCatalogue();
+  auto whole = std::make_shared<RecordingNotify>();
+  Download(SizedUrl(5000), dir.File("whole.mp3"), whole);
+  EXPECT_TRUE(whole->Reasons().empty());
+}
+
+// A download's own cancel flag stops it as the window's stop flag would, and it alone.
+TEST_F(DownloadWorkerTest, ACancelledDownloadStopsAloneAndDeletesItsPartialFile) {
+  StartCatalogue();
+  auto cancel = std::make_shared<std::atomic<bool>>(false);
+  auto notify = std::make_shared<RecordingNotify>();
+  notify->onReport = [cancel](const Report& report) {
+    if (report.kind == Report::Progress && report.value == 10) cancel->store(true);
+  };
+  const std::string path = dir.File("cancelled.mp3");
+  DownloadWorker({7, notify, SizedUrl(2'000'000), path, control, cancel});
+  ASSERT_FALSE(notify->Reports().empty());
+  EXPECT_EQ(notify->Reports().back(), ProgressReport(10)) << "nothing after the cancel";
+  EXPECT_TRUE(notify->Reasons().empty());
+  ExpectNothingAt(path);
+  EXPECT_FALSE(control->stop.load());
+  EXPECT_EQ(Download(SizedUrl(4096), dir.File("next.mp3")).back(), DoneReport())
+      << "the others go on";
+}
+
 // Without a usable total the percentage cannot be worked out while the body arrives; the
 // download goes on all the same and shows 100 once complete.
 TEST_F(DownloadWorkerTest, ShortAndUndeclaredBodiesCompleteAndShowHundredWhenDone) {
@@ -472,13 +566,171 @@ TEST_F(DownloadWorkerTest, FailedWriteIsAnErrorAndRemovesThePartialFile) {
   rlimit small = previous;
   small.rlim_cur = 200'000;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const Reports reports = Download(SizedUrl(1'000'000), kept);
+  auto notify = std::make_shared<RecordingNotify>();
+  const Reports reports = Download(SizedUrl(1'000'000), kept, notify);
   setrlimit(RLIMIT_FSIZE, &previous);
   std::signal(SIGXFSZ, previousHandler);
   ASSERT_GE(reports.size(), 2u);
   EXPECT_EQ(reports.front(), StatusReport(0));
   EXPECT_EQ(reports.back(), StatusReport(1));
+  EXPECT_EQ(notify->Reasons(), std::vector<std::string>{"Failed writing body: File too large"});
   ExpectUnchanged(kept);
+}
+
+// A server that cuts its first answer at 200,000 of 1,000,000 bytes, then answers as the
+// case says: a range request, only when If-Range names the file's validator, with a 206 of
+// the rest; anything else with the whole file.
+class ResumeTest : public DownloadWorkerTest {
+ protected:
+  static constexpr std::size_t kBodyBytes = 1'000'000;
+  static constexpr std::size_t kCutAt = 200'000;
+
+  struct Serving {
+    std::string validatorHeader = "ETag: \"v1\"";  // "" for none
+    std::string ifRange = "\"v1\"";                // what a range request must name
+    bool honoursRanges = true;
+    int cuts = 1;                  // how many answers are cut at kCutAt
+    std::string body = Body('a');  // what the later answers serve
+  };
+
+  static std::string Body(char seed) {
+    std::string body(kBodyBytes, '\0');
+    for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(seed + i % 251);
+    return body;
+  }
+
+  static std::string Header(const std::string& head, const std::string& name) {
+    const std::size_t at = head.find("\r\n" + name + ": ");
+    if (at == std::string::npos) return {};
+    const std::size_t from = at + name.size() + 4;
+    return head.substr(from, head.find("\r\n", from) - from);
+  }
+
+  void Serve(Serving serving) {
+    server_ = std::make_unique<RawResponseServer>([this, serving](const std::string& head) {
+      const int answer = answers_++;
+      const std::string first = Body('a');
+      std::string ok = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kBodyBytes) + "\r\n";
+      if (!serving.validatorHeader.empty()) ok += serving.validatorHeader + "\r\n";
+      ok += "\r\n";
+      if (answer < serving.cuts) return ok + first.substr(0, kCutAt);
+      const std::string range = Header(head, "Range");
+      if (serving.honoursRanges && range.starts_with("bytes=") &&
+          Header(head, "If-Range") == serving.ifRange) {
+        const std::size_t from = std::stoul(range.substr(6));
+        return "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(from) +
+               "-" + std::to_string(kBodyBytes - 1) + "/" + std::to_string(kBodyBytes) +
+               "\r\nContent-Length: " + std::to_string(kBodyBytes - from) + "\r\n" +
+               serving.validatorHeader + "\r\n\r\n" + serving.body.substr(from);
+      }
+      return ok + serving.body;
+    });
+    UseProxy(server_->Url());
+  }
+
+  std::vector<std::string> Requests() const { return server_->Requests(); }
+
+  std::atomic<int> answers_{0};
+  std::unique_ptr<RawResponseServer> server_;
+};
+
+TEST_F(ResumeTest, ACutBodyGoesOnWithARangeRequestAndEndsWhole) {
+  Serve({});
+  const std::string path = dir.File("resumed.mp3");
+  auto notify = std::make_shared<RecordingNotify>();
+  const Reports reports = Download("http://files.example/song.mp3", path, notify);
+  EXPECT_EQ(reports.back(), DoneReport());
+  EXPECT_TRUE(ReadFile(path) == Body('a')) << "the file equals the served one byte for byte";
+  const std::vector<std::string> heads = Requests();
+  ASSERT_EQ(heads.size(), 2u);
+  EXPECT_EQ(Header(heads[1], "Range"), "bytes=200000-");
+  EXPECT_EQ(Header(heads[1], "If-Range"), "\"v1\"");
+  EXPECT_EQ(Header(heads[0], "Range"), "") << "the first request asks for the whole file";
+  ASSERT_FALSE(notify->Reasons().empty());
+  EXPECT_TRUE(notify->Reasons()[0].starts_with("retrying in 2 s: ")) << notify->Reasons()[0];
+  EXPECT_EQ(notify->Bytes().back(), (TransferBytes{1'000'000, 1'000'000}));
+  const Reports progress(reports.begin() + 1, reports.end() - 1);
+  for (std::size_t i = 1; i < progress.size(); ++i) {
+    EXPECT_GT(progress[i].value, progress[i - 1].value) << "at " << i;
+  }
+  ExpectNoPartialFile();
+}
+
+// Without a range that fits, the partial file starts again from byte 0 and still ends as the
+// server's whole file: a server that ignores ranges, a file that changed (a new ETag), an
+// answer with no validator (no range is asked for), a Last-Modified as the validator.
+TEST_F(ResumeTest, WithoutAFittingRangeTheFileStartsAgainAndEndsWhole) {
+  struct Case {
+    const char* name;
+    Serving serving;
+    bool ranged;
+  };
+  Serving ignoring;
+  ignoring.honoursRanges = false;
+  Serving changed;
+  changed.ifRange = "\"v2\"";
+  changed.body = Body('k');
+  Serving noValidator;
+  noValidator.validatorHeader = "";
+  Serving dated;
+  dated.validatorHeader = "Last-Modified: Tue, 01 Dec 2026 10:00:00 GMT";
+  dated.ifRange = "Tue, 01 Dec 2026 10:00:00 GMT";
+  const Case cases[] = {
+      {"server ignores ranges", ignoring, true},
+      {"changed ETag", changed, true},
+      {"no validator", noValidator, false},
+      {"Last-Modified", dated, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    answers_ = 0;
+    Serve(c.serving);
+    const std::string path = dir.File("again.mp3");
+    EXPECT_EQ(Download("http://files.example/song.mp3", path).back(), DoneReport());
+    EXPECT_TRUE(ReadFile(path) == c.serving.body);
+    const std::vector<std::string> heads = Requests();
+    ASSERT_EQ(heads.size(), 2u);
+    EXPECT_EQ(!Header(heads[1], "Range").empty(), c.ranged);
+    ExpectNoPartialFile();
+  }
+}
+
+// Three tries after 2, 4 and 8 seconds; when all are cut too, the download fails as before
+// and leaves no partial file.
+TEST_F(ResumeTest, ThreeFailedTriesEndInAnErrorWithNoPartialFileLeft) {
+  Serving cutting;
+  cutting.cuts = 10;
+  Serve(cutting);
+  const std::string kept = ExistingDestination();
+  auto notify = std::make_shared<RecordingNotify>();
+  const Reports reports = Download("http://files.example/song.mp3", kept, notify);
+  EXPECT_EQ(reports.back(), StatusReport(1));
+  EXPECT_EQ(Requests().size(), 4u);
+  // An empty reason says a try has begun its body; the others say why.
+  std::vector<std::string> reasons = notify->Reasons();
+  std::erase(reasons, std::string());
+  ASSERT_EQ(reasons.size(), 4u);
+  EXPECT_TRUE(reasons[0].starts_with("retrying in 2 s"));
+  EXPECT_TRUE(reasons[1].starts_with("retrying in 4 s"));
+  EXPECT_TRUE(reasons[2].starts_with("retrying in 8 s"));
+  EXPECT_FALSE(reasons[3].starts_with("retrying")) << reasons[3];
+  ExpectUnchanged(kept);
+}
+
+// A stop while a download waits to try again ends it within a fraction of a second, and its
+// partial file goes.
+TEST_F(ResumeTest, AStopDuringTheWaitDeletesThePartialFile) {
+  Serve({});
+  auto notify = std::make_shared<RecordingNotify>();
+  std::thread stopper([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    control->stop = true;
+  });
+  const std::string path = dir.File("stopped.mp3");
+  Download("http://files.example/song.mp3", path, notify);
+  stopper.join();
+  EXPECT_EQ(Requests().size(), 1u);
+  ExpectNothingAt(path);
 }
 
 // A server that sends the headers and the start of the body (9 % of it), then nothing until

@@ -28,6 +28,28 @@ void RecordingNotify::PostTransferDone(int transferId) {
   Record(transferId, DoneReport());
 }
 
+void RecordingNotify::PostTransferBytes(int transferId, TransferBytes bytes) {
+  std::lock_guard lock(mutex_);
+  bytes_.push_back(bytes);
+  if (transferId != transferId_) idsMatched_ = false;
+}
+
+void RecordingNotify::PostTransferReason(int transferId, const std::string& reason) {
+  std::lock_guard lock(mutex_);
+  reasons_.push_back(reason);
+  if (transferId != transferId_) idsMatched_ = false;
+}
+
+std::vector<std::string> RecordingNotify::Reasons() const {
+  std::lock_guard lock(mutex_);
+  return reasons_;
+}
+
+std::vector<TransferBytes> RecordingNotify::Bytes() const {
+  std::lock_guard lock(mutex_);
+  return bytes_;
+}
+
 void RecordingNotify::Record(int transferId, Report report) {
   {
     std::lock_guard lock(mutex_);

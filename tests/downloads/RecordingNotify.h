@@ -5,6 +5,7 @@
 #include <functional>
 #include <mutex>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "downloads/DownloadWorker.h"
@@ -40,8 +41,14 @@ class RecordingNotify : public TransferNotify {
   void PostTransferStatus(int transferId, int status) override;
   void PostTransferProgress(int transferId, int percent) override;
   void PostTransferDone(int transferId) override;
+  // Byte counts are kept apart from the other reports, in the order posted.
+  void PostTransferBytes(int transferId, TransferBytes bytes) override;
+  void PostTransferReason(int transferId, const std::string& reason) override;
 
   std::vector<Report> Reports() const;
+  std::vector<TransferBytes> Bytes() const;
+  // The failure reasons, in the order posted, also kept apart.
+  std::vector<std::string> Reasons() const;
   // Waits until some report satisfies the test; false after the timeout.
   bool WaitFor(const std::function<bool(const Report&)>& test,
                std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
@@ -57,6 +64,8 @@ class RecordingNotify : public TransferNotify {
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   std::vector<Report> reports_;
+  std::vector<TransferBytes> bytes_;
+  std::vector<std::string> reasons_;
   bool idsMatched_ = true;
 };
 

@@ -3,18 +3,19 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
 #include "TransfersTestSupport.h"
 #include "app/TransfersShutdown.h"
-#include "downloads/ConfirmCancelDialog.h"
 #include "downloads/DownloadWorker.h"
 #include "support/RecordingProgram.h"
+#include "ui/ConfirmCancelDialog.h"
 
 namespace velmora::testing {
 namespace {
@@ -30,7 +31,7 @@ std::vector<std::string> Column(TransfersWindow* transfers, int column) {
 // The second row's body stalls, so its partial file shows where it downloads to.
 TEST_F(TransfersTest, RowsAreListedInOrderWithIdsFromZeroAndStartConnecting) {
   TransfersWindow* transfers = OpenTransfers();
-  QTreeWidget* list = ListOf(transfers);
+  QTreeView* list = ListOf(transfers);
   transfers->AddTransfer("first.mp3", Url("/stall-headers/1"), dir.File("first.mp3"), false);
   EXPECT_EQ(CellText(transfers, 0, 1), "paused") << "a row that is not started";
   transfers->AddTransfer("second.mp3", Url("/stall/2"), dir.File("second.mp3"), true);
@@ -39,14 +40,14 @@ TEST_F(TransfersTest, RowsAreListedInOrderWithIdsFromZeroAndStartConnecting) {
   EXPECT_EQ(Column(transfers, 2), (std::vector<std::string>{"", ""}));
   EXPECT_TRUE(ReportsReachRow(transfers, 0, 0));
   EXPECT_TRUE(ReportsReachRow(transfers, 1, 1));
-  EXPECT_EQ(list->currentItem(), list->topLevelItem(1));
+  EXPECT_EQ(list->currentIndex().row(), 1);
   EXPECT_TRUE(QTest::qWaitFor([&] { return Requested(Url("/stall/2")); }, 20000));
   EXPECT_TRUE(QTest::qWaitFor(
       [&] { return FileExists(PartialFilePath(dir.File("second.mp3"), 0)); }, 20000));
   EXPECT_FALSE(Requested(Url("/stall-headers/1"))) << "a paused row asks nothing";
 
   // The marked row is the one started.
-  list->setCurrentItem(list->topLevelItem(0));
+  list->setCurrentIndex(list->model()->index(0, 0));
   transfers->StartSelectedTransfer();
   EXPECT_EQ(CellText(transfers, 0, 1), "connecting");
   EXPECT_TRUE(QTest::qWaitFor([&] { return Requested(Url("/stall-headers/1")); }, 20000));
@@ -132,19 +133,97 @@ TEST_F(TransfersTest, ClosingWithADownloadingRowAsksFirstOnEveryClosePath) {
   EXPECT_TRUE(QTest::qWaitFor([this] { return window->TransfersWindow() == nullptr; }, 5000));
 }
 
+// Beyond the limit of downloads at once a row waits as "queued" and starts, in the order
+// added, once a place is free; the server never has more answers under way than the limit
+// allows. No limit (0 or less) starts every row at once.
+TEST_F(TransfersTest, TheDownloadLimitQueuesRowsAndStartsThemInOrder) {
+  const struct {
+    int limit;
+    std::vector<std::string> statuses;
+  } cases[] = {
+      {1, {"connecting", "queued", "queued", "queued", "queued"}},
+      {2, {"connecting", "connecting", "queued", "queued", "queued"}},
+      {0, std::vector<std::string>(5, "connecting")},
+      {-1, std::vector<std::string>(5, "connecting")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limit);
+    SettingsValues settings = window->CurrentSettings();
+    settings.maxDownloads = c.limit;
+    OpenMainWindow(settings);
+    mostInFlight = 0;
+    TransfersWindow* transfers = OpenTransfers();
+    const std::string tag = "limit" + std::to_string(c.limit) + "-";
+    std::vector<std::string> urls;
+    for (int i = 0; i < 5; ++i) {
+      const std::string name = tag + std::to_string(i) + ".mp3";
+      Add(transfers, name, "/slow/" + name);
+      urls.push_back(Url("/slow/" + name));
+    }
+    EXPECT_EQ(Column(transfers, 1), c.statuses);
+    for (int row = 0; row < 5; ++row) ASSERT_TRUE(WaitForStatus(transfers, row, "finished"));
+    if (c.limit > 0) {
+      EXPECT_LE(mostInFlight.load(), c.limit);
+    }
+    std::vector<std::string> asked;
+    for (const SeenRequest& seen : server->Requests()) {
+      if (seen.target.find(tag) != std::string::npos) asked.push_back(seen.target);
+    }
+    // Rows that start together reach the server in any order; one at a time, in the
+    // order added.
+    if (c.limit == 1) {
+      EXPECT_EQ(asked, urls) << "started in the order added";
+    }
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, urls);
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_EQ(ReadFile(dir.File(tag + std::to_string(i) + ".mp3")), std::string(kFileBytes, 'x'));
+    }
+    delete transfers;
+  }
+}
+
+// A queued row has not begun: "Clean up" leaves it, closing does not ask for it, and once
+// the window is closed it never starts.
+TEST_F(TransfersTest, QueuedRowsStayOnCleanUpAndCloseWithoutAsking) {
+  SettingsValues settings = window->CurrentSettings();
+  settings.maxDownloads = 1;
+  OpenMainWindow(settings);
+  TransfersWindow* transfers = OpenTransfers();
+  Add(transfers, "a.mp3", "/files/a.mp3");
+  ASSERT_TRUE(WaitForStatus(transfers, 0, "finished"));
+  Add(transfers, "b.mp3", "/stall-headers/b.mp3");
+  Add(transfers, "c.mp3", "/files/c.mp3");
+  EXPECT_EQ(Column(transfers, 1), (std::vector<std::string>{"finished", "connecting", "queued"}));
+  Find<QPushButton>(transfers, "cleanUpButton")->click();
+  EXPECT_EQ(Column(transfers, 1), (std::vector<std::string>{"connecting", "queued"}));
+  Find<QPushButton>(transfers, "closeButton")->click();
+  EXPECT_EQ(prompts.cancelTransfersPrompts, 0) << "neither row is downloading";
+  EXPECT_TRUE(QTest::qWaitFor([this] { return RunningWorkers() == 0; }, 5000));
+  QTest::qWait(200);
+  EXPECT_FALSE(Requested(Url("/files/c.mp3")));
+  EXPECT_FALSE(FileExists(dir.File("c.mp3")));
+}
+
 TEST_F(TransfersTest, WideningTheWindowWidensOnlyTheNameColumn) {
   TransfersWindow* transfers = OpenTransfers();
-  EXPECT_EQ(transfers->minimumSize(), QSize(400, 150));
-  QTreeWidget* list = ListOf(transfers);
+  // Wide enough for the fixed columns beside a readable name.
+  EXPECT_EQ(transfers->minimumSize(), QSize(552, 150));
+  QTreeView* list = ListOf(transfers);
+  QStringList shown;
+  for (int column = 0; column < list->model()->columnCount(); ++column)
+    shown << list->model()->headerData(column, Qt::Horizontal).toString();
+  EXPECT_EQ(shown, (QStringList{"Name", "Status", "Percent", "Size", "Speed", "Time left"}));
+  const int fixed[] = {80, 60, 72, 80, 72};
   for (int extra : {0, 200, 600, -40}) {
     SCOPED_TRACE(extra);
-    transfers->resize(454 + extra, 276);
+    transfers->resize(600 + extra, 276);
     QCoreApplication::processEvents();
-    EXPECT_EQ(list->columnWidth(1), 80);
-    EXPECT_EQ(list->columnWidth(2), 60);
-    EXPECT_EQ(list->columnWidth(0), list->viewport()->width() - 140);
+    for (int column = 1; column <= 5; ++column)
+      EXPECT_EQ(list->columnWidth(column), fixed[column - 1]);
+    EXPECT_EQ(list->columnWidth(0), list->viewport()->width() - 364);
   }
-  EXPECT_EQ(list->header()->sectionPosition(2) + 60, list->viewport()->width());
+  EXPECT_EQ(list->header()->sectionPosition(5) + 72, list->viewport()->width());
 }
 
 // A finished download is played in the player directory of the settings in use when it is
@@ -191,8 +270,8 @@ class TransfersPlayerTest : public TransfersTest {
   }
 
   void DoubleClickRow(TransfersWindow* transfers, int row) {
-    QTreeWidget* list = ListOf(transfers);
-    DoubleClickAt(transfers, list->visualItemRect(list->topLevelItem(row)).center());
+    QTreeView* list = ListOf(transfers);
+    DoubleClickAt(transfers, list->visualRect(list->model()->index(row, 0)).center());
   }
 
   std::optional<RecordingProgram> player;
@@ -215,7 +294,7 @@ TEST_F(TransfersPlayerTest, DoubleClickPlaysAFinishedRowAndNothingElse) {
   EXPECT_EQ(calls[0], RecordingProgram::Call{dir.File("done.mp3")});
 
   // Empty space acts on the marked row.
-  QTreeWidget* list = ListOf(transfers);
+  QTreeView* list = ListOf(transfers);
   DoubleClickAt(transfers, QPoint(10, list->viewport()->height() - 5));
   EXPECT_EQ(player->WaitForCalls(2).size(), 2u);
 }

@@ -17,12 +17,45 @@ bool Contains(const std::string& text, const char* part) {
   return text.find(part) != std::string::npos;
 }
 
-void Answer(const LoopbackProxy& server, const httplib::Request& request,
-            httplib::Response& response) {
+std::size_t TimesAsked(const LoopbackProxy& server, const std::string& target) {
+  const std::vector<SeenRequest> seen = server.Requests();
+  return static_cast<std::size_t>(std::count_if(
+      seen.begin(), seen.end(), [&](const SeenRequest& one) { return one.target == target; }));
+}
+
+// A body sent in pieces with pauses between them, counted as in flight from the request
+// until the server lets go of the answer.
+void AnswerSlowly(TransfersTest::InFlight counts, const LoopbackProxy& server,
+                  httplib::Response& response) {
+  const int now = ++counts.current;
+  for (int most = counts.most.load();
+       now > most && !counts.most.compare_exchange_weak(most, now);) {
+  }
+  constexpr std::size_t kPiece = TransfersTest::kFileBytes / 8;
+  response.set_content_provider(
+      TransfersTest::kFileBytes, "audio/mpeg",
+      [&server](size_t offset, size_t, httplib::DataSink& sink) {
+        if (offset > 0) server.WaitUnlessStopping(std::chrono::milliseconds(60));
+        const std::string piece(kPiece, 'x');
+        return sink.write(piece.data(), piece.size());
+      },
+      [counts](bool) { --counts.current; });
+}
+
+void Answer(const LoopbackProxy& server, TransfersTest::InFlight counts,
+            const httplib::Request& request, httplib::Response& response) {
   const std::string& target = request.target;
+  if (Contains(target, "/slow/")) {
+    AnswerSlowly(counts, server, response);
+    return;
+  }
   if (Contains(target, "/stall-headers/")) {
     server.WaitUnlessStopping(std::chrono::seconds(60));
     response.status = 503;
+    return;
+  }
+  if (Contains(target, "/once-missing/") && TimesAsked(server, target) == 1) {
+    response.status = 404;
     return;
   }
   if (Contains(target, "/missing/")) {
@@ -49,7 +82,7 @@ void TransfersTest::SetUp() {
   GuiTest::SetUp();
   server = std::make_unique<LoopbackProxy>(
       [this](const httplib::Request& request, httplib::Response& response) {
-        Answer(*server, request, response);
+        Answer(*server, {inFlight, mostInFlight}, request, response);
       });
   for (const char* name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(name);
   setenv("http_proxy", server->Url().c_str(), 1);
@@ -70,7 +103,7 @@ void TransfersTest::TearDown() {
 }
 
 TransfersWindow* TransfersTest::OpenTransfers() {
-  TransfersWindow* transfers = OpenTransfersWindow(*window);
+  TransfersWindow* transfers = window->TransfersForDownload();
   EXPECT_TRUE(QTest::qWaitForWindowExposed(transfers));
   Watch(transfers);
   return transfers;
@@ -119,14 +152,20 @@ bool TransfersTest::Requested(const std::string& url) const {
   return false;
 }
 
-QTreeWidget* ListOf(const TransfersWindow* transfers) {
-  return Find<QTreeWidget>(transfers, "transferList");
+QTreeView* ListOf(const TransfersWindow* transfers) {
+  return Find<QTreeView>(transfers, "transferList");
 }
 
 std::string CellText(const TransfersWindow* transfers, int row, int column) {
-  const QTreeWidget* list = ListOf(transfers);
-  const QTreeWidgetItem* item = list ? list->topLevelItem(row) : nullptr;
-  return item ? ToBytes(item->text(column)) : std::string();
+  const QTreeView* list = ListOf(transfers);
+  const QAbstractItemModel* model = list ? list->model() : nullptr;
+  if (model == nullptr || row >= model->rowCount()) return {};
+  return ToBytes(model->index(row, column).data().toString());
+}
+
+int CurrentRowOf(const TransfersWindow* transfers) {
+  const QModelIndex current = ListOf(transfers)->currentIndex();
+  return current.isValid() ? current.row() : -1;
 }
 
 bool ReportsReachRow(TransfersWindow* transfers, int transferId, int row) {

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,10 +19,16 @@ namespace velmora::testing {
 //   /stall-headers/...  no answer until the server stops (the row stays "connecting")
 //   /stall/...          1,000,000 bytes announced, 9 % sent, then nothing ("downloading")
 //   /missing/...        404 ("error")
+//   /once-missing/...   404 the first time it is asked for, then as "anything else"
+//   /slow/...           kFileBytes bytes, sent over about half a second, counted in inFlight
 //   anything else       kFileBytes bytes ("finished")
 class TransfersTest : public GuiTest {
  public:
   static constexpr std::size_t kFileBytes = 4096;
+  struct InFlight {
+    std::atomic<int>& current;
+    std::atomic<int>& most;
+  };
 
  protected:
   void SetUp() override;
@@ -48,13 +55,19 @@ class TransfersTest : public GuiTest {
   int RunningWorkers() const;
 
   std::unique_ptr<LoopbackProxy> server;
+  // The /slow/ answers being sent, and the most there were at once.
+  std::atomic<int> inFlight{0};
+  std::atomic<int> mostInFlight{0};
   std::vector<std::shared_ptr<const TransferControl>> watched;
 };
 
-// The list of a transfers window: one row per download, columns name, status and percent.
-QTreeWidget* ListOf(const TransfersWindow* transfers);
+// The list of a transfers window: one row per download, columns name, status, percent, size,
+// speed and time left.
+QTreeView* ListOf(const TransfersWindow* transfers);
 // The text of a cell of the list, as UTF-8 bytes.
 std::string CellText(const TransfersWindow* transfers, int row, int column);
+// The row at the list's selection mark; -1 when there is none.
+int CurrentRowOf(const TransfersWindow* transfers);
 // Whether a worker's report for transferId reaches the row (and no other): a progress report
 // of a marker percentage for that id shows in that row alone. It leaves the marker there.
 bool ReportsReachRow(TransfersWindow* transfers, int transferId, int row);

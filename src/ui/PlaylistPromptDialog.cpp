@@ -1,4 +1,4 @@
-#include "playback/PlaylistPromptDialog.h"
+#include "ui/PlaylistPromptDialog.h"
 
 #include "ui_PlaylistPromptDialog.h"
 

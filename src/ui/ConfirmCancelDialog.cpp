@@ -1,4 +1,4 @@
-#include "downloads/ConfirmCancelDialog.h"
+#include "ui/ConfirmCancelDialog.h"
 
 #include "resources/Resources.h"
 #include "ui_ConfirmCancelDialog.h"
