@@ -150,6 +150,8 @@ class Download {
   // again; false when neither.
   bool OpenResumedBody(long status);
   bool StartFileAgain();
+  // The body of a whole file begins: its declared length (if any) is taken as the total.
+  void StartReceiving();
   void EndHeaderBlock();
   bool OpenBody();
   bool TakeBytes(const char* data, std::size_t size);
@@ -398,14 +400,18 @@ bool Download::StartFileAgain() {
   received_ = 0;
   lastPercent_ = -1;
   validator_ = !etag_.empty() ? etag_ : lastModified_;
+  StartReceiving();
+  job_.notify->PostTransferReason(job_.transferId, "");
+  ReportBytes(true);
+  return true;
+}
+
+void Download::StartReceiving() {
   curl_off_t length = -1;
   curl_easy_getinfo(curl_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
   total_ = length >= 0 ? static_cast<std::int64_t>(length) : -1;
   totalKb_ = length > 0 ? static_cast<std::int64_t>(length) >> 10 : 0;
   state_ = State::Receiving;
-  job_.notify->PostTransferReason(job_.transferId, "");
-  ReportBytes(true);
-  return true;
 }
 
 // A response's header block has ended: an interim answer waits for the next; a redirect
@@ -459,11 +465,7 @@ bool Download::OpenBody() {
   }
   std::setvbuf(file_, nullptr, _IOFBF, kFileBufferBytes);
   validator_ = !etag_.empty() ? etag_ : lastModified_;
-  curl_off_t length = -1;
-  curl_easy_getinfo(curl_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-  total_ = length >= 0 ? static_cast<std::int64_t>(length) : -1;
-  totalKb_ = length > 0 ? static_cast<std::int64_t>(length) >> 10 : 0;
-  state_ = State::Receiving;
+  StartReceiving();
   ReportBytes(true);
   return true;
 }

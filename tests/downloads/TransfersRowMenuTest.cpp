@@ -37,18 +37,8 @@ class TransfersRowMenuTest : public TransfersTest {
     {
       PopupWatch watch([&](QMenu* menu) {
         EXPECT_EQ(menu->objectName(), "transferRowMenu");
-        for (QAction* action : menu->actions()) {
-          if (!action->isSeparator() && action->isEnabled()) enabled << action->text();
-        }
-        for (QAction* action : menu->actions()) {
-          if (!choose.isEmpty() && action->text() == choose) {
-            menu->setActiveAction(action);
-            QTest::keyClick(menu, Qt::Key_Return);
-            return;
-          }
-        }
-        EXPECT_TRUE(choose.isEmpty()) << "no entry " << choose.toStdString();
-        menu->close();
+        enabled = EnabledEntries(*menu);
+        ChooseOrClose(*menu, choose);
       });
       open();
       EXPECT_TRUE(watch.Seen());

@@ -94,18 +94,8 @@ class ResultsMenuTest : public GuiTest {
     {
       PopupWatch watch([&seen, choose](QMenu* menu) {
         seen.name = menu->objectName();
-        for (QAction* action : menu->actions()) {
-          if (!action->isSeparator() && action->isEnabled()) seen.enabled << action->text();
-        }
-        for (QAction* action : menu->actions()) {
-          if (!choose.isEmpty() && action->text() == choose) {
-            menu->setActiveAction(action);
-            QTest::keyClick(menu, Qt::Key_Return);
-            return;
-          }
-        }
-        EXPECT_TRUE(choose.isEmpty()) << "no entry " << choose.toStdString();
-        menu->close();
+        seen.enabled = EnabledEntries(*menu);
+        ChooseOrClose(*menu, choose);
       });
       open();
     }

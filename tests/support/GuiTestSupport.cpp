@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QTest>
 #include <QTimer>
 
 #include <unistd.h>
@@ -108,6 +109,26 @@ PopupWatch::PopupWatch(std::function<void(QMenu*)> action) {
     action(menu);
   });
   timer_.start(5);
+}
+
+QStringList EnabledEntries(const QMenu& menu) {
+  QStringList enabled;
+  for (QAction* action : menu.actions()) {
+    if (!action->isSeparator() && action->isEnabled()) enabled << action->text();
+  }
+  return enabled;
+}
+
+void ChooseOrClose(QMenu& menu, const QString& choose) {
+  for (QAction* action : menu.actions()) {
+    if (!choose.isEmpty() && action->text() == choose) {
+      menu.setActiveAction(action);
+      QTest::keyClick(&menu, Qt::Key_Return);
+      return;
+    }
+  }
+  EXPECT_TRUE(choose.isEmpty()) << "no entry " << choose.toStdString();
+  menu.close();
 }
 
 ResultsCommands& CommandsOf(const MainWindow& window) {

@@ -81,6 +81,12 @@ class PopupWatch {
   bool seen_ = false;
 };
 
+// The texts of a menu's enabled entries, separators left out.
+QStringList EnabledEntries(const QMenu& menu);
+// Chooses the entry named choose with the keyboard, as a user would, or closes the menu when
+// choose is empty; a name the menu lacks is a test failure, and the menu is closed.
+void ChooseOrClose(QMenu& menu, const QString& choose);
+
 // The main window's results commands: the tree's menu, double-click and keys.
 ResultsCommands& CommandsOf(const MainWindow& window);
 
