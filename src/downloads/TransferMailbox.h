@@ -4,6 +4,7 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "downloads/DownloadWorker.h"
 
@@ -22,8 +23,10 @@ struct TransferReport {
   std::string reason{};  // why the download failed
 };
 
-// Carries the workers' reports to a transfers window as queued calls, applied on the GUI
-// thread in the order posted; a worker never waits. Workers share it with the window, so it
+// Carries the workers' reports to a transfers window, applied on the GUI thread in the order
+// posted; a worker never waits. Reports wait in one list, and one queued call takes every
+// report posted until it runs, so a burst of reports costs the GUI thread one event, not one
+// each. Workers share it with the window, so it
 // outlives either: once the window has detached it (in its destructor, on the GUI thread),
 // reports go nowhere.
 class TransferMailbox : public TransferNotify {
@@ -40,9 +43,12 @@ class TransferMailbox : public TransferNotify {
 
  private:
   void Post(TransferReport report);
+  // GUI thread: applies every report waiting, in order.
+  void Deliver(TransfersWindow* window);
 
   std::mutex mutex_;
   TransfersWindow* window_;
+  std::vector<TransferReport> pending_;  // posted, not yet applied; guarded by mutex_
 };
 
 }  // namespace velmora

@@ -125,9 +125,11 @@ void TransfersModel::SetStatus(int row, TransferStatus status) {
   RowChanged(row);
 }
 
+// The percentage changes a hundred times a download, and only its own cell shows it.
 void TransfersModel::SetPercent(int row, int percent) {
   rows_[static_cast<std::size_t>(row)].percent = percent;
-  RowChanged(row);
+  const QModelIndex cell = index(row, static_cast<int>(TransferColumn::Percent));
+  emit dataChanged(cell, cell, {Qt::DisplayRole, kTransferSortRole});
 }
 
 void TransfersModel::SetReason(int row, std::string reason) {
