@@ -58,34 +58,15 @@ bool MeasureThroughput(const std::string& dir) {
 
 bool MeasureMemory(const std::string& dir) {
   const std::string path = dir + "/memory.mp3";
-  if (!ResetPeakMemory()) std::printf("(the peak cannot be reset; it includes earlier runs)\n");
-  const long before = StatusKb("VmRSS");
-  const double seconds = TimeWorker(SizedUrl(kMemoryBytes), path);
-  const long peak = StatusKb("VmHWM");
-  std::remove(path.c_str());
-  if (seconds < 0) {
-    std::printf("the 1 GB download failed\n");
-    return false;
-  }
-  const long growth = peak - before;
-  std::printf("1 GB download in %.2f s: resident %ld kB before, peak %ld kB\n", seconds, before,
-              peak);
-  std::printf("peak memory growth: %ld kB (bound: <= %ld kB) %s\n", growth, kMaxGrowthKb,
-              growth <= kMaxGrowthKb ? "PASS" : "FAIL");
-  return growth <= kMaxGrowthKb;
+  return MeasurePeakGrowth("1 GB download", kMaxGrowthKb, [&] {
+    const double seconds = TimeWorker(SizedUrl(kMemoryBytes), path);
+    std::remove(path.c_str());
+    return seconds;
+  });
 }
 
 }  // namespace
 
 int main() {
-  if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return 2;
-  const auto server = StartProxyServer();
-  const std::string dir = MakeBenchDir();
-  if (!server || dir.empty()) return 2;
-  // Memory first, so that nothing an earlier download left in the heap hides growth.
-  const bool memory = MeasureMemory(dir);
-  const bool throughput = MeasureThroughput(dir);
-  rmdir(dir.c_str());
-  curl_global_cleanup();
-  return throughput && memory ? 0 : 1;
+  return RunDownloadBench(MeasureMemory, MeasureThroughput);
 }

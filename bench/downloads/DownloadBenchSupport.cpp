@@ -1,5 +1,7 @@
 #include "DownloadBenchSupport.h"
 
+#include <curl/curl.h>
+
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -97,6 +99,36 @@ std::string MakeBenchDir() {
   char dirTemplate[] = "/tmp/velmora-download-bench-XXXXXX";
   const char* dir = mkdtemp(dirTemplate);
   return dir == nullptr ? std::string() : std::string(dir);
+}
+
+bool MeasurePeakGrowth(const char* what, long maxGrowthKb,
+                       const std::function<double()>& download) {
+  if (!ResetPeakMemory()) std::printf("(the peak cannot be reset; it includes earlier runs)\n");
+  const long before = StatusKb("VmRSS");
+  const double seconds = download();
+  const long peak = StatusKb("VmHWM");
+  if (seconds < 0) {
+    std::printf("%s: a download failed\n", what);
+    return false;
+  }
+  const long growth = peak - before;
+  std::printf("%s in %.2f s: resident %ld kB before, peak %ld kB\n", what, seconds, before, peak);
+  std::printf("peak memory growth: %ld kB (bound: <= %ld kB) %s\n", growth, maxGrowthKb,
+              growth <= maxGrowthKb ? "PASS" : "FAIL");
+  return growth <= maxGrowthKb;
+}
+
+int RunDownloadBench(const std::function<bool(const std::string&)>& memory,
+                     const std::function<bool(const std::string&)>& throughput) {
+  if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return 2;
+  const auto server = StartProxyServer();
+  const std::string dir = MakeBenchDir();
+  if (!server || dir.empty()) return 2;
+  const bool memoryHeld = memory(dir);
+  const bool throughputHeld = throughput(dir);
+  rmdir(dir.c_str());
+  curl_global_cleanup();
+  return memoryHeld && throughputHeld ? 0 : 1;
 }
 
 }  // namespace velmora::bench

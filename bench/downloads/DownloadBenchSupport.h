@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,5 +59,17 @@ bool ResetPeakMemory();
 
 // A new directory under /tmp for the downloads; "" when none can be made.
 std::string MakeBenchDir();
+
+// Runs download (its seconds, or a negative value when it failed) and prints the growth of
+// the peak resident size it caused, named what ("8 x 1 GB at once"), against maxGrowthKb.
+// True when it finished within the bound.
+bool MeasurePeakGrowth(const char* what, long maxGrowthKb, const std::function<double()>& download);
+
+// A download benchmark's main: the server as proxy, a directory for the files, then memory
+// (first, so that nothing an earlier download left in the heap hides growth) and throughput,
+// each given that directory. 0 when both held their bounds, 1 when one did not, 2 when the
+// benchmark could not run.
+int RunDownloadBench(const std::function<bool(const std::string&)>& memory,
+                     const std::function<bool(const std::string&)>& throughput);
 
 }  // namespace velmora::bench
