@@ -94,10 +94,7 @@ TEST_F(TransfersRowMenuTest, CancelStopsOnlyItsRowAndDeletesOnlyItsPartialFile) 
 
 // A cancelled queued row never starts; its place is not taken, so the next one starts.
 TEST_F(TransfersRowMenuTest, CancellingAQueuedRowSkipsIt) {
-  SettingsValues settings = window->CurrentSettings();
-  settings.maxDownloads = 1;
-  OpenMainWindow(settings);
-  TransfersWindow* transfers = OpenTransfers();
+  TransfersWindow* transfers = OpenTransfersWithLimit(1);
   Add(transfers, "slow.mp3", "/stall/slow.mp3");
   Add(transfers, "skipped.mp3", "/files/skipped.mp3");
   Add(transfers, "next.mp3", "/files/next.mp3");

@@ -148,11 +148,8 @@ TEST_F(TransfersTest, TheDownloadLimitQueuesRowsAndStartsThemInOrder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.limit);
-    SettingsValues settings = window->CurrentSettings();
-    settings.maxDownloads = c.limit;
-    OpenMainWindow(settings);
     mostInFlight = 0;
-    TransfersWindow* transfers = OpenTransfers();
+    TransfersWindow* transfers = OpenTransfersWithLimit(c.limit);
     const std::string tag = "limit" + std::to_string(c.limit) + "-";
     std::vector<std::string> urls;
     for (int i = 0; i < 5; ++i) {
@@ -186,10 +183,7 @@ TEST_F(TransfersTest, TheDownloadLimitQueuesRowsAndStartsThemInOrder) {
 // A queued row has not begun: "Clean up" leaves it, closing does not ask for it, and once
 // the window is closed it never starts.
 TEST_F(TransfersTest, QueuedRowsStayOnCleanUpAndCloseWithoutAsking) {
-  SettingsValues settings = window->CurrentSettings();
-  settings.maxDownloads = 1;
-  OpenMainWindow(settings);
-  TransfersWindow* transfers = OpenTransfers();
+  TransfersWindow* transfers = OpenTransfersWithLimit(1);
   Add(transfers, "a.mp3", "/files/a.mp3");
   ASSERT_TRUE(WaitForStatus(transfers, 0, "finished"));
   Add(transfers, "b.mp3", "/stall-headers/b.mp3");

@@ -109,6 +109,13 @@ TransfersWindow* TransfersTest::OpenTransfers() {
   return transfers;
 }
 
+TransfersWindow* TransfersTest::OpenTransfersWithLimit(int limit) {
+  SettingsValues settings = window->CurrentSettings();
+  settings.maxDownloads = limit;
+  OpenMainWindow(settings);
+  return OpenTransfers();
+}
+
 void TransfersTest::Watch(const TransfersWindow* transfers) {
   if (!transfers) return;
   std::shared_ptr<const TransferControl> control = transfers->Control();

@@ -37,6 +37,9 @@ class TransfersTest : public GuiTest {
   // A transfers window made and shown by the download command's own function; deleted by
   // TearDown.
   TransfersWindow* OpenTransfers();
+  // Reopens the main window on a config.ini whose download limit is limit, then opens its
+  // transfers window.
+  TransfersWindow* OpenTransfersWithLimit(int limit);
   // Starts a download of path on the server into the test's directory, named name.
   void Add(TransfersWindow* transfers, const std::string& name, const std::string& path);
   std::string Url(const std::string& path) const { return "http://files.example" + path; }
