@@ -20,7 +20,10 @@ struct AcceptLimits {
 
 // Whether a candidate passes the filter. A link holding a byte below 0x20 never passes.
 // Otherwise the unknown length, kUnknownLength as the playlist parser gives it, always
-// passes; every other length, negative ones too, is tested.
-bool AcceptResult(std::string_view link, int lengthSec, const AcceptLimits& limits);
+// passes; every other length, negative ones too, is tested. With saveMp3Only, a candidate
+// whose service declares its file type (declaredType not empty) passes when that type is
+// "mp3" in any case, whatever its link ends in; one without is tested by its link's extension.
+bool AcceptResult(std::string_view link, int lengthSec, const AcceptLimits& limits,
+                  std::string_view declaredType = {});
 
 }  // namespace velmora

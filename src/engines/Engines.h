@@ -81,4 +81,15 @@ constexpr const Engine* FindEngine(int index) {
   return &kEngines[static_cast<std::size_t>(index)];
 }
 
+// The Options label and the config.ini name of the engine at index, as a hit's source is
+// shown and written; "" for an index outside the table (a hit of no engine).
+inline std::string_view EngineLabel(int index) {
+  const Engine* engine = FindEngine(index);
+  return engine == nullptr ? std::string_view() : engine->optionsLabel;
+}
+inline std::string_view EngineKey(int index) {
+  const Engine* engine = FindEngine(index);
+  return engine == nullptr ? std::string_view() : engine->configName;
+}
+
 }  // namespace velmora

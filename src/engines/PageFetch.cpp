@@ -15,6 +15,7 @@ struct PageSink {
   std::uint64_t maxBytes = 0;
   bool tooLarge = false;
   bool headersEnded = false;  // the last header block seen so far has had its blank line
+  bool keepLineFeeds = false;
   const std::atomic<bool>* stop = nullptr;
   bool stopped = false;
 };
@@ -48,10 +49,10 @@ std::size_t WatchHeaderEnd(char* data, std::size_t size, std::size_t count, void
   return total;
 }
 
-// libcurl's write callback: appends the chunk to the page with its LF bytes left out, so the
-// body is never held twice. Returning less than the chunk's size makes libcurl end the
-// transfer with an error; that is how a body over the cap ends, and what an exception (out of
-// memory) turns into here, since it must not cross libcurl's C frames.
+// libcurl's write callback: appends the chunk to the page, with its LF bytes left out unless
+// the page keeps them, so the body is never held twice. Returning less than the chunk's size makes
+// libcurl end the transfer with an error; that is how a body over the cap ends, and what an
+// exception (out of memory) turns into here, since it must not cross libcurl's C frames.
 std::size_t AppendWithoutLineFeeds(char* data, std::size_t size, std::size_t count, void* sinkPtr) {
   const std::size_t total = size * count;
   auto& sink = *static_cast<PageSink*>(sinkPtr);
@@ -62,6 +63,10 @@ std::size_t AppendWithoutLineFeeds(char* data, std::size_t size, std::size_t cou
   }
   try {
     std::string_view chunk(data, total);
+    if (sink.keepLineFeeds) {
+      sink.page.append(chunk);
+      return total;
+    }
     for (;;) {
       const std::size_t lineFeed = chunk.find('\n');
       sink.page.append(chunk.substr(0, lineFeed));
@@ -116,10 +121,16 @@ bool PageFetcher::Fetch(const std::string& query, std::string& page, int engine)
     failure_ = "no such engine: " + std::to_string(engine);
     return false;
   }
-  return Perform(url, page);
+  return Perform(url, page, LineFeeds::Remove);
 }
 
-bool PageFetcher::Perform(const std::string& url, std::string& page) {
+bool PageFetcher::FetchUrl(const std::string& url, std::string& page, LineFeeds lineFeeds) {
+  failure_.clear();
+  return Perform(url, page, lineFeeds);
+}
+
+bool PageFetcher::Perform(const std::string& url, std::string& page, LineFeeds lineFeeds) {
+  finalUrl_ = url;
   // A handle's connection cache goes with the handle: a new one per request opens a new
   // connection; curl_easy_reset clears every option and keeps the open connections.
   if (connections_ == Connections::NewPerRequest) handle_.reset();
@@ -133,10 +144,16 @@ bool PageFetcher::Perform(const std::string& url, std::string& page) {
     return false;
   }
   char errorText[CURL_ERROR_SIZE] = "";
-  PageSink sink{page, 0, limits_.maxPageBytes, false, false, stop_, false};
+  PageSink sink{page,  0,    limits_.maxPageBytes, false, false, lineFeeds == LineFeeds::Keep,
+                stop_, false};
   const bool configured = ConfigureGet(handle_.get(), url, sink, errorText, limits_);
   // The HTTP status is not looked at: an error page is read like any other page.
   const CURLcode code = configured ? curl_easy_perform(handle_.get()) : CURLE_OK;
+  const char* effectiveUrl = nullptr;
+  if (curl_easy_getinfo(handle_.get(), CURLINFO_EFFECTIVE_URL, &effectiveUrl) == CURLE_OK &&
+      effectiveUrl != nullptr) {
+    finalUrl_ = effectiveUrl;
+  }
   // The handle is kept for the next request: it must not keep pointers into this frame.
   curl_easy_setopt(handle_.get(), CURLOPT_ERRORBUFFER, nullptr);
   curl_easy_setopt(handle_.get(), CURLOPT_WRITEDATA, nullptr);

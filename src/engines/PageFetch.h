@@ -21,6 +21,10 @@ struct FetchLimits {
   long maxRedirects = 10;
 };
 
+// Whether a fetched page keeps its LF bytes. The original engines' readers take pages without
+// them; the readers of JSON and HTML take the page as served.
+enum class LineFeeds { Remove, Keep };
+
 // Whether a fetcher's requests may share connections.
 enum class Connections {
   Reuse,          // an open connection to the same host or proxy carries the next request
@@ -48,11 +52,18 @@ class PageFetcher {
   // Failure() saying why (in libcurl's words where it is libcurl's error); text received
   // before a failure stays appended.
   virtual bool Fetch(const std::string& query, std::string& page, int engine);
+  // Fetches url as Fetch does and appends its body to page, with its LF bytes removed or kept
+  // as asked. The same result and Failure() as Fetch.
+  virtual bool FetchUrl(const std::string& url, std::string& page,
+                        LineFeeds lineFeeds = LineFeeds::Remove);
   // Why the last Fetch() failed; empty after one that succeeded.
   const std::string& Failure() const { return failure_; }
+  // The address the last request's answer came from, after its redirects; the address asked
+  // for when libcurl gives none.
+  const std::string& FinalUrl() const { return finalUrl_; }
 
  private:
-  bool Perform(const std::string& url, std::string& page);
+  bool Perform(const std::string& url, std::string& page, LineFeeds lineFeeds);
 
   using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
   FetchLimits limits_;
@@ -60,6 +71,7 @@ class PageFetcher {
   const std::atomic<bool>* stop_;
   EasyHandle handle_;
   std::string failure_;
+  std::string finalUrl_;
 };
 
 }  // namespace velmora

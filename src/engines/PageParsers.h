@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace velmora {
 
@@ -11,11 +12,20 @@ namespace velmora {
 inline constexpr int kUnknownLength = -1;
 
 // What a page parser yields per call. length is kUnknownLength when the page gives none;
-// title is set by the BlogPlaylists parser only (the other parsers leave it empty).
+// title is empty when the page gives none (the link's file name is then shown). fileType is
+// the file type the service itself declares ("mp3"), or empty when it declares none.
 struct Candidate {
+  Candidate() = default;
+  Candidate(std::string link_, int length_, std::string title_ = {}, std::string fileType_ = {})
+      : link(std::move(link_)),
+        length(length_),
+        title(std::move(title_)),
+        fileType(std::move(fileType_)) {}
+
   std::string link;
   int length = kUnknownLength;
   std::string title;
+  std::string fileType;
 };
 
 // At most this many candidates are read from one page; the rest of the page is ignored and

@@ -83,10 +83,10 @@ class TermSearch {
     const Engine& info = kEngines[static_cast<std::size_t>(engine)];
     const bool titleFromPage = info.hitTitle == HitTitle::FromPage;
     const int found = info.readPage(page_, [&](const Candidate& candidate) {
-      if (!AcceptResult(candidate.link, candidate.length, limits_)) return;
+      if (!AcceptResult(candidate.link, candidate.length, limits_, candidate.fileType)) return;
       results.hits.push_back(SearchResult{
           candidate.length, titleFromPage ? candidate.title : TitleFromLink(candidate.link),
-          candidate.link});
+          candidate.link, engine});
     });
     found_ += found;
     accepted_ += static_cast<int>(results.hits.size());

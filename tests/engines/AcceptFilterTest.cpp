@@ -76,6 +76,22 @@ INSTANTIATE_TEST_SUITE_P(Candidates, AcceptResultTest,
                              FilterCase{90, 900, true, "http://f.example/a.mp3\r", 200, false},
                              FilterCase{90, 900, true, "http://f.example/track", 200, false}));
 
+// A service that declares its files' type is believed over a link that ends in a query; a
+// candidate without a declared type is tested by its link, and the length rules hold for both.
+TEST(AcceptResultTypeTest, TestsTheDeclaredFileTypeInsteadOfTheLink) {
+  const AcceptLimits mp3Only{90, 900, true};
+  const char* queryLink = "http://f.example/track?id=1&format=mp32";
+  EXPECT_TRUE(AcceptResult(queryLink, 200, mp3Only, "mp3"));
+  EXPECT_TRUE(AcceptResult(queryLink, 200, mp3Only, "MP3"));
+  EXPECT_FALSE(AcceptResult(queryLink, 200, mp3Only, "ogg"));
+  EXPECT_FALSE(AcceptResult(queryLink, 200, mp3Only, "mp3x"));
+  EXPECT_FALSE(AcceptResult(queryLink, 200, mp3Only, ""));
+  EXPECT_FALSE(AcceptResult("http://f.example/a.mp3", 200, mp3Only, "flac"));
+  EXPECT_FALSE(AcceptResult(queryLink, 30, mp3Only, "mp3"));
+  EXPECT_TRUE(AcceptResult(queryLink, kUnknownLength, mp3Only, "ogg"));
+  EXPECT_TRUE(AcceptResult(queryLink, 200, AcceptLimits{90, 900, false}, "ogg"));
+}
+
 // A link holding a control byte (a NUL too) cannot be opened, so it is never accepted,
 // whatever its length (an unknown one included) and whatever the filter asks.
 TEST(AcceptResultLinkTest, RefusesALinkWithAControlByte) {
