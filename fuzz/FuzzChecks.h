@@ -73,8 +73,8 @@ inline void ReadChecked(PageReader reader, std::string_view page) {
 // worker does; an index outside the table must find no engine.
 inline void ReadWithEngine(int engine, std::string_view page) {
   const Engine* found = FindEngine(engine);
-  if (found == nullptr) return;
-  ReadChecked(found->readPage, page);
+  if (found == nullptr || OriginalPageReader(*found) == nullptr) return;
+  ReadChecked(OriginalPageReader(*found), page);
 }
 
 }  // namespace velmora::fuzz

@@ -5,7 +5,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
-  const int engine = data[0] % (velmora::kEngineCount + 1);
+  const int engine = data[0] % ((velmora::EngineCount() + 1));
   velmora::fuzz::ReadWithEngine(engine, velmora::fuzz::AsText(data + 1, size - 1));
   return 0;
 }

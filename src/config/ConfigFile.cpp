@@ -20,7 +20,7 @@ constexpr char kConfigTooLarge[] = "config.ini is larger than 1 MiB";
 // An engine's on/off switch: one element of SettingsValues::engineEnabled, by its row in the
 // engine table.
 struct EngineSwitch {
-  std::size_t engine;
+  int engine;
 };
 
 // The field an entry fills. Its C++ type is the entry's type: it gives the key's type tag and
@@ -48,8 +48,9 @@ struct ConfigEntry {
   ConfigEntry(const std::string& name, ConfigField entryField)
       : key(TypeTag(entryField) + name), field(entryField) {}
   // An engine's switch takes its name from the engine table.
-  explicit ConfigEntry(std::size_t engine)
-      : ConfigEntry(std::string(kEngines[engine].configName), EngineSwitch{engine}) {}
+  explicit ConfigEntry(int engine)
+      : ConfigEntry(EngineTable()[static_cast<std::size_t>(engine)].configName,
+                    EngineSwitch{engine}) {}
 
   std::string key;  // the whole key text, type tag first, as config.ini spells it
   ConfigField field;
@@ -59,8 +60,10 @@ using ConfigTable = std::vector<ConfigEntry>;
 
 // The switches of the engines whose rows put them at place, in table order.
 void AddEngineSwitches(SwitchPlace place, ConfigTable& entries) {
-  for (std::size_t engine = 0; engine < kEngines.size(); ++engine) {
-    if (kEngines[engine].switchPlace == place) entries.emplace_back(engine);
+  for (int engine = 0; engine < EngineCount(); ++engine) {
+    if (EngineTable()[static_cast<std::size_t>(engine)].switchPlace == place) {
+      entries.emplace_back(engine);
+    }
   }
 }
 
@@ -107,7 +110,7 @@ bool ParseBool(std::string_view value) {
 
 void StoreValue(const ConfigField& field, std::string_view value, SettingsValues& values) {
   std::visit(Overloaded{[&](EngineSwitch engine) {
-                          values.engineEnabled[engine.engine] = ParseBool(value);
+                          values.engineEnabled.Set(engine.engine, ParseBool(value));
                         },
                         [&](bool SettingsValues::*member) { values.*member = ParseBool(value); },
                         [&](int SettingsValues::*member) { values.*member = AtoiPrefix(value); },

@@ -113,9 +113,9 @@ void OptionsDialog::AddEngineChecks() {
   column->setContentsMargins(kEngineCheckLeft, kEngineCheckTop, kEngineCheckRight, 0);
   column->setSpacing(kEngineCheckSpacing);
   QWidget* previous = ui_->enqueueCommandEdit;
-  for (const Engine& engine : kEngines) {
-    auto* box = new QCheckBox(ToQString(std::string(engine.optionsLabel)), ui_->enginesList);
-    box->setObjectName(ToQString(std::string(engine.configName)));
+  for (const Engine& engine : EngineTable()) {
+    auto* box = new QCheckBox(ToQString(engine.optionsLabel), ui_->enginesList);
+    box->setObjectName(ToQString(engine.configName));
     box->setFixedHeight(kEngineCheckHeight);
     column->addWidget(box);
     setTabOrder(previous, box);
@@ -193,7 +193,7 @@ void OptionsDialog::ShowValues() {
   ui_->saveMp3OnlyCheck->setChecked(values_.saveMp3Only);
   ui_->minLengthEdit->setText(QString::number(values_.minSongLength));
   for (std::size_t engine = 0; engine < engineChecks_.size(); ++engine) {
-    engineChecks_[engine]->setChecked(values_.engineEnabled[engine]);
+    engineChecks_[engine]->setChecked(values_.engineEnabled[static_cast<int>(engine)]);
   }
   ui_->maxSearchesEdit->setText(QString::number(values_.maxSearches));
   ui_->maxDownloadsEdit->setText(QString::number(values_.maxDownloads));
@@ -237,7 +237,7 @@ bool OptionsDialog::TakeValues() {
   values_.saveMp3Only = ui_->saveMp3OnlyCheck->isChecked();
   if (!TakeInteger(ui_->minLengthEdit, values_.minSongLength)) return false;
   for (std::size_t engine = 0; engine < engineChecks_.size(); ++engine) {
-    values_.engineEnabled[engine] = engineChecks_[engine]->isChecked();
+    values_.engineEnabled.Set(static_cast<int>(engine), engineChecks_[engine]->isChecked());
   }
   return TakeInteger(ui_->maxSearchesEdit, values_.maxSearches) &&
          TakeInteger(ui_->maxDownloadsEdit, values_.maxDownloads);

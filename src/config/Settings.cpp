@@ -1,18 +1,20 @@
 #include "config/Settings.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "engines/Engines.h"
 #include "playback/PlayerPresets.h"
 
 namespace velmora {
 
 SettingsValues SettingsValues::FirstRunDefaults() {
   SettingsValues values;
-  for (std::size_t engine = 0; engine < kEngines.size(); ++engine) {
-    values.engineEnabled[engine] = kEngines[engine].firstRunEnabled;
+  const std::vector<Engine>& engines = EngineTable();
+  for (std::size_t engine = 0; engine < engines.size(); ++engine) {
+    values.engineEnabled.Set(static_cast<int>(engine), engines[engine].firstRunEnabled);
   }
   values.maxSearches = 6;
   values.maxDownloads = 4;
@@ -21,7 +23,9 @@ SettingsValues SettingsValues::FirstRunDefaults() {
 }
 
 int SettingsValues::EnabledEngineCount() const {
-  return static_cast<int>(std::count(engineEnabled.begin(), engineEnabled.end(), true));
+  int count = 0;
+  for (int engine = 0; engine < EngineCount(); ++engine) count += engineEnabled[engine] ? 1 : 0;
+  return count;
 }
 
 SettingsValues FirstRunSettings() {

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <array>
 #include <string>
 
-#include "engines/Engines.h"
+#include "config/EngineSwitches.h"
 #include "playback/PlayerCommand.h"
 
 namespace velmora {
@@ -12,7 +11,7 @@ namespace velmora {
 // The initial values are those of a config.ini without keys; the first-run defaults differ
 // from them only where FirstRunDefaults says.
 struct SettingsValues {
-  std::array<bool, kEngineCount> engineEnabled{};  // in engine table order
+  EngineSwitches engineEnabled;  // by engine table index; none on
   bool saveMp3Only = true;
   int minSongLength = 90;   // seconds
   int maxSongLength = 900;  // seconds
@@ -26,8 +25,8 @@ struct SettingsValues {
   // config.ini written before there was one.
   int maxDownloads = 0;
 
-  // The first-run values: the initial values, with the engines the engine table turns on for
-  // a first run (the artist-restricted one of the original four), six searches at once and
+  // The first-run values: the initial values, with the engines the engine table in use turns
+  // on for a first run (the artist-restricted one of the original four), six searches at once and
   // the Windows player's usual install directory; no player command; four downloads at once.
   // Pure.
   static SettingsValues FirstRunDefaults();

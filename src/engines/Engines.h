@@ -1,8 +1,8 @@
 #pragma once
 
-#include <array>
-#include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "engines/EngineDomains.h"
 #include "engines/EngineIndex.h"
@@ -13,8 +13,9 @@ namespace velmora {
 
 // Where the title shown for a hit comes from.
 enum class HitTitle {
-  FromLink,  // the file name at the end of the link: the page gives no title
-  FromPage,  // the title the page gives beside the link
+  FromLink,          // the file name at the end of the link: the page gives no title
+  FromPage,          // the title the page gives beside the link, even an empty one
+  FromPageElseLink,  // the page's title, or the link's file name where the page gives none
 };
 
 // Where an engine's on/off switch sits in config.ini.
@@ -25,71 +26,62 @@ enum class SwitchPlace {
   Trailing,
 };
 
-// Everything that differs from one engine to the next: the one list of engines, from which
-// config.ini's entries, the first-run switches, the Options dialog's boxes, the fuzzers and
-// the catalogue server's hosts are all made.
+// How an engine's answers are read, and so how its requests are made.
+enum class Reader {
+  MetaSearch,    // the original engines' page formats, URLs made in code
+  TrackIndex,    //
+  BlogPlaylist,  //
+  Openverse,     // a JSON audio search
+  Archive,       // a JSON search of items, then each item's file list
+  Jamendo,       // a JSON track search
+  Links,         // an HTML page whose links to audio files are the hits
+};
+
+// Everything that differs from one engine to the next. The original four engines have their
+// URLs made in code (resultUrl); the others fill their URL forms, in which "{query}" stands
+// for the term percent-encoded (PercentEncodeQuery), and, for an archive reader, "{identifier}"
+// and "{name}" for an item and its file.
 struct Engine {
-  std::string_view configName;    // its on/off entry's name in config.ini (after "(bool)")
-  std::string_view optionsLabel;  // the text of its check box in the Options dialog
-  UrlForm resultUrl;              // the address of a page of its results
-  PageReader readPage;            // takes the candidates out of one fetched page
-  HitTitle hitTitle;
-  bool firstRunEnabled;  // whether a first run (no config.ini) asks it
-  SwitchPlace switchPlace;
+  std::string configName;    // its on/off entry's name in config.ini (after "(bool)")
+  std::string optionsLabel;  // the text of its check box in the Options dialog
+  Reader reader = Reader::MetaSearch;
+  UrlForm resultUrl = nullptr;  // the original engines only
+  std::string urlForm;          // the others' page of results
+  std::string itemUrlForm;      // an archive engine's item metadata
+  std::string fileUrlForm;      // an archive engine's file links
+  HitTitle hitTitle = HitTitle::FromPageElseLink;
+  bool firstRunEnabled = false;  // whether a first run (no config.ini) asks it
+  SwitchPlace switchPlace = SwitchPlace::Trailing;
 };
 
-// The engines in the order of the requests made for each term, which is also the order of
-// their boxes in the Options dialog and, within each SwitchPlace, of their entries in
-// config.ini. Both TrackIndex engines read the same page layout; they differ in the query
-// they send. Adding an engine is one row here (and, for a new page format, its reader).
-inline constexpr std::array kEngines{
-    Engine{VELMORA_METASEARCH_DOMAIN, VELMORA_METASEARCH_DOMAIN, &MetaSearchUrl,
-           &ReadMetaSearchPage, HitTitle::FromLink, false, SwitchPlace::Leading},
-    Engine{VELMORA_TRACKINDEX_DOMAIN, VELMORA_TRACKINDEX_DOMAIN, &TrackIndexUrl,
-           &ReadTrackIndexPage, HitTitle::FromLink, false, SwitchPlace::Leading},
-    Engine{VELMORA_TRACKINDEX_DOMAIN " -filter", VELMORA_TRACKINDEX_DOMAIN " (filtered results)",
-           &TrackIndexArtistUrl, &ReadTrackIndexPage, HitTitle::FromLink, true,
-           SwitchPlace::Leading},
-    Engine{VELMORA_BLOGPLAYLISTS_DOMAIN, VELMORA_BLOGPLAYLISTS_DOMAIN, &BlogPlaylistsUrl,
-           &ReadBlogPlaylistPage, HitTitle::FromPage, false, SwitchPlace::Leading},
-};
+// The engines built into the program, in the order of the requests made for each term, which
+// is also the order of their boxes in the Options dialog and, within each SwitchPlace, of
+// their entries in config.ini: the original four (their rows are named by EngineIndex; both
+// TrackIndex engines read the same page layout and differ in the query they send), then the
+// open audio services, off until the user ticks them.
+std::vector<Engine> BuiltInEngines();
 
-inline constexpr int kEngineCount = static_cast<int>(kEngines.size());
+// The page reader of an original engine's format; nullptr for an engine of another reader.
+PageReader OriginalPageReader(const Engine& engine);
 
-// The names of EngineIndex are the rows of the four original engines.
-static_assert(kEngines[MetaSearch].resultUrl == &MetaSearchUrl);
-static_assert(kEngines[TrackIndex].resultUrl == &TrackIndexUrl);
-static_assert(kEngines[TrackIndexArtist].resultUrl == &TrackIndexArtistUrl);
-static_assert(kEngines[BlogPlaylists].resultUrl == &BlogPlaylistsUrl);
+// Whether the engine is one of the original four, whose rows nothing may replace.
+bool IsOriginalEngine(std::string_view configName);
 
-// The Options dialog shows the original engines first, and config.ini keeps their switches
-// first: no leading switch may follow a trailing one.
-constexpr bool LeadingSwitchesComeFirst() {
-  bool trailingSeen = false;
-  for (const Engine& engine : kEngines) {
-    if (engine.switchPlace == SwitchPlace::Trailing) trailingSeen = true;
-    if (engine.switchPlace == SwitchPlace::Leading && trailingSeen) return false;
-  }
-  return true;
-}
-static_assert(LeadingSwitchesComeFirst());
+// The engine table the program runs with: BuiltInEngines() until SetEngineTable gives it the
+// table made at start (the built-in engines with those of engines.json). Set before any
+// window opens or any search runs, never while a search runs; read-only from any thread then.
+const std::vector<Engine>& EngineTable();
+void SetEngineTable(std::vector<Engine> engines);
+
+int EngineCount();
 
 // The engine at index, or nullptr for an index outside the table (an index that came from
 // outside the program, say a fuzzer's byte).
-constexpr const Engine* FindEngine(int index) {
-  if (index < 0 || index >= kEngineCount) return nullptr;
-  return &kEngines[static_cast<std::size_t>(index)];
-}
+const Engine* FindEngine(int index);
 
 // The Options label and the config.ini name of the engine at index, as a hit's source is
 // shown and written; "" for an index outside the table (a hit of no engine).
-inline std::string_view EngineLabel(int index) {
-  const Engine* engine = FindEngine(index);
-  return engine == nullptr ? std::string_view() : engine->optionsLabel;
-}
-inline std::string_view EngineKey(int index) {
-  const Engine* engine = FindEngine(index);
-  return engine == nullptr ? std::string_view() : engine->configName;
-}
+std::string_view EngineLabel(int index);
+std::string_view EngineKey(int index);
 
 }  // namespace velmora

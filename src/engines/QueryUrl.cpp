@@ -78,7 +78,8 @@ std::string BlogPlaylistsUrl(std::string_view query, int page) {
 
 std::string BuildQueryUrl(std::string_view query, int engine, int page) {
   const Engine* found = FindEngine(engine);
-  return found == nullptr ? std::string() : found->resultUrl(query, page);
+  return found == nullptr || found->resultUrl == nullptr ? std::string()
+                                                         : found->resultUrl(query, page);
 }
 
 }  // namespace velmora

@@ -18,7 +18,8 @@ std::string TrackIndexUrl(std::string_view query, int page);
 std::string TrackIndexArtistUrl(std::string_view query, int page);
 std::string BlogPlaylistsUrl(std::string_view query, int page);
 
-// The URL form of the engine at index engine; "" for an index outside the engine table.
+// The URL of the original engine at index engine; "" for an index outside the engine table or
+// an engine whose URL comes from a URL form.
 std::string BuildQueryUrl(std::string_view query, int engine, int page);
 
 }  // namespace velmora

@@ -6,13 +6,25 @@
 #include "config/Settings.h"
 #include "engines/AcceptFilter.h"
 #include "engines/AsciiText.h"
+#include "engines/EngineQuery.h"
 #include "engines/Engines.h"
 #include "engines/PageFetch.h"
 #include "engines/PageParsers.h"
-#include "engines/QueryUrl.h"
 
 namespace velmora {
 namespace {
+
+std::string HitTitleOf(const Engine& engine, const Candidate& candidate) {
+  switch (engine.hitTitle) {
+    case HitTitle::FromLink:
+      return TitleFromLink(candidate.link);
+    case HitTitle::FromPage:
+      return candidate.title;
+    case HitTitle::FromPageElseLink:
+      break;
+  }
+  return candidate.title.empty() ? TitleFromLink(candidate.link) : candidate.title;
+}
 
 // One worker's search of one term over every enabled engine.
 class TermSearch {
@@ -27,7 +39,7 @@ class TermSearch {
                 job.run->settings.saveMp3Only} {}
 
   void Run() {
-    for (int engine = 0; engine < kEngineCount; ++engine) {
+    for (int engine = 0; engine < EngineCount(); ++engine) {
       if (!job_.run->settings.engineEnabled[engine]) continue;
       SearchReport report = Report(SearchReport::Kind::EngineSearched);
       // A term removed meanwhile has its remaining engines skipped.
@@ -57,38 +69,35 @@ class TermSearch {
     }
   }
 
-  // The page text is emptied before every fetch, so that no text of an earlier page (one
-  // cut off part-way, or one without a candidate) is parsed with this one. Anything thrown
-  // (out of memory) ends this request as a failure, not the program.
-  bool FetchPage(int engine) {
-    bool ok = false;
-    std::string failure;
+  // Every request of the engine is counted; anything thrown (out of memory) ends the engine's
+  // search as a failed request, not the program.
+  std::optional<int> AskCounted(const Engine& engine, const OnCandidate& onCandidate) {
+    bool counted = false;
+    const OnRequest count = [&](bool ok, const std::string& failure) {
+      counted = true;
+      job_.run->requests.Count(ok, failure);
+    };
     try {
-      page_.clear();
-      ok = fetcher_.Fetch(MakeQueryText(term_.text), page_, engine);
-      if (!ok) failure = fetcher_.Failure();
+      return AskEngine(engine, term_.text, fetcher_, page_, count, onCandidate);
     } catch (const std::exception& error) {
-      failure = error.what();
+      if (!counted) job_.run->requests.Count(false, error.what());
     } catch (...) {
-      failure = "an unknown error";
+      if (!counted) job_.run->requests.Count(false, "an unknown error");
     }
-    job_.run->requests.Count(ok, failure);
-    return ok;
+    return std::nullopt;
   }
 
-  // One request; a fetched page gives its accepted hits and the term's new label.
+  // One engine's requests; a fetched page gives its accepted hits and the term's new label.
   std::optional<EngineResults> SearchEngine(int engine) {
-    if (!FetchPage(engine)) return std::nullopt;
     EngineResults results;
-    const Engine& info = kEngines[static_cast<std::size_t>(engine)];
-    const bool titleFromPage = info.hitTitle == HitTitle::FromPage;
-    const int found = info.readPage(page_, [&](const Candidate& candidate) {
+    const Engine& info = EngineTable()[static_cast<std::size_t>(engine)];
+    const std::optional<int> found = AskCounted(info, [&](const Candidate& candidate) {
       if (!AcceptResult(candidate.link, candidate.length, limits_, candidate.fileType)) return;
-      results.hits.push_back(SearchResult{
-          candidate.length, titleFromPage ? candidate.title : TitleFromLink(candidate.link),
-          candidate.link, engine});
+      results.hits.push_back(
+          SearchResult{candidate.length, HitTitleOf(info, candidate), candidate.link, engine});
     });
-    found_ += found;
+    if (!found) return std::nullopt;
+    found_ += *found;
     accepted_ += static_cast<int>(results.hits.size());
     results.label = SearchedTermLabel(term_.text, accepted_, found_);
     return results;

@@ -45,7 +45,7 @@ TEST_F(CatalogueServerTest, EveryEngineServesTheCataloguesHitsInItsFormat) {
 
 TEST_F(CatalogueServerTest, NoMatchGivesEachFormatsPageWithoutAnyResultMarker) {
   StartServer();
-  for (int engine = 0; engine < kEngineCount; ++engine) {
+  for (int engine = 0; engine <= BlogPlaylists; ++engine) {
     for (const int page : {1, 2}) {
       if (engine == MetaSearch && page == 2) continue;  // its URL has no page number
       SCOPED_TRACE("engine " + std::to_string(engine) + ", page " + std::to_string(page));

@@ -64,7 +64,9 @@ TEST(FormatConfigText, WritesTheFirstRunDefaultsByteForByte) {
                                "(CString)default download directory=\"\"\r\n"
                                "(CString)play command=\"\"\r\n"
                                "(CString)enqueue command=\"\"\r\n"
-                               "(int)maximum downloads=\"4\"\r\n";
+                               "(int)maximum downloads=\"4\"\r\n"
+                               "(bool)openverse=\"0\"\r\n"
+                               "(bool)archive=\"0\"\r\n";
   EXPECT_EQ(FormatConfigText(SettingsValues::FirstRunDefaults()), expected);
 }
 
@@ -78,10 +80,12 @@ TEST(FormatConfigText, WritesThePlayerCommandsAndTheDownloadLimitAfterTheTenEntr
       "(CString)default download directory=\"\"\r\n"
       "(CString)play command=\"vlc --one-instance %U\"\r\n"
       "(CString)enqueue command=\"\"/opt/my player/run\" -e %U\"\r\n"
-      "(int)maximum downloads=\"-3\"\r\n";
+      "(int)maximum downloads=\"-3\"\r\n"
+      "(bool)openverse=\"0\"\r\n"
+      "(bool)archive=\"0\"\r\n";
   ASSERT_GE(text.size(), tail.size());
   EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 13);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 15);
 }
 
 // A config.ini written before the download limit existed has no such entry: downloads keep
@@ -103,13 +107,13 @@ TEST(ParseConfigText, AFileWithoutTheDownloadLimitHasNoLimit) {
 // Each engine of the table has one switch, written and read under its own row's name: an
 // entry turns on that engine and no other.
 TEST(ParseConfigText, EachEngineSwitchIsTheEntryNamedByItsRow) {
-  for (std::size_t engine = 0; engine < kEngines.size(); ++engine) {
-    const std::string key = "(bool)" + std::string(kEngines[engine].configName);
+  for (int engine = 0; engine < EngineCount(); ++engine) {
+    const std::string key = "(bool)" + std::string(EngineKey(engine));
     SCOPED_TRACE(key);
     SettingsValues values;
     ParseConfigText(Entry(key, "1"), values);
     SettingsValues expected;
-    expected.engineEnabled[engine] = true;
+    expected.engineEnabled.Set(engine, true);
     EXPECT_EQ(values, expected);
 
     // Every line, the first too, follows a "\n" here, so a key is matched as a whole line's.

@@ -91,7 +91,8 @@ TEST_F(FirstRunTest, AFirstRunOffersTheLinuxPlayerFoundAndApplyWritesThirteenEnt
   EXPECT_EQ(ReadFile(ConfigPath()), defaults.substr(0, defaults.find("(CString)play command")) +
                                         "(CString)play command=\"strawberry --load --play %U\"\r\n"
                                         "(CString)enqueue command=\"strawberry --append %U\"\r\n"
-                                        "(int)maximum downloads=\"4\"\r\n")
+                                        "(int)maximum downloads=\"4\"\r\n"
+                                        "(bool)openverse=\"0\"\r\n(bool)archive=\"0\"\r\n")
       << "the other entries keep their first-run values";
 }
 

@@ -60,7 +60,7 @@ class OptionsTest : public GuiTest {
 
   // An engine's box is named by its config.ini entry.
   static QCheckBox* EngineCheck(QWidget* dialog, int engine) {
-    return Find<QCheckBox>(dialog, std::string(kEngines[engine].configName).c_str());
+    return Find<QCheckBox>(dialog, std::string(EngineKey(engine)).c_str());
   }
 
   SettingsValues initial;
@@ -98,30 +98,34 @@ TEST_F(OptionsTest, ShowsEverySettingWithTheEngineDomainsAsLabels) {
 }
 
 // The engine group holds one box per engine of the table, one under the other in table
-// order; the four fit without scrolling, and Tab reaches them in the same order between the
-// player's commands and the filters.
+// order; the original four fit without scrolling, the rest scroll inside the group when they do
+// not fit, and Tab reaches them in the same order between the player's commands and the filters.
 TEST_F(OptionsTest, ShowsOneEngineBoxPerTableRowInTableOrder) {
   WithOptions(
       [](QWidget* dialog) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
         auto* group = Find<QWidget>(dialog, "enginesGroup");
-        EXPECT_EQ(group->findChildren<QCheckBox*>().size(), kEngines.size());
+        auto* scroll = Find<QScrollArea>(dialog, "enginesScroll");
+        EXPECT_EQ(group->findChildren<QCheckBox*>().size(), EngineTable().size());
         QWidget* previous = Find<QLineEdit>(dialog, "enqueueCommandEdit");
         int previousBottom = -1;
-        for (int engine = 0; engine < kEngineCount; ++engine) {
+        for (int engine = 0; engine < EngineCount(); ++engine) {
           QCheckBox* box = EngineCheck(dialog, engine);
-          EXPECT_TRUE(group->isAncestorOf(box));
-          EXPECT_TRUE(box->isVisible());
-          const QRect place(box->mapTo(group, QPoint(0, 0)), box->size());
-          EXPECT_TRUE(group->rect().contains(place)) << engine;
+          EXPECT_TRUE(scroll->widget()->isAncestorOf(box));
+          EXPECT_EQ(box->text().toStdString(), EngineLabel(engine));
+          const QRect place(box->mapTo(scroll->widget(), QPoint(0, 0)), box->size());
+          if (engine <= BlogPlaylists) {
+            EXPECT_TRUE(scroll->viewport()->rect().contains(place)) << engine;
+          }
           EXPECT_GT(place.top(), previousBottom) << engine;
           previousBottom = place.bottom();
           EXPECT_EQ(NextTabStop(previous), box) << engine;
           previous = box;
         }
         EXPECT_EQ(NextTabStop(previous), Find<QLineEdit>(dialog, "minLengthEdit"));
-        EXPECT_FALSE(Find<QScrollArea>(dialog, "enginesScroll")->verticalScrollBar()->isVisible())
-            << "the four engines fit the group";
+        EXPECT_EQ(scroll->verticalScrollBar()->isVisible(),
+                  previousBottom >= scroll->viewport()->height())
+            << "the group scrolls exactly when its boxes do not fit";
       },
       "cancelButton");
 }
@@ -141,7 +145,7 @@ TEST_F(OptionsTest, ApplyStoresWritesAndRebuildsTheTerms) {
   });
 
   SettingsValues expected = initial;
-  expected.engineEnabled[0] = true;
+  expected.engineEnabled.Set(MetaSearch, true);
   expected.saveMp3Only = false;
   expected.minSongLength = 30;
   expected.maxSongLength = -1;
@@ -429,7 +433,8 @@ TEST_F(OptionsPlayerTest, APresetFillsBothCommandsAndCustomLetsThemBeTyped) {
                         "(CString)play command=\"\"/opt/my player/mpv\" --no-video %U\"\r\n"
                         "(CString)enqueue command=\"xdg-open %U\"\r\n"
                         "(int)maximum downloads=\"" +
-                        std::to_string(expected.maxDownloads) + "\"\r\n"))
+                        std::to_string(expected.maxDownloads) +
+                        "\"\r\n(bool)openverse=\"0\"\r\n(bool)archive=\"0\"\r\n"))
       << written;
 }
 

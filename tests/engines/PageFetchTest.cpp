@@ -64,7 +64,7 @@ TEST_F(PageFetcherTest, AsksForPageOneOfTheEnginesUrl) {
   const std::string query = MakeQueryText("AC/DC & Mot\xC3\xB6rhead 100%");
   const std::string hosts[] = {kMetaSearchHost, kTrackIndexDomain, kTrackIndexDomain,
                                kBlogPlaylistsDomain};
-  for (int engine = 0; engine < kEngineCount; ++engine) {
+  for (int engine = 0; engine <= BlogPlaylists; ++engine) {
     std::string page;
     EXPECT_TRUE(FetchOnce(query, page, engine));
     EXPECT_EQ(page, "ok");
@@ -303,7 +303,8 @@ TEST_F(PageFetcherTest, AFetcherReusesItsConnectionAndRecoversFromAFailure) {
 
 TEST_F(PageFetcherTest, UnknownEngineSendsNoRequest) {
   AnswerWith("never");
-  for (int engine : {-1, kEngineCount}) {
+  // An engine of a URL form has no URL of a query text: its requests go by address.
+  for (int engine : {-1, BlogPlaylists + 1, EngineCount()}) {
     std::string page = "kept";
     EXPECT_FALSE(FetchOnce("q", page, engine));
     EXPECT_EQ(page, "kept");

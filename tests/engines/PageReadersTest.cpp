@@ -14,7 +14,7 @@ namespace velmora {
 namespace {
 
 std::vector<Candidate> ReadWithEngine(int engine, const std::string& page) {
-  return ReadAll(FindEngine(engine)->readPage, page);
+  return ReadAll(OriginalPageReader(*FindEngine(engine)), page);
 }
 
 // The smallest item each engine's page can hold, with link number n.
@@ -30,13 +30,19 @@ std::string TinyItem(int engine, int n) {
   }
 }
 
-TEST(PageReadersTest, EveryEngineHasAReaderAndOnlyThoseIndexesFindOne) {
-  for (int engine = 0; engine < kEngineCount; ++engine) {
+// The original engines read their pages with the page readers; the services' engines, whose
+// answers take more than one page reader, have none.
+TEST(PageReadersTest, EachOriginalEngineHasAPageReaderAndOnlyTheTablesIndexesFindOne) {
+  for (int engine = 0; engine < EngineCount(); ++engine) {
     ASSERT_NE(FindEngine(engine), nullptr);
+    if (engine > BlogPlaylists) {
+      EXPECT_EQ(OriginalPageReader(*FindEngine(engine)), nullptr) << engine;
+      continue;
+    }
     EXPECT_TRUE(ReadWithEngine(engine, "<html>nothing to see</html>\r").empty());
   }
   EXPECT_EQ(FindEngine(-1), nullptr);
-  EXPECT_EQ(FindEngine(kEngineCount), nullptr);
+  EXPECT_EQ(FindEngine(EngineCount()), nullptr);
 }
 
 TEST(PageReadersTest, BothTrackIndexEnginesReadAlike) {
@@ -49,7 +55,7 @@ TEST(PageReadersTest, BothTrackIndexEnginesReadAlike) {
 // However many items a page holds, a reader reads the first kMaxCandidatesPerPage and no
 // more: the rest are neither reported nor counted as found.
 TEST(PageReadersTest, ReadAtMostAThousandCandidatesFromOnePage) {
-  for (int engine = 0; engine < kEngineCount; ++engine) {
+  for (int engine = 0; engine <= BlogPlaylists; ++engine) {
     for (const int items : {kMaxCandidatesPerPage - 1, kMaxCandidatesPerPage,
                             kMaxCandidatesPerPage + 1, 50 * kMaxCandidatesPerPage}) {
       std::string page;
@@ -60,7 +66,8 @@ TEST(PageReadersTest, ReadAtMostAThousandCandidatesFromOnePage) {
       for (std::size_t n = 0; n < read.size(); ++n) {
         ASSERT_EQ(read[n].link, "http://f/" + std::to_string(n)) << "engine " << engine;
       }
-      EXPECT_EQ(FindEngine(engine)->readPage(page, {}), expected) << "without a callback too";
+      EXPECT_EQ(OriginalPageReader(*FindEngine(engine))(page, {}), expected)
+          << "without a callback too";
     }
   }
 }

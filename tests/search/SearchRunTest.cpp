@@ -13,6 +13,7 @@
 
 #include "CatalogueServer.h"
 #include "EnginePages.h"
+#include "engines/EngineIndex.h"
 #include "search/SearchRun.h"
 #include "search/SearchSession.h"
 #include "support/TempDir.h"
@@ -121,7 +122,7 @@ class SearchRunTest : public ::testing::Test {
 TEST_F(SearchRunTest, AWorkerThatCannotStartIsSkippedAndTheOthersTakeEveryTerm) {
   StartServer();
   SettingsValues settings;
-  settings.engineEnabled[BlogPlaylists] = true;
+  settings.engineEnabled.Set(BlogPlaylists, true);
   int attempts = 0;
   auto everyOtherFails = [&](std::function<void()> work) -> std::optional<std::thread> {
     if (attempts++ % 2 == 1) return std::nullopt;
@@ -197,13 +198,13 @@ TEST_F(SearchRunTest, APageCutOffMidBodyPutsNoHitUnderAnotherTerm) {
   EXPECT_EQ(sink.RecordCount(), 180);
 }
 
-// Throws as running out of memory would while building one term's URL.
+// Throws as running out of memory would while fetching one term's page.
 class ThrowingFetcher : public PageFetcher {
  public:
   explicit ThrowingFetcher(std::string badQuery) : badQuery_(std::move(badQuery)) {}
-  bool Fetch(const std::string& query, std::string& page, int engine) override {
-    if (query == badQuery_) throw std::bad_alloc();
-    return PageFetcher::Fetch(query, page, engine);
+  bool FetchUrl(const std::string& url, std::string& page, LineFeeds lineFeeds) override {
+    if (url.find("/" + badQuery_ + "/") != std::string::npos) throw std::bad_alloc();
+    return PageFetcher::FetchUrl(url, page, lineFeeds);
   }
 
  private:
@@ -280,8 +281,8 @@ class LiveFetchers {
       }
     }
     ~Counted() override { --live_.now_; }
-    bool Fetch(const std::string& query, std::string& page, int engine) override {
-      return fetcher_->Fetch(query, page, engine);
+    bool FetchUrl(const std::string& url, std::string& page, LineFeeds lineFeeds) override {
+      return fetcher_->FetchUrl(url, page, lineFeeds);
     }
 
    private:

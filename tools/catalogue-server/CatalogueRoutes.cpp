@@ -129,15 +129,26 @@ using Answer = Reply (*)(const Catalogue&, const RequestTarget&);
 
 // How the server answers each page format, by the reader that reads it.
 struct FormatAnswer {
-  PageReader reader;
+  Reader reader;
   Answer answer;
 };
 
 constexpr FormatAnswer kFormatAnswers[] = {
-    {&ReadMetaSearchPage, &AnswerMetaSearch},
-    {&ReadTrackIndexPage, &AnswerTrackIndex},
-    {&ReadBlogPlaylistPage, &AnswerBlogPlaylists},
+    {Reader::MetaSearch, &AnswerMetaSearch},
+    {Reader::TrackIndex, &AnswerTrackIndex},
+    {Reader::BlogPlaylist, &AnswerBlogPlaylists},
 };
+
+// The built-in engines whose hosts the server plays: those whose URLs are made in code. Made
+// once, before the server's threads ask.
+const std::vector<Engine>& OriginalEngines() {
+  static const std::vector<Engine> engines = [] {
+    std::vector<Engine> builtIn = BuiltInEngines();
+    std::erase_if(builtIn, [](const Engine& engine) { return engine.resultUrl == nullptr; });
+    return builtIn;
+  }();
+  return engines;
+}
 
 std::string EngineHost(const Engine& engine) {
   return ParseRequestTarget(engine.resultUrl("q", 1), "").host;
@@ -145,10 +156,10 @@ std::string EngineHost(const Engine& engine) {
 
 // The answer for an engine's host: its page format's, when the server knows that format.
 Answer EngineAnswer(std::string_view host) {
-  for (const Engine& engine : kEngines) {
+  for (const Engine& engine : OriginalEngines()) {
     if (EngineHost(engine) != host) continue;
     for (const FormatAnswer& format : kFormatAnswers) {
-      if (format.reader == engine.readPage) return format.answer;
+      if (format.reader == engine.reader) return format.answer;
     }
   }
   return nullptr;
@@ -162,7 +173,7 @@ std::string SizedFilePath(std::uint64_t bytes) {
 
 std::vector<std::string> EngineHosts() {
   std::vector<std::string> hosts;
-  for (const Engine& engine : kEngines) {
+  for (const Engine& engine : OriginalEngines()) {
     std::string host = EngineHost(engine);
     if (std::find(hosts.begin(), hosts.end(), host) == hosts.end()) hosts.push_back(host);
   }

@@ -1,0 +1,110 @@
+#include "engines/Engines.h"
+
+#include <cstddef>
+#include <utility>
+
+namespace velmora {
+namespace {
+
+Engine OriginalEngine(std::string configName, std::string optionsLabel, Reader reader,
+                      UrlForm resultUrl, HitTitle hitTitle, bool firstRunEnabled) {
+  Engine engine;
+  engine.configName = std::move(configName);
+  engine.optionsLabel = std::move(optionsLabel);
+  engine.reader = reader;
+  engine.resultUrl = resultUrl;
+  engine.hitTitle = hitTitle;
+  engine.firstRunEnabled = firstRunEnabled;
+  engine.switchPlace = SwitchPlace::Leading;
+  return engine;
+}
+
+Engine ServiceEngine(std::string configName, std::string optionsLabel, Reader reader,
+                     std::string urlForm) {
+  Engine engine;
+  engine.configName = std::move(configName);
+  engine.optionsLabel = std::move(optionsLabel);
+  engine.reader = reader;
+  engine.urlForm = std::move(urlForm);
+  return engine;
+}
+
+std::vector<Engine>& ActiveTable() {
+  static std::vector<Engine> table = BuiltInEngines();
+  return table;
+}
+
+}  // namespace
+
+std::vector<Engine> BuiltInEngines() {
+  std::vector<Engine> engines{
+      OriginalEngine(kMetaSearchDomain, kMetaSearchDomain, Reader::MetaSearch, &MetaSearchUrl,
+                     HitTitle::FromLink, false),
+      OriginalEngine(kTrackIndexDomain, kTrackIndexDomain, Reader::TrackIndex, &TrackIndexUrl,
+                     HitTitle::FromLink, false),
+      OriginalEngine(std::string(kTrackIndexDomain) + " -filter",
+                     std::string(kTrackIndexDomain) + " (filtered results)", Reader::TrackIndex,
+                     &TrackIndexArtistUrl, HitTitle::FromLink, true),
+      OriginalEngine(kBlogPlaylistsDomain, kBlogPlaylistsDomain, Reader::BlogPlaylist,
+                     &BlogPlaylistsUrl, HitTitle::FromPage, false),
+      ServiceEngine("openverse", "Openverse", Reader::Openverse,
+                    "https://api.openverse.org/v1/audio/?q={query}&page_size=20"),
+      ServiceEngine("archive", "Internet Archive", Reader::Archive,
+                    "https://archive.org/advancedsearch.php?q={query}%20AND%20mediatype%3Aaudio"
+                    "&fl%5B%5D=identifier&rows=10&output=json"),
+  };
+  Engine& archive = engines.back();
+  archive.itemUrlForm = "https://archive.org/metadata/{identifier}";
+  archive.fileUrlForm = "https://archive.org/download/{identifier}/{name}";
+  return engines;
+}
+
+PageReader OriginalPageReader(const Engine& engine) {
+  switch (engine.reader) {
+    case Reader::MetaSearch:
+      return &ReadMetaSearchPage;
+    case Reader::TrackIndex:
+      return &ReadTrackIndexPage;
+    case Reader::BlogPlaylist:
+      return &ReadBlogPlaylistPage;
+    default:
+      return nullptr;
+  }
+}
+
+bool IsOriginalEngine(std::string_view configName) {
+  const std::vector<Engine> builtIn = BuiltInEngines();
+  for (std::size_t engine = 0; engine <= BlogPlaylists; ++engine) {
+    if (builtIn[engine].configName == configName) return true;
+  }
+  return false;
+}
+
+const std::vector<Engine>& EngineTable() {
+  return ActiveTable();
+}
+
+void SetEngineTable(std::vector<Engine> engines) {
+  ActiveTable() = std::move(engines);
+}
+
+int EngineCount() {
+  return static_cast<int>(EngineTable().size());
+}
+
+const Engine* FindEngine(int index) {
+  if (index < 0 || index >= EngineCount()) return nullptr;
+  return &EngineTable()[static_cast<std::size_t>(index)];
+}
+
+std::string_view EngineLabel(int index) {
+  const Engine* engine = FindEngine(index);
+  return engine == nullptr ? std::string_view() : std::string_view(engine->optionsLabel);
+}
+
+std::string_view EngineKey(int index) {
+  const Engine* engine = FindEngine(index);
+  return engine == nullptr ? std::string_view() : std::string_view(engine->configName);
+}
+
+}  // namespace velmora
