@@ -10,6 +10,7 @@
 #include "app/BatchExport.h"
 #include "app/BatchOutput.h"
 #include "config/ConfigFile.h"
+#include "config/EngineFile.h"
 #include "config/FileIo.h"
 #include "resources/Strings.h"
 #include "search/SearchSession.h"
@@ -23,6 +24,17 @@ namespace {
 void ReportProblem(const char* what, const std::string& path, const std::string& reason) {
   const QString text = QString::fromUtf8(what).arg(PathToQString(path), ToQString(reason));
   std::fprintf(stderr, "velmora: %s\n", text.toLocal8Bit().constData());
+}
+
+// The engine table of the current directory's engines.json, each of the file's problems on
+// standard error; false when there was one.
+bool LoadBatchEngines() {
+  EngineTableResult table = LoadEngineTable(CurrentDirectory());
+  SetEngineTable(std::move(table.engines));
+  for (const std::string& problem : table.problems) {
+    std::fprintf(stderr, "velmora: %s\n", problem.c_str());
+  }
+  return table.problems.empty();
 }
 
 // The settings of config.ini in the current directory; a first run takes the defaults and
@@ -89,6 +101,7 @@ int RunBatch(const std::string& listPath, const std::optional<std::string>& expo
   // A reader that went away must not end the run unseen: a write then fails with EPIPE,
   // which is reported.
   std::signal(SIGPIPE, SIG_IGN);
+  const bool enginesRead = LoadBatchEngines();
   const SettingsValues settings = LoadBatchSettings();
   SearchSession session;
   if (const std::optional<std::string> error = OpenTermList(session, listPath)) {
@@ -100,6 +113,8 @@ int RunBatch(const std::string& listPath, const std::optional<std::string>& expo
   OutputLines out(stdout);
   PrintStore(session.Store(), out);
   int status = ReportRun(session, settings, terms);
+  // The other engines searched, but an engine the user wrote down could not.
+  if (!enginesRead && status == 0) status = 1;
   if (exportPath) {
     const int exportStatus = ExportBatchResults(session.Store(), *exportPath);
     if (exportStatus != 0) status = exportStatus;

@@ -5,7 +5,9 @@
 
 namespace velmora {
 
-// The headless batch mode: loads config.ini from the current directory (a first run takes
+// The headless batch mode: takes the engines of engines.json in the current directory (each
+// of its problems on stderr, and then exit status 1 after a run that otherwise succeeded),
+// loads config.ini from the current directory (a first run takes
 // the defaults without asking and writes nothing; one that is there but cannot be read is a
 // first run that says why on stderr), opens the list as "Browse..." would, presses "Search",
 // waits for the run to end and prints the results tree to stdout; with an export path it

@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QMenu>
+#include <QStringList>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +16,7 @@
 #include "app/ProcessEnd.h"
 #include "app/TransfersShutdown.h"
 #include "config/ConfigFile.h"
+#include "config/EngineFile.h"
 #include "config/OptionsDialog.h"
 #include "config/WelcomeDialog.h"
 #include "downloads/DownloadCommand.h"
@@ -98,8 +100,20 @@ void MainWindow::RegisterAnchors() {
 void MainWindow::Initialise(FirstRun firstRun) {
   startDir_ = CurrentDirectory();
   haveResults_ = false;
+  // The engines come first: config.ini holds a switch for each of them.
+  EngineTableResult engines = LoadEngineTable(startDir_);
+  SetEngineTable(std::move(engines.engines));
   LoadConfig(firstRun);
+  ReportEngineFileProblems(engines.problems);
   ui_->listPathLabel->setFocus();
+}
+
+void MainWindow::ReportEngineFileProblems(const std::vector<std::string>& problems) {
+  if (problems.empty()) return;
+  QStringList lines;
+  for (const std::string& problem : problems) lines << ToQString(problem);
+  Prompts().Message(this, MessageKind::Warning, windowTitle(),
+                    QString::fromUtf8(strings::kEngineFileProblems).arg(lines.join('\n')));
 }
 
 ResultsTree& MainWindow::Tree() const {

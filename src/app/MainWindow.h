@@ -100,6 +100,8 @@ class MainWindow : public QWidget, private SearchProgress {
   // Where the list's file dialogs open: the list's folder, else the start directory.
   std::string ListDialogDir() const;
   void DiscardResults();
+  // One message for every problem of engines.json, once the settings are loaded.
+  void ReportEngineFileProblems(const std::vector<std::string>& problems);
   void EnableSearchIfListNotEmpty();
   void ReportFileError(const QString& what, const std::string& path, const std::string& reason);
   // The session's progress, on the GUI thread.

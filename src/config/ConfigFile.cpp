@@ -90,6 +90,18 @@ ConfigTable Entries() {
   return entries;
 }
 
+}  // namespace
+
+bool IsSettingEntryName(std::string_view engineKey) {
+  const std::string key = "(bool)" + std::string(engineKey);
+  for (const ConfigEntry& entry : Entries()) {
+    if (!std::holds_alternative<EngineSwitch>(entry.field) && entry.key == key) return true;
+  }
+  return false;
+}
+
+namespace {
+
 std::string BoolText(bool value) {
   return value ? "1" : "0";
 }

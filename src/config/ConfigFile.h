@@ -23,6 +23,10 @@ void ParseConfigText(std::string_view text, SettingsValues& values);
 // since.
 std::string FormatConfigText(const SettingsValues& values);
 
+// Whether an engine switch of this name would share its key text with one of the settings'
+// own entries ("(bool)save mp3 files only"), so that neither could be told apart.
+bool IsSettingEntryName(std::string_view engineKey);
+
 enum class ConfigReadStatus {
   Loaded,  // the file was read whole and applied
   // no file could be opened as a file (missing, locked, unreadable, a directory or device,

@@ -19,6 +19,8 @@ inline constexpr char kDesktopPlayerNote[] =
 // Failures to read a file, with %1 the file's path and %2 the system's reason; the window
 // shows them in a message, the batch mode on standard error.
 inline constexpr char kListReadFailed[] = "Could not read the term list \"%1\":\n%2";
+inline constexpr char kEngineFileProblems[] =
+    "Some engines of engines.json cannot be used; the others search as usual:\n\n%1";
 inline constexpr char kSettingsReadFailed[] = "Could not read all of the settings from \"%1\":\n%2";
 
 }  // namespace velmora::strings

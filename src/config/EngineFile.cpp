@@ -1,0 +1,278 @@
+#include "config/EngineFile.h"
+
+#include <simdjson.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "config/ConfigFile.h"
+#include "config/FileIo.h"
+
+namespace velmora {
+namespace {
+
+namespace od = simdjson::ondemand;
+
+// A list of a few engines takes a few kilobytes; a larger file is none a user wrote by hand.
+constexpr std::uint64_t kMaxEngineFileBytes = 1024 * 1024;
+constexpr char kEngineFileTooLarge[] = "the file is larger than 1 MiB";
+
+// The archive reader's item and file addresses where an entry gives none: the service's own.
+constexpr char kArchiveItemUrl[] = "https://archive.org/metadata/{identifier}";
+constexpr char kArchiveFileUrl[] = "https://archive.org/download/{identifier}/{name}";
+
+struct ReaderName {
+  std::string_view name;
+  Reader reader;
+};
+
+constexpr ReaderName kReaderNames[] = {
+    {"openverse", Reader::Openverse},
+    {"archive", Reader::Archive},
+    {"jamendo", Reader::Jamendo},
+    {"links", Reader::Links},
+};
+
+std::optional<Reader> ReaderNamed(std::string_view name) {
+  for (const ReaderName& known : kReaderNames) {
+    if (known.name == name) return known.reader;
+  }
+  return std::nullopt;
+}
+
+// The line, counted from 1, of the byte at offset in text.
+int LineAt(std::string_view text, std::size_t offset) {
+  offset = std::min(offset, text.size());
+  return 1 +
+         static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(offset), '\n'));
+}
+
+class EngineFileReader {
+ public:
+  EngineFileReader(std::string_view text, std::string_view fileName, EngineTableResult& result)
+      : text_(text), fileName_(fileName), result_(result) {}
+
+  void Read() {
+    const simdjson::padded_string json(text_);
+    if (!Valid(json)) return;
+    od::parser parser;
+    od::document document;
+    od::object root;
+    od::array entries;
+    if (parser.iterate(json).get(document) || document.get_object().get(root) ||
+        root.find_field_unordered("engines").get_array().get(entries)) {
+      Problem(1, "the file holds no \"engines\" list");
+      return;
+    }
+    for (auto element : entries) {
+      od::value entry;
+      if (element.get(entry)) return;  // a valid document: cannot happen
+      ReadEntry(entry, LineOf(json, entry));
+    }
+  }
+
+ private:
+  // A full parse first, so that a fault anywhere is found before any entry is taken; its line
+  // is where a second, lazy pass over the text stops.
+  bool Valid(const simdjson::padded_string& json) {
+    simdjson::dom::parser parser;
+    simdjson::dom::element ignored;
+    const simdjson::error_code error = parser.parse(json).get(ignored);
+    if (!error) return true;
+    Problem(FaultLine(json),
+            std::string("the file is not valid JSON (") + simdjson::error_message(error) + ")");
+    return false;
+  }
+
+  int FaultLine(const simdjson::padded_string& json) {
+    od::parser parser;
+    od::document document;
+    if (parser.iterate(json).get(document)) return 1;
+    if (WalkValue(document.get_value(), 0)) return LineAt(text_, text_.size());
+    const char* at = nullptr;
+    if (document.current_location().get(at)) return LineAt(text_, text_.size());
+    return LineAt(text_, static_cast<std::size_t>(at - json.data()));
+  }
+
+  // Touches every value, so that the lazy pass meets the fault; false where it did.
+  static bool WalkValue(simdjson::simdjson_result<od::value> result, int depth) {
+    od::value value;
+    od::json_type type;
+    if (result.get(value) || value.type().get(type) || depth > 256) return false;
+    switch (type) {
+      case od::json_type::object: {
+        od::object object;
+        if (value.get_object().get(object)) return false;
+        for (auto field : object) {
+          std::string_view key;
+          if (field.unescaped_key().get(key) || !WalkValue(field.value(), depth + 1)) return false;
+        }
+        return true;
+      }
+      case od::json_type::array: {
+        od::array array;
+        if (value.get_array().get(array)) return false;
+        for (auto element : array) {
+          if (!WalkValue(element, depth + 1)) return false;
+        }
+        return true;
+      }
+      case od::json_type::string: {
+        std::string_view text;
+        return !value.get_string().get(text);
+      }
+      case od::json_type::number: {
+        double number;
+        return !value.get_double().get(number);
+      }
+      case od::json_type::boolean: {
+        bool flag;
+        return !value.get_bool().get(flag);
+      }
+      case od::json_type::null:
+        return value.is_null();
+    }
+    return false;
+  }
+
+  int LineOf(const simdjson::padded_string& json, od::value& entry) {
+    const char* at = nullptr;
+    if (entry.current_location().get(at)) return 1;
+    return LineAt(text_, static_cast<std::size_t>(at - json.data()));
+  }
+
+  void Problem(int line, const std::string& what) {
+    result_.problems.push_back(std::string(fileName_) + ", line " + std::to_string(line) + ": " +
+                               what);
+  }
+
+  // A field's text; nothing when it is absent or not a string.
+  static std::optional<std::string> TextField(od::object& object, std::string_view name) {
+    std::string_view text;
+    if (object.find_field_unordered(name).get_string().get(text)) return std::nullopt;
+    return std::string(text);
+  }
+
+  void ReadEntry(od::value& value, int line) {
+    od::object object;
+    if (value.get_object().get(object)) {
+      Problem(line, "an entry is not an object");
+      return;
+    }
+    Engine engine;
+    std::optional<std::string> fields[4];
+    const char* names[] = {"key", "label", "url", "reader"};
+    for (int i = 0; i < 4; ++i) fields[i] = TextField(object, names[i]);
+    const std::string key = fields[0].value_or("");
+    const std::string named = fields[0] ? "the entry \"" + key + "\"" : "the entry";
+    for (int i = 0; i < 4; ++i) {
+      if (!fields[i] || fields[i]->empty()) {
+        Problem(line, named + " has no \"" + names[i] + "\"");
+        return;
+      }
+    }
+    const std::optional<Reader> reader = ReaderNamed(*fields[3]);
+    if (!reader) {
+      Problem(line, named + " names an unknown reader \"" + *fields[3] + "\"");
+      return;
+    }
+    engine.configName = key;
+    engine.optionsLabel = *fields[1];
+    engine.urlForm = *fields[2];
+    engine.reader = *reader;
+    if (engine.reader == Reader::Archive) {
+      engine.itemUrlForm = TextField(object, "item_url").value_or(kArchiveItemUrl);
+      engine.fileUrlForm = TextField(object, "file_url").value_or(kArchiveFileUrl);
+    }
+    if (const std::optional<std::string> fault = EntryFault(engine)) {
+      Problem(line, named + " " + *fault);
+      return;
+    }
+    Place(std::move(engine), line, named);
+  }
+
+  // What makes an entry unusable, beyond its fields being there.
+  static std::optional<std::string> EntryFault(const Engine& engine) {
+    if (IsOriginalEngine(engine.configName)) return "would replace one of the original engines";
+    if (!KeyFitsConfig(engine.configName) || IsSettingEntryName(engine.configName)) {
+      return "has a key config.ini cannot hold as a switch of its own";
+    }
+    for (const std::string* url : {&engine.urlForm, &engine.itemUrlForm, &engine.fileUrlForm}) {
+      if (!url->empty() && !IsWebAddress(*url)) {
+        return "has an address that is not http or https: \"" + *url + "\"";
+      }
+    }
+    return std::nullopt;
+  }
+
+  // config.ini holds one "(bool)KEY="1"" per line: a key must not end its line or its name.
+  static bool KeyFitsConfig(std::string_view key) {
+    return std::none_of(key.begin(), key.end(), [](char c) {
+      return static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '"' || c == '=';
+    });
+  }
+
+  static bool IsWebAddress(std::string_view url) {
+    auto startsWith = [&](std::string_view scheme) {
+      if (url.size() < scheme.size()) return false;
+      for (std::size_t i = 0; i < scheme.size(); ++i) {
+        const char c = url[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != scheme[i])
+          return false;
+      }
+      return true;
+    };
+    return startsWith("http://") || startsWith("https://");
+  }
+
+  // A built-in row beyond the original four takes the entry; a key the file used already is a
+  // problem; any other entry comes after the rows.
+  void Place(Engine engine, int line, const std::string& named) {
+    if (std::find(fileKeys_.begin(), fileKeys_.end(), engine.configName) != fileKeys_.end()) {
+      Problem(line, named + " repeats the key of an earlier entry");
+      return;
+    }
+    fileKeys_.push_back(engine.configName);
+    for (Engine& row : result_.engines) {
+      if (row.configName == engine.configName) {
+        row = std::move(engine);
+        return;
+      }
+    }
+    result_.engines.push_back(std::move(engine));
+  }
+
+  std::string_view text_;
+  std::string_view fileName_;
+  EngineTableResult& result_;
+  std::vector<std::string> fileKeys_;
+};
+
+}  // namespace
+
+EngineTableResult ApplyEngineFile(std::string_view text, std::vector<Engine> builtIn,
+                                  std::string_view fileName) {
+  EngineTableResult result;
+  result.engines = std::move(builtIn);
+  try {
+    EngineFileReader(text, fileName, result).Read();
+  } catch (const std::exception& error) {
+    result.problems.push_back(std::string(fileName) + ": " + error.what());
+  }
+  return result;
+}
+
+EngineTableResult LoadEngineTable(const std::string& startDir) {
+  const FileReadResult read = ReadWholeFile(JoinPath(startDir, kEngineFileName),
+                                            {kMaxEngineFileBytes, kEngineFileTooLarge});
+  if (read.missing) return {BuiltInEngines(), {}};
+  if (!read.ok) {
+    return {BuiltInEngines(), {std::string(kEngineFileName) + " cannot be read: " + read.error}};
+  }
+  return ApplyEngineFile(read.text, BuiltInEngines());
+}
+
+}  // namespace velmora

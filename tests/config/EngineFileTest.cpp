@@ -1,0 +1,192 @@
+#include "config/EngineFile.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "support/TempDir.h"
+
+namespace velmora {
+namespace {
+
+const Engine* Row(const EngineTableResult& result, std::string_view key) {
+  for (const Engine& engine : result.engines) {
+    if (engine.configName == key) return &engine;
+  }
+  return nullptr;
+}
+
+std::string Joined(const std::vector<std::string>& problems) {
+  std::string text;
+  for (const std::string& problem : problems) text += problem + "\n";
+  return text;
+}
+
+TEST(EngineFileTest, AnEntryAddsAnEngineAfterTheBuiltInOnes) {
+  const EngineTableResult result = ApplyEngineFile(R"json({"engines": [
+    {"key": "jamendo", "label": "Jamendo", "reader": "jamendo",
+     "url": "https://api.jamendo.com/v3.0/tracks/?client_id=abc&search={query}", "extra": [1]}
+  ]})json",
+                                                   BuiltInEngines());
+  EXPECT_TRUE(result.problems.empty()) << Joined(result.problems);
+  ASSERT_EQ(result.engines.size(), BuiltInEngines().size() + 1);
+  const Engine& added = result.engines.back();
+  EXPECT_EQ(added.configName, "jamendo");
+  EXPECT_EQ(added.optionsLabel, "Jamendo");
+  EXPECT_EQ(added.reader, Reader::Jamendo);
+  EXPECT_EQ(added.urlForm, "https://api.jamendo.com/v3.0/tracks/?client_id=abc&search={query}");
+  EXPECT_EQ(added.resultUrl, nullptr);
+  EXPECT_FALSE(added.firstRunEnabled);
+  EXPECT_EQ(added.switchPlace, SwitchPlace::Trailing);
+  EXPECT_EQ(added.hitTitle, HitTitle::FromPageElseLink);
+}
+
+// A built-in engine beyond the original four is replaced in its own row, so its switch and
+// its place in the Options dialog stay; the item and file addresses of an archive reader take
+// the service's own where the entry gives none.
+TEST(EngineFileTest, AnEntryReplacesABuiltInServiceInItsRow) {
+  const EngineTableResult result = ApplyEngineFile(R"json({"engines": [
+    {"key": "openverse", "label": "Openverse (local)", "reader": "openverse",
+     "url": "http://openverse.example/v1/audio/?q={query}"},
+    {"key": "archive", "label": "Internet Archive", "reader": "archive",
+     "url": "http://archive.example/advancedsearch.php?q={query}",
+     "item_url": "http://archive.example/metadata/{identifier}"},
+    {"key": "links", "label": "Links", "reader": "links", "url": "http://l.example/?q={query}",
+     "file_url": "http://ignored.example/"}
+  ]})json",
+                                                   BuiltInEngines());
+  EXPECT_TRUE(result.problems.empty()) << Joined(result.problems);
+  const std::vector<Engine> builtIn = BuiltInEngines();
+  ASSERT_EQ(result.engines.size(), builtIn.size() + 1);
+  for (std::size_t row = 0; row < builtIn.size(); ++row) {
+    EXPECT_EQ(result.engines[row].configName, builtIn[row].configName) << row;
+  }
+  const Engine* openverse = Row(result, "openverse");
+  EXPECT_EQ(openverse->optionsLabel, "Openverse (local)");
+  EXPECT_EQ(openverse->urlForm, "http://openverse.example/v1/audio/?q={query}");
+  const Engine* archive = Row(result, "archive");
+  EXPECT_EQ(archive->itemUrlForm, "http://archive.example/metadata/{identifier}");
+  EXPECT_EQ(archive->fileUrlForm, "https://archive.org/download/{identifier}/{name}");
+  EXPECT_TRUE(Row(result, "links")->fileUrlForm.empty()) << "only an archive reader has one";
+}
+
+struct FaultCase {
+  std::string name;
+  std::string text;
+  std::string problem;  // the whole message
+  bool goodKept;        // whether the file's good entry still works
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class EngineFileFaultTest : public ::testing::TestWithParam<FaultCase> {};
+
+// A faulty entry is named by its line and left out; the file's other entries and every
+// built-in engine still work. A file that is not such JSON at all leaves the built-in table.
+TEST_P(EngineFileFaultTest, ReportsTheFaultByLineAndKeepsTheRest) {
+  const FaultCase& c = GetParam();
+  const EngineTableResult result = ApplyEngineFile(c.text, BuiltInEngines());
+  ASSERT_EQ(result.problems.size(), 1u) << Joined(result.problems);
+  EXPECT_EQ(result.problems[0], c.problem);
+  for (const Engine& builtIn : BuiltInEngines()) {
+    EXPECT_NE(Row(result, builtIn.configName), nullptr) << builtIn.configName;
+  }
+  EXPECT_EQ(Row(result, "good") != nullptr, c.goodKept);
+  EXPECT_EQ(result.engines.size(), BuiltInEngines().size() + (c.goodKept ? 1 : 0));
+}
+
+const std::string kGood =
+    R"({"key": "good", "label": "Good", "reader": "links", "url": "http://g.example/{query}"})";
+
+// A file of the good entry, then entry on line 3.
+std::string WithEntry(const std::string& entry) {
+  return "{\"engines\": [\n  " + kGood + ",\n  " + entry + "\n]}\n";
+}
+
+FaultCase Entry(std::string name, const std::string& entry, const std::string& problem) {
+  return {std::move(name), WithEntry(entry), "engines.json, line 3: " + problem, true};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, EngineFileFaultTest,
+    ::testing::Values(
+        Entry("MissingUrl", R"({"key": "jam", "label": "Jam", "reader": "jamendo"})",
+              R"(the entry "jam" has no "url")"),
+        Entry("UrlOfTheWrongType",
+              R"({"key": "jam", "label": "Jam", "reader": "jamendo", "url": 5})",
+              R"(the entry "jam" has no "url")"),
+        Entry("EmptyLabel",
+              R"({"key": "jam", "label": "", "reader": "jamendo", "url": "http://j/"})",
+              R"(the entry "jam" has no "label")"),
+        Entry("NoKey", R"({"label": "Jam", "reader": "jamendo", "url": "http://j/"})",
+              R"(the entry has no "key")"),
+        Entry("UnknownReader",
+              R"({"key": "jam", "label": "Jam", "reader": "rss", "url": "http://j/"})",
+              R"(the entry "jam" names an unknown reader "rss")"),
+        Entry("AnOriginalEngine",
+              R"({"key": ")" + std::string(kTrackIndexDomain) +
+                  R"(", "label": "T", "reader": "links", "url": "http://j/"})",
+              "the entry \"" + std::string(kTrackIndexDomain) +
+                  "\" would replace one of the original engines"),
+        Entry(
+            "ASettingsName",
+            R"({"key": "save mp3 files only", "label": "S", "reader": "links", "url": "http://j/"})",
+            R"(the entry "save mp3 files only" has a key config.ini cannot hold as a switch of its own)"),
+        Entry("AQuoteInTheKey",
+              R"({"key": "a\"b", "label": "S", "reader": "links", "url": "http://j/"})",
+              R"(the entry "a"b" has a key config.ini cannot hold as a switch of its own)"),
+        Entry("ALineBreakInTheKey",
+              R"({"key": "a\nb", "label": "S", "reader": "links", "url": "http://j/"})",
+              "the entry \"a\nb\" has a key config.ini cannot hold as a switch of its own"),
+        Entry("AFileAddress",
+              R"({"key": "f", "label": "F", "reader": "links", "url": "file:///etc/passwd"})",
+              R"(the entry "f" has an address that is not http or https: "file:///etc/passwd")"),
+        Entry("AnItemAddressElsewhere",
+              R"({"key": "f", "label": "F", "reader": "archive", "url": "https://a/",
+                  "item_url": "ftp://a/{identifier}"})",
+              R"(the entry "f" has an address that is not http or https: "ftp://a/{identifier}")"),
+        Entry("ARepeatedKey", kGood, R"(the entry "good" repeats the key of an earlier entry)"),
+        Entry("NotAnObject", "[1, 2]", "an entry is not an object"),
+        FaultCase{"NotJson", "{\"engines\": [\n  " + kGood + "\n  " + kGood + "\n]}",
+                  "engines.json, line 3: the file is not valid JSON (The JSON document has an "
+                  "improper structure: missing or superfluous commas, braces, missing keys, "
+                  "etc.)",
+                  false},
+        FaultCase{"ABadLiteral", "{\"engines\": [\n\n " + kGood + ", tru]}",
+                  "engines.json, line 3: the file is not valid JSON (Problem while parsing an "
+                  "atom starting with the letter 't')",
+                  false},
+        FaultCase{"Cut", "{\"engines\": [\n  " + kGood,
+                  "engines.json, line 2: the file is not valid JSON (The JSON document has an "
+                  "improper structure: missing or superfluous commas, braces, missing keys, "
+                  "etc.)",
+                  false},
+        FaultCase{"NoEnginesList", "{\"engine\": []}",
+                  R"(engines.json, line 1: the file holds no "engines" list)", false},
+        FaultCase{"NotAnObjectAtAll", "[]",
+                  R"(engines.json, line 1: the file holds no "engines" list)", false},
+        FaultCase{"Empty", "",
+                  "engines.json, line 1: the file is not valid JSON (Empty: no JSON found)",
+                  false}),
+    [](const ::testing::TestParamInfo<FaultCase>& param) { return param.param.name; });
+
+TEST(EngineFileTest, NoFileIsTheBuiltInTableAndAnUnreadableOneIsAProblem) {
+  velmora::testing::TempDir dir;
+  EngineTableResult result = LoadEngineTable(dir.path());
+  EXPECT_TRUE(result.problems.empty());
+  EXPECT_EQ(result.engines.size(), BuiltInEngines().size());
+
+  ASSERT_EQ(mkdir(dir.File(kEngineFileName).c_str(), 0700), 0);
+  result = LoadEngineTable(dir.path());
+  ASSERT_EQ(result.problems.size(), 1u);
+  EXPECT_EQ(result.problems[0], "engines.json cannot be read: Is a directory");
+  EXPECT_EQ(result.engines.size(), BuiltInEngines().size());
+}
+
+}  // namespace
+}  // namespace velmora
