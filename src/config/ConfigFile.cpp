@@ -130,6 +130,16 @@ void StoreValue(const ConfigField& field, std::string_view value, SettingsValues
              field);
 }
 
+// A switch of an engine this start has no row for (one of an engines.json that is missing
+// or faulty today) is kept as written, so that writing the settings does not lose it.
+void KeepOtherSwitch(std::string_view entry, std::string_view key, SettingsValues& values) {
+  if (!key.starts_with("(bool)")) return;
+  for (const std::string& kept : values.otherSwitches) {
+    if (std::string_view(kept).starts_with(std::string(key) + "=\"")) return;
+  }
+  values.otherSwitches.emplace_back(entry);
+}
+
 // One line without its LF. The value runs from the first "=\"" to the last quote, so a path
 // holding "=" or "\"" comes back whole, and a CR before the LF falls outside the value.
 void ApplyLine(std::string_view line, const ConfigTable& entries, SettingsValues& values) {
@@ -145,6 +155,7 @@ void ApplyLine(std::string_view line, const ConfigTable& entries, SettingsValues
       return;
     }
   }
+  KeepOtherSwitch(line.substr(0, close + 1), key, values);
 }
 
 }  // namespace
@@ -163,6 +174,7 @@ std::string FormatConfigText(const SettingsValues& values) {
   for (const ConfigEntry& entry : Entries()) {
     text += entry.key + "=\"" + ValueText(entry.field, values) + "\"\r\n";
   }
+  for (const std::string& kept : values.otherSwitches) text += kept + "\r\n";
   return text;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "config/EngineSwitches.h"
 #include "playback/PlayerCommand.h"
@@ -24,6 +25,10 @@ struct SettingsValues {
   // How many downloads run at once; the rest wait, queued. 0 or less: no limit, as in a
   // config.ini written before there was one.
   int maxDownloads = 0;
+  // The "(bool)KEY=\"V\"" entries of config.ini that name no engine of the table in use, as
+  // read: the switches of engines whose engines.json entry is missing or faulty this time,
+  // written back after the other entries so that they are there when the entry is mended.
+  std::vector<std::string> otherSwitches;
 
   // The first-run values: the initial values, with the engines the engine table in use turns
   // on for a first run (the artist-restricted one of the original four), six searches at once and

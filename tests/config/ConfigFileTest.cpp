@@ -580,4 +580,25 @@ TEST_F(FirstRunSettingsTest, WinampInTheWineDriveKeepsTheCommandsEmpty) {
 }
 
 }  // namespace
+// A switch of an engine the table in use lacks (its engines.json entry missing today) is
+// kept as written and written back after the other entries, once; a switch of an engine the
+// table has is that engine's, never kept twice. Only switches are kept.
+TEST(ParseConfigText, KeepsTheSwitchesOfEnginesTheTableLacks) {
+  SettingsValues values;
+  ParseConfigText(Entry("(bool)jamendo", "1") + Entry("(bool)archive", "1") +
+                      Entry("(bool)jamendo", "0") + Entry("(int)other number", "5") +
+                      Entry("(bool)feed", "0") + "(bool)broken=\"1\r\n",
+                  values);
+  EXPECT_EQ(values.otherSwitches,
+            (std::vector<std::string>{"(bool)jamendo=\"1\"", "(bool)feed=\"0\""}));
+  EXPECT_TRUE(values.engineEnabled[BlogPlaylists + 2]) << "the archive engine's own switch";
+  const std::string text = FormatConfigText(values);
+  EXPECT_TRUE(text.ends_with("(bool)archive=\"1\"\r\n(bool)jamendo=\"1\"\r\n(bool)feed=\"0\"\r\n"))
+      << text;
+  SettingsValues again;
+  ParseConfigText(text, again);
+  EXPECT_EQ(again, values);
+  EXPECT_EQ(FormatConfigText(again), text);
+}
+
 }  // namespace velmora
