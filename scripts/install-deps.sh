@@ -9,7 +9,7 @@ packages=(
   libcurl4-openssl-dev libsimdjson-dev libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang lld libclang-rt-dev
-  fonts-dejavu-core xauth curl desktop-file-utils
+  fonts-dejavu-core xauth curl ca-certificates desktop-file-utils
 )
 
 missing=()

@@ -1,12 +1,35 @@
 #include "engines/PageFetch.h"
 
+#include <algorithm>
+#include <ctime>
 #include <string_view>
+#include <thread>
 
+#include "engines/HostSlots.h"
+#include "engines/HttpAnswer.h"
 #include "engines/QueryUrl.h"
 #include "engines/WebRequest.h"
 
 namespace velmora {
 namespace {
+
+constexpr char kStoppedText[] = "the search was stopped";
+// The longest Retry-After a polite request waits out; a longer one is a failure at once.
+constexpr std::chrono::seconds kLongestRetryWait{30};
+// How often a Retry-After wait looks at the stop flag.
+constexpr std::chrono::milliseconds kStopCheck{25};
+
+// Sleeps for delay, or less once *stop is set; false when it was.
+bool WaitUnlessStopped(std::chrono::seconds delay, const std::atomic<bool>* stop) {
+  const auto until = std::chrono::steady_clock::now() + delay;
+  for (;;) {
+    if (stop != nullptr && stop->load()) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= until) return true;
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(until - now, kStopCheck));
+  }
+}
 
 // Where the write callback puts one request's body.
 struct PageSink {
@@ -95,6 +118,10 @@ bool ConfigureGet(CURL* curl, const std::string& url, PageSink& sink, char* erro
              curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<void*>(&sink)),
              curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &WatchHeaderEnd),
              curl_easy_setopt(curl, CURLOPT_HEADERDATA, static_cast<void*>(&sink)),
+             // The system's certificate store decides whom https reaches; nothing turns the
+             // checks off, and they are set here so that no default can.
+             curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L),
+             curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L),
          }) &&
          ConfigureStopWatch(curl, sink);
 }
@@ -124,9 +151,66 @@ bool PageFetcher::Fetch(const std::string& query, std::string& page, int engine)
   return Perform(url, page, LineFeeds::Remove);
 }
 
-bool PageFetcher::FetchUrl(const std::string& url, std::string& page, LineFeeds lineFeeds) {
+bool PageFetcher::FetchUrl(const std::string& url, std::string& page, LineFeeds lineFeeds,
+                           Manners manners) {
   failure_.clear();
+  if (manners == Manners::Polite) return PerformPolitely(url, page, lineFeeds);
   return Perform(url, page, lineFeeds);
+}
+
+bool PageFetcher::PerformPolitely(const std::string& url, std::string& page, LineFeeds lineFeeds) {
+  const std::size_t pageStart = page.size();
+  const std::string host = UrlHostName(url);
+  if (!PerformInHostSlot(host, url, page, lineFeeds)) return false;
+  if (const auto wait = RetryWait()) {
+    // The place is given back while waiting: the host's other requests go on meanwhile.
+    if (!WaitUnlessStopped(*wait, stop_)) return FailAsStopped();
+    page.resize(pageStart);
+    if (!PerformInHostSlot(host, url, page, lineFeeds)) return false;
+  }
+  return StatusIsAPage();
+}
+
+bool PageFetcher::PerformInHostSlot(const std::string& host, const std::string& url,
+                                    std::string& page, LineFeeds lineFeeds) {
+  const std::optional<HostSlot> slot = TakeHostSlot(host, stop_);
+  if (!slot) return FailAsStopped();
+  return Perform(url, page, lineFeeds);
+}
+
+long PageFetcher::ResponseStatus() const {
+  long status = 0;
+  if (curl_easy_getinfo(handle_.get(), CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) return 0;
+  return status;
+}
+
+// Only a refusal for now (429, 503) that says when to come back, soon enough, is waited out.
+std::optional<std::chrono::seconds> PageFetcher::RetryWait() const {
+  const long status = ResponseStatus();
+  if (status != 429 && status != 503) return std::nullopt;
+  curl_header* header = nullptr;
+  // Request -1: the last answer's headers, after every redirect.
+  if (curl_easy_header(handle_.get(), "Retry-After", 0, CURLH_HEADER, -1, &header) != CURLHE_OK ||
+      header == nullptr || header->value == nullptr) {
+    return std::nullopt;
+  }
+  const auto wait = RetryAfterDelay(header->value, std::time(nullptr));
+  if (!wait || *wait > kLongestRetryWait) return std::nullopt;
+  return wait;
+}
+
+// A polite request's answer is a page only with a status below 400: a service that refuses or
+// breaks must show as a failure, not as a page without hits.
+bool PageFetcher::StatusIsAPage() {
+  const long status = ResponseStatus();
+  if (status < 400) return true;
+  failure_ = HttpStatusText(status);
+  return false;
+}
+
+bool PageFetcher::FailAsStopped() {
+  failure_ = kStoppedText;
+  return false;
 }
 
 bool PageFetcher::Perform(const std::string& url, std::string& page, LineFeeds lineFeeds) {
@@ -169,7 +253,7 @@ bool PageFetcher::Perform(const std::string& url, std::string& page, LineFeeds l
     return false;
   }
   if (sink.stopped) {
-    failure_ = "the search was stopped";
+    failure_ = kStoppedText;
   } else if (sink.tooLarge) {
     failure_ = "the page is larger than " + std::to_string(limits_.maxPageBytes) + " bytes";
   } else {

@@ -3,8 +3,10 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace velmora {
@@ -24,6 +26,16 @@ struct FetchLimits {
 // Whether a fetched page keeps its LF bytes. The original engines' readers take pages without
 // them; the readers of JSON and HTML take the page as served.
 enum class LineFeeds { Remove, Keep };
+
+// How a request treats the service it asks. The original engines' services are asked plainly,
+// as many at once as the user allows; public services ask their clients to go easy on them and
+// say so with their status codes.
+enum class Manners {
+  Plain,   // one request; an answer of any HTTP status is a page
+  Polite,  // at most kPoliteRequestsPerHost (HostSlots.h) under way to one host in the whole
+           // process; a 429 or 503 with a Retry-After of at most 30 s is waited out and asked
+           // once more; a final status of 400 or more is a failed request
+};
 
 // Whether a fetcher's requests may share connections.
 enum class Connections {
@@ -53,9 +65,13 @@ class PageFetcher {
   // before a failure stays appended.
   virtual bool Fetch(const std::string& query, std::string& page, int engine);
   // Fetches url as Fetch does and appends its body to page, with its LF bytes removed or kept
-  // as asked. The same result and Failure() as Fetch.
+  // as asked. Plainly, the same result and Failure() as Fetch. Politely, also false for a final
+  // status of 400 or more, with Failure() "HTTP 404 Not Found"; waiting for a place among the
+  // host's requests, or out a Retry-After, ends as "the search was stopped" once the stop flag
+  // is set. A retried request's body replaces the first answer's in page. Every request, a
+  // retry too, is bounded by the limits.
   virtual bool FetchUrl(const std::string& url, std::string& page,
-                        LineFeeds lineFeeds = LineFeeds::Remove);
+                        LineFeeds lineFeeds = LineFeeds::Remove, Manners manners = Manners::Plain);
   // Why the last Fetch() failed; empty after one that succeeded.
   const std::string& Failure() const { return failure_; }
   // The address the last request's answer came from, after its redirects; the address asked
@@ -64,6 +80,14 @@ class PageFetcher {
 
  private:
   bool Perform(const std::string& url, std::string& page, LineFeeds lineFeeds);
+  bool PerformPolitely(const std::string& url, std::string& page, LineFeeds lineFeeds);
+  bool PerformInHostSlot(const std::string& host, const std::string& url, std::string& page,
+                         LineFeeds lineFeeds);
+  // What the last request's answer asks of a polite client; only after a request that ran.
+  long ResponseStatus() const;
+  std::optional<std::chrono::seconds> RetryWait() const;
+  bool StatusIsAPage();
+  bool FailAsStopped();
 
   using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
   FetchLimits limits_;
