@@ -202,9 +202,10 @@ TEST_F(SearchRunTest, APageCutOffMidBodyPutsNoHitUnderAnotherTerm) {
 class ThrowingFetcher : public PageFetcher {
  public:
   explicit ThrowingFetcher(std::string badQuery) : badQuery_(std::move(badQuery)) {}
-  bool FetchUrl(const std::string& url, std::string& page, LineFeeds lineFeeds) override {
+  bool FetchUrl(const std::string& url, std::string& page, LineFeeds lineFeeds,
+                Manners manners) override {
     if (url.find("/" + badQuery_ + "/") != std::string::npos) throw std::bad_alloc();
-    return PageFetcher::FetchUrl(url, page, lineFeeds);
+    return PageFetcher::FetchUrl(url, page, lineFeeds, manners);
   }
 
  private:
@@ -281,8 +282,9 @@ class LiveFetchers {
       }
     }
     ~Counted() override { --live_.now_; }
-    bool FetchUrl(const std::string& url, std::string& page, LineFeeds lineFeeds) override {
-      return fetcher_->FetchUrl(url, page, lineFeeds);
+    bool FetchUrl(const std::string& url, std::string& page, LineFeeds lineFeeds,
+                  Manners manners) override {
+      return fetcher_->FetchUrl(url, page, lineFeeds, manners);
     }
 
    private:
