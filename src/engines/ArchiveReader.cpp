@@ -1,0 +1,105 @@
+#include <cstddef>
+
+#include "engines/AsciiText.h"
+#include "engines/JsonFields.h"
+#include "engines/ServiceLengths.h"
+#include "engines/ServiceReaders.h"
+#include "engines/UrlTemplate.h"
+
+namespace velmora {
+namespace {
+
+// Each identifier costs one more request, so a search answer names at most this many items.
+constexpr std::size_t kMaxArchiveItems = 10;
+
+bool ContainsNoCase(std::string_view text, std::string_view lowerNeedle) {
+  for (std::size_t at = 0; at + lowerNeedle.size() <= text.size(); ++at) {
+    if (StartsWithNoCase(text.substr(at), lowerNeedle)) return true;
+  }
+  return false;
+}
+
+// A file's length: seconds as a JSON number or as a clock text.
+int ArchiveLength(const simdjson::dom::object& file) {
+  if (const std::optional<double> seconds = json::NumberField(file, "length")) {
+    return RoundedSeconds(*seconds);
+  }
+  const std::string_view text = json::StringField(file, "length");
+  return text.empty() ? kUnknownLength : ClockTextSeconds(text);
+}
+
+// What one item's files share: where a file's link is made and whom the item credits.
+struct ArchiveItem {
+  std::string_view fileUrlForm;
+  std::string identifier;  // percent-encoded once for every file
+  std::string_view creator;
+};
+
+// "creator - title" (the file's creator, else the item's), the file's name without a title.
+void AssignFileTitle(const simdjson::dom::object& file, const ArchiveItem& item,
+                     std::string_view name, std::string& title) {
+  std::string_view creator = json::FirstStringField(file, "creator");
+  if (creator.empty()) creator = item.creator;
+  std::string_view own = json::StringField(file, "title");
+  if (own.empty()) own = name;
+  json::AssignJoined(title, creator, own);
+}
+
+// An MP3 file with a name; files of other formats (the item's images, its other encodings,
+// its metadata files) are no candidates.
+bool ReadFile(const simdjson::dom::object& file, const ArchiveItem& item, Candidate& candidate) {
+  const std::string_view name = json::StringField(file, "name");
+  if (name.empty() || !ContainsNoCase(json::StringField(file, "format"), "mp3")) return false;
+  const std::string path = PercentEncodePath(name);
+  candidate.link =
+      FillUrlTemplate(item.fileUrlForm, {{"identifier", item.identifier}, {"name", path}});
+  candidate.length = ArchiveLength(file);
+  AssignFileTitle(file, item, name, candidate.title);
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> ReadArchiveIdentifiers(std::string_view page) {
+  std::vector<std::string> identifiers;
+  simdjson::dom::parser parser;
+  const std::optional<simdjson::dom::object> root = json::ParseObject(parser, page);
+  if (!root) return identifiers;
+  const std::optional<simdjson::dom::object> response = json::ObjectField(*root, "response");
+  if (!response) return identifiers;
+  const std::optional<simdjson::dom::array> docs = json::ArrayField(*response, "docs");
+  if (!docs) return identifiers;
+  std::size_t seen = 0;
+  for (const simdjson::dom::element doc : *docs) {
+    if (seen++ == kMaxArchiveItems) break;
+    simdjson::dom::object fields;
+    if (doc.get(fields) != simdjson::SUCCESS) continue;
+    const std::string_view identifier = json::StringField(fields, "identifier");
+    if (!identifier.empty()) identifiers.emplace_back(identifier);
+  }
+  return identifiers;
+}
+
+int ReadArchiveItemPage(std::string_view page, std::string_view identifier,
+                        std::string_view fileUrlForm, const OnCandidate& onCandidate) {
+  simdjson::dom::parser parser;
+  const std::optional<simdjson::dom::object> root = json::ParseObject(parser, page);
+  if (!root) return 0;
+  const std::optional<simdjson::dom::array> files = json::ArrayField(*root, "files");
+  if (!files) return 0;
+  ArchiveItem item{fileUrlForm, PercentEncodeQuery(identifier), {}};
+  if (const std::optional<simdjson::dom::object> metadata = json::ObjectField(*root, "metadata")) {
+    item.creator = json::FirstStringField(*metadata, "creator");
+  }
+  CandidateReport report(onCandidate);
+  // The item's files are MP3 by their format, whatever their links end in.
+  Candidate candidate;
+  candidate.fileType = "mp3";
+  json::ReportObjects(*files, report, candidate,
+                      [&](const simdjson::dom::object& file, Candidate& into) {
+                        return ReadFile(file, item, into);
+                      });
+  return report.Found();
+}
+
+}  // namespace velmora

@@ -1,0 +1,40 @@
+#include "engines/JsonFields.h"
+#include "engines/ServiceLengths.h"
+#include "engines/ServiceReaders.h"
+
+namespace velmora {
+namespace {
+
+// The download link only where the artist allows downloads; the stream link otherwise.
+std::string_view JamendoLink(const simdjson::dom::object& track) {
+  const std::string_view download = json::StringField(track, "audiodownload");
+  if (json::IsTrue(track, "audiodownload_allowed") && !download.empty()) return download;
+  return json::StringField(track, "audio");
+}
+
+// duration is in seconds.
+int JamendoLength(const simdjson::dom::object& track) {
+  const std::optional<double> seconds = json::NumberField(track, "duration");
+  return seconds ? RoundedSeconds(*seconds) : kUnknownLength;
+}
+
+bool ReadTrack(const simdjson::dom::object& track, Candidate& candidate) {
+  const std::string_view link = JamendoLink(track);
+  if (link.empty()) return false;
+  candidate.link.assign(link);
+  candidate.length = JamendoLength(track);
+  json::AssignJoined(candidate.title, json::StringField(track, "artist_name"),
+                     json::StringField(track, "name"));
+  return true;
+}
+
+}  // namespace
+
+int ReadJamendoPage(std::string_view page, const OnCandidate& onCandidate) {
+  // Jamendo serves MP3 whichever link is taken, and its links end in a query, not ".mp3".
+  Candidate candidate;
+  candidate.fileType = "mp3";
+  return json::ReadResultsPage(page, onCandidate, candidate, &ReadTrack);
+}
+
+}  // namespace velmora
