@@ -1,6 +1,7 @@
 #include "engines/EngineQuery.h"
 
 #include "engines/QueryUrl.h"
+#include "engines/ServiceReaders.h"
 #include "engines/UrlTemplate.h"
 
 namespace velmora {
@@ -28,6 +29,42 @@ std::optional<int> AskOriginalEngine(const Engine& engine, std::string_view term
   return OriginalPageReader(engine)(page, onCandidate);
 }
 
+// An archive engine's items, each its own request; an item whose request fails loses only its
+// own files.
+int AskArchiveItems(const Engine& engine, PageFetcher& fetcher, std::string& page,
+                    const OnRequest& onRequest, const OnCandidate& onCandidate) {
+  int found = 0;
+  for (const std::string& identifier : ReadArchiveIdentifiers(page)) {
+    const std::string url =
+        FillUrlTemplate(engine.itemUrlForm, {{"identifier", PercentEncodeQuery(identifier)}});
+    if (!FetchInto(fetcher, url, page, LineFeeds::Keep, Manners::Polite, onRequest)) continue;
+    found += ReadArchiveItemPage(page, identifier, engine.fileUrlForm, onCandidate);
+  }
+  return found;
+}
+
+// The services' engines: the URL form filled with the term, the page read as served.
+std::optional<int> AskService(const Engine& engine, std::string_view term, PageFetcher& fetcher,
+                              std::string& page, const OnRequest& onRequest,
+                              const OnCandidate& onCandidate) {
+  const std::string url = FillUrlTemplate(engine.urlForm, {{"query", PercentEncodeQuery(term)}});
+  if (!FetchInto(fetcher, url, page, LineFeeds::Keep, Manners::Polite, onRequest)) {
+    return std::nullopt;
+  }
+  switch (engine.reader) {
+    case Reader::Openverse:
+      return ReadOpenversePage(page, onCandidate);
+    case Reader::Jamendo:
+      return ReadJamendoPage(page, onCandidate);
+    case Reader::Links:
+      return ReadLinksPage(page, fetcher.FinalUrl(), onCandidate);
+    case Reader::Archive:
+      return AskArchiveItems(engine, fetcher, page, onRequest, onCandidate);
+    default:
+      return 0;
+  }
+}
+
 }  // namespace
 
 std::optional<int> AskEngine(const Engine& engine, std::string_view term, PageFetcher& fetcher,
@@ -36,11 +73,7 @@ std::optional<int> AskEngine(const Engine& engine, std::string_view term, PageFe
   if (engine.resultUrl != nullptr && OriginalPageReader(engine) != nullptr) {
     return AskOriginalEngine(engine, term, fetcher, page, onRequest, onCandidate);
   }
-  const std::string url = FillUrlTemplate(engine.urlForm, {{"query", PercentEncodeQuery(term)}});
-  if (!FetchInto(fetcher, url, page, LineFeeds::Keep, Manners::Polite, onRequest)) {
-    return std::nullopt;
-  }
-  return 0;
+  return AskService(engine, term, fetcher, page, onRequest, onCandidate);
 }
 
 }  // namespace velmora
