@@ -3,8 +3,9 @@
 // services document, and every file link serves the file host's bytes for the song.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
-#include <cstdlib>
 
 #include "catalogue/CatalogueHits.h"
 #include "catalogue/ServerTestSupport.h"
