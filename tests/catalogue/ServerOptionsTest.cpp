@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ServiceRoutes.h"
+
 namespace velmora::testing {
 namespace {
 
@@ -121,6 +123,24 @@ TEST(FormatServerArgs, GivesTheFlagsThatParseBackToTheOptions) {
   EXPECT_EQ(out.bodyLength, in.bodyLength);
   EXPECT_TRUE(out.verbose);
   EXPECT_TRUE(out.stopWithParent);
+}
+
+// Whoever points an engine at the server finds every host and path it answers in --help.
+TEST(ServerUsage, ListsEveryServiceHostAndThePathsItServes) {
+  const std::string usage = ServerUsage();
+  const std::vector<std::string> hosts = ServiceHosts();
+  EXPECT_EQ(hosts, (std::vector<std::string>{"openverse.example", "archive.example",
+                                             "jamendo.example", "links.example"}));
+  for (const std::string& host : hosts) {
+    EXPECT_NE(usage.find("\n  " + host + "\n"), std::string::npos) << host;
+  }
+  for (const char* path :
+       {"/v1/audio/?q=QUERY&page_size=N", "/advancedsearch.php?q=QUERY%20AND%20mediatype%3Aaudio",
+        "/metadata/IDENTIFIER", "/download/IDENTIFIER/NAME", "/v3.0/tracks/?client_id=ID",
+        "/stream/?trackid=ID", "/download/?trackid=ID", "/search?q=QUERY", "/files/NAME",
+        "/songs/NAME"}) {
+    EXPECT_NE(usage.find(path), std::string::npos) << path;
+  }
 }
 
 }  // namespace

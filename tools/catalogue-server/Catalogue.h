@@ -34,6 +34,10 @@ class Catalogue {
   // The song whose file path (decoded, without the link's query part) is path, or nullptr.
   const Song* FindFile(std::string_view path) const;
 
+  // The place in Songs() of song, which must be one of them: what the services make their
+  // identifiers from, so every request names a song the same way.
+  size_t IndexOf(const Song& song) const { return static_cast<size_t>(&song - songs_.data()); }
+
  private:
   std::vector<Song> songs_;
   std::unordered_map<std::string, size_t> byFilePath_;

@@ -4,26 +4,12 @@
 #include <string_view>
 
 #include "EnginePages.h"
+#include "ServiceRoutes.h"
 #include "UrlText.h"
 #include "engines/Engines.h"
 
 namespace velmora::catalogue {
 namespace {
-
-constexpr char kHtml[] = "text/html; charset=utf-8";
-constexpr char kPlainText[] = "text/plain; charset=utf-8";
-
-Reply TextReply(int status, std::string contentType, std::string text) {
-  Reply reply;
-  reply.status = status;
-  reply.contentType = std::move(contentType);
-  reply.text = std::move(text);
-  return reply;
-}
-
-Reply NotFound() {
-  return TextReply(404, kPlainText, "Not found\n");
-}
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
@@ -45,22 +31,22 @@ Reply AnswerMetaSearch(const Catalogue& catalogue, const RequestTarget& target) 
   if (StartsWith(rest, kSearch)) {
     rest.remove_prefix(kSearch.size());
     const std::string query = DecodeQueryText(TakeSegment(rest));
-    return TextReply(200, kHtml, MetaSearchPage(query, catalogue.Find(query, false)));
+    return TextReply(200, kHtmlType, MetaSearchPage(query, catalogue.Find(query, false)));
   }
   bool found = false;
   const std::string url = QueryValue(target.query, "u", found);
   if (target.path == "/go" && found && StartsWith(url, "http")) {
-    Reply reply = TextReply(302, kPlainText, "Moved\n");
+    Reply reply = TextReply(302, kPlainTextType, "Moved\n");
     reply.location = url;
     return reply;
   }
-  return NotFound();
+  return NotFoundReply();
 }
 
 // "/search?q=Q&dur=60&pp=50&page=P", where Q may start with "artist:" to search artists
 // only.
 Reply AnswerTrackIndex(const Catalogue& catalogue, const RequestTarget& target) {
-  if (target.path != "/search") return NotFound();
+  if (target.path != "/search") return NotFoundReply();
   bool found = false;
   const std::string q = QueryValue(target.query, "q", found);
   std::string_view raw = q;
@@ -71,18 +57,18 @@ Reply AnswerTrackIndex(const Catalogue& catalogue, const RequestTarget& target) 
   const std::string page = QueryValue(target.query, "page", found);
   const bool firstPage = !found || page == "1";
   const auto hits = firstPage ? catalogue.Find(query, artistOnly) : std::vector<const Song*>();
-  return TextReply(200, kHtml, TrackIndexPage(DecodeQueryText(q), hits));
+  return TextReply(200, kHtmlType, TrackIndexPage(DecodeQueryText(q), hits));
 }
 
 // "/playlist/search/" + Q + "/m3u/" + P + "/today.m3u".
 Reply AnswerBlogPlaylists(const Catalogue& catalogue, const RequestTarget& target) {
   constexpr std::string_view kSearch = "/playlist/search/";
   std::string_view rest = target.path;
-  if (!StartsWith(rest, kSearch)) return NotFound();
+  if (!StartsWith(rest, kSearch)) return NotFoundReply();
   rest.remove_prefix(kSearch.size());
   const std::string query = DecodeQueryText(TakeSegment(rest));
   constexpr std::string_view kM3u = "/m3u/";
-  if (!StartsWith(rest, kM3u)) return NotFound();
+  if (!StartsWith(rest, kM3u)) return NotFoundReply();
   rest.remove_prefix(kM3u.size());
   const bool firstPage = TakeSegment(rest) == "1";
   const auto hits = firstPage ? catalogue.Find(query, false) : std::vector<const Song*>();
@@ -118,11 +104,7 @@ Reply AnswerFileHost(const Catalogue& catalogue, const RequestTarget& target) {
     return reply;
   }
   const Song* song = catalogue.FindFile(DecodePercent(target.path));
-  if (song == nullptr) return NotFound();
-  Reply reply;
-  reply.contentType = "audio/mpeg";
-  reply.song = song;
-  return reply;
+  return song == nullptr ? NotFoundReply() : SongFileReply(*song);
 }
 
 using Answer = Reply (*)(const Catalogue&, const RequestTarget&);
@@ -167,6 +149,25 @@ Answer EngineAnswer(std::string_view host) {
 
 }  // namespace
 
+Reply TextReply(int status, std::string contentType, std::string text) {
+  Reply reply;
+  reply.status = status;
+  reply.contentType = std::move(contentType);
+  reply.text = std::move(text);
+  return reply;
+}
+
+Reply NotFoundReply() {
+  return TextReply(404, kPlainTextType, "Not found\n");
+}
+
+Reply SongFileReply(const Song& song) {
+  Reply reply;
+  reply.contentType = "audio/mpeg";
+  reply.song = &song;
+  return reply;
+}
+
 std::string SizedFilePath(std::uint64_t bytes) {
   return std::string(kSizedPrefix) + std::to_string(bytes) + std::string(kSizedSuffix);
 }
@@ -182,9 +183,10 @@ std::vector<std::string> EngineHosts() {
 
 Reply AnswerRequest(const Catalogue& catalogue, const RequestTarget& target) {
   if (const Answer answer = EngineAnswer(target.host)) return answer(catalogue, target);
+  if (auto reply = AnswerServiceRequest(catalogue, target)) return std::move(*reply);
   if (target.host == kFileHost) return AnswerFileHost(catalogue, target);
-  if (target.host.empty()) return TextReply(400, kPlainText, "The request names no host\n");
-  return TextReply(502, kPlainText, "Unknown host: " + target.host + "\n");
+  if (target.host.empty()) return TextReply(400, kPlainTextType, "The request names no host\n");
+  return TextReply(502, kPlainTextType, "Unknown host: " + target.host + "\n");
 }
 
 }  // namespace velmora::catalogue

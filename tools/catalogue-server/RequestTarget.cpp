@@ -1,5 +1,8 @@
 #include "RequestTarget.h"
 
+#include <algorithm>
+#include <charconv>
+
 #include "UrlText.h"
 
 namespace velmora::catalogue {
@@ -54,6 +57,20 @@ std::string QueryValue(std::string_view query, std::string_view name, bool& foun
   }
   found = false;
   return {};
+}
+
+std::int64_t QueryNumber(std::string_view query, std::string_view name, std::int64_t fallback,
+                         std::int64_t low, std::int64_t high) {
+  bool found = false;
+  const std::string text = QueryValue(query, name, found);
+  std::int64_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (!found || text.empty() || ptr != end) return fallback;
+  // A number too large for 64 bits is as far beyond the limit as any other.
+  if (ec == std::errc::result_out_of_range) return text.front() == '-' ? low : high;
+  if (ec != std::errc()) return fallback;
+  return std::clamp(value, low, high);
 }
 
 }  // namespace velmora::catalogue

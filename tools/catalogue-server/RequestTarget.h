@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,5 +25,10 @@ RequestTarget ParseRequestTarget(std::string_view target, std::string_view hostH
 // The raw value of the first name=value pair of a query named name; found tells whether
 // there was one.
 std::string QueryValue(std::string_view query, std::string_view name, bool& found);
+
+// The decimal number of the first pair named name, brought into [low, high]; fallback when
+// there is no such pair or its value is not a decimal number.
+std::int64_t QueryNumber(std::string_view query, std::string_view name, std::int64_t fallback,
+                         std::int64_t low, std::int64_t high);
 
 }  // namespace velmora::catalogue

@@ -11,6 +11,7 @@
 
 #include "CatalogueRoutes.h"
 #include "EnginePages.h"
+#include "ServiceRoutes.h"
 
 namespace velmora::catalogue {
 namespace {
@@ -226,6 +227,9 @@ std::string ServerUsage() {
              "Engine hosts: ") +
          JoinedEngineHosts() + ";\nthe songs' files: " + kFileHost +
          ", which also serves a silent stream of\nexactly N bytes at /sized/N.mp3.\n"
+         "Service hosts, answering from the same catalogue with the same term matching\n"
+         "(QUERY percent-encoded):\n" +
+         ServiceUsage() +
          "\n"
          "  --catalogue FILE          songs to serve (default: the checked-in catalogue.tsv)\n"
          "  --port N                  port to listen on (default 0: a free port)\n"
