@@ -1,0 +1,137 @@
+// One engine's search of one term through its real requests, against a loopback server that
+// answers as every host the engines name.
+#include "engines/EngineQuery.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/CurlEnvironment.h"
+#include "support/LoopbackProxy.h"
+
+namespace velmora {
+namespace {
+
+using velmora::testing::LoopbackProxy;
+
+struct Asked {
+  std::optional<int> found;
+  std::vector<Candidate> candidates;
+  int requests = 0;
+  std::vector<std::string> failures;
+};
+
+class EngineQueryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    proxy_ = std::make_unique<LoopbackProxy>(
+        [this](const httplib::Request& request, httplib::Response& response) {
+          handler_(request, response);
+        });
+    for (const char* name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(name);
+    setenv("http_proxy", proxy_->Url().c_str(), 1);
+  }
+
+  Asked Ask(const Engine& engine, std::string_view term) {
+    Asked asked;
+    PageFetcher fetcher;
+    std::string page;
+    asked.found = AskEngine(
+        engine, term, fetcher, page,
+        [&](bool ok, const std::string& failure) {
+          ++asked.requests;
+          if (!ok) asked.failures.push_back(failure);
+        },
+        [&](const Candidate& candidate) { asked.candidates.push_back(candidate); });
+    return asked;
+  }
+
+  static Engine Service(Reader reader, std::string urlForm) {
+    Engine engine;
+    engine.configName = "service";
+    engine.optionsLabel = "Service";
+    engine.reader = reader;
+    engine.urlForm = std::move(urlForm);
+    return engine;
+  }
+
+  LoopbackProxy::Handler handler_;
+  std::unique_ptr<LoopbackProxy> proxy_;
+};
+
+constexpr char kItemFiles[] = R"({"metadata": {"creator": "Band"},
+  "files": [{"name": "%s.mp3", "format": "VBR MP3", "length": "200"}]})";
+
+// Each item is a request of its own: one that fails loses its files only, and the search still
+// counts as answered.
+TEST_F(EngineQueryTest, AnArchiveItemThatFailsLosesOnlyItsOwnFiles) {
+  handler_ = [](const httplib::Request& request, httplib::Response& response) {
+    const std::string target = request.target;
+    if (target.find("/search") != std::string::npos) {
+      response.set_content(
+          R"({"response": {"docs": [{"identifier": "one"}, {"identifier": "two"},
+                                    {"identifier": "th ree"}]}})",
+          "application/json");
+    } else if (target.ends_with("/meta/two")) {
+      response.status = 500;
+    } else {
+      const std::string id = target.substr(target.rfind('/') + 1);
+      std::string body = kItemFiles;
+      body.replace(body.find("%s"), 2, id);
+      response.set_content(body, "application/json");
+    }
+  };
+  Engine archive = Service(Reader::Archive, "http://a.example/search?q={query}");
+  archive.itemUrlForm = "http://a.example/meta/{identifier}";
+  archive.fileUrlForm = "http://a.example/get/{identifier}/{name}";
+  const Asked asked = Ask(archive, "some band");
+  ASSERT_EQ(asked.found, 2);
+  EXPECT_EQ(asked.requests, 4);
+  EXPECT_EQ(asked.failures, std::vector<std::string>{"HTTP 500 Internal Server Error"});
+  ASSERT_EQ(asked.candidates.size(), 2u);
+  EXPECT_EQ(asked.candidates[0].link, "http://a.example/get/one/one.mp3");
+  EXPECT_EQ(asked.candidates[1].link, "http://a.example/get/th%20ree/th%2520ree.mp3")
+      << "the identifier went to the server encoded, and came back in the name";
+  EXPECT_EQ(asked.candidates[0].title, "Band - one.mp3");
+  EXPECT_EQ(asked.candidates[0].fileType, "mp3");
+  EXPECT_EQ(proxy_->Requests()[0].target, "http://a.example/search?q=some%20band");
+}
+
+// The term goes into the URL form percent-encoded, a blank as "%20"; a refused request is a
+// failed search, not an empty one.
+TEST_F(EngineQueryTest, AServiceGetsTheTermEncodedAndItsRefusalIsAFailure) {
+  handler_ = [](const httplib::Request&, httplib::Response& response) {
+    response.status = 404;
+    response.set_content(R"({"results": []})", "application/json");
+  };
+  const Asked asked = Ask(Service(Reader::Openverse, "http://o.example/a/?q={query}&n=2"),
+                          "AC/DC & Mot\xC3\xB6rhead");
+  EXPECT_FALSE(asked.found);
+  EXPECT_EQ(asked.failures, std::vector<std::string>{"HTTP 404 Not Found"});
+  EXPECT_EQ(proxy_->Requests().at(0).target,
+            "http://o.example/a/?q=AC%2FDC%20%26%20Mot%C3%B6rhead&n=2");
+}
+
+// A web page's relative links resolve against the address the page came from, after its
+// redirects, and its line feeds reach the reader (a title broken over two lines keeps a blank).
+TEST_F(EngineQueryTest, APagesLinksResolveAgainstWhereItWasRedirected) {
+  handler_ = [](const httplib::Request& request, httplib::Response& response) {
+    if (request.target.find("/start") != std::string::npos) {
+      response.status = 302;
+      response.set_header("Location", "http://l.example/music/list.html");
+      return;
+    }
+    response.set_content("<html><body><a href=\"song.mp3\">First\nSong</a></body></html>",
+                         "text/html");
+  };
+  const Asked asked = Ask(Service(Reader::Links, "http://l.example/start?q={query}"), "x");
+  ASSERT_EQ(asked.found, 1);
+  EXPECT_EQ(asked.candidates.at(0).link, "http://l.example/music/song.mp3");
+  EXPECT_EQ(asked.candidates.at(0).title, "First Song");
+}
+
+}  // namespace
+}  // namespace velmora
