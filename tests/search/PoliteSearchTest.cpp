@@ -1,0 +1,118 @@
+// A run's requests to a public service: however many workers, few at once to its host.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engines/EngineIndex.h"
+#include "engines/Engines.h"
+#include "engines/HostSlots.h"
+#include "search/SearchRun.h"
+#include "support/CurlEnvironment.h"
+#include "support/LoopbackProxy.h"
+
+namespace velmora {
+namespace {
+
+using velmora::testing::LoopbackProxy;
+
+class CountingSink : public SearchSink {
+ public:
+  void Post(SearchReport report) override {
+    std::lock_guard lock(mutex_);
+    if (report.kind == SearchReport::Kind::EngineSearched && report.results) {
+      hits += static_cast<int>(report.results->hits.size());
+    }
+  }
+  int Hits() {
+    std::lock_guard lock(mutex_);
+    return hits;
+  }
+
+ private:
+  std::mutex mutex_;
+  int hits = 0;
+};
+
+class PoliteSearchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    proxy_ = std::make_unique<LoopbackProxy>(
+        [this](const httplib::Request& request, httplib::Response& response) {
+          const bool service = request.target.find("//svc.example/") != std::string::npos;
+          std::atomic<int>& now = service ? serviceNow_ : otherNow_;
+          std::atomic<int>& most = service ? serviceMost_ : otherMost_;
+          const int at = ++now;
+          int seen = most.load();
+          while (at > seen && !most.compare_exchange_weak(seen, at)) {
+          }
+          proxy_->WaitUnlessStopping(std::chrono::milliseconds(40));
+          --now;
+          response.set_content(
+              R"({"results": [{"url": "http://f.example/a.mp3", "title": "A",
+                               "duration": 200000, "filetype": "mp3"}]})",
+              "application/json");
+        });
+    for (const char* name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(name);
+    setenv("http_proxy", proxy_->Url().c_str(), 1);
+  }
+
+  void TearDown() override {
+    SetEngineTable(BuiltInEngines());
+    unsetenv("http_proxy");
+  }
+
+  // The built-in table with the services pointed at loopback hosts: Openverse at svc.example,
+  // a second Openverse-format engine at other.example.
+  static void UseServiceEngines() {
+    std::vector<Engine> engines = BuiltInEngines();
+    Engine& openverse = engines[BlogPlaylists + 1];
+    openverse.urlForm = "http://svc.example/v1/audio/?q={query}";
+    Engine other = openverse;
+    other.configName = "other";
+    other.urlForm = "http://other.example/v1/audio/?q={query}";
+    engines.push_back(other);
+    SetEngineTable(std::move(engines));
+  }
+
+  std::unique_ptr<LoopbackProxy> proxy_;
+  std::atomic<int> serviceNow_{0}, serviceMost_{0}, otherNow_{0}, otherMost_{0};
+};
+
+// Sixteen workers over forty terms never have more than two requests to one service host
+// under way, at the server's count; a second host has its own two; every term gets its hit.
+TEST_F(PoliteSearchTest, SixteenWorkersAskEachServiceHostAtMostTwoAtOnce) {
+  UseServiceEngines();
+  SettingsValues settings;
+  settings.engineEnabled.Set(BlogPlaylists + 1, true);
+  settings.engineEnabled.Set(EngineCount() - 1, true);
+  settings.maxSongLength = 900;
+  std::vector<RunTerm> terms;
+  for (int n = 1; n <= 40; ++n)
+    terms.push_back({static_cast<TreeItem>(n), "term" + std::to_string(n)});
+  CountingSink sink;
+  {
+    SearchRun run(1, terms, settings, sink);
+    ASSERT_EQ(run.Start(16), 16);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!run.Finished() && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(run.Finished());
+    EXPECT_EQ(run.Requests().made, 80);
+    EXPECT_EQ(run.Requests().failed, 0) << run.Requests().firstFailure;
+  }
+  EXPECT_EQ(sink.Hits(), 80);
+  EXPECT_EQ(serviceMost_.load(), kPoliteRequestsPerHost);
+  EXPECT_EQ(otherMost_.load(), kPoliteRequestsPerHost);
+}
+
+}  // namespace
+}  // namespace velmora
