@@ -1,0 +1,126 @@
+// The open audio services' engines in the batch mode of the real program, through the
+// catalogue server's service hosts as the demo's engines.json points them.
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <memory>
+#include <string>
+
+#include "CatalogueServer.h"
+#include "config/ConfigFile.h"
+#include "engines/EngineIndex.h"
+#include "engines/Engines.h"
+#include "support/GuiTestSupport.h"
+
+namespace velmora::testing {
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class ServiceEnginesBatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    WriteFile(dir.File("engines.json"), ReadFile(VELMORA_SOURCE_DIR "/scripts/demo/engines.json"));
+    WriteFile(dir.File("terms.txt"), ReadFile(VELMORA_SOURCE_DIR "/scripts/demo/demo-terms.txt"));
+  }
+
+  // config.ini with only the named switches on, after the entries of a first run.
+  void SwitchOn(const std::vector<std::string>& keys) {
+    SettingsValues values = SettingsValues::FirstRunDefaults();
+    values.engineEnabled = {false, false, false, false};
+    std::string text = FormatConfigText(values);
+    for (const std::string& key : keys) text += "(bool)" + key + "=\"1\"\r\n";
+    WriteFile(dir.File("config.ini"), text);
+  }
+
+  Outcome Run() {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("http_proxy", QString("http://127.0.0.1:%1").arg(server.Port()));
+    env.remove("no_proxy");
+    env.remove("DISPLAY");
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(QString::fromStdString(dir.path()));
+    process.start(QString::fromLatin1(VELMORA_EXECUTABLE), {"--batch", "terms.txt"});
+    EXPECT_TRUE(process.waitForFinished(60000));
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput().toStdString(),
+            process.readAllStandardError().toStdString()};
+  }
+
+  TempDir dir;
+  catalogue::CatalogueServer server{catalogue::ServerOptions{}};
+};
+
+struct ReaderCase {
+  friend void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.key; }
+  const char* key;
+  const char* linkStart;  // what every link of the engine starts with
+};
+
+class ServiceReaderBatchTest : public ServiceEnginesBatchTest,
+                               public ::testing::WithParamInterface<ReaderCase> {};
+
+// Each service's engine alone finds the demo's songs, with links of its own form.
+TEST_P(ServiceReaderBatchTest, FindsTheDemoSongsThroughItsOwnFormat) {
+  SwitchOn({GetParam().key});
+  const Outcome outcome = Run();
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+  int hits = 0;
+  std::size_t at = 0;
+  while ((at = outcome.out.find("\n\t", at)) != std::string::npos) {
+    ++hits;
+    const std::size_t link = outcome.out.find("\thttp", at + 2);
+    ASSERT_NE(link, std::string::npos);
+    const std::string url = outcome.out.substr(link + 1, outcome.out.find('\n', link) - link - 1);
+    EXPECT_TRUE(url.starts_with(GetParam().linkStart)) << url;
+    at = link;
+  }
+  EXPECT_GE(hits, 10) << outcome.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readers, ServiceReaderBatchTest,
+    ::testing::Values(ReaderCase{"openverse", "http://files.velmora.example/songs/"},
+                      ReaderCase{"archive", "http://archive.example/download/"},
+                      ReaderCase{"jamendo", "http://jamendo.example/"},
+                      ReaderCase{"links", "http://"}),
+    [](const ::testing::TestParamInfo<ReaderCase>& param) { return std::string(param.param.key); });
+
+// The four services together over the demo list print exactly the kept output, so any change
+// to what a reader finds, or how a hit is titled, shows here.
+TEST_F(ServiceEnginesBatchTest, TheFourServicesPrintTheKeptOutput) {
+  SwitchOn({"openverse", "archive", "jamendo", "links"});
+  const Outcome outcome = Run();
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.out, ReadFile(VELMORA_SOURCE_DIR "/tests/app/data/services-batch.txt"));
+}
+
+// An entry that cannot be used is said on standard error by line, the run still searches with
+// the others, and the exit status tells a script that something was wrong.
+TEST_F(ServiceEnginesBatchTest, AFaultyEntryIsReportedAndTheOthersStillSearch) {
+  std::string file = ReadFile(dir.File("engines.json"));
+  file.replace(file.find("\"reader\": \"jamendo\""), 19, "\"reader\": \"jamendo2\"");
+  WriteFile(dir.File("engines.json"), file);
+  SwitchOn({"openverse", "jamendo"});
+  const Outcome outcome = Run();
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.err.find("velmora: engines.json, line "), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.err.find(": the entry \"jamendo\" names an unknown reader \"jamendo2\"\n"),
+            std::string::npos)
+      << outcome.err;
+  EXPECT_NE(outcome.out.find("\t245\tMarlow Vance - Harbour Lights\thttp://files.velmora.example/"),
+            std::string::npos)
+      << outcome.out;
+  EXPECT_EQ(outcome.out.find("jamendo.example"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velmora::testing
