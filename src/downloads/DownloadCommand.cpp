@@ -19,7 +19,7 @@ TransfersWindow* OpenTransfersWindow(TransfersWindow::PlayerSource player,
 
 void OnDownload(const DownloadPlace& place, const SearchResult& result) {
   // A title is shown as the lists are: a title that is not UTF-8 is Windows-1252 text.
-  const std::string titleName = MakeDownloadFileName(result.title);
+  const std::string titleName = DownloadFileNameFor(result);
   const QString shownName = ListTextToQString(titleName, ListEncodingOf(titleName));
   const std::string name = ToBytes(shownName);
   FileDialogRequest request;

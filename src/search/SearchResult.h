@@ -6,10 +6,11 @@ namespace velmora {
 
 // The record a hit item of the results tree carries.
 struct SearchResult {
-  int lengthSec = -1;  // -1 when the engine gives no length
-  std::string title;   // the hit's label
-  std::string url;     // the absolute URL of the MP3 file as found on the page
-  int engine = -1;     // the index in the engine table of the engine that found it; -1: none
+  int lengthSec = -1;      // -1 when the engine gives no length
+  std::string title;       // the hit's label
+  std::string url;         // the absolute URL of the MP3 file as found on the page
+  int engine = -1;         // the index in the engine table of the engine that found it; -1: none
+  std::string fileType{};  // the file type the engine's service declares ("mp3"); "" for none
 
   bool operator==(const SearchResult&) const = default;
 };

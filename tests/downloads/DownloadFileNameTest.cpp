@@ -1,5 +1,7 @@
 #include "downloads/DownloadFileName.h"
 
+#include "engines/EngineIndex.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -51,6 +53,38 @@ TEST(MakeDownloadFileNameTest, NamesOfOnlyDotsAndBlanksBecomeDownloadMp3) {
   for (const std::string& title : std::vector<std::string>{".", "..", "...", " ", " . ", ". .", "",
                                                            "/", std::string("\0", 1), "..\t"}) {
     EXPECT_EQ(MakeDownloadFileName(title), "download.mp3") << title;
+  }
+}
+
+struct HitNameCase {
+  int engine;
+  const char* title;
+  const char* url;
+  const char* fileType;
+  const char* name;
+};
+
+// A service's hit, titled "Artist - Song", is saved with its file's extension; the original
+// engines' hits and a hit of no engine keep their titles' names as they always have.
+TEST(DownloadFileNameForTest, AServicesHitGetsItsFilesExtension) {
+  const int service = BlogPlaylists + 1;
+  const HitNameCase cases[] = {
+      {service, "A - Song", "http://f.example/x/a%20song.mp3", "mp3", "A - Song.mp3"},
+      {service, "A - Song", "http://f.example/a.OGG?x=1", "", "A - Song.ogg"},
+      {service, "A - Song", "http://j.example/download/?trackid=1&format=mp32", "mp3",
+       "A - Song.mp3"},
+      {service, "A - Song", "http://j.example/get?id=1", "flac", "A - Song.flac"},
+      {service, "A - Song", "http://j.example/get?f=a.ogg", "", "A - Song.mp3"},
+      {service, "A - Song.MP3", "http://f.example/a.ogg", "", "A - Song.MP3"},
+      {service, "A: Song?", "http://f.example/a.opus#t", "", "A  Song .opus"},
+      {service, "", "http://f.example/a.mp3", "", "download.mp3"},
+      {BlogPlaylists, "A - Song", "http://f.example/a.mp3", "", "A - Song"},
+      {MetaSearch, "a.mp3", "http://f.example/a.mp3", "", "a.mp3"},
+      {-1, "A - Song", "http://f.example/a.mp3", "mp3", "A - Song"},
+  };
+  for (const HitNameCase& c : cases) {
+    const SearchResult hit{200, c.title, c.url, c.engine, c.fileType};
+    EXPECT_EQ(DownloadFileNameFor(hit), c.name) << c.engine << " " << c.title << " " << c.url;
   }
 }
 
