@@ -6,6 +6,7 @@
 #include <QTreeView>
 
 #include "downloads/DownloadWorker.h"
+#include "downloads/PercentBarDelegate.h"
 #include "downloads/TransferMailbox.h"
 #include "downloads/TransfersModel.h"
 #include "playback/PlayerLauncher.h"
@@ -54,6 +55,8 @@ TransfersWindow::TransfersWindow(PlayerSource player, LimitSource limit, QWidget
   sorted_->setSortRole(kTransferSortRole);
   sorted_->setSortCaseSensitivity(Qt::CaseInsensitive);
   ui_->transferList->setModel(sorted_);
+  ui_->transferList->setItemDelegateForColumn(Col(TransferColumn::Percent),
+                                              new PercentBarDelegate(ui_->transferList));
   connect(ui_->cleanUpButton, &QPushButton::clicked, this, &TransfersWindow::OnCleanUp);
   connect(ui_->closeButton, &QPushButton::clicked, this, &TransfersWindow::OnCancel);
 
