@@ -764,6 +764,8 @@ bool StartDownloadWorker(TransferJob job) {
   if (control) ++control->running;
   auto notify = job.notify;
   const int id = job.transferId;
+  // Nobody goes on from a kept file whose worker never ran: it goes with the job.
+  const std::optional<KeptPartialFile> kept = job.kept;
   try {
     std::thread([job = std::move(job), control]() mutable {
       DownloadWorker(std::move(job));
@@ -772,6 +774,7 @@ bool StartDownloadWorker(TransferJob job) {
     return true;
   } catch (const std::system_error&) {
     if (control) --control->running;
+    if (kept) RemoveKeptPartialFile(*kept);
     notify->PostTransferReason(id, "no thread could be started for the download");
     notify->PostTransferStatus(id, kTransferFailed);
     return false;

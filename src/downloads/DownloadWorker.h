@@ -98,7 +98,8 @@ std::string PartialFilePath(const std::string& destinationPath, int attempt);
 
 // Starts a detached thread running DownloadWorker on the job, counted in the job's control
 // record while it runs; nobody joins it. Returns false (after posting PostTransferStatus(1),
-// and leaving the count as it was) when no thread could be started.
+// removing the job's kept file, and leaving the count as it was) when no thread could be
+// started.
 bool StartDownloadWorker(TransferJob job);
 
 // Fetches the job's http or https URL into its destination path and reports through its
