@@ -26,6 +26,8 @@ class CountingNotify : public TransferNotify {
   void PostTransferBytes(int, TransferBytes) override {}
   void PostTransferReason(int, const std::string&) override {}
   void PostTransferDone(int) override { done = true; }
+  // Nobody retries a benchmark's download.
+  void PostTransferKept(int, const KeptPartialFile& kept) override { RemoveKeptPartialFile(kept); }
   bool Finished() const { return done && !failed; }
 
  private:

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -138,6 +139,12 @@ class Download {
   enum class State { Waiting, Following, Receiving, Stopped, Failed };
 
   bool Configure(CURL* curl);
+  // Takes over the job's kept partial file while it is still that file.
+  void TakeOverKeptFile();
+  bool UseTakenOverFile(int fd);
+  // A 200 to the request for the rest of a file taken over: it goes, and a fresh partial file
+  // takes its place as for a first answer.
+  void DropTakenOverFile();
   bool Perform(CURL* curl);
   // After a network failure mid-body: waits, then asks for the rest (or, without a
   // validator, for the whole file again), up to kResumeTries times; true once a try ended
@@ -150,6 +157,8 @@ class Download {
   // again; false when neither.
   bool OpenResumedBody(long status);
   bool StartFileAgain();
+  // Posts PostTransferStatus(kTransferOpened), once per download; true when it did now.
+  bool ReportOpened();
   // The body of a whole file begins: its declared length (if any) is taken as the total.
   void StartReceiving();
   void EndHeaderBlock();
@@ -164,6 +173,10 @@ class Download {
   bool ProcessChunk(const char* data, std::size_t size);
   bool Complete();
   bool PlaceFile();
+  // After the tries to go on failed: the record of the partial file when it stays for
+  // "Retry" (its last bytes written and the file closed); none when it is to go.
+  std::optional<KeptPartialFile> KeepForRetry();
+  void HandOver(const KeptPartialFile& kept);
   void Abandon();
   bool CloseFile();
   void Fail(std::string reason);
@@ -205,6 +218,9 @@ class Download {
   std::int64_t resumeFrom_ = -1;
   bool resumed_ = false;       // the body being read is a 206 of this download's range
   bool rangeRefused_ = false;  // a 206 of another range: the next try asks for all again
+  // The partial file is the job's kept file, and no body has been taken into it yet.
+  bool adopted_ = false;
+  bool opened_ = false;  // PostTransferStatus(kTransferOpened) has been posted
   std::string rangeHeader_;
   std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> ifRange_{nullptr,
                                                                        &curl_slist_free_all};
@@ -262,9 +278,12 @@ void Download::Run() {
     job_.notify->PostTransferStatus(job_.transferId, kTransferFailed);
     return;
   }
+  // Taken over first: from here on any failure removes it, as a failed download's own file.
+  TakeOverKeptFile();
   EasyHandle curl(curl_easy_init(), &curl_easy_cleanup);
   curl_ = curl.get();
-  bool performed = curl && Configure(curl.get()) && Perform(curl.get());
+  bool performed = curl && Configure(curl.get()) && (!adopted_ || AskForTheRest(curl.get())) &&
+                   Perform(curl.get());
   if (curl) performed = PerformRetries(curl.get(), performed);
   if (state_ == State::Stopped) {
     Abandon();
@@ -281,9 +300,15 @@ void Download::Run() {
     return;
   }
   if (!complete) {
+    const std::optional<KeptPartialFile> kept = KeepForRetry();
     if (bytesReported_) ReportBytes(true);
-    // The partial file goes first, so that whoever sees the failure finds it gone.
-    Abandon();
+    // The partial file goes (or passes to whoever keeps it) first, so that whoever sees the
+    // failure finds it gone (or already theirs).
+    if (kept) {
+      HandOver(*kept);
+    } else {
+      Abandon();
+    }
     if (!curl) Fail("no memory for the transfer");
     if (performed && !whole) Fail(HttpStatusText(status, statusLine_));
     ReportFailure(result_);
@@ -373,8 +398,11 @@ bool Download::OpenResumedBody(long status) {
   if (status == kRangeStatus && resumeFrom_ > 0 &&
       RangeAnswers(contentRange_, resumeFrom_, total_)) {
     resumed_ = true;
+    adopted_ = false;
     state_ = State::Receiving;
     job_.notify->PostTransferReason(job_.transferId, "");
+    // A kept file's body goes on: the window learns it began, and how much is there.
+    if (ReportOpened()) ReportBytes(true);
     return true;
   }
   if (status == kRangeStatus) {
@@ -434,6 +462,7 @@ void Download::EndHeaderBlock() {
 bool Download::OpenBody() {
   long status = 0;
   curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
+  if (adopted_ && status == kSongStatus) DropTakenOverFile();
   if (resumeFrom_ >= 0 || created_ >= 0) return OpenResumedBody(status);
   if (status != kSongStatus) {
     Fail(HttpStatusText(status, statusLine_));
@@ -443,7 +472,7 @@ bool Download::OpenBody() {
     FailWithErrno("the file cannot be replaced");
     return false;
   }
-  job_.notify->PostTransferStatus(job_.transferId, kTransferOpened);
+  ReportOpened();
   const int fd = CreatePartialFile(job_.destinationPath, partPath_);
   if (fd < 0) {
     if (errno == EEXIST) {
@@ -575,6 +604,74 @@ bool Download::CloseFile() {
   return closed;
 }
 
+// Only a network failure leaves a file worth going on from; one whose answer named no
+// validator would be asked for whole all the same.
+std::optional<KeptPartialFile> Download::KeepForRetry() {
+  if (!MayResume() || validator_.empty()) return std::nullopt;
+  if (chunkFill_ > 0 && !ProcessChunk(chunk_, chunkFill_)) return std::nullopt;
+  chunkFill_ = 0;
+  struct stat info {};
+  if (received_ <= 0 || !CloseFile() || ::fstat(created_, &info) != 0 ||
+      !NamesFile(partPath_, created_) || StopAsked()) {
+    return std::nullopt;
+  }
+  return KeptPartialFile{partPath_, static_cast<std::uint64_t>(info.st_dev),
+                         static_cast<std::uint64_t>(info.st_ino), validator_, total_};
+}
+
+// Once reported, the file is the receiver's: this download no longer removes it.
+void Download::HandOver(const KeptPartialFile& kept) {
+  job_.notify->PostTransferKept(job_.transferId, kept);
+  ::close(created_);
+  created_ = -1;
+}
+
+void Download::TakeOverKeptFile() {
+  if (!job_.kept) return;
+  const int fd = OpenKeptPartialFile(*job_.kept, received_);
+  if (fd < 0) return;  // not the file kept: it stays, and the download starts anew
+  partPath_ = job_.kept->path;
+  if (UseTakenOverFile(fd)) return;
+  received_ = 0;
+  // It is this download's file all the same: it goes, as a failed download's own does.
+  RemoveKeptPartialFile(*job_.kept);
+}
+
+// The file is written from its end on, and checked by its own descriptor as a created one.
+bool Download::UseTakenOverFile(int fd) {
+  created_ = ::lseek(fd, 0, SEEK_END) >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+  file_ = created_ >= 0 ? ::fdopen(fd, "wb") : nullptr;
+  if (file_ == nullptr) {
+    ::close(fd);
+    if (created_ >= 0) ::close(created_);
+    created_ = -1;
+    return false;
+  }
+  std::setvbuf(file_, nullptr, _IOFBF, kFileBufferBytes);
+  total_ = job_.kept->total;
+  totalKb_ = total_ > 0 ? total_ >> 10 : 0;
+  validator_ = job_.kept->validator;
+  adopted_ = true;
+  return true;
+}
+
+void Download::DropTakenOverFile() {
+  Abandon();
+  adopted_ = false;
+  resumeFrom_ = -1;
+  received_ = 0;
+  total_ = -1;
+  totalKb_ = 0;
+  lastPercent_ = -1;
+}
+
+bool Download::ReportOpened() {
+  if (opened_) return false;
+  opened_ = true;
+  job_.notify->PostTransferStatus(job_.transferId, kTransferOpened);
+  return true;
+}
+
 // A failed or stopped download removes only the file it created, and only while its name
 // still names that file.
 void Download::Abandon() {
@@ -667,6 +764,8 @@ bool StartDownloadWorker(TransferJob job) {
   if (control) ++control->running;
   auto notify = job.notify;
   const int id = job.transferId;
+  // Nobody goes on from a kept file whose worker never ran: it goes with the job.
+  const std::optional<KeptPartialFile> kept = job.kept;
   try {
     std::thread([job = std::move(job), control]() mutable {
       DownloadWorker(std::move(job));
@@ -675,6 +774,7 @@ bool StartDownloadWorker(TransferJob job) {
     return true;
   } catch (const std::system_error&) {
     if (control) --control->running;
+    if (kept) RemoveKeptPartialFile(*kept);
     notify->PostTransferReason(id, "no thread could be started for the download");
     notify->PostTransferStatus(id, kTransferFailed);
     return false;

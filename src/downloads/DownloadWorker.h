@@ -4,8 +4,11 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "downloads/KeptPartialFile.h"
 
 namespace velmora {
 
@@ -23,8 +26,9 @@ struct TransferBytes {
 // PostTransferStatus(0), rising PostTransferProgress, PostTransferDone; or
 // PostTransferStatus(1) alone; or PostTransferStatus(0), some progress, PostTransferStatus(1);
 // or, after a stop, nothing more. PostTransferBytes comes between them: once as the body
-// begins (0 received), then at most every kBytesReportInterval while it arrives, and once
-// more with the last count just before PostTransferDone or the failure's status.
+// begins (0 received, or what a kept partial file holds), then at most every
+// kBytesReportInterval while it arrives, and once more with the last count just before
+// PostTransferDone or the failure's status (and its PostTransferKept, when there is one).
 class TransferNotify {
  public:
   virtual ~TransferNotify() = default;
@@ -38,6 +42,11 @@ class TransferNotify {
   virtual void PostTransferReason(int transferId, const std::string& reason) = 0;
   // The whole body is in the destination file.
   virtual void PostTransferDone(int transferId) = 0;
+  // The download failed on the network after its tries to go on, and its partial file stays
+  // for a later attempt to go on from (TransferJob::kept); posted just before the failure's
+  // reason. From this call on the receiver owns the file: it hands the record to the next
+  // attempt or removes the file, also when it has no use for it.
+  virtual void PostTransferKept(int transferId, const KeptPartialFile& kept) = 0;
 };
 
 inline constexpr int kTransferOpened = 0;
@@ -63,7 +72,8 @@ struct TransferControl {
 // object and of the control record, so it may outlive the window it reports to. No control
 // record: the download is never stopped and nobody counts it. cancel, when there is one, is
 // this download's own stop flag: set (by the window's GUI thread), it stops this download
-// alone as the control record's stop flag stops them all.
+// alone as the control record's stop flag stops them all. kept, when there is one, is the
+// partial file an earlier attempt of the same row kept (PostTransferKept): the job owns it.
 struct TransferJob {
   int transferId = 0;
   std::shared_ptr<TransferNotify> notify;
@@ -71,6 +81,7 @@ struct TransferJob {
   std::string destinationPath;
   std::shared_ptr<TransferControl> control;
   std::shared_ptr<const std::atomic<bool>> cancel{};
+  std::optional<KeptPartialFile> kept{};
 };
 
 // How many names a download tries for its partial file before it gives up.
@@ -87,14 +98,21 @@ std::string PartialFilePath(const std::string& destinationPath, int attempt);
 
 // Starts a detached thread running DownloadWorker on the job, counted in the job's control
 // record while it runs; nobody joins it. Returns false (after posting PostTransferStatus(1),
-// and leaving the count as it was) when no thread could be started.
+// removing the job's kept file, and leaving the count as it was) when no thread could be
+// started.
 bool StartDownloadWorker(TransferJob job);
 
 // Fetches the job's http or https URL into its destination path and reports through its
 // notify object. Only a final 200 answer, whole, is saved, or, after a network failure
 // mid-body, the partial file this download created completed by 206 answers to its own
-// range requests (see DownloadResume.h; guarded by If-Range). A destination holding a NUL byte,
-// or an existing file the user may not write, fails the download and stays as it was.
+// range requests (see DownloadResume.h; guarded by If-Range). When the tries to go on fail
+// too, on the network, and the first answer named a validator, the partial file is kept and
+// reported (PostTransferKept); any other failure, and a stop, removes it. A job's kept file
+// is taken over only while it is still that file (a regular file, its device and inode, no
+// link at its name) and then asked for from its end as a try to go on would be; a 200 to
+// that request replaces it by a fresh partial file. Anything else at its name stays
+// untouched, and the download starts anew. A destination holding a NUL byte, or an existing
+// file the user may not write, fails the download and stays as it was.
 // Proxies come from the http_proxy family of environment variables. Needs curl_global_init
 // to have run.
 void DownloadWorker(TransferJob job);

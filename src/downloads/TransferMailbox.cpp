@@ -36,15 +36,21 @@ void TransferMailbox::PostTransferDone(int transferId) {
   Post({TransferReport::Kind::Done, transferId, 0});
 }
 
+void TransferMailbox::PostTransferKept(int transferId, const KeptPartialFile& kept) {
+  if (!Post({TransferReport::Kind::Kept, transferId, 0, {}, {}, kept})) {
+    RemoveKeptPartialFile(kept);
+  }
+}
+
 // The lock keeps the window from being destroyed between the check and the post; a call
 // already queued for it is discarded with it. The window owns this mailbox too, so the queued
 // call finds it alive whenever it runs.
-void TransferMailbox::Post(TransferReport report) {
+bool TransferMailbox::Post(TransferReport report) {
   std::lock_guard lock(mutex_);
-  if (window_ == nullptr) return;
+  if (window_ == nullptr) return false;
   const bool wasEmpty = pending_.empty();
   pending_.push_back(std::move(report));
-  if (!wasEmpty) return;  // the call already queued takes this report too
+  if (!wasEmpty) return true;  // the call already queued takes this report too
   TransfersWindow* window = window_;
   // The timer must start on the window's thread; the reports of the next few milliseconds
   // then join this one, so a fast download repaints its row a few dozen times a second
@@ -55,6 +61,7 @@ void TransferMailbox::Post(TransferReport report) {
         QTimer::singleShot(kGatherTime, window, [this, window] { Deliver(window); });
       },
       Qt::QueuedConnection);
+  return true;
 }
 
 // The reports are taken out under the lock and applied without it: applying one may start a
@@ -69,9 +76,15 @@ void TransferMailbox::Deliver(TransfersWindow* window) {
 }
 
 void TransferMailbox::Detach() {
-  std::lock_guard lock(mutex_);
-  window_ = nullptr;
-  pending_.clear();
+  std::vector<TransferReport> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    window_ = nullptr;
+    dropped.swap(pending_);
+  }
+  for (const TransferReport& report : dropped) {
+    if (report.kind == TransferReport::Kind::Kept) RemoveKeptPartialFile(report.kept);
+  }
 }
 
 }  // namespace velmora

@@ -13,22 +13,24 @@ namespace velmora {
 class TransfersWindow;
 
 // One worker's report as a value: a status (kTransferOpened, kTransferFailed), a percentage,
-// a byte count, or the end of a whole download.
+// a byte count, a reason, the end of a whole download, or a partial file kept for "Retry".
 struct TransferReport {
-  enum class Kind { Status, Progress, Bytes, Reason, Done };
+  enum class Kind { Status, Progress, Bytes, Reason, Done, Kept };
   Kind kind = Kind::Status;
   int transferId = 0;
   int value = 0;  // the status or the percentage
   TransferBytes bytes{};
   std::string reason{};  // why the download failed
+  KeptPartialFile kept{};
 };
 
 // Carries the workers' reports to a transfers window, applied on the GUI thread in the order
 // posted; a worker never waits. Reports wait in one list, and one queued call takes every
 // report posted until it runs, so a burst of reports costs the GUI thread one event, not one
 // each. Workers share it with the window, so it
-// outlives either: once the window has detached it (in its destructor, on the GUI thread),
-// reports go nowhere.
+// outlives either: once the window has detached it (as it closes, and in its destructor, on
+// the GUI thread), reports go nowhere. A kept partial file that so reaches no window is
+// removed: by Detach for the reports waiting, by the worker's own post after it.
 class TransferMailbox : public TransferNotify {
  public:
   explicit TransferMailbox(TransfersWindow* window) : window_(window) {}
@@ -38,11 +40,13 @@ class TransferMailbox : public TransferNotify {
   void PostTransferBytes(int transferId, TransferBytes bytes) override;
   void PostTransferReason(int transferId, const std::string& reason) override;
   void PostTransferDone(int transferId) override;
+  void PostTransferKept(int transferId, const KeptPartialFile& kept) override;
 
   void Detach();
 
  private:
-  void Post(TransferReport report);
+  // False when the report went nowhere: the window has detached.
+  bool Post(TransferReport report);
   // GUI thread: applies every report waiting, in order.
   void Deliver(TransfersWindow* window);
 

@@ -33,8 +33,7 @@ QVariant TransfersModel::data(const QModelIndex& index, int role) const {
   const TransferRow& row = At(index.row());
   if (role == Qt::ToolTipRole) {
     // An error's reason, or why a download waits to try again.
-    const bool told =
-        row.item.status == TransferStatus::Error || row.item.status == TransferStatus::Downloading;
+    const bool told = row.item.status == TransferStatus::Error || IsRunning(row.item.status);
     if (!told || row.reason.empty()) return {};
     return ToQString(row.reason);
   }
@@ -99,7 +98,7 @@ QVariant TransfersModel::headerData(int section, Qt::Orientation orientation, in
 int TransfersModel::Add(std::string name, TransferItem item) {
   const int row = rowCount();
   beginInsertRows({}, row, row);
-  rows_.push_back({std::move(name), std::move(item), -1, {}, {}, {}, {}});
+  rows_.push_back({std::move(name), std::move(item), -1, {}, {}, {}, {}, {}});
   endInsertRows();
   return row;
 }
@@ -154,6 +153,16 @@ void TransfersModel::SetBytes(int row, TransferBytes bytes, TransferRate::Clock:
   changed.bytes = bytes;
   changed.rate.Add(at, bytes.received);
   RowChanged(row);
+}
+
+void TransfersModel::SetKept(int row, KeptPartialFile kept) {
+  rows_[static_cast<std::size_t>(row)].kept = std::move(kept);
+}
+
+std::optional<KeptPartialFile> TransfersModel::TakeKept(int row) {
+  std::optional<KeptPartialFile> kept;
+  kept.swap(rows_[static_cast<std::size_t>(row)].kept);
+  return kept;
 }
 
 void TransfersModel::RowChanged(int row) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,12 @@ struct TransferRow {
   TransferBytes bytes{};
   TransferRate rate;
   // Why the last attempt failed, or why it waits to try again ("retrying in 4 s: ..."): the
-  // row's tooltip while it is an error or downloading.
+  // row's tooltip while it is an error or running.
   std::string reason;
   // The running attempt's own stop flag, shared with its worker.
   std::shared_ptr<std::atomic<bool>> cancel;
+  // The partial file the last attempt kept for "Retry"; the row owns it (see KeptPartialFile).
+  std::optional<KeptPartialFile> kept;
 };
 
 // The rows of a transfers window, in the order added; the window owns it and changes it on
@@ -63,6 +66,10 @@ class TransfersModel : public QAbstractTableModel {
   std::shared_ptr<std::atomic<bool>> BeginAttempt(int row, int transferId);
   // A byte count, seen at the given time: the speed is worked out from the recent ones.
   void SetBytes(int row, TransferBytes bytes, TransferRate::Clock::time_point at);
+  // The row's kept partial file: set as its worker reports it, taken by whoever removes the
+  // file or hands it to the next attempt. The model never removes a file.
+  void SetKept(int row, KeptPartialFile kept);
+  std::optional<KeptPartialFile> TakeKept(int row);
 
  private:
   QString CellText(const TransferRow& row, TransferColumn column) const;

@@ -106,13 +106,15 @@ void TransfersWindow::CopyRowLink(int row) {
 }
 
 // A running download stops as a closing window stops it, deleting its partial file; its
-// place goes to the next queued row at once.
+// place goes to the next queued row at once. A row queued by "Retry" holds the partial file
+// it would have gone on from: that goes too.
 void TransfersWindow::CancelRow(int row) {
   const TransferStatus status = StatusOf(row);
   if (!IsRunning(status) && status != TransferStatus::Queued) return;
   if (const auto& cancel = model_->At(row).cancel; cancel && IsRunning(status)) {
     cancel->store(true);
   }
+  RemoveKeptFile(row);
   model_->SetStatus(row, TransferStatus::Cancelled);
   StartQueued();
 }
@@ -122,7 +124,7 @@ void TransfersWindow::RetryRow(int row) {
 }
 
 void TransfersWindow::RemoveRow(int row) {
-  if (!IsRunning(StatusOf(row))) model_->Remove(row);
+  if (!IsRunning(StatusOf(row))) DropRow(row);
 }
 
 void TransfersWindow::RemoveSelectedRows() {

@@ -6,6 +6,7 @@
 #include <QTreeView>
 
 #include "downloads/DownloadWorker.h"
+#include "downloads/PercentBarDelegate.h"
 #include "downloads/TransferMailbox.h"
 #include "downloads/TransfersModel.h"
 #include "playback/PlayerLauncher.h"
@@ -54,6 +55,8 @@ TransfersWindow::TransfersWindow(PlayerSource player, LimitSource limit, QWidget
   sorted_->setSortRole(kTransferSortRole);
   sorted_->setSortCaseSensitivity(Qt::CaseInsensitive);
   ui_->transferList->setModel(sorted_);
+  ui_->transferList->setItemDelegateForColumn(Col(TransferColumn::Percent),
+                                              new PercentBarDelegate(ui_->transferList));
   connect(ui_->cleanUpButton, &QPushButton::clicked, this, &TransfersWindow::OnCleanUp);
   connect(ui_->closeButton, &QPushButton::clicked, this, &TransfersWindow::OnCancel);
 
@@ -83,10 +86,17 @@ TransfersWindow::TransfersWindow(PlayerSource player, LimitSource limit, QWidget
   SetColumnWidths();
 }
 
+// Workers still running report into the void from here on, and end soon.
 TransfersWindow::~TransfersWindow() {
-  // Workers still running report into the void from here on, and end soon.
+  StopEverything();
+}
+
+// Detached first: a file kept from now on is removed by the mailbox, one kept before is in a
+// row by now or removed with the reports still waiting.
+void TransfersWindow::StopEverything() {
   mailbox_->Detach();
   control_->stop.store(true);
+  for (int row = 0; row < RowCount(); ++row) RemoveKeptFile(row);
 }
 
 int TransfersWindow::RowCount() const {
@@ -141,7 +151,13 @@ void TransfersWindow::StartWorker(int row) {
   const int id = model_->At(row).cancel ? nextTransferId_++ : model_->At(row).item.transferId;
   std::shared_ptr<std::atomic<bool>> cancel = model_->BeginAttempt(row, id);
   const TransferItem& item = model_->At(row).item;
-  TransferJob job{id, mailbox_, item.url, item.destinationPath, control_, std::move(cancel)};
+  TransferJob job{id,
+                  mailbox_,
+                  item.url,
+                  item.destinationPath,
+                  control_,
+                  std::move(cancel),
+                  model_->TakeKept(row)};
   model_->SetStatus(row, TransferStatus::Connecting);
   StartDownloadWorker(std::move(job));
 }
@@ -194,6 +210,27 @@ void TransfersWindow::OnTransferDone(int transferId) {
   StartQueued();
 }
 
+void TransfersWindow::OnTransferKept(int transferId, const KeptPartialFile& kept) {
+  const int row = model_->RowOf(transferId);
+  if (row < 0 || !IsRunning(StatusOf(row)) || control_->stop.load()) {
+    RemoveKeptPartialFile(kept);
+    return;
+  }
+  RemoveKeptFile(row);
+  model_->SetKept(row, kept);
+}
+
+void TransfersWindow::RemoveKeptFile(int row) {
+  if (const std::optional<KeptPartialFile> kept = model_->TakeKept(row)) {
+    RemoveKeptPartialFile(*kept);
+  }
+}
+
+void TransfersWindow::DropRow(int row) {
+  RemoveKeptFile(row);
+  model_->Remove(row);
+}
+
 void TransfersWindow::ApplyReport(const TransferReport& report) {
   switch (report.kind) {
     case TransferReport::Kind::Status:
@@ -211,6 +248,9 @@ void TransfersWindow::ApplyReport(const TransferReport& report) {
     case TransferReport::Kind::Done:
       OnTransferDone(report.transferId);
       return;
+    case TransferReport::Kind::Kept:
+      OnTransferKept(report.transferId, report.kept);
+      return;
   }
 }
 
@@ -219,7 +259,7 @@ void TransfersWindow::ApplyReport(const TransferReport& report) {
 void TransfersWindow::OnCleanUp() {
   for (int row = 0; row < RowCount();) {
     if (IsCleanedUp(StatusOf(row))) {
-      model_->Remove(row);
+      DropRow(row);
     } else {
       ++row;
     }
@@ -276,8 +316,8 @@ bool TransfersWindow::CloseStoppingDownloads() {
   const bool asked = AnyDownloading();
   if (asked && !Prompts().ConfirmCancelTransfers(this)) return false;
   // Rows still connecting stop too: without the window nobody sees them, and they would
-  // replace their destinations later.
-  control_->stop.store(true);
+  // replace their destinations later. Nobody could retry a row, so its kept file goes.
+  StopEverything();
   emit Closed(control_);
   QDialog::reject();
   return asked;

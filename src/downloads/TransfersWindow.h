@@ -77,6 +77,10 @@ class TransfersWindow : public QDialog, public TransfersShutdown {
   void OnTransferBytes(int transferId, TransferBytes bytes);
   void OnTransferReason(int transferId, const std::string& reason);
   void OnTransferDone(int transferId);
+  // The row's worker kept its partial file for "Retry": the row takes it over, or, when the
+  // row no longer runs that attempt (cancelled, retried, gone) or the window is closing,
+  // the file is removed at once.
+  void OnTransferKept(int transferId, const KeptPartialFile& kept);
   // A worker's report, delivered on the GUI thread by the mailbox.
   void ApplyReport(const TransferReport& report);
 
@@ -111,6 +115,12 @@ class TransfersWindow : public QDialog, public TransfersShutdown {
   void RetryRow(int row);
   void RemoveRow(int row);
   void RemoveSelectedRows();
+  // A row leaves the list, and its kept partial file (if any) the disk.
+  void DropRow(int row);
+  void RemoveKeptFile(int row);
+  // The window ends: no report reaches it any more, no download goes on, and no kept
+  // partial file stays.
+  void StopEverything();
   void SetColumnWidths();
   bool AnyDownloading() const;
   // OnCancel; true when the user was asked and confirmed.

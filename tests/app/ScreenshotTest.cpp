@@ -148,8 +148,8 @@ TEST_F(ScreenshotTest, TransfersWindowShowsRowsInSeveralStates) {
   transfers.OnTransferDone(0);
   transfers.OnTransferBytes(0, {3'565'158, 3'565'158});
   transfers.OnTransferStatus(1, kTransferOpened);
-  transfers.OnTransferBytes(1, {0, 7'340'032});
-  transfers.OnTransferProgress(1, 42);
+  transfers.OnTransferBytes(1, {2'936'013, 7'340'032});
+  transfers.OnTransferProgress(1, 40);
   transfers.OnTransferStatus(2, kTransferOpened);
   transfers.OnTransferProgress(2, 7);
   transfers.OnTransferStatus(2, kTransferFailed);
@@ -173,6 +173,7 @@ TEST_F(ScreenshotTest, TransfersWindowShowsRowsInSeveralStates) {
   // A second count a moment later gives the downloading row its speed and time left.
   QTest::qWait(250);
   transfers.OnTransferBytes(1, {3'082'813, 7'340'032});
+  transfers.OnTransferProgress(1, 42);
   QCoreApplication::processEvents();
   EXPECT_EQ(transfers.windowTitle(), "File Transfers");
   // The fixed 80-pixel "Status" column shows its longest text whole (with the cell's margins).
@@ -188,6 +189,17 @@ TEST_F(ScreenshotTest, TransfersWindowShowsRowsInSeveralStates) {
   EXPECT_EQ(model->index(5, 1).data().toString(), "cancelled");
   EXPECT_LE(list->fontMetrics().horizontalAdvance(QStringLiteral("downloading")) + 8,
             list->columnWidth(1));
+  // "Percent" keeps its bare number and its width, and draws a bar behind it: all across the
+  // cell at 100, not near its right end at 42, none without a number (the queued row).
+  EXPECT_EQ(model->index(1, 2).data().toString(), "42");
+  EXPECT_EQ(list->columnWidth(2), 60);
+  const QImage shown = list->viewport()->grab().toImage();
+  const auto nearRightEnd = [&](int row) {
+    const QRect cell = list->visualRect(model->index(row, 2));
+    return shown.pixel(cell.right() - 6, cell.center().y());
+  };
+  EXPECT_NE(nearRightEnd(0), nearRightEnd(4));
+  EXPECT_EQ(nearRightEnd(1), nearRightEnd(4));
   ExpectCaptionsFit(&transfers);
   EXPECT_TRUE(transfers.grab().save(ScreenshotDir() + "/transfers-window.png"));
 }

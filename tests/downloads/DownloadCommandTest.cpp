@@ -134,6 +134,22 @@ TEST_F(DownloadCommandTest, CloseWithAnIdleTransfersWindowClosesItFirstAndThenTh
   EXPECT_EQ(endedWith, std::vector<int>{0});
 }
 
+// Queued rows never began: with one row connecting and another queued, the close procedure
+// asks nothing, closes the transfers window, and the queued row never starts.
+TEST_F(DownloadCommandTest, CloseWithConnectingAndQueuedRowsAsksNothing) {
+  TransfersWindow* transfers = OpenTransfersWithLimit(1);
+  Add(transfers, "waiting.mp3", "/stall-headers/waiting.mp3");
+  Add(transfers, "queued.mp3", "/files/queued.mp3");
+  ASSERT_EQ(CellText(transfers, 1, 1), "queued");
+  MainClose()->click();
+  EXPECT_EQ(prompts.cancelTransfersPrompts, 0);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return window->TransfersWindow() == nullptr; }, 5000));
+  ExpectEndAfterWorkers("waiting.mp3");
+  MainClose()->click();
+  EXPECT_EQ(endedWith, std::vector<int>{0});
+  EXPECT_FALSE(Requested(Url("/files/queued.mp3")));
+}
+
 TEST_F(DownloadCommandTest, CloseWithAnActiveDownloadAsksAndEndsOnlyAfterYes) {
   Choose("slow.mp3");
   Download("Slow", "/stall/slow.mp3");

@@ -457,6 +457,8 @@ TEST_F(DownloadWorkerTest, ShortAndUndeclaredBodiesCompleteAndShowHundredWhenDon
   }
 }
 
+// The catalogue server names no validator, so a cut body could only be asked for whole
+// again: nothing is kept for "Retry".
 TEST_F(DownloadWorkerTest, ConnectionCutMidBodyFailsAndLosesNoFile) {
   ServerOptions options;
   options.cutAfterBytes = 300'000;
@@ -591,7 +593,22 @@ class ResumeTest : public DownloadWorkerTest {
     bool honoursRanges = true;
     int cuts = 1;                  // how many answers are cut at kCutAt
     std::string body = Body('a');  // what the later answers serve
+    bool missing = false;          // the later answers are 404s
   };
+
+  static constexpr char kUrl[] = "http://files.example/song.mp3";
+
+  // The partial file a download to path would have kept after its first answer was cut, and
+  // its record, as the download reports it.
+  KeptPartialFile KeepPartialFile(const std::string& path) {
+    KeptPartialFile kept{PartialFilePath(path, 0), 0, 0, "\"v1\"", kBodyBytes};
+    WriteFile(kept.path, Body('a').substr(0, kCutAt));
+    struct stat info {};
+    EXPECT_EQ(lstat(kept.path.c_str(), &info), 0);
+    kept.device = static_cast<std::uint64_t>(info.st_dev);
+    kept.inode = static_cast<std::uint64_t>(info.st_ino);
+    return kept;
+  }
 
   static std::string Body(char seed) {
     std::string body(kBodyBytes, '\0');
@@ -614,6 +631,8 @@ class ResumeTest : public DownloadWorkerTest {
       if (!serving.validatorHeader.empty()) ok += serving.validatorHeader + "\r\n";
       ok += "\r\n";
       if (answer < serving.cuts) return ok + first.substr(0, kCutAt);
+      if (serving.missing)
+        return std::string("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
       const std::string range = Header(head, "Range");
       if (serving.honoursRanges && range.starts_with("bytes=") &&
           Header(head, "If-Range") == serving.ifRange) {
@@ -695,15 +714,16 @@ TEST_F(ResumeTest, WithoutAFittingRangeTheFileStartsAgainAndEndsWhole) {
   }
 }
 
-// Three tries after 2, 4 and 8 seconds; when all are cut too, the download fails as before
-// and leaves no partial file.
-TEST_F(ResumeTest, ThreeFailedTriesEndInAnErrorWithNoPartialFileLeft) {
+// Three tries after 2, 4 and 8 seconds; when all are cut too, the download fails, its
+// partial file stays, reported with what identifies it and what the rest is asked with, and
+// "Retry" (a new job with that record) goes on from its end to the whole file.
+TEST_F(ResumeTest, ThreeFailedTriesKeepThePartialFileAndARetryGoesOnFromIt) {
   Serving cutting;
-  cutting.cuts = 10;
+  cutting.cuts = 4;
   Serve(cutting);
   const std::string kept = ExistingDestination();
   auto notify = std::make_shared<RecordingNotify>();
-  const Reports reports = Download("http://files.example/song.mp3", kept, notify);
+  const Reports reports = Download(kUrl, kept, notify);
   EXPECT_EQ(reports.back(), StatusReport(1));
   EXPECT_EQ(Requests().size(), 4u);
   // An empty reason says a try has begun its body; the others say why.
@@ -714,7 +734,109 @@ TEST_F(ResumeTest, ThreeFailedTriesEndInAnErrorWithNoPartialFileLeft) {
   EXPECT_TRUE(reasons[1].starts_with("retrying in 4 s"));
   EXPECT_TRUE(reasons[2].starts_with("retrying in 8 s"));
   EXPECT_FALSE(reasons[3].starts_with("retrying")) << reasons[3];
-  ExpectUnchanged(kept);
+  EXPECT_EQ(ReadFile(kept), "the user's own file");
+  ASSERT_EQ(notify->Kept().size(), 1u);
+  const KeptPartialFile partial = notify->Kept()[0];
+  EXPECT_EQ(partial.path, PartialFilePath(kept, 0));
+  struct stat info {};
+  ASSERT_EQ(lstat(partial.path.c_str(), &info), 0);
+  EXPECT_EQ(partial.device, static_cast<std::uint64_t>(info.st_dev));
+  EXPECT_EQ(partial.inode, static_cast<std::uint64_t>(info.st_ino));
+  EXPECT_EQ(partial.validator, "\"v1\"");
+  EXPECT_EQ(partial.total, static_cast<std::int64_t>(kBodyBytes));
+  EXPECT_TRUE(ReadFile(partial.path) == Body('a').substr(0, kCutAt));
+
+  auto retry = std::make_shared<RecordingNotify>();
+  DownloadWorker({7, retry, kUrl, kept, control, nullptr, partial});
+  EXPECT_EQ(retry->Reports().back(), DoneReport());
+  EXPECT_TRUE(ReadFile(kept) == Body('a')) << "the file equals the served one byte for byte";
+  const std::vector<std::string> heads = Requests();
+  ASSERT_EQ(heads.size(), 5u);
+  EXPECT_EQ(Header(heads[4], "Range"), "bytes=200000-");
+  EXPECT_EQ(Header(heads[4], "If-Range"), "\"v1\"");
+  ExpectNoPartialFile();
+}
+
+// "Retry" of a row whose partial file was kept: the job names it, and the download goes on
+// from its end only while it is that very file. A 206 of the rest appends; any other answer
+// to the range request replaces it by a fresh partial file (a 200) or removes it (an error,
+// a stop), as the download's own file. A link or another file put at its name is neither
+// taken, nor written, nor removed: the download starts anew beside it.
+TEST_F(ResumeTest, ARetryGoesOnFromTheFileItKeptOnlyWhileItIsThatFile) {
+  enum class Swap { None, LinkToIt, OtherFile };
+  struct Case {
+    const char* name;
+    Serving serving;
+    Swap swap;
+    bool stop;
+    bool ranged;                     // the request asked for the rest
+    bool done;                       // the destination holds serving.body
+    std::vector<std::string> names;  // the directory afterwards
+  };
+  Serving resuming;
+  resuming.cuts = 0;
+  Serving ignoring = resuming;
+  ignoring.honoursRanges = false;
+  Serving changed = resuming;
+  changed.ifRange = "\"v2\"";
+  changed.body = Body('k');
+  Serving missing = resuming;
+  missing.missing = true;
+  const std::vector<std::string> done = {"song.mp3"};
+  const Case cases[] = {
+      {"its kept file", resuming, Swap::None, false, true, true, done},
+      {"the server ignores ranges", ignoring, Swap::None, false, true, true, done},
+      {"the file changed", changed, Swap::None, false, true, true, done},
+      {"HTTP 404", missing, Swap::None, false, true, false, {}},
+      {"stopped", resuming, Swap::None, true, true, false, {}},
+      {"a link to it at its name",
+       resuming,
+       Swap::LinkToIt,
+       false,
+       false,
+       true,
+       {"moved", "song.mp3", "song.mp3.part"}},
+      {"another file at its name",
+       resuming,
+       Swap::OtherFile,
+       false,
+       false,
+       true,
+       {"moved", "song.mp3", "song.mp3.part"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir.path());
+    std::filesystem::create_directories(dir.path());
+    answers_ = 0;
+    Serve(c.serving);
+    const std::string path = dir.File("song.mp3");
+    const KeptPartialFile partial = KeepPartialFile(path);
+    if (c.swap != Swap::None) std::filesystem::rename(partial.path, dir.File("moved"));
+    if (c.swap == Swap::LinkToIt) {
+      ASSERT_EQ(symlink("moved", partial.path.c_str()), 0);
+    }
+    if (c.swap == Swap::OtherFile) WriteFile(partial.path, Body('a').substr(0, kCutAt));
+    auto notify = std::make_shared<RecordingNotify>();
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    if (c.stop) notify->onReport = [cancel](const Report&) { cancel->store(true); };
+    DownloadWorker({7, notify, kUrl, path, control, cancel, partial});
+    ASSERT_FALSE(notify->Reports().empty());
+    EXPECT_EQ(notify->Reports().back() == DoneReport(), c.done);
+    if (c.done) {
+      EXPECT_TRUE(ReadFile(path) == c.serving.body);
+    }
+    EXPECT_EQ(Names(), c.names);
+    ASSERT_EQ(Requests().size(), 1u);
+    EXPECT_EQ(Header(Requests()[0], "Range"), c.ranged ? "bytes=200000-" : "");
+    EXPECT_TRUE(notify->Kept().empty());
+    if (c.swap == Swap::None) continue;
+    EXPECT_TRUE(ReadFile(dir.File("moved")) == Body('a').substr(0, kCutAt));
+    struct stat info {};
+    ASSERT_EQ(lstat(partial.path.c_str(), &info), 0);
+    EXPECT_EQ(S_ISLNK(info.st_mode), c.swap == Swap::LinkToIt);
+    EXPECT_TRUE(ReadFile(partial.path) == Body('a').substr(0, kCutAt));
+  }
 }
 
 // A stop while a download waits to try again ends it within a fraction of a second, and its

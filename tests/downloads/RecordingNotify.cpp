@@ -40,6 +40,17 @@ void RecordingNotify::PostTransferReason(int transferId, const std::string& reas
   if (transferId != transferId_) idsMatched_ = false;
 }
 
+void RecordingNotify::PostTransferKept(int transferId, const KeptPartialFile& kept) {
+  std::lock_guard lock(mutex_);
+  kept_.push_back(kept);
+  if (transferId != transferId_) idsMatched_ = false;
+}
+
+std::vector<KeptPartialFile> RecordingNotify::Kept() const {
+  std::lock_guard lock(mutex_);
+  return kept_;
+}
+
 std::vector<std::string> RecordingNotify::Reasons() const {
   std::lock_guard lock(mutex_);
   return reasons_;

@@ -44,11 +44,14 @@ class RecordingNotify : public TransferNotify {
   // Byte counts are kept apart from the other reports, in the order posted.
   void PostTransferBytes(int transferId, TransferBytes bytes) override;
   void PostTransferReason(int transferId, const std::string& reason) override;
+  // The test then owns the kept file; it goes with the test's directory.
+  void PostTransferKept(int transferId, const KeptPartialFile& kept) override;
 
   std::vector<Report> Reports() const;
   std::vector<TransferBytes> Bytes() const;
   // The failure reasons, in the order posted, also kept apart.
   std::vector<std::string> Reasons() const;
+  std::vector<KeptPartialFile> Kept() const;
   // Waits until some report satisfies the test; false after the timeout.
   bool WaitFor(const std::function<bool(const Report&)>& test,
                std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
@@ -66,6 +69,7 @@ class RecordingNotify : public TransferNotify {
   std::vector<Report> reports_;
   std::vector<TransferBytes> bytes_;
   std::vector<std::string> reasons_;
+  std::vector<KeptPartialFile> kept_;
   bool idsMatched_ = true;
 };
 

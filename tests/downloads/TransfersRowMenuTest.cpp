@@ -3,7 +3,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
-#include <QMenu>
 #include <QTreeView>
 
 #include <filesystem>
@@ -16,41 +15,7 @@
 namespace velmora::testing {
 namespace {
 
-class TransfersRowMenuTest : public TransfersTest {
- protected:
-  // Right-clicks the row and returns the menu's enabled entries; chooses the entry choose,
-  // when given.
-  QStringList RightClickRow(TransfersWindow* transfers, int row, const QString& choose = {}) {
-    QTreeView* list = ListOf(transfers);
-    const QPoint at =
-        list->viewport()->mapTo(transfers, list->visualRect(list->model()->index(row, 0)).center());
-    return WithMenu(
-        [&] {
-          QTest::mousePress(transfers->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
-          QTest::mouseRelease(transfers->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
-        },
-        choose);
-  }
-
-  QStringList WithMenu(const std::function<void()>& open, const QString& choose) {
-    QStringList enabled;
-    {
-      PopupWatch watch([&](QMenu* menu) {
-        EXPECT_EQ(menu->objectName(), "transferRowMenu");
-        enabled = EnabledEntries(*menu);
-        ChooseOrClose(*menu, choose);
-      });
-      open();
-      EXPECT_TRUE(watch.Seen());
-    }
-    QCoreApplication::processEvents();
-    return enabled;
-  }
-
-  std::string Tooltip(TransfersWindow* transfers, int row) {
-    return ListOf(transfers)->model()->index(row, 0).data(Qt::ToolTipRole).toString().toStdString();
-  }
-};
+class TransfersRowMenuTest : public TransfersTest {};
 
 TEST_F(TransfersRowMenuTest, EachRowOffersWhatItsStatusAllows) {
   TransfersWindow* transfers = OpenTransfers();

@@ -1,6 +1,7 @@
 #include "TransfersTestSupport.h"
 
 #include <QCoreApplication>
+#include <QMenu>
 
 #include <algorithm>
 #include <cstdlib>
@@ -157,6 +158,38 @@ bool TransfersTest::Requested(const std::string& url) const {
     if (seen.target == url) return true;
   }
   return false;
+}
+
+QStringList TransfersTest::RightClickRow(TransfersWindow* transfers, int row,
+                                         const QString& choose) {
+  QTreeView* list = ListOf(transfers);
+  const QPoint at =
+      list->viewport()->mapTo(transfers, list->visualRect(list->model()->index(row, 0)).center());
+  return WithMenu(
+      [&] {
+        QTest::mousePress(transfers->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+        QTest::mouseRelease(transfers->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+      },
+      choose);
+}
+
+QStringList TransfersTest::WithMenu(const std::function<void()>& open, const QString& choose) {
+  QStringList enabled;
+  {
+    PopupWatch watch([&](QMenu* menu) {
+      EXPECT_EQ(menu->objectName(), "transferRowMenu");
+      enabled = EnabledEntries(*menu);
+      ChooseOrClose(*menu, choose);
+    });
+    open();
+    EXPECT_TRUE(watch.Seen());
+  }
+  QCoreApplication::processEvents();
+  return enabled;
+}
+
+std::string Tooltip(const TransfersWindow* transfers, int row) {
+  return ToBytes(ListOf(transfers)->model()->index(row, 0).data(Qt::ToolTipRole).toString());
 }
 
 QTreeView* ListOf(const TransfersWindow* transfers) {

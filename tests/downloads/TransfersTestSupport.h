@@ -4,6 +4,7 @@
 #include <QTreeView>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +53,12 @@ class TransfersTest : public GuiTest {
   bool WaitForStatus(TransfersWindow* transfers, int row, const std::string& status);
   // Whether the server has been asked for the URL.
   bool Requested(const std::string& url) const;
+  // Right-clicks the row and returns the menu's enabled entries; chooses the entry choose,
+  // when given.
+  QStringList RightClickRow(TransfersWindow* transfers, int row, const QString& choose = {});
+  // Runs open, which opens the row menu, and returns the menu's enabled entries; chooses the
+  // entry choose, when given, else closes the menu.
+  QStringList WithMenu(const std::function<void()>& open, const QString& choose);
   // Keeps the window's control record, so its workers are counted after the window is gone.
   void Watch(const TransfersWindow* transfers);
   // How many workers of the watched windows have not ended yet.
@@ -71,6 +78,8 @@ QTreeView* ListOf(const TransfersWindow* transfers);
 std::string CellText(const TransfersWindow* transfers, int row, int column);
 // The row at the list's selection mark; -1 when there is none.
 int CurrentRowOf(const TransfersWindow* transfers);
+// The row's tooltip, as UTF-8 bytes.
+std::string Tooltip(const TransfersWindow* transfers, int row);
 // Whether a worker's report for transferId reaches the row (and no other): a progress report
 // of a marker percentage for that id shows in that row alone. It leaves the marker there.
 bool ReportsReachRow(TransfersWindow* transfers, int transferId, int row);
