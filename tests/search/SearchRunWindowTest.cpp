@@ -9,11 +9,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <mutex>
 #include <new>
+#include <thread>
 
 #include "CatalogueServer.h"
 #include "EnginePages.h"
@@ -92,11 +94,27 @@ class SearchRunTest : public GuiTest {
   }
 
   // Presses Search and returns how many threads it started: one per search worker. The
-  // server's delay keeps every worker busy past the count.
+  // server's delay keeps every worker busy past the count. The in-process server starts its
+  // own threads a moment after it listens, so the count is taken once it holds still.
   int SearchCountingWorkers() {
-    const int before = ThreadCount();
+    const int before = SteadyThreadCount();
     window->OnSearch();
     return ThreadCount() - before;
+  }
+
+  static int SteadyThreadCount() {
+    QElapsedTimer clock;
+    clock.start();
+    int count = ThreadCount();
+    QElapsedTimer still;
+    still.start();
+    while (still.elapsed() < 100 && clock.elapsed() < 3000) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      const int now = ThreadCount();
+      if (now != count) still.restart();
+      count = now;
+    }
+    return count;
   }
 
   static int ThreadCount() {
