@@ -14,7 +14,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/BatchExport.h"
+#include "app/BatchArguments.h"
 #include "app/BatchRun.h"
 #include "app/MainWindow.h"
 #include "app/ProcessEnd.h"
@@ -42,10 +42,14 @@ std::function<void(int)>& ProcessEnder() {
   return ender;
 }
 
+// Every line on standard error starts with the program's name, so a script's log tells
+// whose it is.
 int Usage(const char* problem) {
   std::fprintf(stderr,
-               "velmora: %s\nusage: velmora [Qt options] [LIST]\n"
-               "       velmora --batch LIST [--export FILE]\n",
+               "velmora: %s\n"
+               "velmora: usage: velmora [Qt options] [LIST]\n"
+               "velmora: usage: velmora --batch LIST [--export FILE] [--json] [--quiet]"
+               " [--download DIR [--overwrite] [--archive FILE]]\n",
                problem);
   return kUsageStatus;
 }
@@ -85,7 +89,7 @@ int RunBatchMode(int argc, char** argv, const BatchRequest& request) {
     std::fprintf(stderr, "velmora: %s\n", strings::kNetworkInitFailed);
     return 1;
   }
-  return RunBatch(request.listPath, request.exportPath);
+  return RunBatch(request);
 }
 
 int RunWindowMode(int argc, char** argv) {

@@ -9,10 +9,12 @@
 
 #include "app/BatchExport.h"
 #include "app/BatchOutput.h"
+#include "app/BatchPrint.h"
 #include "config/ConfigFile.h"
 #include "config/FileIo.h"
 #include "resources/Strings.h"
 #include "search/SearchSession.h"
+#include "search/TermList.h"
 #include "search/TermListFile.h"
 #include "ui/TextBridge.h"
 
@@ -37,19 +39,6 @@ SettingsValues LoadBatchSettings() {
   }
   if (!start.readError.empty()) ReportProblem(strings::kSettingsReadFailed, path, start.readError);
   return std::move(start.values);
-}
-
-// One line per item in store order: a term as its label, a hit as TAB, length, TAB, title,
-// TAB, URL; every text field escaped.
-void PrintStore(const ResultStore& store, OutputLines& out) {
-  for (int term = 0; term < store.TermCount(); ++term) {
-    out.Write(EscapeBatchField(store.TermLabel(term)));
-    for (int hit = 0; hit < store.HitCount(term); ++hit) {
-      const SearchResult& record = store.Hit(term, hit);
-      out.Write("\t" + std::to_string(record.lengthSec) + "\t" + EscapeBatchField(record.title) +
-                "\t" + EscapeBatchField(record.url));
-    }
-  }
 }
 
 // Closes standard output; 1 (with the reason on standard error) when the tree did not all
@@ -83,25 +72,48 @@ void SearchToTheEnd(SearchSession& session, const SettingsValues& settings) {
   }
 }
 
+// The tree as the request asks for it: text lines, or JSON lines.
+void PrintStore(const SearchSession& session, const BatchRequest& request, OutputLines& out) {
+  if (request.json) {
+    PrintStoreAsJson(session.Store(), SplitTermLines(session.ListText()), out);
+  } else {
+    PrintStoreAsText(session.Store(), out);
+  }
+}
+
+// What the run starts from once its inputs have been checked.
+struct BatchStart {
+  SettingsValues settings;
+  SearchSession session;
+};
+
+// Checks and opens the run's inputs in order; the exit status when one of them cannot be
+// used (its reason on standard error), nothing when the search may begin.
+std::optional<int> PrepareBatch(const BatchRequest& request, BatchStart& start) {
+  start.settings = LoadBatchSettings();
+  if (const std::optional<std::string> error = OpenTermList(start.session, request.listPath)) {
+    ReportProblem(strings::kListReadFailed, request.listPath, *error);
+    return 2;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
-int RunBatch(const std::string& listPath, const std::optional<std::string>& exportPath) {
+int RunBatch(const BatchRequest& request) {
   // A reader that went away must not end the run unseen: a write then fails with EPIPE,
   // which is reported.
   std::signal(SIGPIPE, SIG_IGN);
-  const SettingsValues settings = LoadBatchSettings();
-  SearchSession session;
-  if (const std::optional<std::string> error = OpenTermList(session, listPath)) {
-    ReportProblem(strings::kListReadFailed, listPath, *error);
-    return 2;
-  }
+  BatchStart start;
+  if (const std::optional<int> status = PrepareBatch(request, start)) return *status;
+  SearchSession& session = start.session;
   const int terms = session.Store().TermCount();
-  SearchToTheEnd(session, settings);
+  SearchToTheEnd(session, start.settings);
   OutputLines out(stdout);
-  PrintStore(session.Store(), out);
-  int status = ReportRun(session, settings, terms);
-  if (exportPath) {
-    const int exportStatus = ExportBatchResults(session.Store(), *exportPath);
+  PrintStore(session, request, out);
+  int status = ReportRun(session, start.settings, terms);
+  if (request.exportPath) {
+    const int exportStatus = ExportBatchResults(session.Store(), *request.exportPath);
     if (exportStatus != 0) status = exportStatus;
   }
   return CloseOutput(out, status);
