@@ -2,11 +2,16 @@
 
 #include <QString>
 
-#include <algorithm>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
+#include "app/BatchArchive.h"
+#include "app/BatchConsole.h"
 #include "app/BatchExport.h"
 #include "app/BatchOutput.h"
 #include "app/BatchPrint.h"
@@ -21,6 +26,12 @@
 namespace velmora {
 namespace {
 
+// How many downloads run at once when config.ini has no "maximum downloads" entry. The window
+// reads such an old file as "no limit"; a script's run over a long list keeps to a few.
+constexpr int kDownloadsWithoutSetting = 4;
+// The exit status of a run whose inputs cannot be used.
+constexpr int kUnusableInput = 2;
+
 // Messages read as the window's would, with no one to answer them: on standard error.
 void ReportProblem(const char* what, const std::string& path, const std::string& reason) {
   const QString text = QString::fromUtf8(what).arg(PathToQString(path), ToQString(reason));
@@ -30,15 +41,27 @@ void ReportProblem(const char* what, const std::string& path, const std::string&
 // The settings of config.ini in the current directory; a first run takes the defaults and
 // writes nothing. No welcome dialog shows that a config.ini which is there could not be
 // read, so standard error says it.
-SettingsValues LoadBatchSettings() {
-  const std::string path = JoinPath(CurrentDirectory(), kConfigFileName);
+StartSettings LoadBatchSettings(const std::string& path) {
   StartSettings start = LoadStartSettings(path);
   if (!start.openError.empty()) {
     std::fprintf(stderr, "velmora: config.ini cannot be read: %s; using the first-run settings\n",
                  start.openError.c_str());
   }
   if (!start.readError.empty()) ReportProblem(strings::kSettingsReadFailed, path, start.readError);
-  return std::move(start.values);
+  return start;
+}
+
+// config.ini's "maximum downloads" (0 or less: no limit, as in the window), or
+// kDownloadsWithoutSetting when the file has no such entry. The settings cannot tell an
+// absent entry from a 0, so the file is read again into two values that differ there.
+int DownloadLimit(const std::string& path, const StartSettings& start) {
+  if (start.firstRun) return start.values.maxDownloads;
+  SettingsValues zero;
+  SettingsValues one;
+  one.maxDownloads = 1;
+  ReadConfigFile(path, zero);
+  ReadConfigFile(path, one);
+  return zero.maxDownloads == one.maxDownloads ? zero.maxDownloads : kDownloadsWithoutSetting;
 }
 
 // Closes standard output; 1 (with the reason on standard error) when the tree did not all
@@ -62,14 +85,40 @@ int ReportRun(const SearchSession& session, const SettingsValues& settings, int 
   return verdict.status;
 }
 
+// "searching 120/500 terms" on the console's progress line as the terms are searched.
+class SearchedTerms : public SearchProgress {
+ public:
+  SearchedTerms(BatchConsole& console, int terms) : console_(console), terms_(terms) { Show(); }
+  void RunStepped(bool advance) override {
+    if (advance) return;
+    ++searched_;
+    Show();
+  }
+
+ private:
+  void Show() {
+    console_.Progress(
+        "searching " + std::to_string(searched_) + "/" + std::to_string(terms_) + " terms",
+        searched_ == 0 || searched_ == terms_);
+  }
+
+  BatchConsole& console_;
+  int terms_;
+  int searched_ = 0;
+};
+
 // Searches every term of the session with the settings and waits for the run's end on
 // this thread, which is the session's.
-void SearchToTheEnd(SearchSession& session, const SettingsValues& settings) {
+void SearchToTheEnd(SearchSession& session, const SettingsValues& settings, BatchConsole& console) {
+  SearchedTerms progress(console, session.Store().TermCount());
+  session.SetProgress(&progress);
   session.StartRun(settings);
   while (session.Running()) {
     session.WaitForPosts();
     session.Deliver();
   }
+  session.SetProgress(nullptr);
+  console.EndProgress();
 }
 
 // The tree as the request asks for it: text lines, or JSON lines.
@@ -85,38 +134,86 @@ void PrintStore(const SearchSession& session, const BatchRequest& request, Outpu
 struct BatchStart {
   SettingsValues settings;
   SearchSession session;
+  BatchArchive archive;
+  BatchDownloadSetup downloads;
 };
+
+std::optional<int> OpenDownloadFolder(const std::string& dir, BatchConsole& console) {
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  if (!error && std::filesystem::is_directory(dir, error)) return std::nullopt;
+  console.Error("cannot use the download folder \"" + EscapeBatchField(dir) +
+                "\": " + (error ? error.message() : std::string("Not a directory")));
+  return kUnusableInput;
+}
+
+std::optional<int> OpenArchive(const std::string& path, BatchArchive& archive,
+                               BatchConsole& console) {
+  const std::optional<std::string> error = archive.Open(path);
+  if (!error) return std::nullopt;
+  console.Error("cannot use the archive \"" + EscapeBatchField(path) + "\": " + *error);
+  return kUnusableInput;
+}
+
+// What --download needs, checked before the search so a run never searches for nothing.
+std::optional<int> PrepareDownloads(const BatchRequest& request, const std::string& configPath,
+                                    const StartSettings& settings, BatchStart& start,
+                                    BatchConsole& console) {
+  BatchDownloadSetup& setup = start.downloads;
+  setup.dir = *request.downloadDir;
+  setup.overwrite = request.overwrite;
+  setup.limit = DownloadLimit(configPath, settings);
+  if (std::optional<int> status = OpenDownloadFolder(setup.dir, console)) return status;
+  if (!request.archivePath) return std::nullopt;
+  setup.archive = &start.archive;
+  setup.archivePath = *request.archivePath;
+  return OpenArchive(setup.archivePath, start.archive, console);
+}
 
 // Checks and opens the run's inputs in order; the exit status when one of them cannot be
 // used (its reason on standard error), nothing when the search may begin.
-std::optional<int> PrepareBatch(const BatchRequest& request, BatchStart& start) {
-  start.settings = LoadBatchSettings();
+std::optional<int> PrepareBatch(const BatchRequest& request, BatchStart& start,
+                                BatchConsole& console) {
+  const std::string configPath = JoinPath(CurrentDirectory(), kConfigFileName);
+  const StartSettings settings = LoadBatchSettings(configPath);
+  start.settings = settings.values;
   if (const std::optional<std::string> error = OpenTermList(start.session, request.listPath)) {
     ReportProblem(strings::kListReadFailed, request.listPath, *error);
-    return 2;
+    return kUnusableInput;
   }
-  return std::nullopt;
+  if (!request.downloadDir) return std::nullopt;
+  return PrepareDownloads(request, configPath, settings, start, console);
+}
+
+// The search's results on stdout and in the export file; the exit status so far.
+int WriteResults(const BatchRequest& request, const BatchStart& start, int terms) {
+  OutputLines out(stdout);
+  PrintStore(start.session, request, out);
+  int status = ReportRun(start.session, start.settings, terms);
+  if (request.exportPath) {
+    const int exportStatus = ExportBatchResults(start.session.Store(), *request.exportPath);
+    if (exportStatus != 0) status = exportStatus;
+  }
+  return CloseOutput(out, status);
 }
 
 }  // namespace
 
-int RunBatch(const BatchRequest& request) {
+int RunBatch(const BatchRequest& request, const StopSignals& stops) {
   // A reader that went away must not end the run unseen: a write then fails with EPIPE,
   // which is reported.
   std::signal(SIGPIPE, SIG_IGN);
+  BatchConsole console(stderr, request.quiet, isatty(STDERR_FILENO) == 1);
   BatchStart start;
-  if (const std::optional<int> status = PrepareBatch(request, start)) return *status;
-  SearchSession& session = start.session;
-  const int terms = session.Store().TermCount();
-  SearchToTheEnd(session, start.settings);
-  OutputLines out(stdout);
-  PrintStore(session, request, out);
-  int status = ReportRun(session, start.settings, terms);
-  if (request.exportPath) {
-    const int exportStatus = ExportBatchResults(session.Store(), *request.exportPath);
-    if (exportStatus != 0) status = exportStatus;
-  }
-  return CloseOutput(out, status);
+  if (const std::optional<int> status = PrepareBatch(request, start, console)) return *status;
+  const int terms = start.session.Store().TermCount();
+  SearchToTheEnd(start.session, start.settings, console);
+  const int status = WriteResults(request, start, terms);
+  if (!request.downloadDir) return status;
+  const int downloadStatus =
+      DownloadBatchHits(start.session.Store(), start.downloads, console, stops);
+  // A stop signal's status says more than a failure before it.
+  return downloadStatus > 1 || status == 0 ? downloadStatus : status;
 }
 
 }  // namespace velmora
