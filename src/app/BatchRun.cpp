@@ -32,9 +32,12 @@ constexpr int kDownloadsWithoutSetting = 4;
 // The exit status of a run whose inputs cannot be used.
 constexpr int kUnusableInput = 2;
 
-// Messages read as the window's would, with no one to answer them: on standard error.
+// Messages read as the window's would, with no one to answer them: on standard error, on
+// one line as every line there is, so the message's line break is a blank and the path's and
+// the reason's control bytes are escapes.
 void ReportProblem(const char* what, const std::string& path, const std::string& reason) {
-  const QString text = QString::fromUtf8(what).arg(PathToQString(path), ToQString(reason));
+  const QString text = QString::fromUtf8(what).replace('\n', ' ').arg(
+      PathToQString(EscapeBatchField(path)), ToQString(EscapeBatchField(reason)));
   std::fprintf(stderr, "velmora: %s\n", text.toLocal8Bit().constData());
 }
 

@@ -15,6 +15,18 @@
 namespace velmora::testing {
 namespace {
 
+// A script that reads standard error can tell every line of the program's by its start.
+bool EveryLineIsTheProgramsOwn(const std::string& err) {
+  std::size_t start = 0;
+  while (start < err.size()) {
+    if (err.compare(start, 9, "velmora: ") != 0) return false;
+    const std::size_t end = err.find('\n', start);
+    if (end == std::string::npos) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
 // The whole demo, as scripts/run.sh sets it up, against the bundled catalogue: its output and
 // its playlist are kept in tests/app/data, so any change to what a search finds, how the tree
 // is printed or how a playlist is written shows here.
@@ -149,6 +161,9 @@ TEST_F(BatchModeTest, BadArgumentsAndUnreadableListsEndWithStatusTwo) {
       {{"--batch", "list.txt", "--export"}, "usage"},
       {{"--batch", "list.txt", "--output", "x.m3u"}, "usage"},
       {{"--batch", "huge.txt"}, "the list is larger than 256 MiB"},
+      {{"--batch", "list.txt", "--download"}, "--download needs a value"},
+      {{"--batch", "list.txt", "--archive", "a.txt"}, "--archive needs --download DIR"},
+      {{"--batch", "list.txt", "--json", "--quiet", "--json"}, "--json is given twice"},
   };
   WriteConfig(SettingsValues::FirstRunDefaults());
   // Sparse: the list costs no disk, and is refused before it is read.
@@ -158,6 +173,7 @@ TEST_F(BatchModeTest, BadArgumentsAndUnreadableListsEndWithStatusTwo) {
     const Outcome outcome = Run(c.arguments);
     EXPECT_EQ(outcome.status, 2) << c.message;
     EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+    EXPECT_TRUE(EveryLineIsTheProgramsOwn(outcome.err)) << outcome.err;
     EXPECT_EQ(outcome.out, "");
   }
 }
