@@ -6,6 +6,9 @@
 #include <curl/curl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <csignal>
+
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -14,7 +17,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/BatchExport.h"
+#include "app/BatchArguments.h"
 #include "app/BatchRun.h"
 #include "app/MainWindow.h"
 #include "app/ProcessEnd.h"
@@ -42,10 +45,43 @@ std::function<void(int)>& ProcessEnder() {
   return ender;
 }
 
+// Every line on standard error starts with the program's name, so a script's log tells
+// whose it is.
+// The number of the first SIGINT or SIGTERM caught while the batch mode downloads; 0 while
+// none has been. Set by the handler alone, which does nothing else: a lock-free atomic store
+// is all a handler may safely do here. Read by the batch mode's thread.
+std::atomic<int>& CaughtStopSignal() {
+  static std::atomic<int> caught{0};
+  static_assert(std::atomic<int>::is_always_lock_free);
+  return caught;
+}
+
+void NoteStopSignal(int number) {
+  int none = 0;
+  CaughtStopSignal().compare_exchange_strong(none, number);
+}
+
+// From now on SIGINT and SIGTERM stop the downloads instead of the process, which then ends
+// once their partial files are gone.
+void WatchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = &NoteStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+int StopSignalCaught() {
+  return CaughtStopSignal().load();
+}
+
 int Usage(const char* problem) {
   std::fprintf(stderr,
-               "velmora: %s\nusage: velmora [Qt options] [LIST]\n"
-               "       velmora --batch LIST [--export FILE]\n",
+               "velmora: %s\n"
+               "velmora: usage: velmora [Qt options] [LIST]\n"
+               "velmora: usage: velmora --batch LIST [--export FILE] [--json] [--quiet]"
+               " [--download DIR [--overwrite] [--archive FILE]]\n",
                problem);
   return kUsageStatus;
 }
@@ -85,7 +121,7 @@ int RunBatchMode(int argc, char** argv, const BatchRequest& request) {
     std::fprintf(stderr, "velmora: %s\n", strings::kNetworkInitFailed);
     return 1;
   }
-  return RunBatch(request.listPath, request.exportPath);
+  return RunBatch(request, {&WatchStopSignals, &StopSignalCaught});
 }
 
 int RunWindowMode(int argc, char** argv) {

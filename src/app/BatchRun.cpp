@@ -2,66 +2,79 @@
 
 #include <QString>
 
-#include <algorithm>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
+#include "app/BatchArchive.h"
+#include "app/BatchConsole.h"
 #include "app/BatchExport.h"
 #include "app/BatchOutput.h"
+#include "app/BatchPrint.h"
 #include "config/ConfigFile.h"
 #include "config/EngineFile.h"
 #include "config/FileIo.h"
 #include "resources/Strings.h"
 #include "search/SearchSession.h"
+#include "search/TermList.h"
 #include "search/TermListFile.h"
 #include "ui/TextBridge.h"
 
 namespace velmora {
 namespace {
 
-// Messages read as the window's would, with no one to answer them: on standard error.
-void ReportProblem(const char* what, const std::string& path, const std::string& reason) {
-  const QString text = QString::fromUtf8(what).arg(PathToQString(path), ToQString(reason));
-  std::fprintf(stderr, "velmora: %s\n", text.toLocal8Bit().constData());
-}
+// How many downloads run at once when config.ini has no "maximum downloads" entry. The window
+// reads such an old file as "no limit"; a script's run over a long list keeps to a few.
+constexpr int kDownloadsWithoutSetting = 4;
+// The exit status of a run whose inputs cannot be used.
+constexpr int kUnusableInput = 2;
 
-// The engine table of the current directory's engines.json, each of the file's problems on
-// standard error; false when there was one.
-bool LoadBatchEngines() {
-  EngineTableResult table = LoadEngineTable(CurrentDirectory());
-  SetEngineTable(std::move(table.engines));
-  for (const std::string& problem : table.problems) {
-    std::fprintf(stderr, "velmora: %s\n", problem.c_str());
-  }
-  return table.problems.empty();
+// Messages read as the window's would, with no one to answer them: on standard error, on
+// one line as every line there is, so the message's line break is a blank and the path's and
+// the reason's control bytes are escapes.
+void ReportProblem(const char* what, const std::string& path, const std::string& reason) {
+  const QString text = QString::fromUtf8(what).replace('\n', ' ').arg(
+      PathToQString(EscapeBatchField(path)), ToQString(EscapeBatchField(reason)));
+  std::fprintf(stderr, "velmora: %s\n", text.toLocal8Bit().constData());
 }
 
 // The settings of config.ini in the current directory; a first run takes the defaults and
 // writes nothing. No welcome dialog shows that a config.ini which is there could not be
+// The engine table of the current directory's engines.json, each of the file's problems on
+// standard error; false when there was one.
+bool LoadBatchEngines(BatchConsole& console) {
+  EngineTableResult table = LoadEngineTable(CurrentDirectory());
+  SetEngineTable(std::move(table.engines));
+  for (const std::string& problem : table.problems) console.Error(problem);
+  return table.problems.empty();
+}
+
 // read, so standard error says it.
-SettingsValues LoadBatchSettings() {
-  const std::string path = JoinPath(CurrentDirectory(), kConfigFileName);
+StartSettings LoadBatchSettings(const std::string& path) {
   StartSettings start = LoadStartSettings(path);
   if (!start.openError.empty()) {
     std::fprintf(stderr, "velmora: config.ini cannot be read: %s; using the first-run settings\n",
                  start.openError.c_str());
   }
   if (!start.readError.empty()) ReportProblem(strings::kSettingsReadFailed, path, start.readError);
-  return std::move(start.values);
+  return start;
 }
 
-// One line per item in store order: a term as its label, a hit as TAB, length, TAB, title,
-// TAB, URL; every text field escaped.
-void PrintStore(const ResultStore& store, OutputLines& out) {
-  for (int term = 0; term < store.TermCount(); ++term) {
-    out.Write(EscapeBatchField(store.TermLabel(term)));
-    for (int hit = 0; hit < store.HitCount(term); ++hit) {
-      const SearchResult& record = store.Hit(term, hit);
-      out.Write("\t" + std::to_string(record.lengthSec) + "\t" + EscapeBatchField(record.title) +
-                "\t" + EscapeBatchField(record.url));
-    }
-  }
+// config.ini's "maximum downloads" (0 or less: no limit, as in the window), or
+// kDownloadsWithoutSetting when the file has no such entry. The settings cannot tell an
+// absent entry from a 0, so the file is read again into two values that differ there.
+int DownloadLimit(const std::string& path, const StartSettings& start) {
+  if (start.firstRun) return start.values.maxDownloads;
+  SettingsValues zero;
+  SettingsValues one;
+  one.maxDownloads = 1;
+  ReadConfigFile(path, zero);
+  ReadConfigFile(path, one);
+  return zero.maxDownloads == one.maxDownloads ? zero.maxDownloads : kDownloadsWithoutSetting;
 }
 
 // Closes standard output; 1 (with the reason on standard error) when the tree did not all
@@ -85,41 +98,140 @@ int ReportRun(const SearchSession& session, const SettingsValues& settings, int 
   return verdict.status;
 }
 
+// "searching 120/500 terms" on the console's progress line as the terms are searched.
+class SearchedTerms : public SearchProgress {
+ public:
+  SearchedTerms(BatchConsole& console, int terms) : console_(console), terms_(terms) { Show(); }
+  void RunStepped(bool advance) override {
+    if (advance) return;
+    ++searched_;
+    Show();
+  }
+
+ private:
+  void Show() {
+    console_.Progress(
+        "searching " + std::to_string(searched_) + "/" + std::to_string(terms_) + " terms",
+        searched_ == 0 || searched_ == terms_);
+  }
+
+  BatchConsole& console_;
+  int terms_;
+  int searched_ = 0;
+};
+
 // Searches every term of the session with the settings and waits for the run's end on
 // this thread, which is the session's.
-void SearchToTheEnd(SearchSession& session, const SettingsValues& settings) {
+void SearchToTheEnd(SearchSession& session, const SettingsValues& settings, BatchConsole& console) {
+  SearchedTerms progress(console, session.Store().TermCount());
+  session.SetProgress(&progress);
   session.StartRun(settings);
   while (session.Running()) {
     session.WaitForPosts();
     session.Deliver();
   }
+  session.SetProgress(nullptr);
+  console.EndProgress();
+}
+
+// The tree as the request asks for it: text lines, or JSON lines.
+void PrintStore(const SearchSession& session, const BatchRequest& request, OutputLines& out) {
+  if (request.json) {
+    PrintStoreAsJson(session.Store(), SplitTermLines(session.ListText()), out);
+  } else {
+    PrintStoreAsText(session.Store(), out);
+  }
+}
+
+// What the run starts from once its inputs have been checked.
+struct BatchStart {
+  bool enginesRead = true;  // engines.json, if any, had no problem
+  SettingsValues settings;
+  SearchSession session;
+  BatchArchive archive;
+  BatchDownloadSetup downloads;
+};
+
+std::optional<int> OpenDownloadFolder(const std::string& dir, BatchConsole& console) {
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  if (!error && std::filesystem::is_directory(dir, error)) return std::nullopt;
+  console.Error("cannot use the download folder \"" + EscapeBatchField(dir) +
+                "\": " + (error ? error.message() : std::string("Not a directory")));
+  return kUnusableInput;
+}
+
+std::optional<int> OpenArchive(const std::string& path, BatchArchive& archive,
+                               BatchConsole& console) {
+  const std::optional<std::string> error = archive.Open(path);
+  if (!error) return std::nullopt;
+  console.Error("cannot use the archive \"" + EscapeBatchField(path) + "\": " + *error);
+  return kUnusableInput;
+}
+
+// What --download needs, checked before the search so a run never searches for nothing.
+std::optional<int> PrepareDownloads(const BatchRequest& request, const std::string& configPath,
+                                    const StartSettings& settings, BatchStart& start,
+                                    BatchConsole& console) {
+  BatchDownloadSetup& setup = start.downloads;
+  setup.dir = *request.downloadDir;
+  setup.overwrite = request.overwrite;
+  setup.limit = DownloadLimit(configPath, settings);
+  if (std::optional<int> status = OpenDownloadFolder(setup.dir, console)) return status;
+  if (!request.archivePath) return std::nullopt;
+  setup.archive = &start.archive;
+  setup.archivePath = *request.archivePath;
+  return OpenArchive(setup.archivePath, start.archive, console);
+}
+
+// Checks and opens the run's inputs in order; the exit status when one of them cannot be
+// used (its reason on standard error), nothing when the search may begin.
+std::optional<int> PrepareBatch(const BatchRequest& request, BatchStart& start,
+                                BatchConsole& console) {
+  // The engines come first: config.ini holds a switch for each of them.
+  start.enginesRead = LoadBatchEngines(console);
+  const std::string configPath = JoinPath(CurrentDirectory(), kConfigFileName);
+  const StartSettings settings = LoadBatchSettings(configPath);
+  start.settings = settings.values;
+  if (const std::optional<std::string> error = OpenTermList(start.session, request.listPath)) {
+    ReportProblem(strings::kListReadFailed, request.listPath, *error);
+    return kUnusableInput;
+  }
+  if (!request.downloadDir) return std::nullopt;
+  return PrepareDownloads(request, configPath, settings, start, console);
+}
+
+// The search's results on stdout and in the export file; the exit status so far.
+int WriteResults(const BatchRequest& request, const BatchStart& start, int terms) {
+  OutputLines out(stdout);
+  PrintStore(start.session, request, out);
+  int status = ReportRun(start.session, start.settings, terms);
+  // The other engines searched, but an engine the user wrote down could not.
+  if (!start.enginesRead && status == 0) status = 1;
+  if (request.exportPath) {
+    const int exportStatus = ExportBatchResults(start.session.Store(), *request.exportPath);
+    if (exportStatus != 0) status = exportStatus;
+  }
+  return CloseOutput(out, status);
 }
 
 }  // namespace
 
-int RunBatch(const std::string& listPath, const std::optional<std::string>& exportPath) {
+int RunBatch(const BatchRequest& request, const StopSignals& stops) {
   // A reader that went away must not end the run unseen: a write then fails with EPIPE,
   // which is reported.
   std::signal(SIGPIPE, SIG_IGN);
-  const bool enginesRead = LoadBatchEngines();
-  const SettingsValues settings = LoadBatchSettings();
-  SearchSession session;
-  if (const std::optional<std::string> error = OpenTermList(session, listPath)) {
-    ReportProblem(strings::kListReadFailed, listPath, *error);
-    return 2;
-  }
-  const int terms = session.Store().TermCount();
-  SearchToTheEnd(session, settings);
-  OutputLines out(stdout);
-  PrintStore(session.Store(), out);
-  int status = ReportRun(session, settings, terms);
-  // The other engines searched, but an engine the user wrote down could not.
-  if (!enginesRead && status == 0) status = 1;
-  if (exportPath) {
-    const int exportStatus = ExportBatchResults(session.Store(), *exportPath);
-    if (exportStatus != 0) status = exportStatus;
-  }
-  return CloseOutput(out, status);
+  BatchConsole console(stderr, request.quiet, isatty(STDERR_FILENO) == 1);
+  BatchStart start;
+  if (const std::optional<int> status = PrepareBatch(request, start, console)) return *status;
+  const int terms = start.session.Store().TermCount();
+  SearchToTheEnd(start.session, start.settings, console);
+  const int status = WriteResults(request, start, terms);
+  if (!request.downloadDir) return status;
+  const int downloadStatus =
+      DownloadBatchHits(start.session.Store(), start.downloads, console, stops);
+  // A stop signal's status says more than a failure before it.
+  return downloadStatus > 1 || status == 0 ? downloadStatus : status;
 }
 
 }  // namespace velmora

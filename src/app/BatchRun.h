@@ -1,7 +1,7 @@
 #pragma once
 
-#include <optional>
-#include <string>
+#include "app/BatchArguments.h"
+#include "app/BatchDownloadPhase.h"
 
 namespace velmora {
 
@@ -9,14 +9,17 @@ namespace velmora {
 // of its problems on stderr, and then exit status 1 after a run that otherwise succeeded),
 // loads config.ini from the current directory (a first run takes
 // the defaults without asking and writes nothing; one that is there but cannot be read is a
-// first run that says why on stderr), opens the list as "Browse..." would, presses "Search",
-// waits for the run to end and prints the results tree to stdout; with an export path it
-// then writes every result there as the export command would. SIGPIPE is ignored from then
-// on, so a reader that went away is a write error like any other.
+// first run that says why on stderr), opens the list as "Browse..." would (and, with
+// --download, makes the folder and reads the archive), presses "Search", waits for the run
+// to end and prints the results tree to stdout (as JSON lines with request.json); with an
+// export path it then writes every result there as the export command would; with a
+// download folder it then downloads every hit there (DownloadBatchHits), stopping on the
+// SIGINT or SIGTERM that stops tells. SIGPIPE is ignored from the start, so a reader that went away
+// is a write error like any other. Progress shows on stderr when it is a terminal.
 // Returns the exit status: 0 after a run, 1 when it made no request or every request failed
-// (the reason on stderr), when the export cannot be written or when stdout could not take
-// the tree, 2 when the list cannot be read.
-int RunBatch(const std::string& listPath,
-             const std::optional<std::string>& exportPath = std::nullopt);
+// (the reason on stderr), when the export cannot be written, when stdout could not take the
+// tree or when a download failed; 2 when the list, the download folder or the archive cannot
+// be used; 130 or 143 when SIGINT or SIGTERM stopped the downloads.
+int RunBatch(const BatchRequest& request, const StopSignals& stops = {});
 
 }  // namespace velmora

@@ -1,5 +1,4 @@
 // The headless batch mode of the program itself, run as a child process with no display.
-#include <QProcess>
 #include <QProcessEnvironment>
 
 #include <fcntl.h>
@@ -9,89 +8,33 @@
 #include <filesystem>
 #include <functional>
 
-#include "CatalogueServer.h"
+#include "BatchProgram.h"
 #include "config/ConfigFile.h"
-#include "support/GuiTestSupport.h"
 #include "support/LoopbackProxy.h"
 
 namespace velmora::testing {
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-class BatchModeTest : public GuiTest {
- protected:
-  void SetUp() override {
-    GuiTest::SetUp();
-    WriteFile(dir.File("catalogue.tsv"),
-              "Test Artist\tKeeper\t100\t.mp3\n"
-              "Test Artist\tToo Short\t50\t.mp3\n"
-              "Band\tOther Song\t300\t.mp3\n");
-    catalogue::ServerOptions options;
-    options.cataloguePath = dir.File("catalogue.tsv");
-    server = std::make_unique<catalogue::CatalogueServer>(options);
-    std::string error;
-    ASSERT_TRUE(server->Start(error)) << error;
+// A script that reads standard error can tell every line of the program's by its start.
+bool EveryLineIsTheProgramsOwn(const std::string& err) {
+  std::size_t start = 0;
+  while (start < err.size()) {
+    if (err.compare(start, 9, "velmora: ") != 0) return false;
+    const std::size_t end = err.find('\n', start);
+    if (end == std::string::npos) return false;
+    start = end + 1;
   }
-
-  Outcome Run(const QStringList& arguments) {
-    return RunThrough(QString("http://127.0.0.1:%1").arg(server->Port()), arguments);
-  }
-
-  // prepare may redirect the child's channels before it starts.
-  Outcome RunThrough(const QString& proxy, const QStringList& arguments,
-                     const std::function<void(QProcess&)>& prepare = {}) {
-    QProcess process;
-    if (prepare) prepare(process);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("http_proxy", proxy);
-    env.remove("no_proxy");
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.remove("QT_QPA_PLATFORM");
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(QString::fromStdString(dir.path()));
-    process.start(QString::fromLatin1(VELMORA_EXECUTABLE), arguments);
-    EXPECT_TRUE(process.waitForFinished(60000));
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput().toStdString(),
-            process.readAllStandardError().toStdString()};
-  }
-
-  std::unique_ptr<catalogue::CatalogueServer> server;
-};
+  return true;
+}
 
 // The whole demo, as scripts/run.sh sets it up, against the bundled catalogue: its output and
 // its playlist are kept in tests/app/data, so any change to what a search finds, how the tree
 // is printed or how a playlist is written shows here.
 TEST(BatchModeDemoTest, TheDemoRunPrintsAndExportsExactlyTheKeptFiles) {
   TempDir dir;
-  catalogue::CatalogueServer server{catalogue::ServerOptions{}};
-  std::string error;
-  ASSERT_TRUE(server.Start(error)) << error;
-  WriteFile(dir.File("demo-terms.txt"),
-            ReadFile(VELMORA_SOURCE_DIR "/scripts/demo/demo-terms.txt"));
-  SettingsValues values = SettingsValues::FirstRunDefaults();
-  values.engineEnabled = {true, true, true, true};
-  values.maxSearches = 6;
-  ASSERT_FALSE(WriteConfigFile(dir.File("config.ini"), values));
-
-  QProcess process;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("http_proxy", QString("http://127.0.0.1:%1").arg(server.Port()));
-  env.remove("no_proxy");
-  process.setProcessEnvironment(env);
-  process.setWorkingDirectory(QString::fromStdString(dir.path()));
-  process.start(QString::fromLatin1(VELMORA_EXECUTABLE),
-                {"--batch", "demo-terms.txt", "--export", "demo.m3u"});
-  ASSERT_TRUE(process.waitForFinished(60000));
-  EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-  EXPECT_EQ(process.readAllStandardOutput().toStdString(),
-            ReadFile(VELMORA_SOURCE_DIR "/tests/app/data/demo-batch.txt"));
+  const Outcome outcome = RunDemo(dir, {"--export", "demo.m3u"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.out, ReadFile(VELMORA_SOURCE_DIR "/tests/app/data/demo-batch.txt"));
   EXPECT_EQ(ReadFile(dir.File("demo.m3u")),
             ReadFile(VELMORA_SOURCE_DIR "/tests/app/data/demo.m3u"));
 }
@@ -218,6 +161,9 @@ TEST_F(BatchModeTest, BadArgumentsAndUnreadableListsEndWithStatusTwo) {
       {{"--batch", "list.txt", "--export"}, "usage"},
       {{"--batch", "list.txt", "--output", "x.m3u"}, "usage"},
       {{"--batch", "huge.txt"}, "the list is larger than 256 MiB"},
+      {{"--batch", "list.txt", "--download"}, "--download needs a value"},
+      {{"--batch", "list.txt", "--archive", "a.txt"}, "--archive needs --download DIR"},
+      {{"--batch", "list.txt", "--json", "--quiet", "--json"}, "--json is given twice"},
   };
   WriteConfig(SettingsValues::FirstRunDefaults());
   // Sparse: the list costs no disk, and is refused before it is read.
@@ -227,6 +173,7 @@ TEST_F(BatchModeTest, BadArgumentsAndUnreadableListsEndWithStatusTwo) {
     const Outcome outcome = Run(c.arguments);
     EXPECT_EQ(outcome.status, 2) << c.message;
     EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+    EXPECT_TRUE(EveryLineIsTheProgramsOwn(outcome.err)) << outcome.err;
     EXPECT_EQ(outcome.out, "");
   }
 }
@@ -313,11 +260,8 @@ TEST_F(BatchModeTest, ARunWithoutRequestsOrWithOnlyFailuresEndsWithStatusOne) {
 
 TEST_F(BatchModeTest, ARunInWhichSomeRequestsFailedEndsWithStatusZeroAndTheCount) {
   catalogue::ServerOptions options;
-  options.cataloguePath = dir.File("catalogue.tsv");
   options.fileRedirects = {"/search"};  // every TrackIndex request ends in a refused redirect
-  server = std::make_unique<catalogue::CatalogueServer>(options);
-  std::string error;
-  ASSERT_TRUE(server->Start(error)) << error;
+  RestartServer(options);
   SettingsValues values = SettingsValues::FirstRunDefaults();
   values.engineEnabled = {true, true, false, false};
   WriteConfig(values);

@@ -1,4 +1,7 @@
 #include "app/BatchOutput.h"
+#include "app/BatchPrint.h"
+#include "app/BatchText.h"
+#include "engines/EngineIndex.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +52,61 @@ TEST(JudgeBatchRunTest, NoRequestOrOnlyFailuresEndWithStatusOne) {
     EXPECT_EQ(verdict.status, c.status) << c.message;
     EXPECT_EQ(verdict.message, c.message);
   }
+}
+
+TEST(BatchTextAsUtf8Test, KeepsUtf8AndReadsAnythingElseAsWindows1252) {
+  const struct {
+    std::string_view bytes;
+    std::string text;
+  } cases[] = {
+      {"plain", "plain"},
+      {"", ""},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB5", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB5"},
+      {"caf\xE9", "caf\xC3\xA9"},
+      {"\x93quoted\x94 \x80", "\xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x82\xAC"},
+      // One bad byte makes the whole text Windows-1252, as a list is read in the window.
+      {"\xC3\xA9 \xE9", "\xC3\x83\xC2\xA9 \xC3\xA9"},
+      // Undefined in the code page: the Latin-1 control character of that number.
+      {"\x81\x9D", "\xC2\x81\xC2\x9D"},
+      // Overlong, surrogate and past U+10FFFF forms are not UTF-8.
+      {"\xC0\xAF", "\xC3\x80\xC2\xAF"},
+      {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},
+      {"\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xE2\x82\xAC\xE2\x82\xAC"},
+      {"cut \xE2\x82", "cut \xC3\xA2\xE2\x80\x9A"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(BatchTextAsUtf8(c.bytes), c.text) << c.bytes;
+}
+
+TEST(CountsOfLabelTest, ReadsTheCountsAfterTheTerm) {
+  const struct {
+    std::string_view term;
+    std::string_view label;
+    int accepted;
+    int found;
+  } cases[] = {
+      {"Band", "Band (1/3)", 1, 3},  {"Band (2/2)", "Band (2/2) (0/7)", 0, 7},
+      {"Band", "Band", 0, 0},  // not searched
+      {"Band", "Band (x/3)", 0, 0},  {"Band", "Band (1/3", 0, 0},
+      {"Band", "Other (1/3)", 0, 0},
+  };
+  for (const auto& c : cases) {
+    const TermCounts counts = CountsOfLabel(c.term, c.label);
+    EXPECT_EQ(counts.accepted, c.accepted) << c.label;
+    EXPECT_EQ(counts.found, c.found) << c.label;
+  }
+}
+
+TEST(JsonLinesTest, WriteNumbersAsNumbersAndEscapeEveryText) {
+  EXPECT_EQ(JsonTermLine("Caf\xE9", {12, 3}),
+            "{\"term\":\"Caf\xC3\xA9\",\"found\":12,\"accepted\":3}");
+  const SearchResult hit{245, "Say \"Hi\" C:\\x\t\x01", "http://f.example/a.mp3", MetaSearch};
+  EXPECT_EQ(JsonHitLine("t", hit),
+            "{\"term\":\"t\",\"title\":\"Say \\\"Hi\\\" C:\\\\x\\t\\u0001\",\"length\":245,"
+            "\"url\":\"http://f.example/a.mp3\",\"engine\":\"" +
+                std::string(EngineKey(MetaSearch)) + "\"}");
+  const SearchResult unknown{-1, "x", "u", -1};
+  EXPECT_EQ(JsonHitLine("t", unknown),
+            "{\"term\":\"t\",\"title\":\"x\",\"length\":null,\"url\":\"u\",\"engine\":null}");
 }
 
 }  // namespace

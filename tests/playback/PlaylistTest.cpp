@@ -1,4 +1,4 @@
-// Playlists byte for byte, the batch mode's arguments, and a playlist that cannot be written.
+// Playlists byte for byte, and a playlist that cannot be written.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,7 +6,6 @@
 
 #include <filesystem>
 
-#include "app/BatchExport.h"
 #include "playback/HandOver.h"
 #include "playback/Playlist.h"
 #include "support/FileSizeLimit.h"
@@ -118,38 +117,6 @@ TEST(WritePlaylist, APipeWithoutAReaderIsRefusedAtOnce) {
 TEST(PlayerPlaylistPath, IsWinampM3uInTheResolvedPlayerDirectory) {
   EXPECT_EQ(PlayerPlaylistPath("/opt/winamp"), "/opt/winamp/winamp.m3u");
   EXPECT_EQ(PlayerPlaylistPath("players\\winamp"), "players/winamp/winamp.m3u");
-}
-
-TEST(ParseBatchArguments, AcceptsAListAndAnOptionalExportFile) {
-  struct Case {
-    std::vector<std::string> arguments;
-    bool accepted;
-    const char* list;
-    const char* exportPath;  // nullptr: none
-    bool problem;
-  };
-  const Case cases[] = {
-      {{"--batch", "l.txt"}, true, "l.txt", nullptr, false},
-      {{"--batch", "l.txt", "--export", "out.m3u"}, true, "l.txt", "out.m3u", false},
-      {{"--batch"}, false, "", nullptr, true},
-      {{"--batch", "l.txt", "--export"}, false, "", nullptr, true},
-      {{"--batch", "l.txt", "--frob", "x"}, false, "", nullptr, true},
-      {{"--batch", "l.txt", "--export", "a", "b"}, false, "", nullptr, true},
-      {{"--export", "a"}, false, "", nullptr, false},
-      {{}, false, "", nullptr, false},
-  };
-  for (const Case& c : cases) {
-    std::string problem;
-    const std::optional<BatchRequest> request = ParseBatchArguments(c.arguments, problem);
-    ASSERT_EQ(request.has_value(), c.accepted) << c.arguments.size();
-    EXPECT_EQ(!problem.empty(), c.problem) << problem;
-    if (!request) continue;
-    EXPECT_EQ(request->listPath, c.list);
-    EXPECT_EQ(request->exportPath.has_value(), c.exportPath != nullptr);
-    if (c.exportPath) {
-      EXPECT_EQ(*request->exportPath, c.exportPath);
-    }
-  }
 }
 
 }  // namespace

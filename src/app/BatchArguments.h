@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+// What the batch mode was asked for:
+//   --batch LIST [--export FILE] [--json] [--quiet]
+//                [--download DIR [--overwrite] [--archive FILE]]
+// The options after LIST come in any order, each at most once.
+struct BatchRequest {
+  std::string listPath;
+  std::optional<std::string> exportPath;
+  bool json = false;   // JSON lines on stdout instead of the text tree
+  bool quiet = false;  // standard error gets the errors only
+  std::optional<std::string> downloadDir;
+  bool overwrite = false;                  // with downloadDir: existing files are fetched again
+  std::optional<std::string> archivePath;  // with downloadDir: the links already downloaded
+};
+
+// Reads the arguments after the program name; nothing when they are not a batch request.
+// problem then says why, or is "" when the first argument is not "--batch" at all.
+std::optional<BatchRequest> ParseBatchArguments(const std::vector<std::string>& arguments,
+                                                std::string& problem);
+
+}  // namespace velmora

@@ -1,0 +1,79 @@
+#include "app/BatchDownloadPhase.h"
+
+#include "app/BatchDownloads.h"
+#include "app/BatchOutput.h"
+#include "downloads/TransferRate.h"
+#include "playback/Playlist.h"
+
+namespace velmora {
+namespace {
+
+// Tells the console what the downloads do and adds each finished link to the archive.
+class BatchDownloadReporter : public BatchDownloadWatcher {
+ public:
+  BatchDownloadReporter(const BatchDownloadSetup& setup, BatchConsole& console,
+                        const StopSignals& stops)
+      : setup_(setup), console_(console), stops_(stops) {}
+
+  void FileFinished(const BatchFile& file) override {
+    if (setup_.archive == nullptr || archiveFailed_) return;
+    if (const std::optional<std::string> error = setup_.archive->Add(file.url)) {
+      // Said once: every later link would fail the same way.
+      archiveFailed_ = true;
+      console_.Error("cannot add to the archive \"" + EscapeBatchField(setup_.archivePath) +
+                     "\": " + *error);
+    }
+  }
+
+  void FileFailed(const BatchFile& file, const std::string& reason) override {
+    console_.Error("cannot download " + EscapeBatchField(file.url) + ": " +
+                   EscapeBatchField(reason));
+  }
+
+  void Progressed(const BatchDownloadProgress& progress) override {
+    console_.Progress(BatchDownloadProgressText(progress.ended, progress.total, progress.bytes,
+                                                progress.bytesPerSecond),
+                      progress.ended == progress.total);
+  }
+
+  int StopSignal() override { return stops_.received ? stops_.received() : 0; }
+
+  bool ArchiveFailed() const { return archiveFailed_; }
+
+ private:
+  const BatchDownloadSetup& setup_;
+  BatchConsole& console_;
+  const StopSignals& stops_;
+  bool archiveFailed_ = false;
+};
+
+}  // namespace
+
+std::string BatchDownloadSummary(int downloaded, int skipped, int failed) {
+  return std::to_string(downloaded) + " downloaded, " + std::to_string(skipped) + " skipped, " +
+         std::to_string(failed) + " failed";
+}
+
+std::string BatchDownloadProgressText(int ended, int total, std::int64_t bytes,
+                                      double bytesPerSecond) {
+  std::string text = "downloading " + std::to_string(ended) + "/" + std::to_string(total) +
+                     " files, " + SizeText(bytes);
+  if (bytesPerSecond >= 0) text += ", " + SpeedText(bytesPerSecond);
+  return text;
+}
+
+int DownloadBatchHits(const ResultStore& store, const BatchDownloadSetup& setup,
+                      BatchConsole& console, const StopSignals& stops) {
+  const std::unordered_set<std::string> none;
+  const BatchDownloadPlan plan = PlanBatchDownloads(
+      AllResults(store), setup.dir, setup.archive ? setup.archive->Links() : none, setup.overwrite);
+  if (stops.watch) stops.watch();
+  BatchDownloadReporter reporter(setup, console, stops);
+  const BatchDownloadTally tally = DownloadBatchFiles(plan.files, setup.limit, reporter);
+  console.EndProgress();
+  console.Note(BatchDownloadSummary(tally.downloaded, plan.skipped, tally.failed));
+  if (tally.stopSignal != 0) return 128 + tally.stopSignal;
+  return tally.failed > 0 || reporter.ArchiveFailed() ? 1 : 0;
+}
+
+}  // namespace velmora

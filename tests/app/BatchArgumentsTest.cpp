@@ -1,0 +1,70 @@
+// The batch mode's command line: --batch LIST and the options after it.
+#include "app/BatchArguments.h"
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+std::optional<BatchRequest> Parse(const std::vector<std::string>& arguments, std::string& problem) {
+  return ParseBatchArguments(arguments, problem);
+}
+
+TEST(ParseBatchArguments, TakesAListAndItsOptionsInAnyOrder) {
+  std::string problem;
+  const std::optional<BatchRequest> plain = Parse({"--batch", "l.txt"}, problem);
+  ASSERT_TRUE(plain) << problem;
+  EXPECT_EQ(plain->listPath, "l.txt");
+  EXPECT_FALSE(plain->exportPath || plain->downloadDir || plain->archivePath);
+  EXPECT_FALSE(plain->json || plain->quiet || plain->overwrite);
+
+  const std::optional<BatchRequest> all =
+      Parse({"--batch", "l.txt", "--archive", "done.txt", "--quiet", "--download", "Music/new",
+             "--json", "--overwrite", "--export", "out.m3u"},
+            problem);
+  ASSERT_TRUE(all) << problem;
+  EXPECT_EQ(all->listPath, "l.txt");
+  EXPECT_EQ(all->exportPath, "out.m3u");
+  EXPECT_EQ(all->downloadDir, "Music/new");
+  EXPECT_EQ(all->archivePath, "done.txt");
+  EXPECT_TRUE(all->json && all->quiet && all->overwrite);
+
+  // A value is the next argument whatever it looks like, as it is for --export.
+  const std::optional<BatchRequest> dashed =
+      Parse({"--batch", "l.txt", "--download", "-d"}, problem);
+  ASSERT_TRUE(dashed) << problem;
+  EXPECT_EQ(dashed->downloadDir, "-d");
+}
+
+TEST(ParseBatchArguments, RefusesWhatItCannotTakeWithTheReason) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--batch"}, "--batch takes exactly one term list"},
+      {{"--batch", "l.txt", "--export"}, "--export needs a value"},
+      {{"--batch", "l.txt", "--download"}, "--download needs a value"},
+      {{"--batch", "l.txt", "--frob", "x"}, "unknown argument --frob"},
+      {{"--batch", "l.txt", "--export", "a", "b"}, "unknown argument b"},
+      {{"--batch", "a.txt", "b.txt"}, "unknown argument b.txt"},
+      {{"--batch", "l.txt", "--json", "--json"}, "--json is given twice"},
+      {{"--batch", "l.txt", "--export", "a", "--export", "b"}, "--export is given twice"},
+      {{"--batch", "l.txt", "--download", ""}, "--download needs a name that is not empty"},
+      {{"--batch", "l.txt", "--overwrite"}, "--overwrite needs --download DIR"},
+      {{"--batch", "l.txt", "--archive", "a.txt"}, "--archive needs --download DIR"},
+  };
+  for (const auto& [arguments, reason] : cases) {
+    std::string problem;
+    EXPECT_FALSE(Parse(arguments, problem)) << reason;
+    EXPECT_EQ(problem, reason);
+  }
+}
+
+TEST(ParseBatchArguments, ArgumentsWithoutBatchFirstAreNoBatchRequest) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{}, {"--export", "a"}, {"l.txt", "--batch"}}) {
+    std::string problem = "left from before";
+    EXPECT_FALSE(Parse(arguments, problem));
+    EXPECT_EQ(problem, "");
+  }
+}
+
+}  // namespace
+}  // namespace velmora

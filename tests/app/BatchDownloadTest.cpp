@@ -1,0 +1,429 @@
+// The batch mode's downloads (--download, --overwrite, --archive), run as the real program
+// against the catalogue server and against loopback servers of the tests' own.
+#include <pty.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QDir>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "BatchProgram.h"
+#include "EnginePages.h"
+#include "config/ConfigFile.h"
+#include "support/LoopbackProxy.h"
+
+namespace velmora::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The names in a folder, sorted; none when there is no folder.
+std::vector<std::string> FolderNames(const std::string& path) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(path, error)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool HoldsPartialFile(const std::string& path) {
+  const std::vector<std::string> names = FolderNames(path);
+  return std::any_of(names.begin(), names.end(),
+                     [](const std::string& name) { return name.ends_with(".part"); });
+}
+
+// Waits up to ten seconds for what to hold.
+bool Eventually(const std::function<bool()>& what) {
+  for (int i = 0; i < 1000; ++i) {
+    if (what()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return what();
+}
+
+// A loopback server in front of the catalogue server: every request goes on to it, and the
+// requests for the songs' files are counted, with the most of them under way at once. Each
+// file request is held for a moment, so that downloads which may overlap do.
+class CountingForwarder {
+ public:
+  explicit CountingForwarder(int cataloguePort)
+      : port_(cataloguePort),
+        proxy_([this](const httplib::Request& request, httplib::Response& response) {
+          Forward(request, response);
+        }) {}
+
+  std::string Url() const { return proxy_.Url(); }
+  int FileRequests() const { return fileRequests_; }
+  int MostAtOnce() const { return mostAtOnce_; }
+
+  // The body the catalogue server serves at url, asked directly.
+  std::string Served(const std::string& url) const {
+    httplib::Client client("127.0.0.1", port_);
+    client.set_url_encode(false);
+    const httplib::Result result = client.Get(url.c_str());
+    return result && result->status == 200 ? result->body : "(not served)";
+  }
+
+ private:
+  void Forward(const httplib::Request& request, httplib::Response& response) {
+    const bool file = request.target.starts_with(std::string("http://") + catalogue::kFileHost);
+    if (file) {
+      ++fileRequests_;
+      const int now = ++underWay_;
+      int most = mostAtOnce_;
+      while (now > most && !mostAtOnce_.compare_exchange_weak(most, now)) {
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    httplib::Client client("127.0.0.1", port_);
+    client.set_url_encode(false);
+    const httplib::Result result = client.Get(request.target.c_str());
+    if (result) {
+      response.status = result->status;
+      response.set_content(result->body, result->get_header_value("Content-Type").c_str());
+    } else {
+      response.status = 502;
+    }
+    if (file) --underWay_;
+  }
+
+  int port_;
+  std::atomic<int> fileRequests_{0};
+  std::atomic<int> underWay_{0};
+  std::atomic<int> mostAtOnce_{0};
+  LoopbackProxy proxy_;
+};
+
+class BatchDownloadTest : public BatchModeTest {
+ protected:
+  // Eight songs of one artist, all found by the first engine alone.
+  void UseEightSongs(const std::string& configText) {
+    std::string songs;
+    for (int i = 1; i <= 8; ++i) songs += "Many\tSong " + std::to_string(i) + "\t100\t.mp3\n";
+    WriteFile(dir.File("catalogue.tsv"), songs);
+    RestartServer({});
+    WriteFile(ConfigPath(), configText);
+    WriteFile(dir.File("list.txt"), "Many\r\n");
+  }
+
+  static std::string ConfigText(int maxDownloads) {
+    SettingsValues values = SettingsValues::FirstRunDefaults();
+    values.engineEnabled = {true, false, false, false};
+    values.maxDownloads = maxDownloads;
+    return FormatConfigText(values);
+  }
+
+  std::string Got(const std::string& name) const { return dir.File("got/" + name); }
+};
+
+std::string SongUrl(int number) {
+  return std::string("http://") + catalogue::kFileHost + "/songs/Many%20-%20Song%20" +
+         std::to_string(number) + ".mp3";
+}
+
+// Every hit arrives byte for byte under the download command's name, never more at once than
+// config.ini's limit (4 when it has none), with nothing on a standard error that is a file but
+// the summary; a second run finds every file there and asks for none.
+TEST_F(BatchDownloadTest, FetchesEveryHitByteForByteAtMostTheLimitAtOnceAndOnlyOnce) {
+  std::string withoutLimit = ConfigText(0);
+  const std::string limitLine = "(int)maximum downloads=\"0\"\r\n";
+  ASSERT_NE(withoutLimit.find(limitLine), std::string::npos);
+  withoutLimit.erase(withoutLimit.find(limitLine), limitLine.size());
+  const std::pair<std::string, int> cases[] = {{ConfigText(2), 2}, {withoutLimit, 4}};
+  for (const auto& [configText, limit] : cases) {
+    UseEightSongs(configText);
+    fs::remove_all(dir.File("got"));
+    CountingForwarder forwarder(server->Port());
+    const QString proxy = QString::fromStdString(forwarder.Url());
+    const std::string errFile = dir.File("err.txt");
+    const Outcome first = RunThrough(
+        proxy, {"--batch", "list.txt", "--download", "got"},
+        [&](QProcess& process) { process.setStandardErrorFile(QString::fromStdString(errFile)); });
+    EXPECT_EQ(first.status, 0) << ReadFile(errFile);
+    EXPECT_EQ(ReadFile(errFile), "velmora: 8 downloaded, 0 skipped, 0 failed\n");
+    EXPECT_EQ(forwarder.FileRequests(), 8);
+    EXPECT_EQ(forwarder.MostAtOnce(), limit);
+    std::vector<std::string> expected;
+    for (int i = 1; i <= 8; ++i) {
+      const std::string name = "Many - Song " + std::to_string(i) + ".mp3";
+      expected.push_back(name);
+      EXPECT_EQ(ReadFile(Got(name)), forwarder.Served(SongUrl(i))) << name;
+    }
+    EXPECT_EQ(FolderNames(dir.File("got")), expected);
+
+    const Outcome second = RunThrough(proxy, {"--batch", "list.txt", "--download", "got"});
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.err, "velmora: 0 downloaded, 8 skipped, 0 failed\n");
+    EXPECT_EQ(forwarder.FileRequests(), 8) << "no file was asked for again";
+  }
+}
+
+// A file the server does not have is listed with its link and the reason the transfers
+// window gives; the others arrive all the same, and the run ends with status 1.
+TEST_F(BatchDownloadTest, AFailedDownloadIsListedAndTheOthersArrive) {
+  catalogue::ServerOptions options;
+  options.statusRules = {{404, "/songs/Band"}};
+  RestartServer(options);
+  SettingsValues values = SettingsValues::FirstRunDefaults();
+  values.engineEnabled = {true, false, false, false};
+  WriteConfig(values);
+  WriteFile(dir.File("list.txt"), "Test Artist\r\nBand\r\n");
+
+  const Outcome outcome = Run({"--batch", "list.txt", "--download", "got", "--json"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, std::string("velmora: cannot download http://") + catalogue::kFileHost +
+                             "/songs/Band%20-%20Other%20Song.mp3: HTTP 404 Not Found\n"
+                             "velmora: 1 downloaded, 0 skipped, 1 failed\n");
+  EXPECT_EQ(FolderNames(dir.File("got")), std::vector<std::string>{"Test Artist - Keeper.mp3"});
+  EXPECT_NE(outcome.out.find("\"title\":\"Band - Other Song.mp3\""), std::string::npos)
+      << "the JSON lines come first: " << outcome.out;
+}
+
+// The download folder and the archive are checked before the search: one that cannot be
+// used ends the run with status 2 and its reason, and nothing is asked of the network.
+TEST_F(BatchDownloadTest, AFolderOrArchiveThatCannotBeUsedEndsBeforeTheSearch) {
+  WriteFile(dir.File("list.txt"), "Band\r\n");
+  WriteFile(dir.File("plain"), "a file");
+  fs::create_directory(dir.File("folder"));
+  const std::pair<QStringList, std::string> cases[] = {
+      {{"--download", "plain"}, "velmora: cannot use the download folder \"plain\": "},
+      {{"--download", "plain/sub"}, "velmora: cannot use the download folder \"plain/sub\": "},
+      {{"--download", "got", "--archive", "folder"},
+       "velmora: cannot use the archive \"folder\": Is a directory\n"},
+  };
+  const QString nowhere = QString("http://127.0.0.1:%1").arg(ClosedLoopbackPort());
+  for (const auto& [arguments, message] : cases) {
+    const Outcome outcome = RunThrough(nowhere, QStringList{"--batch", "list.txt"} + arguments);
+    EXPECT_EQ(outcome.status, 2) << message;
+    EXPECT_EQ(outcome.err.rfind(message, 0), 0u) << outcome.err;
+    EXPECT_EQ(outcome.out, "");
+  }
+}
+
+// A loopback server that answers every search with a playlist of the test's entries, serves
+// each file on f.example as the text "file PATH", and answers a path holding "missing" with
+// a 404.
+class BatchDownloadPagesTest : public BatchModeTest {
+ protected:
+  void SetUp() override {
+    BatchModeTest::SetUp();
+    SettingsValues values = SettingsValues::FirstRunDefaults();
+    values.engineEnabled = {false, false, false, true};
+    WriteConfig(values);
+    WriteFile(dir.File("list.txt"), "songs\r\n");
+  }
+
+  // Entries: a title and a path on f.example.
+  void Serve(const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::string playlist = "#EXTM3U\n";
+    for (const auto& [title, path] : entries) {
+      playlist += "#EXTINF:-1," + title + "\nhttp://f.example" + path + "\n";
+    }
+    pages = std::make_unique<LoopbackProxy>(
+        [playlist](const httplib::Request& request, httplib::Response& response) {
+          const std::string prefix = "http://f.example";
+          if (!request.target.starts_with(prefix)) {
+            response.set_content(playlist, "audio/x-mpegurl");
+          } else if (request.target.find("missing") != std::string::npos) {
+            response.status = 404;
+          } else {
+            response.set_content("file " + request.target.substr(prefix.size()), "audio/mpeg");
+          }
+        });
+  }
+
+  Outcome Download(const QStringList& options = {}) {
+    return RunThrough(QString::fromStdString(pages->Url()),
+                      QStringList{"--batch", "list.txt", "--download", "got"} + options);
+  }
+
+  // The paths asked for on f.example, in order.
+  std::vector<std::string> FileRequests() const {
+    std::vector<std::string> paths;
+    for (const SeenRequest& seen : pages->Requests()) {
+      if (seen.target.starts_with("http://f.example/")) paths.push_back(seen.target.substr(16));
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+  }
+
+  std::string Got(const std::string& name) const { return dir.File("got/" + name); }
+
+  std::unique_ptr<LoopbackProxy> pages;
+};
+
+// Names as the download command makes them (unsafe bytes as blanks, a Windows-1252 title in
+// UTF-8, ".mp3" when the name has no dot), a number before the extension for each later hit
+// of the same name in any case, and each link fetched once.
+TEST_F(BatchDownloadPagesTest, NamesAreTheDownloadCommandsWithANumberForEachClash) {
+  Serve({{"Same.mp3", "/1.mp3"},
+         {"Same", "/2.mp3"},
+         {"same.MP3", "/3.mp3"},
+         {"Same.mp3", "/1.mp3"},
+         {"a/b:c?", "/4.mp3"},
+         {"Caf\xE9", "/5.mp3"},
+         {"Mr. Smith - Song", "/6.mp3"},
+         {"Mr. Smith - Song", "/7.mp3"},
+         {"..", "/8.mp3"}});
+  const Outcome outcome = Download();
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "velmora: 8 downloaded, 0 skipped, 0 failed\n");
+  const std::pair<std::string, std::string> files[] = {
+      {"Same.mp3", "/1.mp3"},
+      {"Same (2).mp3", "/2.mp3"},
+      {"same (3).MP3", "/3.mp3"},
+      {"a b c .mp3", "/4.mp3"},
+      {"Caf\xC3\xA9.mp3", "/5.mp3"},
+      {"Mr. Smith - Song", "/6.mp3"},
+      {"Mr. Smith - Song (2)", "/7.mp3"},
+      {"download.mp3", "/8.mp3"},
+  };
+  std::vector<std::string> names;
+  for (const auto& [name, path] : files) {
+    names.push_back(name);
+    EXPECT_EQ(ReadFile(Got(name)), "file " + path) << name;
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(FolderNames(dir.File("got")), names);
+  EXPECT_EQ(FileRequests(), (std::vector<std::string>{"/1.mp3", "/2.mp3", "/3.mp3", "/4.mp3",
+                                                      "/5.mp3", "/6.mp3", "/7.mp3", "/8.mp3"}));
+}
+
+// A file that is there is left alone and not asked for, unless --overwrite: then it is
+// fetched and replaced.
+TEST_F(BatchDownloadPagesTest, AnExistingFileIsSkippedUnlessOverwriteIsGiven) {
+  Serve({{"Kept", "/kept.mp3"}, {"New", "/new.mp3"}});
+  fs::create_directory(dir.File("got"));
+  WriteFile(Got("Kept.mp3"), "mine");
+
+  const Outcome skipping = Download();
+  EXPECT_EQ(skipping.status, 0) << skipping.err;
+  EXPECT_EQ(skipping.err, "velmora: 1 downloaded, 1 skipped, 0 failed\n");
+  EXPECT_EQ(ReadFile(Got("Kept.mp3")), "mine");
+  EXPECT_EQ(FileRequests(), std::vector<std::string>{"/new.mp3"});
+
+  const Outcome overwriting = Download({"--overwrite"});
+  EXPECT_EQ(overwriting.status, 0) << overwriting.err;
+  EXPECT_EQ(overwriting.err, "velmora: 2 downloaded, 0 skipped, 0 failed\n");
+  EXPECT_EQ(ReadFile(Got("Kept.mp3")), "file /kept.mp3");
+  EXPECT_EQ(ReadFile(Got("New.mp3")), "file /new.mp3");
+}
+
+// The archive gets each link whose download finished, on a line of its own; a link in it is
+// not fetched again even when its file has been moved away.
+TEST_F(BatchDownloadPagesTest, TheArchiveSkipsTheLinkOfAMovedFile) {
+  Serve({{"One", "/one.mp3"}, {"Two", "/two.mp3"}, {"Gone", "/missing.mp3"}});
+  // A last line without its LF, as an editor may leave it.
+  WriteFile(dir.File("archive.txt"), "http://f.example/old.mp3");
+
+  const Outcome first = Download({"--archive", "archive.txt"});
+  EXPECT_EQ(first.status, 1) << "the missing file failed";
+  const std::string archive = ReadFile(dir.File("archive.txt"));
+  EXPECT_TRUE(archive ==
+                  "http://f.example/old.mp3\nhttp://f.example/one.mp3\n"
+                  "http://f.example/two.mp3\n" ||
+              archive ==
+                  "http://f.example/old.mp3\nhttp://f.example/two.mp3\n"
+                  "http://f.example/one.mp3\n")
+      << archive;
+
+  fs::rename(Got("One.mp3"), dir.File("One.mp3"));
+  const Outcome second = Download({"--archive", "archive.txt"});
+  EXPECT_EQ(second.err,
+            "velmora: cannot download http://f.example/missing.mp3: HTTP 404 Not Found\n"
+            "velmora: 0 downloaded, 2 skipped, 1 failed\n");
+  EXPECT_FALSE(FileExists(Got("One.mp3")));
+  EXPECT_EQ(FileRequests(),
+            (std::vector<std::string>{"/missing.mp3", "/missing.mp3", "/one.mp3", "/two.mp3"}));
+}
+
+// SIGINT or SIGTERM while a download is under way stops it, removes its partial file, keeps
+// what finished (in the folder and the archive), says so and ends with 128 + the signal.
+TEST_F(BatchDownloadPagesTest, AStopSignalMidDownloadLeavesNoPartialFile) {
+  std::atomic<bool> released{false};
+  const std::string playlist =
+      "#EXTM3U\n#EXTINF:-1,Quick\nhttp://f.example/quick.mp3\n"
+      "#EXTINF:-1,Slow\nhttp://f.example/slow.mp3\n";
+  LoopbackProxy stalling([&](const httplib::Request& request, httplib::Response& response) {
+    if (request.target.ends_with("/quick.mp3")) {
+      response.set_content("quick", "audio/mpeg");
+    } else if (request.target.ends_with("/slow.mp3")) {
+      // Part of the body, then nothing until the test ends.
+      response.set_content_provider(1000000, "audio/mpeg",
+                                    [&](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                      if (offset == 0)
+                                        return sink.write(std::string(65536, 'x').data(), 65536);
+                                      while (!released)
+                                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                                      return false;
+                                    });
+    } else {
+      response.set_content(playlist, "audio/x-mpegurl");
+    }
+  });
+  struct Release {
+    std::atomic<bool>& flag;
+    ~Release() { flag = true; }
+  } release{released};
+
+  for (const auto& [number, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+    fs::remove_all(dir.File("got"));
+    fs::remove(dir.File("archive.txt"));
+    QProcess process;
+    StartProgram(process, dir.path(), QString::fromStdString(stalling.Url()),
+                 {"--batch", "list.txt", "--download", "got", "--archive", "archive.txt"});
+    ASSERT_TRUE(Eventually([&] {
+      return FileExists(Got("Quick.mp3")) && HoldsPartialFile(dir.File("got"));
+    })) << FolderNames(dir.File("got")).size();
+    ::kill(static_cast<pid_t>(process.processId()), number);
+    const Outcome outcome = FinishProgram(process);
+    EXPECT_EQ(outcome.status, status) << outcome.err;
+    EXPECT_EQ(outcome.err, "velmora: 1 downloaded, 0 skipped, 0 failed\n");
+    EXPECT_EQ(FolderNames(dir.File("got")), std::vector<std::string>{"Quick.mp3"});
+    EXPECT_EQ(ReadFile(dir.File("archive.txt")), "http://f.example/quick.mp3\n");
+  }
+}
+
+// On a terminal the search and the downloads each show one line that changes in place, and
+// --quiet shows nothing but errors.
+TEST_F(BatchDownloadPagesTest, ProgressShowsOnATerminalUnlessQuiet) {
+  Serve({{"One", "/one.mp3"}, {"Gone", "/missing.mp3"}});
+  const std::pair<QStringList, std::vector<std::string>> cases[] = {
+      {{},
+       {"\rvelmora: searching 0/1 terms", "\rvelmora: searching 1/1 terms\r\n",
+        "\rvelmora: downloading 2/2 files, ", "velmora: 1 downloaded, 0 skipped, 1 failed"}},
+      {{"--quiet"}, {"velmora: cannot download http://f.example/missing.mp3"}},
+  };
+  for (const auto& [options, shown] : cases) {
+    fs::remove_all(dir.File("got"));
+    int terminal = -1;
+    int side = -1;
+    ASSERT_EQ(openpty(&terminal, &side, nullptr, nullptr, nullptr), 0);
+    const Outcome outcome =
+        RunThrough(QString::fromStdString(pages->Url()),
+                   QStringList{"--batch", "list.txt", "--download", "got"} + options,
+                   [side](QProcess& process) {
+                     process.setChildProcessModifier([side] { dup2(side, STDERR_FILENO); });
+                   });
+    close(side);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+    close(terminal);
+    EXPECT_EQ(outcome.status, 1);
+    for (const std::string& part : shown) EXPECT_NE(text.find(part), std::string::npos) << text;
+    if (!options.isEmpty()) {
+      EXPECT_EQ(text.find("searching"), std::string::npos) << text;
+      EXPECT_EQ(text.find("downloaded"), std::string::npos) << text;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velmora::testing
