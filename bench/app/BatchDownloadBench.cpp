@@ -65,7 +65,7 @@ std::vector<SearchResult> DemoHits() {
   session.SetListText(terms);
   session.RebuildTerms(terms);
   SettingsValues settings = SettingsValues::FirstRunDefaults();
-  settings.engineEnabled.fill(true);
+  settings.engineEnabled = {true, true, true, true};
   settings.maxSearches = 6;
   session.StartRun(settings);
   while (session.Running()) {

@@ -50,8 +50,8 @@ class TakenNames {
 
 }  // namespace
 
-std::string BatchFileName(const std::string& title) {
-  std::string name = BatchTextAsUtf8(MakeDownloadFileName(title));
+std::string BatchFileName(const SearchResult& hit) {
+  std::string name = BatchTextAsUtf8(DownloadFileNameFor(hit));
   if (name.find('.') == std::string::npos) name += kDefaultExtension;
   return name;
 }
@@ -73,7 +73,7 @@ BatchDownloadPlan PlanBatchDownloads(const std::vector<SearchResult>& hits, cons
       ++plan.skipped;
       continue;
     }
-    std::string path = JoinPath(dir, names.Take(BatchFileName(hit.title)));
+    std::string path = JoinPath(dir, names.Take(BatchFileName(hit)));
     if (!overwrite && EntryExists(path)) {
       ++plan.skipped;
       continue;

@@ -22,10 +22,10 @@ struct BatchDownloadPlan {
 };
 
 // The name a hit's file gets, as the download command's dialog would save it when its
-// proposal is taken: MakeDownloadFileName of the title, in UTF-8 as the dialog shows it (a
-// title that is not UTF-8 is Windows-1252 text), with the dialog's ".mp3" added when the name
-// holds no dot at all.
-std::string BatchFileName(const std::string& title);
+// proposal is taken: DownloadFileNameFor the hit, in UTF-8 as the dialog shows it (a title
+// that is not UTF-8 is Windows-1252 text), with the dialog's ".mp3" added when the name holds
+// no dot at all.
+std::string BatchFileName(const SearchResult& hit);
 
 // name with " (number)" before its extension: "Song.mp3" as "Song (2).mp3". The extension is
 // what follows the last dot, unless that dot begins the name or a blank follows it ("Mr.

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "downloads/DownloadWorker.h"
+#include "downloads/KeptPartialFile.h"
 #include "downloads/TransferRate.h"
 
 namespace velmora {
@@ -44,6 +45,9 @@ class BatchTransferEvents : public TransferNotify {
     std::lock_guard lock(mutex_);
     reasons_[Place(id)] = reason;
   }
+  // The batch mode has no "Retry": a partial file kept for one goes, so none is left in
+  // the folder, and the next run starts that file again.
+  void PostTransferKept(int, const KeptPartialFile& kept) override { RemoveKeptPartialFile(kept); }
   void PostTransferDone(int id) override {
     std::lock_guard lock(mutex_);
     ended_.push_back({id, true, {}});

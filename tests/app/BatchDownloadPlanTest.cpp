@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/BatchArchive.h"
+#include "engines/EngineIndex.h"
 #include "support/TempDir.h"
 
 namespace velmora::testing {
@@ -31,7 +32,13 @@ TEST(BatchFileNameTest, IsTheDownloadCommandsProposalAsItsDialogSavesIt) {
       {"Caf\xE9", "Caf\xC3\xA9.mp3"},
       {"..", "download.mp3"},
   };
-  for (const auto& [title, name] : cases) EXPECT_EQ(BatchFileName(title), name) << title;
+  for (const auto& [title, name] : cases) {
+    EXPECT_EQ(BatchFileName(SearchResult{200, title, "http://f.example/a.mp3"}), name) << title;
+  }
+  // A service's hit is named with its file's extension, as the download command names it.
+  EXPECT_EQ(BatchFileName(SearchResult{200, "A - Song", "http://j.example/get?id=1",
+                                       BlogPlaylists + 1, "ogg"}),
+            "A - Song.ogg");
 }
 
 TEST(PlanBatchDownloadsTest, SkipsArchivedLinksAndExistingFilesAndTakesEachLinkOnce) {

@@ -38,7 +38,7 @@ std::string AsTextLine(const json& line) {
 }
 
 bool IsEngineKey(const json& engine) {
-  for (int index = 0; index < kEngineCount; ++index) {
+  for (int index = 0; index < EngineCount(); ++index) {
     if (engine == std::string(EngineKey(index))) return true;
   }
   return false;

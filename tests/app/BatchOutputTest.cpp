@@ -2,6 +2,7 @@
 #include "app/BatchPrint.h"
 #include "app/BatchText.h"
 #include "engines/EngineIndex.h"
+#include "engines/Engines.h"
 
 #include <gtest/gtest.h>
 
