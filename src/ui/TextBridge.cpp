@@ -1,71 +1,13 @@
 #include "ui/TextBridge.h"
 
-#include <array>
 #include <optional>
 
+#include "ui/CodePage.h"
+
 namespace velmora {
-namespace {
-
-// Windows-1252 bytes 0x80 to 0x9F; the rest of the code page is Latin-1. The undefined bytes
-// stand for the control characters of the same number.
-constexpr std::array<char16_t, 32> kWindows1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-char16_t Windows1252ToUnicode(unsigned char byte) {
-  if (byte >= 0x80 && byte < 0xA0) return kWindows1252High[byte - 0x80];
-  return byte;
-}
-
-std::optional<char> UnicodeToWindows1252(char16_t unit) {
-  if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF)) return static_cast<char>(unit);
-  for (std::size_t i = 0; i < kWindows1252High.size(); ++i) {
-    if (kWindows1252High[i] == unit) return static_cast<char>(0x80 + i);
-  }
-  return std::nullopt;
-}
-
-// The length of the well-formed UTF-8 sequence at the start of bytes, or 0.
-std::size_t Utf8SequenceLength(std::string_view bytes) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  const auto continuation = [&](std::size_t i) {
-    return i < bytes.size() && (byte(i) & 0xC0) == 0x80;
-  };
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return continuation(1) ? 2 : 0;
-  // The second byte's range rules out overlong forms, surrogates and code points past
-  // U+10FFFF.
-  unsigned char low = 0x80, high = 0xBF;
-  std::size_t length = 0;
-  if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (bytes.size() < 2 || byte(1) < low || byte(1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (!continuation(i)) return 0;
-  }
-  return length;
-}
-
-}  // namespace
 
 ListEncoding ListEncodingOf(std::string_view listText) {
-  while (!listText.empty()) {
-    const std::size_t length = Utf8SequenceLength(listText);
-    if (length == 0) return ListEncoding::Windows1252;
-    listText.remove_prefix(length);
-  }
-  return ListEncoding::Utf8;
+  return IsUtf8(listText) ? ListEncoding::Utf8 : ListEncoding::Windows1252;
 }
 
 QString ListTextToQString(std::string_view bytes, ListEncoding encoding) {

@@ -2,35 +2,10 @@
 
 #include <cstdio>
 
+#include "ui/CodePage.h"
+
 namespace velmora::catalogue {
 namespace {
-
-// The length of the well-formed UTF-8 sequence at text[at] (RFC 3629: no overlong forms, no
-// surrogates, nothing above U+10FFFF), or 0 when none starts there.
-size_t Utf8SequenceLength(std::string_view text, size_t at) {
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[at + i]); };
-  const unsigned char lead = byte(0);
-  size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (at + length > text.size() || byte(1) < low || byte(1) > high) return 0;
-  for (size_t i = 2; i < length; ++i) {
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-  }
-  return length;
-}
 
 void AppendEscapedAscii(std::string& out, char c) {
   switch (c) {
@@ -69,7 +44,7 @@ std::string JsonQuote(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
     if (static_cast<unsigned char>(text[i]) < 0x80) {
       AppendEscapedAscii(out, text[i++]);
-    } else if (const size_t length = Utf8SequenceLength(text, i); length > 0) {
+    } else if (const size_t length = Utf8SequenceLength(text.substr(i)); length > 0) {
       out.append(text.substr(i, length));
       i += length;
     } else {
