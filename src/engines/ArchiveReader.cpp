@@ -21,11 +21,13 @@ bool ContainsNoCase(std::string_view text, std::string_view lowerNeedle) {
 
 // A file's length: seconds as a JSON number or as a clock text.
 int ArchiveLength(const simdjson::dom::object& file) {
-  if (const std::optional<double> seconds = json::NumberField(file, "length")) {
-    return RoundedSeconds(*seconds);
-  }
-  const std::string_view text = json::StringField(file, "length");
-  return text.empty() ? kUnknownLength : ClockTextSeconds(text);
+  simdjson::dom::element length;
+  if (file.at_key("length").get(length) != simdjson::SUCCESS) return kUnknownLength;
+  double seconds = 0;
+  if (length.get(seconds) == simdjson::SUCCESS) return RoundedSeconds(seconds);
+  std::string_view text;
+  if (length.get(text) == simdjson::SUCCESS) return ClockTextSeconds(text);
+  return kUnknownLength;
 }
 
 // What one item's files share: where a file's link is made and whom the item credits.
@@ -48,8 +50,9 @@ void AssignFileTitle(const simdjson::dom::object& file, const ArchiveItem& item,
 // An MP3 file with a name; files of other formats (the item's images, its other encodings,
 // its metadata files) are no candidates.
 bool ReadFile(const simdjson::dom::object& file, const ArchiveItem& item, Candidate& candidate) {
+  if (!ContainsNoCase(json::StringField(file, "format"), "mp3")) return false;
   const std::string_view name = json::StringField(file, "name");
-  if (name.empty() || !ContainsNoCase(json::StringField(file, "format"), "mp3")) return false;
+  if (name.empty()) return false;
   const std::string path = PercentEncodePath(name);
   candidate.link =
       FillUrlTemplate(item.fileUrlForm, {{"identifier", item.identifier}, {"name", path}});

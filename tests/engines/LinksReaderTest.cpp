@@ -155,6 +155,18 @@ TEST(LinksReaderTest, PageWithoutMarkupOrEncodingStillReads) {
             (std::vector<Read>{Link("http://music.example/dir/z.mp3", "Caf\xC3\xA9")}));
 }
 
+// libxml2 writes a page's encoding faults to stderr unless told otherwise: a stranger's page
+// must not write to the program's stderr (the batch mode's reasons go there).
+TEST(LinksReaderTest, BytesTheDeclaredEncodingLacksWriteNothing) {
+  for (const char* charset : {"ISO-2022-JP", "Shift_JIS", "UTF-32"}) {
+    const std::string page = std::string("<meta charset=\"") + charset +
+                             "\"><a href=\"a.mp3\">\x9A\x9A\x87\xC1\xF5\xC4</a>";
+    ::testing::internal::CaptureStderr();
+    ReadLinks(page);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << charset;
+  }
+}
+
 // A title is bounded however much text its element holds, and never ends inside a
 // character.
 TEST(LinksReaderTest, AHugeTextMakesAShortenedTitle) {

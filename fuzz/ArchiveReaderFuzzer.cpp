@@ -1,0 +1,47 @@
+// Reads the input both as a search answer and as one item's metadata, as the engine reads
+// the two pages it fetches.
+#include <string>
+#include <vector>
+
+#include "ServiceFuzzChecks.h"
+#include "engines/ServiceReaders.h"
+
+namespace {
+
+constexpr std::string_view kForm = "https://archive.org/download/{identifier}/{name}";
+constexpr std::string_view kIdentifier = "item 1";
+// The form filled with the identifier percent-encoded.
+constexpr std::string_view kLinkStart = "https://archive.org/download/item%201/";
+
+bool IsUrlPathByte(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '.' || c == '_' || c == '~' || c == '%' || c == '/';
+}
+
+// The file's name went into the link percent-encoded: nothing of it can end the link or
+// start a query.
+void CheckFile(const velmora::Candidate& candidate) {
+  using velmora::fuzz::Check;
+  Check(candidate.link.starts_with(kLinkStart), "a link not made from the form");
+  for (const char c : std::string_view(candidate.link).substr(kLinkStart.size())) {
+    Check(IsUrlPathByte(c), "a file name not percent-encoded in its link");
+  }
+  Check(!candidate.title.empty(), "a file without a title");
+  Check(candidate.fileType == "mp3", "a file not declared mp3");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace velmora;
+  const std::string_view page = fuzz::AsText(data, size);
+  const std::vector<std::string> identifiers = ReadArchiveIdentifiers(page);
+  fuzz::Check(identifiers.size() <= 10, "more than ten items from one search");
+  for (const std::string& identifier : identifiers) {
+    fuzz::Check(!identifier.empty(), "an empty identifier");
+  }
+  fuzz::ReadServiceChecked(
+      [&](const OnCandidate& on) { return ReadArchiveItemPage(page, kIdentifier, kForm, on); },
+      &CheckFile);
+  return 0;
+}
