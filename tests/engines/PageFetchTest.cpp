@@ -237,20 +237,23 @@ TEST_F(BoundedFetchTest, APageOverTheCapFailsWhetherAnnouncedOrNot) {
   constexpr std::size_t kCap = 1000;
   for (const bool chunked : {false, true}) {
     for (const std::size_t size : {kCap, kCap + 1, 50 * kCap}) {
-      const std::string body(size, 'y');
-      handler_ = [&](const httplib::Request&, httplib::Response& response) {
+      // The body is shared with the chunk provider, which the server may still call after
+      // the client gave up and this iteration ended.
+      const auto body = std::make_shared<const std::string>(size, 'y');
+      handler_ = [body, chunked](const httplib::Request&, httplib::Response& response) {
         if (!chunked) {
-          response.set_content(body, "text/html");
+          response.set_content(*body, "text/html");
           return;
         }
-        response.set_chunked_content_provider("text/html", [&](std::size_t offset,
-                                                               httplib::DataSink& sink) {
-          if (offset >= body.size()) {
-            sink.done();
-            return true;
-          }
-          return sink.write(body.data() + offset, std::min<std::size_t>(100, body.size() - offset));
-        });
+        response.set_chunked_content_provider(
+            "text/html", [body](std::size_t offset, httplib::DataSink& sink) {
+              if (offset >= body->size()) {
+                sink.done();
+                return true;
+              }
+              return sink.write(body->data() + offset,
+                                std::min<std::size_t>(100, body->size() - offset));
+            });
       };
       FetchLimits limits;
       limits.maxPageBytes = kCap;
