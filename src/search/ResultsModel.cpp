@@ -1,5 +1,8 @@
 #include "search/ResultsModel.h"
 
+#include "engines/Engines.h"
+#include "search/HitText.h"
+
 namespace velmora {
 
 // A hit's index carries its term's whole identity.
@@ -27,8 +30,8 @@ QModelIndex ResultsModel::TermIndex(int termRow) const {
   return createIndex(termRow, 0, quintptr{0});
 }
 
-QModelIndex ResultsModel::HitIndex(int termRow, int hitRow) const {
-  return createIndex(hitRow, 0, static_cast<quintptr>(store_.TermAt(termRow)));
+QModelIndex ResultsModel::HitIndex(int termRow, int hitRow, int column) const {
+  return createIndex(hitRow, column, static_cast<quintptr>(store_.TermAt(termRow)));
 }
 
 TreeItem ResultsModel::ItemOf(const QModelIndex& index) const {
@@ -45,8 +48,9 @@ QModelIndex ResultsModel::IndexOf(TreeItem item) const {
 }
 
 QModelIndex ResultsModel::index(int row, int column, const QModelIndex& parent) const {
-  if (column != 0 || row < 0 || row >= rowCount(parent)) return {};
-  return parent.isValid() ? HitIndex(parent.row(), row) : TermIndex(row);
+  if (column < 0 || column >= columnCount() || row < 0 || row >= rowCount(parent)) return {};
+  if (parent.isValid()) return HitIndex(parent.row(), row, column);
+  return createIndex(row, column, quintptr{0});
 }
 
 QModelIndex ResultsModel::parent(const QModelIndex& child) const {
@@ -62,7 +66,7 @@ int ResultsModel::rowCount(const QModelIndex& parent) const {
 }
 
 int ResultsModel::columnCount(const QModelIndex&) const {
-  return 1;
+  return static_cast<int>(ResultsColumn::Count);
 }
 
 bool ResultsModel::hasChildren(const QModelIndex& parent) const {
@@ -70,13 +74,51 @@ bool ResultsModel::hasChildren(const QModelIndex& parent) const {
 }
 
 QVariant ResultsModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || role != Qt::DisplayRole) return {};
-  if (index.internalId() == 0) {
-    return ListTextToQString(store_.TermLabel(index.row()), termEncoding_);
-  }
+  if (!index.isValid()) return {};
+  if (index.internalId() == 0) return TermData(index.row(), index.column(), role);
   const auto place = store_.Find(static_cast<TreeItem>(index.internalId()));
   if (!place) return {};
-  return ListTextToQString(store_.Hit(place->termRow, index.row()).title, ListEncoding::Utf8);
+  return HitData(store_.Hit(place->termRow, index.row()), index.column(), role);
+}
+
+QVariant ResultsModel::TermData(int termRow, int column, int role) const {
+  if (role != Qt::DisplayRole || column != static_cast<int>(ResultsColumn::Label)) return {};
+  return ListTextToQString(store_.TermLabel(termRow), termEncoding_);
+}
+
+QVariant ResultsModel::HitData(const SearchResult& hit, int column, int role) const {
+  if (role == Qt::ToolTipRole) return ToQString(hit.url);
+  if (role != Qt::DisplayRole) return {};
+  switch (static_cast<ResultsColumn>(column)) {
+    case ResultsColumn::Label:
+      return ListTextToQString(hit.title, ListEncoding::Utf8);
+    case ResultsColumn::Length:
+      return ToQString(LengthText(hit.lengthSec));
+    case ResultsColumn::Source:
+      return ToQString(std::string(EngineLabel(hit.engine)));
+    case ResultsColumn::Site:
+      return ToQString(std::string(LinkSite(hit.url)));
+    case ResultsColumn::Count:
+      break;
+  }
+  return {};
+}
+
+QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  switch (static_cast<ResultsColumn>(section)) {
+    case ResultsColumn::Label:
+      return tr("Title");
+    case ResultsColumn::Length:
+      return tr("Length");
+    case ResultsColumn::Source:
+      return tr("Source");
+    case ResultsColumn::Site:
+      return tr("Site");
+    case ResultsColumn::Count:
+      break;
+  }
+  return {};
 }
 
 void ResultsModel::RowsAboutToInsert(int termRow, int first, int last) {

@@ -7,8 +7,13 @@
 
 namespace velmora {
 
-// The results store as a Qt item model: terms at the root, hits under them, one column of
-// labels. It keeps nothing per row; every index is computed from the store, so a million
+// The results view's columns: the label ("term (a/f)" for a term, the title for a hit), then
+// a hit's length, the engine that found it and the site of its link. Terms fill only the
+// first.
+enum class ResultsColumn : int { Label, Length, Source, Site, Count };
+
+// The results store as a Qt item model: terms at the root, hits under them, in the columns
+// of ResultsColumn. It keeps nothing per row; every index is computed from the store, so a million
 // terms cost the model nothing. A term row's internal id is 0, a hit row's is its term's
 // identity. GUI thread only; the store must outlive the model.
 class ResultsModel : public QAbstractItemModel, private ResultStoreObserver {
@@ -32,10 +37,14 @@ class ResultsModel : public QAbstractItemModel, private ResultStoreObserver {
   int columnCount(const QModelIndex& parent = {}) const override;
   bool hasChildren(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation,
+                      int role = Qt::DisplayRole) const override;
 
  private:
   QModelIndex TermIndex(int termRow) const;
-  QModelIndex HitIndex(int termRow, int hitRow) const;
+  QModelIndex HitIndex(int termRow, int hitRow, int column = 0) const;
+  QVariant TermData(int termRow, int column, int role) const;
+  QVariant HitData(const SearchResult& hit, int column, int role) const;
 
   void RowsAboutToInsert(int termRow, int first, int last) override;
   void RowsInserted() override;
