@@ -25,6 +25,9 @@ struct SettingsValues {
   // How many downloads run at once; the rest wait, queued. 0 or less: no limit, as in a
   // config.ini written before there was one.
   int maxDownloads = 0;
+  // Whether the results show each link once per term, and playlists and exports hold each
+  // link once.
+  bool showEachFileOnce = false;
 
   // The first-run values: the initial values, with the engines the engine table turns on for
   // a first run (the artist-restricted one of the original four), six searches at once and

@@ -429,7 +429,9 @@ TEST_F(OptionsPlayerTest, APresetFillsBothCommandsAndCustomLetsThemBeTyped) {
                         "(CString)play command=\"\"/opt/my player/mpv\" --no-video %U\"\r\n"
                         "(CString)enqueue command=\"xdg-open %U\"\r\n"
                         "(int)maximum downloads=\"" +
-                        std::to_string(expected.maxDownloads) + "\"\r\n"))
+                        std::to_string(expected.maxDownloads) +
+                        "\"\r\n"
+                        "(bool)show each file once=\"0\"\r\n"))
       << written;
 }
 
