@@ -1,5 +1,10 @@
 #include "search/ResultsModel.h"
 
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
+
 #include "engines/Engines.h"
 #include "search/HitText.h"
 
@@ -23,6 +28,24 @@ void ResultsModel::SetTermEncoding(ListEncoding encoding) {
   termEncoding_ = encoding;
   if (store_.TermCount() > 0) {
     emit dataChanged(TermIndex(0), TermIndex(store_.TermCount() - 1), {Qt::DisplayRole});
+  }
+}
+
+void ResultsModel::SetDownloadFolder(const std::string& folder) {
+  marks_.SetFolder(folder);
+  MarksChanged(marks_.LookAgain(store_));
+}
+
+void ResultsModel::FileArrived(const std::string& path) {
+  MarksChanged(marks_.Arrived(store_, path));
+}
+
+void ResultsModel::MarksChanged(const std::vector<ResultStore::Place>& places) {
+  const int last = columnCount() - 1;
+  for (const ResultStore::Place& place : places) {
+    emit dataChanged(HitIndex(place.termRow, place.hitRow),
+                     HitIndex(place.termRow, place.hitRow, last),
+                     {Qt::ForegroundRole, Qt::DecorationRole, Qt::ToolTipRole});
   }
 }
 
@@ -78,7 +101,35 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
   if (index.internalId() == 0) return TermData(index.row(), index.column(), role);
   const auto place = store_.Find(static_cast<TreeItem>(index.internalId()));
   if (!place) return {};
-  return HitData(store_.Hit(place->termRow, index.row()), index.column(), role);
+  const SearchResult& hit = store_.Hit(place->termRow, index.row());
+  if (marks_.Marked(store_.HitAt(place->termRow, index.row()))) {
+    if (role == Qt::ToolTipRole) {
+      return tr("Already in %1").arg(PathToQString(marks_.Folder())) + QLatin1Char('\n') +
+             ToQString(hit.url);
+    }
+    if (QVariant mark = MarkData(index.column(), role); mark.isValid()) return mark;
+  }
+  return HitData(hit, index.column(), role);
+}
+
+// A check mark before the title, drawn once, and the colour of text that is not in use.
+QVariant ResultsModel::MarkData(int column, int role) const {
+  if (role == Qt::ForegroundRole) {
+    return QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text);
+  }
+  if (role != Qt::DecorationRole || column != static_cast<int>(ResultsColumn::Label)) return {};
+  if (checkMark_.isNull()) {
+    constexpr int kSide = 16;
+    QPixmap pixmap(kSide, kSide);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x2e, 0x8b, 0x57), 2.2, Qt::SolidLine, Qt::RoundCap));
+    painter.drawPolyline(QPolygonF({QPointF(3, 8.5), QPointF(6.5, 12), QPointF(13, 4)}));
+    painter.end();
+    checkMark_ = QIcon(pixmap);
+  }
+  return checkMark_;
 }
 
 QVariant ResultsModel::TermData(int termRow, int column, int role) const {
@@ -122,14 +173,21 @@ QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int 
 }
 
 void ResultsModel::RowsAboutToInsert(int termRow, int first, int last) {
+  insertingFrom_ = {termRow, first};
+  insertingLast_ = last;
   beginInsertRows(termRow < 0 ? QModelIndex() : TermIndex(termRow), first, last);
 }
 
+// The new hits are marked before anyone is told they are there.
 void ResultsModel::RowsInserted() {
+  if (insertingFrom_.termRow >= 0) {
+    marks_.Look(store_, insertingFrom_.termRow, insertingFrom_.hitRow, insertingLast_);
+  }
   endInsertRows();
 }
 
 void ResultsModel::RowsAboutToRemove(int termRow, int first, int last) {
+  marks_.Forget(store_, termRow, first, last);
   beginRemoveRows(termRow < 0 ? QModelIndex() : TermIndex(termRow), first, last);
 }
 
@@ -144,6 +202,7 @@ void ResultsModel::LabelChanged(int termRow) {
 
 void ResultsModel::AboutToReset() {
   beginResetModel();
+  marks_.Clear();
 }
 
 void ResultsModel::ResetDone() {

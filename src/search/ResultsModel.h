@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QIcon>
 
+#include <string>
+
+#include "search/DownloadMarks.h"
 #include "search/ResultStore.h"
 #include "ui/TextBridge.h"
 
@@ -13,9 +17,10 @@ namespace velmora {
 enum class ResultsColumn : int { Label, Length, Source, Site, Count };
 
 // The results store as a Qt item model: terms at the root, hits under them, in the columns
-// of ResultsColumn. It keeps nothing per row; every index is computed from the store, so a million
-// terms cost the model nothing. A term row's internal id is 0, a hit row's is its term's
-// identity. GUI thread only; the store must outlive the model.
+// of ResultsColumn. It keeps nothing per row but the marks of the hits already downloaded;
+// every index is computed from the store, so a million terms cost the model nothing. A term
+// row's internal id is 0, a hit row's is its term's identity. GUI thread only; the store must
+// outlive the model.
 class ResultsModel : public QAbstractItemModel, private ResultStoreObserver {
   Q_OBJECT
 
@@ -27,6 +32,12 @@ class ResultsModel : public QAbstractItemModel, private ResultStoreObserver {
 
   // How term labels are read for display (the list's encoding); hits always read as UTF-8.
   void SetTermEncoding(ListEncoding encoding);
+
+  // The download folder ("" for none): hits whose proposed file is there show in a muted
+  // colour with a check mark, and say so in their tooltip. Looks at every hit again.
+  void SetDownloadFolder(const std::string& folder);
+  // A download has put a file at path: the hits it is the proposed file of are marked.
+  void FileArrived(const std::string& path);
 
   TreeItem ItemOf(const QModelIndex& index) const;
   QModelIndex IndexOf(TreeItem item) const;
@@ -45,6 +56,8 @@ class ResultsModel : public QAbstractItemModel, private ResultStoreObserver {
   QModelIndex HitIndex(int termRow, int hitRow, int column = 0) const;
   QVariant TermData(int termRow, int column, int role) const;
   QVariant HitData(const SearchResult& hit, int column, int role) const;
+  QVariant MarkData(int column, int role) const;
+  void MarksChanged(const std::vector<ResultStore::Place>& places);
 
   void RowsAboutToInsert(int termRow, int first, int last) override;
   void RowsInserted() override;
@@ -56,6 +69,11 @@ class ResultsModel : public QAbstractItemModel, private ResultStoreObserver {
 
   ResultStore& store_;
   ListEncoding termEncoding_ = ListEncoding::Utf8;
+  DownloadMarks marks_;
+  // The hits being inserted, looked up in the download folder as they arrive.
+  ResultStore::Place insertingFrom_;
+  int insertingLast_ = -1;
+  mutable QIcon checkMark_;  // drawn when first shown
 };
 
 }  // namespace velmora
