@@ -25,7 +25,6 @@
 #include "playback/ResultsCommands.h"
 #include "resources/Resources.h"
 #include "resources/Strings.h"
-#include "search/ResultsProxy.h"
 #include "search/ResultsTree.h"
 #include "search/TermListFile.h"
 #include "ui/ChosenPath.h"
@@ -111,9 +110,8 @@ void MainWindow::RegisterAnchors() {
 void MainWindow::SetUpFilterBox() {
   ui_->filterEdit->setPlaceholderText(tr("Filter hits"));
   ui_->filterEdit->setClearButtonEnabled(true);
-  connect(ui_->filterEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
-    if (ResultsProxy* shown = Tree().Shown()) shown->SetFilterText(text);
-  });
+  connect(ui_->filterEdit, &QLineEdit::textChanged, this,
+          [this](const QString& text) { Tree().SetFilterText(text); });
   auto* focus = new QShortcut(QKeySequence::Find, this);
   connect(focus, &QShortcut::activated, this, [this] {
     ui_->filterEdit->setFocus(Qt::ShortcutFocusReason);
@@ -127,7 +125,7 @@ void MainWindow::SetUpFilterBox() {
 // What the view shows follows the settings: each file once, and the folder whose files mark
 // the hits already downloaded.
 void MainWindow::ShowSettingsInTree() {
-  if (ResultsProxy* shown = Tree().Shown()) shown->SetEachFileOnce(settings_.showEachFileOnce);
+  Tree().SetEachFileOnce(settings_.showEachFileOnce);
   if (ResultsModel* model = Tree().Model()) model->SetDownloadFolder(settings_.downloadDir);
 }
 

@@ -27,28 +27,28 @@ bool IsContinuation(unsigned char byte) {
 
 }  // namespace
 
-// Only two-byte sequences hold letters that fold; everything else is copied, so text that is
-// not UTF-8 passes unchanged.
+// Only two-byte sequences hold letters that fold, into two bytes; everything else is copied,
+// so text that is not UTF-8 passes unchanged and the folded text is as long as the text.
 void FoldCase(std::string_view text, std::string& out) {
-  out.clear();
-  out.reserve(text.size());
+  out.resize(text.size());
+  char* to = out.data();
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
     if (byte < 0x80) {
-      out.push_back(byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte + 32) : text[i]);
+      to[i] = byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte + 32) : text[i];
       continue;
     }
     const bool twoBytes = (byte & 0xE0) == 0xC0 && i + 1 < text.size() &&
                           IsContinuation(static_cast<unsigned char>(text[i + 1]));
     if (!twoBytes) {
-      out.push_back(text[i]);
+      to[i] = text[i];
       continue;
     }
     const char32_t code =
         (char32_t{byte & 0x1Fu} << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu);
     const char32_t folded = FoldCodePoint(code);
-    out.push_back(static_cast<char>(0xC0 | (folded >> 6)));
-    out.push_back(static_cast<char>(0x80 | (folded & 0x3F)));
+    to[i] = static_cast<char>(0xC0 | (folded >> 6));
+    to[i + 1] = static_cast<char>(0x80 | (folded & 0x3F));
     ++i;
   }
 }

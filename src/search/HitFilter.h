@@ -28,7 +28,8 @@ class HitFilter {
   mutable std::string title_, url_;
 };
 
-// text with its case folded as HitFilter folds it, appended to out (cleared first).
+// text with its case folded as HitFilter folds it, into out (replacing what it held); as
+// long as text.
 void FoldCase(std::string_view text, std::string& out);
 
 }  // namespace velmora

@@ -37,13 +37,19 @@ ResultsProxy::ResultsProxy(ResultsModel& source, QObject* parent)
 void ResultsProxy::SetFilterText(const QString& text) {
   HitFilter filter(text.toUtf8().toStdString());
   filter_ = std::move(filter);
-  invalidateRowsFilter();
+  RenewRows();
 }
 
 void ResultsProxy::SetEachFileOnce(bool on) {
   if (on == eachFileOnce_) return;
   eachFileOnce_ = on;
-  invalidateRowsFilter();
+  RenewRows();
+}
+
+// One layout change for the whole tree: a filter's row removals would be announced term by
+// term, and Qt walks every persistent index's slot for each announcement.
+void ResultsProxy::RenewRows() {
+  invalidate();
 }
 
 void ResultsProxy::SortHits(int column, Qt::SortOrder order) {

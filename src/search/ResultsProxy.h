@@ -47,6 +47,7 @@ class ResultsProxy : public QSortFilterProxyModel {
   bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 
  private:
+  void RenewRows();
   bool FirstOfItsLink(int termRow, int hitRow) const;
   void ForgetLinks(const QModelIndex& parent, int first, int last);
   bool HitLessThan(const SearchResult& left, const SearchResult& right) const;

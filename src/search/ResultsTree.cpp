@@ -63,13 +63,49 @@ void ResultsTree::OnHeadingClicked(int column) {
                      (sortedByIt && proxy_->sortOrder() == Qt::DescendingOrder);
   if (found) {
     header()->setSortIndicatorShown(false);
-    proxy_->SortHits(-1, Qt::AscendingOrder);
+    SortKeepingExpanded(-1, Qt::AscendingOrder);
     return;
   }
   const Qt::SortOrder order = sortedByIt ? Qt::DescendingOrder : Qt::AscendingOrder;
   header()->setSortIndicator(column, order);
   header()->setSortIndicatorShown(true);
-  proxy_->SortHits(column, order);
+  SortKeepingExpanded(column, order);
+}
+
+void ResultsTree::SortKeepingExpanded(int column, Qt::SortOrder order) {
+  KeepingExpanded([&] { proxy_->SortHits(column, order); });
+}
+
+void ResultsTree::SetFilterText(const QString& text) {
+  if (proxy_) KeepingExpanded([&] { proxy_->SetFilterText(text); });
+}
+
+void ResultsTree::SetEachFileOnce(bool on) {
+  if (proxy_ && proxy_->EachFileOnce() != on) KeepingExpanded([&] { proxy_->SetEachFileOnce(on); });
+}
+
+// Qt's views keep each expanded row as a persistent index, and a proxy that sorts or filters
+// rows under many of them spends time growing with their square (seconds for a few thousand
+// expanded terms). So the terms are collapsed for the change and expanded again after it;
+// a term the change hides keeps its state for when it shows again.
+void ResultsTree::KeepingExpanded(const std::function<void()>& change) {
+  for (int row = 0; row < proxy_->rowCount(); ++row) {
+    const QModelIndex term = proxy_->index(row, 0);
+    if (isExpanded(term)) {
+      expandedTerms_.insert(ItemOfShown(term));
+    } else {
+      expandedTerms_.erase(ItemOfShown(term));
+    }
+  }
+  const bool updates = updatesEnabled();
+  setUpdatesEnabled(false);
+  collapseAll();
+  change();
+  for (int row = 0; row < proxy_->rowCount(); ++row) {
+    const QModelIndex term = proxy_->index(row, 0);
+    if (expandedTerms_.count(ItemOfShown(term)) != 0) expand(term);
+  }
+  setUpdatesEnabled(updates);
 }
 
 void ResultsTree::SetTermEncoding(ListEncoding encoding) {

@@ -2,6 +2,8 @@
 
 #include <QTreeView>
 
+#include <functional>
+#include <unordered_set>
 #include <vector>
 
 #include "search/ResultsModel.h"
@@ -42,6 +44,10 @@ class ResultsTree : public QTreeView {
   // What the tree shows of the store; null while no store is attached.
   ResultsProxy* Shown() const { return proxy_; }
   ResultsModel* Model() const { return model_; }
+  // The "Filter hits" box's text, and "show each file once"; see ResultsProxy. Expanded terms
+  // stay expanded.
+  void SetFilterText(const QString& text);
+  void SetEachFileOnce(bool on);
 
   // The current item, or kNoItem.
   TreeItem Selected() const;
@@ -68,12 +74,16 @@ class ResultsTree : public QTreeView {
   QModelIndex ShownIndex(TreeItem item) const;
   TreeItem ItemOfShown(const QModelIndex& shown) const;
   void OnHeadingClicked(int column);
+  void SortKeepingExpanded(int column, Qt::SortOrder order);
+  void KeepingExpanded(const std::function<void()>& change);
   void SetFirstColumnWidths();
 
   ResultsModel* model_ = nullptr;
   ResultsProxy* proxy_ = nullptr;
   ListEncoding termEncoding_ = ListEncoding::Utf8;
   RepaintThrottle* repaintThrottle_;
+  // The terms last seen expanded, kept while a filter hides them.
+  std::unordered_set<TreeItem> expandedTerms_;
 };
 
 }  // namespace velmora

@@ -179,6 +179,25 @@ TEST_F(ResultsViewTest, TheFilterBoxShowsTheMatchingHitsAndTheirTerms) {
   EXPECT_EQ(StoreRows(Results()).size(), all.size()) << "the store keeps every hit";
 }
 
+// A term hidden by the filter comes back as it was; a sort leaves the terms as they were.
+TEST_F(ResultsViewTest, TermsKeepTheirExpandedStateThroughAFilterAndASort) {
+  FillTree();
+  Tree().collapse(Shown().index(1, 0));
+  FilterBox()->setFocus();
+  QTest::keyClicks(FilterBox(), "harbour song");
+  ASSERT_EQ(ShownRows(), (std::vector<std::string>{"Harbour", "  Harbour Song.mp3"}));
+  EXPECT_FALSE(Tree().isExpanded(Shown().index(0, 0))) << "collapsed as it was";
+  Tree().expand(Shown().index(0, 0));
+  QTest::keyClick(FilterBox(), Qt::Key_Escape);
+  ASSERT_EQ(Shown().rowCount(), 2);
+  EXPECT_TRUE(Tree().isExpanded(Shown().index(0, 0))) << "as it was before the filter";
+  EXPECT_TRUE(Tree().isExpanded(Shown().index(1, 0))) << "expanded while it showed alone";
+  Tree().collapse(Shown().index(0, 0));
+  ClickHeading(kLength);
+  EXPECT_FALSE(Tree().isExpanded(Shown().index(0, 0)));
+  EXPECT_TRUE(Tree().isExpanded(Shown().index(1, 0)));
+}
+
 TEST_F(ResultsViewTest, CtrlFGoesToTheFilterBoxAndEscapeClearsIt) {
   FillTree();
   EXPECT_EQ(FilterBox()->placeholderText(), "Filter hits");
