@@ -3,8 +3,10 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QStringList>
+#include <QShortcut>
 
 #include <algorithm>
 #include <chrono>
@@ -60,9 +62,16 @@ MainWindow::MainWindow(QWidget* parent)
   hooks.player = [this] { return settings_.Player(); };
   hooks.exportDir = [this] { return StartDir(); };
   commands_ = new ResultsCommands(*ui_->resultsTree, *session_, std::move(hooks));
-  commands_->SetDownloadHandler([this](const SearchResult& result) {
-    OnDownload({this, settings_.downloadDir, [this] { return TransfersForDownload(); }}, result);
+  commands_->SetDownloadHandler([this](const std::vector<SearchResult>& results) {
+    const DownloadPlace place{this, settings_.downloadDir,
+                              [this] { return TransfersForDownload(); }};
+    if (results.size() == 1) {
+      OnDownload(place, results.front());
+    } else {
+      OnDownloadMany(place, results);
+    }
   });
+  SetUpFilterBox();
 
   connect(ui_->browseButton, &QPushButton::clicked, this, &MainWindow::OnBrowse);
   connect(ui_->optionsButton, &QPushButton::clicked, this, &MainWindow::OnOptions);
@@ -87,6 +96,7 @@ void MainWindow::RegisterAnchors() {
                            {ui_->editListButton, kAnchorFixed, kAnchorFixed},
                            {ui_->browseButton, kAnchorFixed, kAnchorFixed},
                            {ui_->hintLabel, kAnchorFixed, kAnchorFixed},
+                           {ui_->filterEdit, kAnchorStretch, kAnchorFixed},
                            {ui_->listPathLabel, kAnchorStretch, kAnchorFixed},
                            {ui_->searchButton, kAnchorFixed, kAnchorFollow},
                            {ui_->exportButton, kAnchorFixed, kAnchorFollow},
@@ -95,6 +105,37 @@ void MainWindow::RegisterAnchors() {
                            {ui_->resultsTree, kAnchorStretch, kAnchorStretch},
                            {ui_->progressBar, kAnchorStretch, kAnchorFollow},
                        });
+}
+
+// The box filters as the user types; Ctrl+F anywhere in the window goes to it, and Escape in
+// it clears it.
+void MainWindow::SetUpFilterBox() {
+  ui_->filterEdit->setPlaceholderText(tr("Filter hits"));
+  ui_->filterEdit->setClearButtonEnabled(true);
+  connect(ui_->filterEdit, &QLineEdit::textChanged, this,
+          [this](const QString& text) { Tree().SetFilterText(text); });
+  auto* focus = new QShortcut(QKeySequence::Find, this);
+  connect(focus, &QShortcut::activated, this, [this] {
+    ui_->filterEdit->setFocus(Qt::ShortcutFocusReason);
+    ui_->filterEdit->selectAll();
+  });
+  auto* clear = new QShortcut(QKeySequence(Qt::Key_Escape), ui_->filterEdit);
+  clear->setContext(Qt::WidgetShortcut);
+  connect(clear, &QShortcut::activated, ui_->filterEdit, &QLineEdit::clear);
+}
+
+// What the view shows follows the settings: each file once, and the folder whose files mark
+// the hits already downloaded.
+void MainWindow::ShowSettingsInTree() {
+  Tree().SetEachFileOnce(settings_.showEachFileOnce);
+  if (ResultsModel* model = Tree().Model()) model->SetDownloadFolder(settings_.downloadDir);
+}
+
+void MainWindow::SetShowEachFileOnce(bool on) {
+  if (settings_.showEachFileOnce == on) return;
+  settings_.showEachFileOnce = on;
+  ShowSettingsInTree();
+  SaveConfig();
 }
 
 void MainWindow::Initialise(FirstRun firstRun) {
@@ -216,6 +257,7 @@ void MainWindow::OnOptions() {
   RebuildTermItems(session_->ListText());
   EnableSearchIfListNotEmpty();
   settings_ = options.Values();
+  ShowSettingsInTree();
   SaveConfig();
 }
 
@@ -223,6 +265,7 @@ void MainWindow::LoadConfig(FirstRun firstRun) {
   const std::string path = JoinPath(startDir_, kConfigFileName);
   StartSettings start = LoadStartSettings(path);
   settings_ = std::move(start.values);
+  ShowSettingsInTree();
   if (!start.readError.empty()) {
     ReportFileError(QString::fromUtf8(strings::kSettingsReadFailed), path, start.readError);
   }
@@ -285,6 +328,10 @@ velmora::TransfersWindow* MainWindow::TransfersForDownload() {
   // meanwhile.
   auto* window = OpenTransfersWindow([this] { return settings_.Player(); },
                                      [this] { return settings_.maxDownloads; });
+  connect(window, &velmora::TransfersWindow::TransferFinished, this,
+          [this](const std::string& path) {
+            if (ResultsModel* model = Tree().Model()) model->FileArrived(path);
+          });
   connect(window, &velmora::TransfersWindow::Closed, this,
           [this](std::shared_ptr<const TransferControl> control) {
             KeepEndingTransfers(std::move(control));
@@ -343,6 +390,12 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
   QAction* maximize = menu.addAction(tr("Ma&ximize"), this, &QWidget::showMaximized);
   maximize->setEnabled(!isMaximized());
   menu.addAction(tr("&Close"), this, &MainWindow::CloseProcedure);
+  menu.addSeparator();
+  QAction* eachFileOnce =
+      menu.addAction(tr("Show each file once"), this, [this](bool on) { SetShowEachFileOnce(on); });
+  eachFileOnce->setObjectName(QStringLiteral("eachFileOnceAction"));
+  eachFileOnce->setCheckable(true);
+  eachFileOnce->setChecked(settings_.showEachFileOnce);
   const QString about = QString::fromUtf8(strings::kAboutMenuEntry);
   if (!about.isEmpty()) {
     menu.addSeparator();

@@ -96,6 +96,10 @@ class MainWindow : public QWidget, private SearchProgress {
 
  private:
   void RegisterAnchors();
+  void SetUpFilterBox();
+  void ShowSettingsInTree();
+  // The window menu's "Show each file once": the setting changes and is saved at once.
+  void SetShowEachFileOnce(bool on);
   void ShowListPath();
   // Where the list's file dialogs open: the list's folder, else the start directory.
   std::string ListDialogDir() const;

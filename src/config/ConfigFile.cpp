@@ -68,10 +68,10 @@ void AddEngineSwitches(SwitchPlace place, ConfigTable& entries) {
 }
 
 // The entries in the order the writer writes them: the ten config.ini has always had (the
-// original engines' switches first), then the player's two commands and the download limit,
-// which older files lack (their fields then keep their initial values: no commands, no
-// limit), then the switches of engines added since. Built on each use
-// instead of kept for the process: it is a few short texts, and no state outlives a call.
+// original engines' switches first), then the player's two commands, the download limit and
+// "show each file once", which older files lack (their fields then keep their initial values:
+// no commands, no limit, every copy shown), then the switches of engines added since. Built on each
+// use instead of kept for the process: it is a few short texts, and no state outlives a call.
 ConfigTable Entries() {
   ConfigTable entries;
   AddEngineSwitches(SwitchPlace::Leading, entries);
@@ -85,6 +85,7 @@ ConfigTable Entries() {
                                     {"play command", &SettingsValues::playCommand},
                                     {"enqueue command", &SettingsValues::enqueueCommand},
                                     {"maximum downloads", &SettingsValues::maxDownloads},
+                                    {"show each file once", &SettingsValues::showEachFileOnce},
                                 });
   AddEngineSwitches(SwitchPlace::Trailing, entries);
   return entries;

@@ -197,6 +197,7 @@ void OptionsDialog::ShowValues() {
   }
   ui_->maxSearchesEdit->setText(QString::number(values_.maxSearches));
   ui_->maxDownloadsEdit->setText(QString::number(values_.maxDownloads));
+  ui_->eachFileOnceCheck->setChecked(values_.showEachFileOnce);
   ui_->downloadDirText->setText(PathToQString(values_.downloadDir));
   ui_->winampDirText->setText(PathToQString(values_.winampDir));
   ui_->playCommandEdit->setText(ToQString(values_.playCommand));
@@ -233,6 +234,7 @@ void OptionsDialog::TakeCommands() {
 // are shown, never edited, so the copy already holds them.
 bool OptionsDialog::TakeValues() {
   TakeCommands();
+  values_.showEachFileOnce = ui_->eachFileOnceCheck->isChecked();
   if (!TakeInteger(ui_->maxLengthEdit, values_.maxSongLength)) return false;
   values_.saveMp3Only = ui_->saveMp3OnlyCheck->isChecked();
   if (!TakeInteger(ui_->minLengthEdit, values_.minSongLength)) return false;

@@ -25,6 +25,9 @@ struct SettingsValues {
   // How many downloads run at once; the rest wait, queued. 0 or less: no limit, as in a
   // config.ini written before there was one.
   int maxDownloads = 0;
+  // Whether the results show each link once per term, and playlists and exports hold each
+  // link once.
+  bool showEachFileOnce = false;
   // The "(bool)KEY=\"V\"" entries of config.ini that name no engine of the table in use, as
   // read: the switches of engines whose engines.json entry is missing or faulty this time,
   // written back after the other entries so that they are there when the entry is mended.

@@ -1,13 +1,84 @@
 #include "downloads/DownloadCommand.h"
 
+#include <QFileInfo>
+
+#include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "downloads/DownloadFileName.h"
+#include "resources/Strings.h"
+#include "search/DownloadMarks.h"
 #include "ui/TextBridge.h"
 #include "ui/UserPrompts.h"
 
 namespace velmora {
+
+namespace {
+
+// One file of a download of several hits.
+struct PlannedFile {
+  std::string name;  // UTF-8, as the row shows it
+  std::string url;
+  std::string path;
+  bool taken = false;  // something is at path already
+};
+
+// name, or "stem (n).extension" for the first n from 2 that no earlier file took.
+std::string FreeName(const std::string& name, std::set<std::string>& used) {
+  if (used.insert(name).second) return name;
+  const QFileInfo info(QString::fromUtf8(name.c_str()));
+  const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+  const QString stem = QString::fromUtf8(name.c_str()).chopped(suffix.size());
+  for (int n = 2;; ++n) {
+    std::string candidate = ToBytes(QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(suffix));
+    if (used.insert(candidate).second) return candidate;
+  }
+}
+
+bool PathTaken(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+}
+
+std::vector<PlannedFile> PlanFiles(const std::string& folder,
+                                   const std::vector<SearchResult>& results) {
+  std::vector<PlannedFile> files;
+  std::set<std::string> used;
+  for (const SearchResult& result : results) {
+    PlannedFile file;
+    file.name = FreeName(ProposedFileName(result.title), used);
+    file.url = result.url;
+    file.path = (std::filesystem::path(folder) / file.name).string();
+    file.taken = PathTaken(file.path);
+    files.push_back(std::move(file));
+  }
+  return files;
+}
+
+// The files to download, after the one question about those already there; none when the
+// user cancels.
+std::vector<PlannedFile> AskAboutTakenFiles(QWidget* owner, const std::string& folder,
+                                            std::vector<PlannedFile> files) {
+  QStringList taken;
+  for (const PlannedFile& file : files) {
+    if (file.taken) taken << ToQString(file.name);
+  }
+  if (taken.isEmpty()) return files;
+  switch (Prompts().AskExistingFiles(owner, PathToQString(folder), taken)) {
+    case ExistingFilesAnswer::Replace:
+      return files;
+    case ExistingFilesAnswer::Skip:
+      std::erase_if(files, [](const PlannedFile& file) { return file.taken; });
+      return files;
+    case ExistingFilesAnswer::Cancel:
+      break;
+  }
+  return {};
+}
+
+}  // namespace
 
 TransfersWindow* OpenTransfersWindow(TransfersWindow::PlayerSource player,
                                      TransfersWindow::LimitSource limit) {
@@ -36,6 +107,24 @@ void OnDownload(const DownloadPlace& place, const SearchResult& result) {
   transfers->raise();
   transfers->activateWindow();
   transfers->AddTransfer(name, result.url, path, true);
+}
+
+void OnDownloadMany(const DownloadPlace& place, const std::vector<SearchResult>& results) {
+  const QString startDir = place.downloadDir.empty() ? QString() : PathToQString(place.downloadDir);
+  const std::optional<QString> picked =
+      Prompts().PickFolder(place.dialogOwner, QString::fromUtf8(strings::kFolderPrompt), startDir);
+  if (!picked || picked->isEmpty()) return;
+  const std::string folder = QStringToPath(*picked);
+  const std::vector<PlannedFile> files =
+      AskAboutTakenFiles(place.dialogOwner, folder, PlanFiles(folder, results));
+  if (files.empty()) return;
+
+  TransfersWindow* transfers = place.transfers ? place.transfers() : nullptr;
+  if (transfers == nullptr) return;
+  transfers->raise();
+  transfers->activateWindow();
+  for (const PlannedFile& file : files)
+    transfers->AddTransfer(file.name, file.url, file.path, true);
 }
 
 }  // namespace velmora

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "downloads/TransfersWindow.h"
 #include "search/SearchResult.h"
@@ -30,5 +31,13 @@ TransfersWindow* OpenTransfersWindow(TransfersWindow::PlayerSource player,
 // transfers window to the front, adds a row to it and starts it. Nothing happens when the
 // dialog is cancelled. GUI thread; returns at once.
 void OnDownload(const DownloadPlace& place, const SearchResult& result);
+
+// "Download" on several hits: asks once for a folder (opening in the default download
+// directory when one is set), then adds one row per hit, in order, each saved under the name
+// "Download" proposes (ProposedFileName; a name an earlier hit of the same download took
+// gets " (2)", " (3)", ... before its extension). When some of the names are taken in the
+// folder, asks once whether to replace them, skip them or download nothing. Nothing happens
+// when the picker is cancelled. GUI thread; returns at once.
+void OnDownloadMany(const DownloadPlace& place, const std::vector<SearchResult>& results);
 
 }  // namespace velmora

@@ -207,6 +207,7 @@ void TransfersWindow::OnTransferDone(int transferId) {
   const int row = model_->RowOf(transferId);
   if (row < 0 || StatusOf(row) == TransferStatus::Cancelled) return;
   model_->SetStatus(row, TransferStatus::Finished);
+  emit TransferFinished(model_->At(row).item.destinationPath);
   StartQueued();
 }
 

@@ -68,6 +68,8 @@ class TransfersWindow : public QDialog, public TransfersShutdown {
   // The window closes, its downloads told to stop: whoever keeps the control record may
   // wait for its workers to end (each removes its partial file as it does).
   void Closed(std::shared_ptr<const TransferControl> control);
+  // A row's download has finished: its file is now at path.
+  void TransferFinished(const std::string& path);
 
  public slots:
   void OnCleanUp();

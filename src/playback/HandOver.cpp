@@ -8,7 +8,15 @@
 #include "playback/PlaylistCache.h"
 
 namespace velmora {
-namespace {
+
+std::string PlayerPlaylistPath(const std::string& winampDir) {
+  if (winampDir.empty()) return "";
+  return ResolvePlayerDir(winampDir) + "/winamp.m3u";
+}
+
+void SendResultToPlayer(const PlayerCommand& player, const SearchResult& result, PlayerMode mode) {
+  LaunchPlayer(player, result.url, mode, TargetOrigin::WebPage);
+}
 
 // Winamp reads its one playlist where it is installed; any other player, or a Winamp
 // directory that takes no file, gets a playlist of its own in the cache folder.
@@ -25,28 +33,6 @@ std::optional<PlaylistFailure> SendPlaylistToPlayer(const PlayerCommand& player,
   if (cached.error) return PlaylistFailure{cached.path, *cached.error};
   LaunchPlayer(player, cached.path, mode);
   return std::nullopt;
-}
-
-}  // namespace
-
-std::string PlayerPlaylistPath(const std::string& winampDir) {
-  if (winampDir.empty()) return "";
-  return ResolvePlayerDir(winampDir) + "/winamp.m3u";
-}
-
-void SendResultToPlayer(const PlayerCommand& player, const SearchResult& result, PlayerMode mode) {
-  LaunchPlayer(player, result.url, mode, TargetOrigin::WebPage);
-}
-
-std::optional<PlaylistFailure> SendTermToPlayer(const PlayerCommand& player,
-                                                const ResultStore& store, TreeItem term,
-                                                PlayerMode mode) {
-  return SendPlaylistToPlayer(player, TermResults(store, term), mode);
-}
-
-std::optional<PlaylistFailure> SendAllResultsToPlayer(const PlayerCommand& player,
-                                                      const ResultStore& store, PlayerMode mode) {
-  return SendPlaylistToPlayer(player, AllResults(store), mode);
 }
 
 }  // namespace velmora

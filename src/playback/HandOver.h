@@ -2,10 +2,10 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "playback/PlayerCommand.h"
 #include "playback/PlayerMode.h"
-#include "search/ResultStore.h"
 #include "search/SearchResult.h"
 
 namespace velmora {
@@ -24,14 +24,13 @@ std::string PlayerPlaylistPath(const std::string& winampDir);
 // give it when they start.
 // The hit's URL goes to the player; off the player it opens only as an http(s) URL.
 void SendResultToPlayer(const PlayerCommand& player, const SearchResult& result, PlayerMode mode);
-// A playlist of the term's hits (or of all hits) goes to the player. Winamp (the mode's
-// command empty) gets "winamp.m3u" in its directory when that can be written; every other
-// hand-over writes a new playlist in the cache folder (WriteCachedPlaylist). Only when that
-// fails too is nothing started and the failure returned.
-std::optional<PlaylistFailure> SendTermToPlayer(const PlayerCommand& player,
-                                                const ResultStore& store, TreeItem term,
-                                                PlayerMode mode);
-std::optional<PlaylistFailure> SendAllResultsToPlayer(const PlayerCommand& player,
-                                                      const ResultStore& store, PlayerMode mode);
+// A playlist of results (a term's hits, several hits, all results) goes to the player.
+// Winamp (the mode's command empty) gets "winamp.m3u" in its directory when that can be
+// written; every other hand-over writes a new playlist in the cache folder
+// (WriteCachedPlaylist). Only when that fails too is nothing started and the failure
+// returned.
+std::optional<PlaylistFailure> SendPlaylistToPlayer(const PlayerCommand& player,
+                                                    const std::vector<SearchResult>& results,
+                                                    PlayerMode mode);
 
 }  // namespace velmora

@@ -38,27 +38,12 @@ std::optional<std::string> WritePlaylist(const std::string& path,
   return ReplaceFileContents(path, FormatPlaylist(results));
 }
 
-namespace {
-
-void AppendTermResults(const ResultStore& store, int termRow, std::vector<SearchResult>& results) {
-  for (int hitRow = 0; hitRow < store.HitCount(termRow); ++hitRow) {
-    results.push_back(store.Hit(termRow, hitRow));
-  }
-}
-
-}  // namespace
-
-std::vector<SearchResult> TermResults(const ResultStore& store, TreeItem term) {
-  std::vector<SearchResult> results;
-  const std::optional<ResultStore::Place> place = store.Find(term);
-  if (place && place->hitRow < 0) AppendTermResults(store, place->termRow, results);
-  return results;
-}
-
 std::vector<SearchResult> AllResults(const ResultStore& store) {
   std::vector<SearchResult> results;
   for (int termRow = 0; termRow < store.TermCount(); ++termRow) {
-    AppendTermResults(store, termRow, results);
+    for (int hitRow = 0; hitRow < store.HitCount(termRow); ++hitRow) {
+      results.push_back(store.Hit(termRow, hitRow));
+    }
   }
   return results;
 }

@@ -22,8 +22,6 @@ std::string FormatPlaylist(const std::vector<SearchResult>& results);
 std::optional<std::string> WritePlaylist(const std::string& path,
                                          const std::vector<SearchResult>& results);
 
-// The records of one term's hits, in the store's order.
-std::vector<SearchResult> TermResults(const ResultStore& store, TreeItem term);
 // The records of every term's hits: term by term, each term's hits in order.
 std::vector<SearchResult> AllResults(const ResultStore& store);
 

@@ -1,7 +1,9 @@
 #include "playback/ResultsCommands.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 
@@ -11,7 +13,8 @@
 #include "playback/HandOver.h"
 #include "playback/PlayerLauncher.h"
 #include "playback/Playlist.h"
-#include "resources/ResultsMenu.h"
+#include "search/EachFileOnce.h"
+#include "search/ResultsProxy.h"
 #include "search/ResultsTree.h"
 #include "search/SearchSession.h"
 #include "ui/TextBridge.h"
@@ -36,16 +39,41 @@ QString WithPlaylistExtension(const QString& path) {
 }  // namespace
 
 ResultsCommands::ResultsCommands(ResultsTree& tree, SearchSession& session, WindowHooks hooks)
-    : QObject(&tree), tree_(tree), session_(session), hooks_(std::move(hooks)) {
+    : QObject(&tree),
+      tree_(tree),
+      session_(session),
+      hooks_(std::move(hooks)),
+      actions_(MakeResultsActions(this)) {
   tree_.setContextMenuPolicy(Qt::DefaultContextMenu);
   tree_.installEventFilter(this);
   tree_.viewport()->installEventFilter(this);
   connect(&tree_, &QAbstractItemView::doubleClicked, this, &ResultsCommands::OnDblclkResultsTree);
+  ConnectActions();
 }
 
 ResultsCommands::~ResultsCommands() = default;
 
-void ResultsCommands::SetDownloadHandler(std::function<void(const SearchResult&)> handler) {
+void ResultsCommands::ConnectActions() {
+  connect(actions_.playSelection, &QAction::triggered, this, &ResultsCommands::OnPlaySelection);
+  connect(actions_.enqueueSelection, &QAction::triggered, this,
+          &ResultsCommands::OnEnqueueSelection);
+  connect(actions_.download, &QAction::triggered, this, &ResultsCommands::OnDownload);
+  connect(actions_.playAllResults, &QAction::triggered, this, &ResultsCommands::OnPlayAllResults);
+  connect(actions_.enqueueAllResults, &QAction::triggered, this,
+          &ResultsCommands::OnEnqueueAllResults);
+  connect(actions_.exportAllResults, &QAction::triggered, this, &ResultsCommands::ExportAllResults);
+  connect(actions_.deleteItem, &QAction::triggered, this, &ResultsCommands::OnDeleteItem);
+  connect(actions_.copyLink, &QAction::triggered, this, &ResultsCommands::OnCopyLink);
+  connect(actions_.editList, &QAction::triggered, this, [this] {
+    if (hooks_.editList) hooks_.editList();
+  });
+  connect(actions_.browse, &QAction::triggered, this, [this] {
+    if (hooks_.browse) hooks_.browse();
+  });
+}
+
+void ResultsCommands::SetDownloadHandler(
+    std::function<void(const std::vector<SearchResult>&)> handler) {
   downloadHandler_ = std::move(handler);
 }
 
@@ -73,8 +101,7 @@ bool ResultsCommands::HandleKey(QKeyEvent* key) {
     return true;
   }
   if (plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
-    if (!session_.Store().GetRecord(tree_.Selected()))
-      return false;  // a term keeps the tree's keys
+    if (!IsHit(tree_.Selected())) return false;  // a term keeps the tree's keys
     OnPlaySelection();
     return true;
   }
@@ -85,11 +112,17 @@ bool ResultsCommands::HandleKey(QKeyEvent* key) {
   return false;
 }
 
+bool ResultsCommands::IsHit(TreeItem item) const {
+  return session_.Store().GetRecord(item).has_value();
+}
+
+// A click on a selected item keeps the selection, so that the menu acts on all of it; a click
+// on another item selects that item alone.
 void ResultsCommands::OnRclickResultsTree(const QPoint& viewportPoint, const QPoint& screenPoint) {
   const ItemUnderPoint under = tree_.ItemAndLabelAt(viewportPoint);
-  if (under.item != kNoItem) tree_.Select(under.item);
+  if (under.item != kNoItem && !tree_.IsSelected(under.item)) tree_.Select(under.item);
   if (under.item != kNoItem && under.pointOnLabel) {
-    ShowItemMenu(session_.Store().GetRecord(under.item).has_value(), screenPoint);
+    ShowItemMenu(IsHit(under.item), screenPoint);
   } else {
     ShowListMenu(screenPoint);
   }
@@ -103,71 +136,40 @@ void ResultsCommands::OpenMenuFromKeyboard() {
   }
   tree_.ScrollToSelected();
   const QPoint belowLabel = tree_.LabelRect(selected).bottomLeft();
-  ShowItemMenu(session_.Store().GetRecord(selected).has_value(),
-               tree_.viewport()->mapToGlobal(belowLabel));
+  ShowItemMenu(IsHit(selected), tree_.viewport()->mapToGlobal(belowLabel));
 }
 
 void ResultsCommands::ShowItemMenu(bool onHit, const QPoint& screenPoint) {
-  std::unique_ptr<QMenu> menu = LoadResultsPopup(ResultsPopup::PopupTop, hooks_.owner);
+  ResetResultsActions(actions_);
   if (hooks_.haveResults && hooks_.haveResults()) {
-    for (int command : {kCmdPlaySelection, kCmdEnqueueSelection, kCmdExportAllResults,
-                        kCmdPlayAllResults, kCmdEnqueueAllResults}) {
-      EnableMenuItem(*menu, command);
+    for (QAction* action :
+         {actions_.playSelection, actions_.enqueueSelection, actions_.exportAllResults,
+          actions_.playAllResults, actions_.enqueueAllResults}) {
+      action->setEnabled(true);
     }
-    if (onHit) EnableMenuItem(*menu, kCmdDownload);
+    if (onHit) actions_.download->setEnabled(true);
   }
+  std::unique_ptr<QMenu> menu =
+      MakeResultsPopup(ResultsPopup::PopupTop, actions_, onHit, hooks_.owner);
   ShowPopup(*menu, screenPoint);
 }
 
 void ResultsCommands::ShowListMenu(const QPoint& screenPoint) {
-  std::unique_ptr<QMenu> menu = LoadResultsPopup(ResultsPopup::ListPopupTop, hooks_.owner);
+  ResetResultsActions(actions_);
+  std::unique_ptr<QMenu> menu =
+      MakeResultsPopup(ResultsPopup::ListPopupTop, actions_, false, hooks_.owner);
   ShowPopup(*menu, screenPoint);
 }
 
-// The chosen command runs once the menu is gone, as a command sent to the window would.
+// Qt hides the menu before it triggers the chosen action, so the command runs once the menu
+// is gone, as a command sent to the window would.
 void ResultsCommands::ShowPopup(QMenu& menu, const QPoint& screenPoint) {
-  QAction* chosen = menu.exec(screenPoint);
-  if (!chosen) return;
-  RunCommand(chosen->data().toInt());
-}
-
-void ResultsCommands::RunCommand(int command) {
-  switch (command) {
-    case kCmdPlaySelection:
-      OnPlaySelection();
-      break;
-    case kCmdEnqueueSelection:
-      OnEnqueueSelection();
-      break;
-    case kCmdDownload:
-      OnDownload();
-      break;
-    case kCmdPlayAllResults:
-      OnPlayAllResults();
-      break;
-    case kCmdEnqueueAllResults:
-      OnEnqueueAllResults();
-      break;
-    case kCmdExportAllResults:
-      OnExportAllResults();
-      break;
-    case kCmdDelete:
-      OnDeleteItem();
-      break;
-    case kCmdEditList:
-      if (hooks_.editList) hooks_.editList();
-      break;
-    case kCmdBrowse:
-      if (hooks_.browse) hooks_.browse();
-      break;
-    default:
-      break;
-  }
+  menu.exec(screenPoint);
 }
 
 void ResultsCommands::OnDblclkResultsTree() {
   // The tree itself expands or collapses a term; only a hit is played.
-  if (session_.Store().GetRecord(tree_.Selected())) OnPlaySelection();
+  if (IsHit(tree_.Selected())) OnPlaySelection();
 }
 
 void ResultsCommands::OnPlaySelection() {
@@ -179,39 +181,74 @@ void ResultsCommands::OnEnqueueSelection() {
 }
 
 void ResultsCommands::OnPlayAllResults() {
-  if (auto failure = SendAllResultsToPlayer(Player(), session_.Store(), PlayerMode::Play)) {
-    ReportPlaylistFailure(*failure);
-  }
+  SendAllResultsToPlayer(PlayerMode::Play);
 }
 
 void ResultsCommands::OnEnqueueAllResults() {
-  if (auto failure = SendAllResultsToPlayer(Player(), session_.Store(), PlayerMode::Enqueue)) {
+  SendAllResultsToPlayer(PlayerMode::Enqueue);
+}
+
+void ResultsCommands::SendAllResultsToPlayer(PlayerMode mode) {
+  if (!tree_.Shown()) return;
+  if (auto failure = SendPlaylistToPlayer(Player(), tree_.Shown()->AllShownResults(), mode)) {
     ReportPlaylistFailure(*failure);
   }
 }
 
-void ResultsCommands::OnExportAllResults() {
-  ExportAllResults();
-}
-
+// Every selected item goes; a hit whose term goes too finds itself gone already.
 void ResultsCommands::OnDeleteItem() {
-  session_.DeleteItem(tree_.Selected());
+  for (TreeItem item : tree_.SelectedItems()) session_.DeleteItem(item);
 }
 
 void ResultsCommands::OnDownload() {
-  std::optional<SearchResult> record = session_.Store().GetRecord(tree_.Selected());
-  if (record && downloadHandler_) downloadHandler_(*record);
+  const std::vector<SearchResult> hits = SelectedHits();
+  if (!hits.empty() && downloadHandler_) downloadHandler_(hits);
 }
 
-void ResultsCommands::SendSelectionToPlayer(PlayerMode mode) {
-  const TreeItem selected = tree_.Selected();
-  if (selected == kNoItem) return;
-  if (std::optional<SearchResult> record = session_.Store().GetRecord(selected)) {
-    SendResultToPlayer(Player(), *record, mode);
-    return;
+// The links of the selected hits, one a line.
+void ResultsCommands::OnCopyLink() {
+  QStringList links;
+  for (const SearchResult& hit : SelectedHits()) links << ToQString(hit.url);
+  if (!links.isEmpty()) QGuiApplication::clipboard()->setText(links.join(QLatin1Char('\n')));
+}
+
+std::vector<SearchResult> ResultsCommands::SelectedHits() const {
+  std::vector<SearchResult> hits;
+  for (TreeItem item : tree_.SelectedItems()) {
+    if (std::optional<SearchResult> record = session_.Store().GetRecord(item)) {
+      hits.push_back(std::move(*record));
+    }
   }
-  if (auto failure = SendTermToPlayer(Player(), session_.Store(), selected, mode))
+  return hits;
+}
+
+std::vector<SearchResult> ResultsCommands::SelectionResults(
+    const std::vector<TreeItem>& items) const {
+  std::vector<SearchResult> results;
+  for (TreeItem item : items) {
+    if (std::optional<SearchResult> record = session_.Store().GetRecord(item)) {
+      results.push_back(std::move(*record));
+    } else if (tree_.Shown()) {
+      for (SearchResult& hit : tree_.Shown()->ShownResults(item)) results.push_back(std::move(hit));
+    }
+  }
+  if (tree_.Shown() && tree_.Shown()->EachFileOnce()) KeepFirstOfEachLink(results);
+  return results;
+}
+
+// One hit goes to the player as its link; a term, or several items, as a playlist.
+void ResultsCommands::SendSelectionToPlayer(PlayerMode mode) {
+  const std::vector<TreeItem> items = tree_.SelectedItems();
+  if (items.empty()) return;
+  if (items.size() == 1) {
+    if (std::optional<SearchResult> record = session_.Store().GetRecord(items.front())) {
+      SendResultToPlayer(Player(), *record, mode);
+      return;
+    }
+  }
+  if (auto failure = SendPlaylistToPlayer(Player(), SelectionResults(items), mode)) {
     ReportPlaylistFailure(*failure);
+  }
 }
 
 PlayerCommand ResultsCommands::Player() const {
@@ -232,7 +269,9 @@ void ResultsCommands::ExportAllResults() {
     return;
   }
   const std::string path = QStringToPath(WithPlaylistExtension(*chosen));
-  if (std::optional<std::string> error = WritePlaylist(path, AllResults(session_.Store()))) {
+  const std::vector<SearchResult> results =
+      tree_.Shown() ? tree_.Shown()->AllShownResults() : std::vector<SearchResult>();
+  if (std::optional<std::string> error = WritePlaylist(path, results)) {
     ReportPlaylistFailure({path, *error});
     return;
   }

@@ -5,9 +5,12 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "playback/PlayerCommand.h"
 #include "playback/PlayerMode.h"
+#include "resources/ResultsMenu.h"
+#include "search/ResultStore.h"
 #include "search/SearchResult.h"
 
 class QKeyEvent;
@@ -20,9 +23,12 @@ class ResultsTree;
 class SearchSession;
 struct PlaylistFailure;
 
-// The results tree's mouse and keyboard commands: the context menu (built afresh at every
-// opening), the double-click, and the menu's handlers. Lives on the GUI thread with the tree;
-// the main window owns it and tells it what it needs of the window.
+// The results tree's mouse and keyboard commands: the context menu (its actions made once,
+// the menu built afresh at every opening), the double-click, and the actions' handlers. The
+// selection commands act on the selected items in the order shown; the "all results"
+// commands on every hit the tree shows (under the filter, each file once when that is on),
+// in the found order. Lives on the GUI thread with the tree; the main window owns it and
+// tells it what it needs of the window.
 class ResultsCommands : public QObject {
   Q_OBJECT
 
@@ -39,9 +45,9 @@ class ResultsCommands : public QObject {
   ResultsCommands(ResultsTree& tree, SearchSession& session, WindowHooks hooks);
   ~ResultsCommands() override;
 
-  // Called with a copy of the selected hit's record when "Download" is chosen; nothing
-  // happens on "Download" while no handler is set.
-  void SetDownloadHandler(std::function<void(const SearchResult&)> handler);
+  // Called with copies of the selected hits' records, in the order shown, when "Download" is
+  // chosen; nothing happens on "Download" while no handler is set.
+  void SetDownloadHandler(std::function<void(const std::vector<SearchResult>&)> handler);
 
   // A right-button click at a point of the tree's viewport, the menu at a screen point.
   void OnRclickResultsTree(const QPoint& viewportPoint, const QPoint& screenPoint);
@@ -49,34 +55,41 @@ class ResultsCommands : public QObject {
   // The menu key or Shift+F10: the menu of the selected item at its label, as a click there.
   void OpenMenuFromKeyboard();
 
+ public slots:
   void OnPlaySelection();
   void OnEnqueueSelection();
   void OnPlayAllResults();
   void OnEnqueueAllResults();
-  void OnExportAllResults();
-  void OnDeleteItem();
-  void OnDownload();
-  void SendSelectionToPlayer(PlayerMode mode);
   // The export command of the menu and of the main window's button.
   void ExportAllResults();
-  // Runs the handler of a menu command number; unknown numbers do nothing.
-  void RunCommand(int command);
+  void OnDeleteItem();
+  void OnDownload();
+  void OnCopyLink();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void ConnectActions();
   void ShowPopup(QMenu& menu, const QPoint& screenPoint);
   void ShowItemMenu(bool onHit, const QPoint& screenPoint);
   void ShowListMenu(const QPoint& screenPoint);
   bool HandleKey(QKeyEvent* key);
+  void SendSelectionToPlayer(PlayerMode mode);
+  void SendAllResultsToPlayer(PlayerMode mode);
+  // The records of the selected hits, and of the shown hits of each selected term, in the
+  // order shown (each link once when each file is shown once).
+  std::vector<SearchResult> SelectionResults(const std::vector<TreeItem>& items) const;
+  std::vector<SearchResult> SelectedHits() const;
   void ReportPlaylistFailure(const PlaylistFailure& failure);
   PlayerCommand Player() const;
+  bool IsHit(TreeItem item) const;
 
   ResultsTree& tree_;
   SearchSession& session_;  // whose store the tree shows
   WindowHooks hooks_;
-  std::function<void(const SearchResult&)> downloadHandler_;
+  ResultsActions actions_;  // owned by this object
+  std::function<void(const std::vector<SearchResult>&)> downloadHandler_;
 };
 
 }  // namespace velmora

@@ -6,66 +6,62 @@
 namespace velmora {
 namespace {
 
-struct MenuEntry {
-  int command;  // 0 for a separator
-  const char* text;
-  bool grayed;
-};
-
-const MenuEntry kPopupTop[] = {
-    {kCmdPlaySelection, "Play selection", true},
-    {kCmdEnqueueSelection, "Enqueue selection", true},
-    {kCmdDownload, "Download", true},
-    {0, nullptr, false},
-    {kCmdPlayAllResults, "Play all results", true},
-    {kCmdEnqueueAllResults, "Enqueue all results", true},
-    {kCmdExportAllResults, "Export all results...", true},
-    {0, nullptr, false},
-    {kCmdDelete, "Delete", false},
-};
-
-const MenuEntry kListPopupTop[] = {
-    {kCmdEditList, "Edit list", false},
-    {kCmdBrowse, "Browse...", false},
-};
-
-template <std::size_t N>
-void AddEntries(QMenu& menu, const MenuEntry (&entries)[N]) {
-  for (const MenuEntry& entry : entries) {
-    if (entry.command == 0) {
-      menu.addSeparator();
-      continue;
-    }
-    QAction* action = menu.addAction(QString::fromUtf8(entry.text));
-    action->setData(entry.command);
-    action->setObjectName(QStringLiteral("command%1").arg(entry.command));
-    action->setEnabled(!entry.grayed);
-  }
+QAction* MakeAction(QObject* parent, const char* text, const char* name) {
+  auto* action = new QAction(QString::fromUtf8(text), parent);
+  action->setObjectName(QString::fromLatin1(name));
+  return action;
 }
 
 }  // namespace
 
-std::unique_ptr<QMenu> LoadResultsPopup(ResultsPopup popup, QWidget* parent) {
-  auto menu = std::make_unique<QMenu>(parent);
-  menu->setSeparatorsCollapsible(false);
-  if (popup == ResultsPopup::PopupTop) {
-    menu->setObjectName(QStringLiteral("Popup Top"));
-    AddEntries(*menu, kPopupTop);
-  } else {
-    menu->setObjectName(QStringLiteral("ListPopupTop"));
-    AddEntries(*menu, kListPopupTop);
-  }
-  return menu;
+ResultsActions MakeResultsActions(QObject* parent) {
+  ResultsActions actions;
+  actions.playSelection = MakeAction(parent, "Play selection", "playSelectionAction");
+  actions.enqueueSelection = MakeAction(parent, "Enqueue selection", "enqueueSelectionAction");
+  actions.download = MakeAction(parent, "Download", "downloadAction");
+  actions.playAllResults = MakeAction(parent, "Play all results", "playAllResultsAction");
+  actions.enqueueAllResults = MakeAction(parent, "Enqueue all results", "enqueueAllResultsAction");
+  actions.exportAllResults = MakeAction(parent, "Export all results...", "exportAllResultsAction");
+  actions.deleteItem = MakeAction(parent, "Delete", "deleteAction");
+  actions.copyLink = MakeAction(parent, "Copy link", "copyLinkAction");
+  actions.editList = MakeAction(parent, "Edit list", "editListAction");
+  actions.browse = MakeAction(parent, "Browse...", "browseAction");
+  ResetResultsActions(actions);
+  return actions;
 }
 
-bool EnableMenuItem(QMenu& menu, int command) {
-  for (QAction* action : menu.actions()) {
-    if (action->data().toInt() == command && !action->isSeparator()) {
-      action->setEnabled(true);
-      return true;
-    }
+void ResetResultsActions(const ResultsActions& actions) {
+  for (QAction* grayed :
+       {actions.playSelection, actions.enqueueSelection, actions.download, actions.playAllResults,
+        actions.enqueueAllResults, actions.exportAllResults}) {
+    grayed->setEnabled(false);
   }
-  return false;
+  for (QAction* enabled :
+       {actions.deleteItem, actions.copyLink, actions.editList, actions.browse}) {
+    enabled->setEnabled(true);
+  }
+}
+
+std::unique_ptr<QMenu> MakeResultsPopup(ResultsPopup popup, const ResultsActions& actions,
+                                        bool onHit, QWidget* parent) {
+  auto menu = std::make_unique<QMenu>(parent);
+  menu->setSeparatorsCollapsible(false);
+  if (popup == ResultsPopup::ListPopupTop) {
+    menu->setObjectName(QStringLiteral("ListPopupTop"));
+    menu->addActions({actions.editList, actions.browse});
+    return menu;
+  }
+  menu->setObjectName(QStringLiteral("Popup Top"));
+  menu->addActions({actions.playSelection, actions.enqueueSelection, actions.download});
+  menu->addSeparator();
+  menu->addActions({actions.playAllResults, actions.enqueueAllResults, actions.exportAllResults});
+  menu->addSeparator();
+  menu->addAction(actions.deleteItem);
+  if (onHit) {
+    menu->addSeparator();
+    menu->addAction(actions.copyLink);
+  }
+  return menu;
 }
 
 }  // namespace velmora

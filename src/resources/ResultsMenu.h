@@ -2,32 +2,42 @@
 
 #include <memory>
 
+class QAction;
 class QMenu;
+class QObject;
 class QWidget;
 
 namespace velmora {
 
-// Command numbers of the results tree's menu (resource 138).
-enum ResultsCommand : int {
-  kCmdPlaySelection = 32775,
-  kCmdEnqueueSelection = 32776,
-  kCmdDelete = 32777,
-  kCmdDownload = 32779,
-  kCmdExportAllResults = 32780,
-  kCmdEditList = 32782,
-  kCmdBrowse = 32783,
-  kCmdPlayAllResults = 32784,
-  kCmdEnqueueAllResults = 32785,
+// The results tree's menu commands, one action each. Their owner connects them to its
+// handlers; the menus only show them.
+struct ResultsActions {
+  QAction* playSelection = nullptr;
+  QAction* enqueueSelection = nullptr;
+  QAction* download = nullptr;
+  QAction* playAllResults = nullptr;
+  QAction* enqueueAllResults = nullptr;
+  QAction* exportAllResults = nullptr;
+  QAction* deleteItem = nullptr;
+  QAction* copyLink = nullptr;
+  QAction* editList = nullptr;
+  QAction* browse = nullptr;
 };
+
+// The actions with the menu's texts, owned by parent.
+ResultsActions MakeResultsActions(QObject* parent);
+
+// Puts the actions in the state the menu opens in: the result commands grayed, the rest
+// enabled.
+void ResetResultsActions(const ResultsActions& actions);
 
 // The menu's two popups, by position.
 enum class ResultsPopup { PopupTop = 0, ListPopupTop = 1 };
 
-// A fresh copy of one popup in the resource's own state (the result commands grayed), each
-// entry's action carrying its command number as data. The caller owns it.
-std::unique_ptr<QMenu> LoadResultsPopup(ResultsPopup popup, QWidget* parent);
-
-// Enables the entry with that command number; false when the popup has none.
-bool EnableMenuItem(QMenu& menu, int command);
+// A fresh popup ("Popup Top" or "ListPopupTop") showing the actions in the menu's order, with
+// its separators; "Popup Top" on a hit ends with "Copy link" after one more separator. The
+// caller owns it; it owns none of the actions.
+std::unique_ptr<QMenu> MakeResultsPopup(ResultsPopup popup, const ResultsActions& actions,
+                                        bool onHit, QWidget* parent);
 
 }  // namespace velmora

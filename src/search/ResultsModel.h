@@ -1,16 +1,26 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QIcon>
 
+#include <string>
+
+#include "search/DownloadMarks.h"
 #include "search/ResultStore.h"
 #include "ui/TextBridge.h"
 
 namespace velmora {
 
-// The results store as a Qt item model: terms at the root, hits under them, one column of
-// labels. It keeps nothing per row; every index is computed from the store, so a million
-// terms cost the model nothing. A term row's internal id is 0, a hit row's is its term's
-// identity. GUI thread only; the store must outlive the model.
+// The results view's columns: the label ("term (a/f)" for a term, the title for a hit), then
+// a hit's length, the engine that found it and the site of its link. Terms fill only the
+// first.
+enum class ResultsColumn : int { Label, Length, Source, Site, Count };
+
+// The results store as a Qt item model: terms at the root, hits under them, in the columns
+// of ResultsColumn. It keeps nothing per row but the marks of the hits already downloaded;
+// every index is computed from the store, so a million terms cost the model nothing. A term
+// row's internal id is 0, a hit row's is its term's identity. GUI thread only; the store must
+// outlive the model.
 class ResultsModel : public QAbstractItemModel, private ResultStoreObserver {
   Q_OBJECT
 
@@ -23,6 +33,12 @@ class ResultsModel : public QAbstractItemModel, private ResultStoreObserver {
   // How term labels are read for display (the list's encoding); hits always read as UTF-8.
   void SetTermEncoding(ListEncoding encoding);
 
+  // The download folder ("" for none): hits whose proposed file is there show in a muted
+  // colour with a check mark, and say so in their tooltip. Looks at every hit again.
+  void SetDownloadFolder(const std::string& folder);
+  // A download has put a file at path: the hits it is the proposed file of are marked.
+  void FileArrived(const std::string& path);
+
   TreeItem ItemOf(const QModelIndex& index) const;
   QModelIndex IndexOf(TreeItem item) const;
 
@@ -32,10 +48,16 @@ class ResultsModel : public QAbstractItemModel, private ResultStoreObserver {
   int columnCount(const QModelIndex& parent = {}) const override;
   bool hasChildren(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation,
+                      int role = Qt::DisplayRole) const override;
 
  private:
   QModelIndex TermIndex(int termRow) const;
-  QModelIndex HitIndex(int termRow, int hitRow) const;
+  QModelIndex HitIndex(int termRow, int hitRow, int column = 0) const;
+  QVariant TermData(int termRow, int column, int role) const;
+  QVariant HitData(const SearchResult& hit, int column, int role) const;
+  QVariant MarkData(int column, int role) const;
+  void MarksChanged(const std::vector<ResultStore::Place>& places);
 
   void RowsAboutToInsert(int termRow, int first, int last) override;
   void RowsInserted() override;
@@ -47,6 +69,11 @@ class ResultsModel : public QAbstractItemModel, private ResultStoreObserver {
 
   ResultStore& store_;
   ListEncoding termEncoding_ = ListEncoding::Utf8;
+  DownloadMarks marks_;
+  // The hits being inserted, looked up in the download folder as they arrive.
+  ResultStore::Place insertingFrom_;
+  int insertingLast_ = -1;
+  mutable QIcon checkMark_;  // drawn when first shown
 };
 
 }  // namespace velmora

@@ -1,32 +1,111 @@
 #include "search/ResultsTree.h"
 
+#include <QHeaderView>
 #include <QStyle>
 
 #include <algorithm>
 
+#include "search/ResultsProxy.h"
+
 namespace velmora {
+namespace {
+
+// The columns' first widths: the label takes what the others leave of the template's tree.
+constexpr int kFirstWidths[] = {300, 56, 110, 110};
+
+}  // namespace
 
 ResultsTree::ResultsTree(QWidget* parent)
     : QTreeView(parent), repaintThrottle_(new RepaintThrottle(this)) {
-  setHeaderHidden(true);
   setRootIsDecorated(true);
   setUniformRowHeights(true);  // keeps huge term lists fast to lay out
-  setSelectionMode(QAbstractItemView::SingleSelection);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setDragDropMode(QAbstractItemView::NoDragDrop);
+  setAllColumnsShowFocus(true);
+  header()->setSectionsClickable(true);
+  header()->setSortIndicatorShown(false);
+  header()->setStretchLastSection(true);
+  connect(header(), &QHeaderView::sectionClicked, this, &ResultsTree::OnHeadingClicked);
 }
 
 ResultsTree::~ResultsTree() {
   setModel(nullptr);
+  delete proxy_;
   delete model_;
 }
 
 void ResultsTree::Attach(ResultStore* store) {
-  ResultsModel* old = model_;
+  ResultsModel* oldModel = model_;
+  ResultsProxy* oldProxy = proxy_;
   model_ = store ? new ResultsModel(*store, this) : nullptr;
+  proxy_ = model_ ? new ResultsProxy(*model_, this) : nullptr;
   if (model_) model_->SetTermEncoding(termEncoding_);
-  setModel(model_);
-  delete old;
+  setModel(proxy_);
+  if (proxy_) SetFirstColumnWidths();
+  delete oldProxy;
+  delete oldModel;
+}
+
+// The last column stretches to the tree's edge. The header keeps the widths the user gives
+// the columns for the session, through every reset of the model (a new list).
+void ResultsTree::SetFirstColumnWidths() {
+  for (int column = 0; column + 1 < static_cast<int>(std::size(kFirstWidths)); ++column) {
+    setColumnWidth(column, kFirstWidths[column]);
+  }
+}
+
+void ResultsTree::OnHeadingClicked(int column) {
+  if (!proxy_) return;
+  const bool sortedByIt = header()->isSortIndicatorShown() && proxy_->sortColumn() == column;
+  const bool found = column == static_cast<int>(ResultsColumn::Label) ||
+                     (sortedByIt && proxy_->sortOrder() == Qt::DescendingOrder);
+  if (found) {
+    header()->setSortIndicatorShown(false);
+    SortKeepingExpanded(-1, Qt::AscendingOrder);
+    return;
+  }
+  const Qt::SortOrder order = sortedByIt ? Qt::DescendingOrder : Qt::AscendingOrder;
+  header()->setSortIndicator(column, order);
+  header()->setSortIndicatorShown(true);
+  SortKeepingExpanded(column, order);
+}
+
+void ResultsTree::SortKeepingExpanded(int column, Qt::SortOrder order) {
+  KeepingExpanded([&] { proxy_->SortHits(column, order); });
+}
+
+void ResultsTree::SetFilterText(const QString& text) {
+  if (proxy_) KeepingExpanded([&] { proxy_->SetFilterText(text); });
+}
+
+void ResultsTree::SetEachFileOnce(bool on) {
+  if (proxy_ && proxy_->EachFileOnce() != on) KeepingExpanded([&] { proxy_->SetEachFileOnce(on); });
+}
+
+// Qt's views keep each expanded row as a persistent index, and a proxy that sorts or filters
+// rows under many of them spends time growing with their square (seconds for a few thousand
+// expanded terms). So the terms are collapsed for the change and expanded again after it;
+// a term the change hides keeps its state for when it shows again.
+void ResultsTree::KeepingExpanded(const std::function<void()>& change) {
+  for (int row = 0; row < proxy_->rowCount(); ++row) {
+    const QModelIndex term = proxy_->index(row, 0);
+    if (isExpanded(term)) {
+      expandedTerms_.insert(ItemOfShown(term));
+    } else {
+      expandedTerms_.erase(ItemOfShown(term));
+    }
+  }
+  const bool updates = updatesEnabled();
+  setUpdatesEnabled(false);
+  collapseAll();
+  change();
+  for (int row = 0; row < proxy_->rowCount(); ++row) {
+    const QModelIndex term = proxy_->index(row, 0);
+    if (expandedTerms_.count(ItemOfShown(term)) != 0) expand(term);
+  }
+  setUpdatesEnabled(updates);
 }
 
 void ResultsTree::SetTermEncoding(ListEncoding encoding) {
@@ -34,14 +113,48 @@ void ResultsTree::SetTermEncoding(ListEncoding encoding) {
   if (model_) model_->SetTermEncoding(encoding);
 }
 
+TreeItem ResultsTree::ItemOfShown(const QModelIndex& shown) const {
+  if (!proxy_ || !shown.isValid()) return kNoItem;
+  return model_->ItemOf(proxy_->mapToSource(shown));
+}
+
+QModelIndex ResultsTree::ShownIndex(TreeItem item) const {
+  if (!proxy_) return {};
+  return proxy_->mapFromSource(model_->IndexOf(item));
+}
+
 TreeItem ResultsTree::Selected() const {
-  return model_ ? model_->ItemOf(currentIndex()) : kNoItem;
+  return ItemOfShown(currentIndex());
+}
+
+std::vector<TreeItem> ResultsTree::SelectedItems() const {
+  if (!proxy_) return {};
+  QModelIndexList rows = selectionModel()->selectedRows();
+  // Shown order: by the term's row, a term before its hits, then by the hit's row.
+  const auto place = [](const QModelIndex& index) {
+    return index.parent().isValid() ? std::pair(index.parent().row(), index.row())
+                                    : std::pair(index.row(), -1);
+  };
+  std::sort(rows.begin(), rows.end(),
+            [&](const QModelIndex& a, const QModelIndex& b) { return place(a) < place(b); });
+  std::vector<TreeItem> items;
+  for (const QModelIndex& row : rows) {
+    if (const TreeItem item = ItemOfShown(row); item != kNoItem) items.push_back(item);
+  }
+  if (items.empty() && Selected() != kNoItem) items.push_back(Selected());
+  return items;
+}
+
+bool ResultsTree::IsSelected(TreeItem item) const {
+  const QModelIndex index = ShownIndex(item);
+  return index.isValid() && selectionModel()->isSelected(index);
 }
 
 void ResultsTree::Select(TreeItem item) {
-  if (!model_) return;
-  const QModelIndex index = model_->IndexOf(item);
-  if (index.isValid()) setCurrentIndex(index);
+  const QModelIndex index = ShownIndex(item);
+  if (!index.isValid()) return;
+  selectionModel()->setCurrentIndex(
+      index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void ResultsTree::ChangedByRun() {
@@ -53,24 +166,33 @@ void ResultsTree::ScrollToSelected() {
 }
 
 TreeItem ResultsTree::ItemAt(const QPoint& viewportPoint) const {
-  return model_ ? model_->ItemOf(indexAt(viewportPoint)) : kNoItem;
+  return ItemOfShown(indexAt(viewportPoint));
 }
 
 QRect ResultsTree::LabelRect(TreeItem item) const {
-  if (!model_) return {};
-  const QModelIndex index = model_->IndexOf(item);
+  const QModelIndex index = ShownIndex(item);
   if (!index.isValid()) return {};
   const QRect cell = visualRect(index);  // the row right of the indentation
-  // The label is the text with the margins the style draws around it.
+  // The label is the text with the margins the style draws around it, after its mark.
   const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
-  const int width = fontMetrics().horizontalAdvance(index.data().toString()) + 2 * margin;
+  int width = fontMetrics().horizontalAdvance(index.data().toString()) + 2 * margin;
+  if (!index.data(Qt::DecorationRole).isNull()) {
+    width += style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this) + 2 * margin;
+  }
   return QRect(cell.left(), cell.top(), std::min(width, cell.width()), cell.height());
 }
 
+// A hit's other cells are the hit's too; a term's are empty, as the row right of a label.
 ItemUnderPoint ResultsTree::ItemAndLabelAt(const QPoint& viewportPoint) const {
   ItemUnderPoint under;
-  under.item = ItemAt(viewportPoint);
-  under.pointOnLabel = under.item != kNoItem && LabelRect(under.item).contains(viewportPoint);
+  const QModelIndex index = indexAt(viewportPoint);
+  under.item = ItemOfShown(index);
+  if (under.item == kNoItem) return under;
+  if (index.column() > 0) {
+    under.pointOnLabel = !index.data().toString().isEmpty();
+  } else {
+    under.pointOnLabel = LabelRect(under.item).contains(viewportPoint);
+  }
   return under;
 }
 

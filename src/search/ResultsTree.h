@@ -2,22 +2,32 @@
 
 #include <QTreeView>
 
+#include <functional>
+#include <unordered_set>
+#include <vector>
+
 #include "search/ResultsModel.h"
 #include "ui/RepaintThrottle.h"
 #include "ui/TextBridge.h"
 
 namespace velmora {
 
+class ResultsProxy;
+
 // The item under a point of the tree's viewport: the item of the row (kNoItem off every
-// row), and whether the point lies on the item's label rather than on its indentation, its
-// expand arrow or the empty part of the row right of the label.
+// row), and whether the point lies on the item's label or one of its other cells' texts
+// rather than on its indentation, its expand arrow or the empty part of the row.
 struct ItemUnderPoint {
   TreeItem item = kNoItem;
   bool pointOnLabel = false;
 };
 
 // The main window's results tree: a view of a results store (terms at the root, hits under
-// them) through a ResultsModel. Until a store is attached it shows nothing. GUI thread only.
+// them) through a ResultsModel and the ResultsProxy that sorts and filters it, with a
+// heading per column. A click on a hit column's heading sorts each term's hits by it, the
+// next click turns the order, the third (or a click on the first heading) gives the found
+// order back. Several items can be selected (Shift, Ctrl). Until a store is attached it
+// shows nothing. GUI thread only.
 class ResultsTree : public QTreeView {
   Q_OBJECT
 
@@ -31,15 +41,28 @@ class ResultsTree : public QTreeView {
   // How term labels are shown (the list's encoding); hits always read as UTF-8.
   void SetTermEncoding(ListEncoding encoding);
 
+  // What the tree shows of the store; null while no store is attached.
+  ResultsProxy* Shown() const { return proxy_; }
+  ResultsModel* Model() const { return model_; }
+  // The "Filter hits" box's text, and "show each file once"; see ResultsProxy. Expanded terms
+  // stay expanded.
+  void SetFilterText(const QString& text);
+  void SetEachFileOnce(bool on);
+
   // The current item, or kNoItem.
   TreeItem Selected() const;
-  // Makes item the current and selected one; an item that is gone changes nothing.
+  // The selected items in the order shown, or the current item alone when none is selected.
+  std::vector<TreeItem> SelectedItems() const;
+  // Whether item is among the selected ones.
+  bool IsSelected(TreeItem item) const;
+  // Makes item the current and only selected one; an item that is gone changes nothing.
   void Select(TreeItem item);
   // The item under a point of the viewport, or kNoItem.
   TreeItem ItemAt(const QPoint& viewportPoint) const;
   // The item under a point of the viewport, and whether the point is on its label.
   ItemUnderPoint ItemAndLabelAt(const QPoint& viewportPoint) const;
-  // The rectangle of an item's label in viewport coordinates; empty for no item.
+  // The rectangle of an item's label (and its mark) in viewport coordinates; empty for no
+  // item.
   QRect LabelRect(TreeItem item) const;
   // Scrolls the current item into view.
   void ScrollToSelected();
@@ -48,9 +71,19 @@ class ResultsTree : public QTreeView {
   void ChangedByRun();
 
  private:
+  QModelIndex ShownIndex(TreeItem item) const;
+  TreeItem ItemOfShown(const QModelIndex& shown) const;
+  void OnHeadingClicked(int column);
+  void SortKeepingExpanded(int column, Qt::SortOrder order);
+  void KeepingExpanded(const std::function<void()>& change);
+  void SetFirstColumnWidths();
+
   ResultsModel* model_ = nullptr;
+  ResultsProxy* proxy_ = nullptr;
   ListEncoding termEncoding_ = ListEncoding::Utf8;
   RepaintThrottle* repaintThrottle_;
+  // The terms last seen expanded, kept while a filter hides them.
+  std::unordered_set<TreeItem> expandedTerms_;
 };
 
 }  // namespace velmora

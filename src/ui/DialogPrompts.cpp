@@ -1,6 +1,7 @@
 #include "ui/DialogPrompts.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "ui/ConfirmCancelDialog.h"
 #include "ui/PlaylistPromptDialog.h"
@@ -51,6 +52,34 @@ bool DialogPrompts::ConfirmOpenPlaylist(QWidget* owner) {
 bool DialogPrompts::ConfirmCancelTransfers(QWidget* owner) {
   ConfirmCancelDialog confirm(owner);
   return confirm.exec() == QDialog::Accepted;
+}
+
+// A question box with the three answers; the names are listed, at most ten of them.
+ExistingFilesAnswer DialogPrompts::AskExistingFiles(QWidget* owner, const QString& folder,
+                                                    const QStringList& names) {
+  constexpr int kNamesShown = 10;
+  QStringList shown = names.mid(0, kNamesShown);
+  if (names.size() > kNamesShown)
+    shown << QObject::tr("and %1 more").arg(names.size() - kNamesShown);
+  QMessageBox box(
+      QMessageBox::Question, owner ? owner->windowTitle() : QString(),
+      QObject::tr("%n of the files are already in \"%1\":", nullptr, static_cast<int>(names.size()))
+          .arg(folder),
+      QMessageBox::NoButton, owner);
+  box.setObjectName(QStringLiteral("existingFilesBox"));
+  box.setInformativeText(shown.join(QLatin1Char('\n')));
+  QPushButton* replace = box.addButton(QObject::tr("Replace"), QMessageBox::AcceptRole);
+  QPushButton* skip = box.addButton(QObject::tr("Skip"), QMessageBox::NoRole);
+  QPushButton* cancel = box.addButton(QObject::tr("Cancel"), QMessageBox::RejectRole);
+  replace->setObjectName(QStringLiteral("replaceButton"));
+  skip->setObjectName(QStringLiteral("skipButton"));
+  cancel->setObjectName(QStringLiteral("cancelButton"));
+  box.setDefaultButton(skip);
+  box.setEscapeButton(cancel);
+  box.exec();
+  if (box.clickedButton() == replace) return ExistingFilesAnswer::Replace;
+  if (box.clickedButton() == skip) return ExistingFilesAnswer::Skip;
+  return ExistingFilesAnswer::Cancel;
 }
 
 std::optional<QString> DialogPrompts::RunFileDialog(QWidget* owner,

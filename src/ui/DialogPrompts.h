@@ -18,6 +18,8 @@ class DialogPrompts : public UserPrompts {
                const QString& text) override;
   bool ConfirmOpenPlaylist(QWidget* owner) override;
   bool ConfirmCancelTransfers(QWidget* owner) override;
+  ExistingFilesAnswer AskExistingFiles(QWidget* owner, const QString& folder,
+                                       const QStringList& names) override;
 
  private:
   static std::optional<QString> RunFileDialog(QWidget* owner, const FileDialogRequest& request,

@@ -13,4 +13,8 @@ bool UserPrompts::ConfirmCancelTransfers(QWidget*) {
   return false;
 }
 
+ExistingFilesAnswer UserPrompts::AskExistingFiles(QWidget*, const QString&, const QStringList&) {
+  return ExistingFilesAnswer::Cancel;
+}
+
 }  // namespace velmora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -16,6 +17,14 @@ struct FileDialogRequest {
 };
 
 enum class MessageKind { Information, Warning, Error };
+
+// The answer to a download of several files into a folder where some of their names are
+// taken.
+enum class ExistingFilesAnswer {
+  Replace,  // download every file, over the ones there
+  Skip,     // download only the files whose names are free
+  Cancel,   // download nothing
+};
 
 // Every file dialog, folder picker and message box of the windows goes through this one
 // interface, so a test can answer them.
@@ -37,6 +46,10 @@ class UserPrompts {
   // "Active Transfers", before closing on running downloads: true for "Yes" (cancel them),
   // false for "Cancel", Esc or the close box. Prompts that cannot ask answer "Cancel".
   virtual bool ConfirmCancelTransfers(QWidget* owner);
+  // Asked once for a download of several files, with the names already in folder:
+  // "Replace", "Skip" or "Cancel" (also Esc). Prompts that cannot ask answer "Cancel".
+  virtual ExistingFilesAnswer AskExistingFiles(QWidget* owner, const QString& folder,
+                                               const QStringList& names);
 };
 
 // The prompts in use: the real dialogs unless SetPrompts installed others.

@@ -16,6 +16,7 @@
 #include "config/OptionsDialog.h"
 #include "downloads/DownloadWorker.h"
 #include "downloads/TransfersWindow.h"
+#include "search/ResultsTree.h"
 #include "support/GuiTestSupport.h"
 #include "ui/ConfirmCancelDialog.h"
 #include "ui/PlaylistPromptDialog.h"
@@ -83,6 +84,42 @@ TEST_F(ScreenshotTest, MainWindowShowsEveryControlWithItsCaption) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   ExpectCaptionsFit(window.get());
   EXPECT_TRUE(window->grab().save(ScreenshotDir() + "/main-window.png"));
+}
+
+// The results view's columns, a filter typed in its box, and a hit already in the download
+// folder, muted with its check mark.
+TEST_F(ScreenshotTest, TheResultsViewShowsColumnsAFilterAndAnAlreadyDownloadedHit) {
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir.File("music"))));
+  WriteFile(dir.File("music/Marlow Vance - Harbour Lights.mp3"), "had it");
+  SettingsValues values = SettingsValues::FirstRunDefaults();
+  values.downloadDir = dir.File("music");
+  OpenMainWindow(values);
+  window->RebuildTermItems("Marlow Vance\r\nThe Quiet Orchards\r\n");
+  ResultStore& store = window->Results();
+  store.AddEngineResults(
+      store.TermAt(0),
+      {{245, "Marlow Vance - Harbour Lights.mp3", "http://files.example/mv/harbour.mp3", 0},
+       {-1, "Marlow Vance - Tide Song.mp3", "http://songs.example/tide.mp3", 1},
+       {198, "Marlow Vance - Harbour Lights (live).mp3", "http://live.example/hl.mp3", 2}},
+      "Marlow Vance (3/5)");
+  store.AddEngineResults(
+      store.TermAt(1),
+      {{312, "The Quiet Orchards - Night Day Shift.mp3", "http://files.example/qo/night.mp3", 1}},
+      "The Quiet Orchards (1/1)");
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  window->Tree().expandAll();
+  auto* filter = Find<QLineEdit>(window.get(), "filterEdit");
+  filter->setFocus();
+  QTest::keyClicks(filter, "harbour");
+  QCoreApplication::processEvents();
+  const QAbstractItemModel* shown = window->Tree().model();
+  ASSERT_EQ(shown->rowCount(), 1) << "the other term has no matching hit";
+  const QModelIndex marked = shown->index(0, 0, shown->index(0, 0));
+  EXPECT_FALSE(marked.data(Qt::DecorationRole).isNull());
+  EXPECT_EQ(marked.siblingAtColumn(1).data().toString(), "4:05");
+  ExpectCaptionsFit(window.get());
+  EXPECT_TRUE(window->grab().save(ScreenshotDir() + "/results-view.png"));
 }
 
 // A list written on Windows shows its letters, not replacement characters, in the tree and

@@ -44,6 +44,7 @@ SettingsValues Distinct() {
   values.playCommand = "untouched-play %U";
   values.enqueueCommand = "untouched-enqueue %U";
   values.maxDownloads = 44;
+  values.showEachFileOnce = true;
   return values;
 }
 
@@ -65,6 +66,7 @@ TEST(FormatConfigText, WritesTheFirstRunDefaultsByteForByte) {
                                "(CString)play command=\"\"\r\n"
                                "(CString)enqueue command=\"\"\r\n"
                                "(int)maximum downloads=\"4\"\r\n"
+                               "(bool)show each file once=\"0\"\r\n"
                                "(bool)openverse=\"0\"\r\n"
                                "(bool)archive=\"0\"\r\n";
   EXPECT_EQ(FormatConfigText(SettingsValues::FirstRunDefaults()), expected);
@@ -81,11 +83,12 @@ TEST(FormatConfigText, WritesThePlayerCommandsAndTheDownloadLimitAfterTheTenEntr
       "(CString)play command=\"vlc --one-instance %U\"\r\n"
       "(CString)enqueue command=\"\"/opt/my player/run\" -e %U\"\r\n"
       "(int)maximum downloads=\"-3\"\r\n"
+      "(bool)show each file once=\"0\"\r\n"
       "(bool)openverse=\"0\"\r\n"
       "(bool)archive=\"0\"\r\n";
   ASSERT_GE(text.size(), tail.size());
   EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 15);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 16);
 }
 
 // A config.ini written before the download limit existed has no such entry: downloads keep
@@ -98,8 +101,32 @@ TEST(ParseConfigText, AFileWithoutTheDownloadLimitHasNoLimit) {
   ParseConfigText(text, parsed);
   EXPECT_EQ(parsed.maxDownloads, 0);
   old.maxDownloads = 0;
+  old.showEachFileOnce = false;  // written after the limit, so cut with it
   EXPECT_EQ(parsed, old);
   EXPECT_EQ(SettingsValues::FirstRunDefaults().maxDownloads, 4);
+}
+
+// "show each file once" comes after the download limit; a file without it shows every copy,
+// as before, and so does a first run.
+TEST(ParseConfigText, EachFileOnceIsReadAfterTheLimitAndIsOffWithoutTheEntry) {
+  SettingsValues values = Distinct();
+  std::string text = FormatConfigText(values);
+  const std::size_t limit = text.find("(int)maximum downloads=\"44\"\r\n");
+  ASSERT_NE(limit, std::string::npos);
+  EXPECT_EQ(text.find("(bool)show each file once=\"1\"\r\n"),
+            limit + Entry("(int)maximum downloads", "44").size());
+  SettingsValues parsed;
+  ParseConfigText(text, parsed);
+  EXPECT_EQ(parsed, values);
+
+  text.erase(text.find("(bool)show each file once"));
+  SettingsValues older = Distinct();
+  ParseConfigText(text, older);
+  EXPECT_TRUE(older.showEachFileOnce) << "a missing entry changes nothing";
+  SettingsValues fresh;
+  ParseConfigText(text, fresh);
+  EXPECT_FALSE(fresh.showEachFileOnce);
+  EXPECT_FALSE(SettingsValues::FirstRunDefaults().showEachFileOnce);
 }
 
 // A config.ini written before the player commands existed has ten entries: both commands

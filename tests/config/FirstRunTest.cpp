@@ -58,8 +58,8 @@ TEST_F(FirstRunTest, WelcomeLeadsToOptionsWhoseApplyWritesTheDefaults) {
 }
 
 // Without Winamp in the Wine drive, a first run plays with the first Linux player on PATH:
-// the Options dialog shows it, and its Apply writes the thirteen entries.
-TEST_F(FirstRunTest, AFirstRunOffersTheLinuxPlayerFoundAndApplyWritesThirteenEntries) {
+// the Options dialog shows it, and its Apply writes the fourteen entries.
+TEST_F(FirstRunTest, AFirstRunOffersTheLinuxPlayerFoundAndApplyWritesFourteenEntries) {
   std::filesystem::create_directories(dir.File("bin"));
   std::filesystem::create_directories(dir.File("calls"));
   RecordingProgram strawberry(dir.File("bin/strawberry"), dir.File("calls"));
@@ -92,6 +92,7 @@ TEST_F(FirstRunTest, AFirstRunOffersTheLinuxPlayerFoundAndApplyWritesThirteenEnt
                                         "(CString)play command=\"strawberry --load --play %U\"\r\n"
                                         "(CString)enqueue command=\"strawberry --append %U\"\r\n"
                                         "(int)maximum downloads=\"4\"\r\n"
+                                        "(bool)show each file once=\"0\"\r\n"
                                         "(bool)openverse=\"0\"\r\n(bool)archive=\"0\"\r\n")
       << "the other entries keep their first-run values";
 }

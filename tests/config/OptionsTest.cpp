@@ -434,7 +434,9 @@ TEST_F(OptionsPlayerTest, APresetFillsBothCommandsAndCustomLetsThemBeTyped) {
                         "(CString)enqueue command=\"xdg-open %U\"\r\n"
                         "(int)maximum downloads=\"" +
                         std::to_string(expected.maxDownloads) +
-                        "\"\r\n(bool)openverse=\"0\"\r\n(bool)archive=\"0\"\r\n"))
+                        "\"\r\n"
+                        "(bool)show each file once=\"0\"\r\n"
+                        "(bool)openverse=\"0\"\r\n(bool)archive=\"0\"\r\n"))
       << written;
 }
 

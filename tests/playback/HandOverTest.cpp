@@ -59,8 +59,6 @@ class HandOverTest : public ::testing::Test {
     return names;
   }
 
-  TreeItem TermA() const { return store.TermAt(0); }
-
   TempDir dir;
   ScopedEnv path_{"PATH", dir.File("bin")};
   ScopedEnv home_{"HOME", dir.File("home")};
@@ -109,9 +107,9 @@ TEST_F(HandOverTest, EachPresetGetsTheHitsUrlAndANewCachePlaylistWithItsOwnFlags
     ASSERT_TRUE(awaited());
     SendResultToPlayer(command, kHitB1, PlayerMode::Enqueue);
     ASSERT_TRUE(awaited());
-    ASSERT_EQ(SendTermToPlayer(command, store, TermA(), PlayerMode::Play), std::nullopt);
+    ASSERT_EQ(SendPlaylistToPlayer(command, HitsOf(store, 0), PlayerMode::Play), std::nullopt);
     ASSERT_TRUE(awaited());
-    ASSERT_EQ(SendAllResultsToPlayer(command, store, PlayerMode::Enqueue), std::nullopt);
+    ASSERT_EQ(SendPlaylistToPlayer(command, AllResults(store), PlayerMode::Enqueue), std::nullopt);
     ASSERT_TRUE(awaited());
     std::vector<Call> calls = player.Calls();
     ASSERT_EQ(calls.size(), before + 4);
@@ -161,7 +159,7 @@ TEST_F(HandOverTest, APlayerThatIsNotThereFallsBackToTheDesktop) {
   const PlayerCommand vlc{"", "vlc --one-instance %U", "vlc --one-instance --playlist-enqueue %U"};
   SendResultToPlayer(vlc, kHitA1, PlayerMode::Enqueue);
   ASSERT_EQ(opener->WaitForCalls(1).size(), 1u);
-  ASSERT_EQ(SendTermToPlayer(vlc, store, TermA(), PlayerMode::Play), std::nullopt);
+  ASSERT_EQ(SendPlaylistToPlayer(vlc, HitsOf(store, 0), PlayerMode::Play), std::nullopt);
   ASSERT_EQ(opener->WaitForCalls(2).size(), 2u);
   LaunchPlayer({"", "\"\"", ""}, "/tmp/no program.m3u", PlayerMode::Play);  // names none
   const std::vector<Call> calls = opener->WaitForCalls(3);
@@ -178,7 +176,7 @@ TEST_F(HandOverTest, WithoutWineOrCommandATermOpensACachePlaylistOnTheDesktop) {
     SCOPED_TRACE(winampDir);
     const std::size_t before = opener->Calls().size();
     const PlayerCommand none{winampDir, "", ""};
-    ASSERT_EQ(SendTermToPlayer(none, store, TermA(), PlayerMode::Enqueue), std::nullopt);
+    ASSERT_EQ(SendPlaylistToPlayer(none, HitsOf(store, 0), PlayerMode::Enqueue), std::nullopt);
     const std::vector<Call> calls = opener->WaitForCalls(before + 1);
     ASSERT_EQ(calls.size(), before + 1);
     EXPECT_EQ(calls.back(), Call{CachedPlaylists().back()});
@@ -192,7 +190,7 @@ TEST_F(HandOverTest, AWritableWinampDirectoryGetsWinampM3uAndNoCachePlaylist) {
   std::filesystem::create_directories(dir.File("calls/winamp"));
   RecordingProgram winamp(dir.File("winamp/winamp.exe"), dir.File("calls/winamp"));
   const PlayerCommand command{dir.File("winamp"), "", "qmmp -e %U"};
-  ASSERT_EQ(SendAllResultsToPlayer(command, store, PlayerMode::Play), std::nullopt);
+  ASSERT_EQ(SendPlaylistToPlayer(command, AllResults(store), PlayerMode::Play), std::nullopt);
   const std::vector<Call> calls = winamp.WaitForCalls(1);
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0], Call{dir.File("winamp/winamp.m3u")});
@@ -209,7 +207,8 @@ mode_t ModeOf(const std::string& path) {
 TEST_F(HandOverTest, TheCacheFolderIsPrivateAndKeepsTheNewest20Playlists) {
   StandIn("qmmp");
   const mode_t previous = umask(0);  // the folders' mode does not depend on the umask
-  ASSERT_EQ(SendTermToPlayer({"", "qmmp %U", ""}, store, TermA(), PlayerMode::Play), std::nullopt);
+  ASSERT_EQ(SendPlaylistToPlayer({"", "qmmp %U", ""}, HitsOf(store, 0), PlayerMode::Play),
+            std::nullopt);
   umask(previous);
   EXPECT_EQ(ModeOf(dir.File("cache")), 0700u) << "a missing $XDG_CACHE_HOME is made too";
   EXPECT_EQ(ModeOf(Cache()), 0700u);
@@ -234,7 +233,7 @@ TEST_F(HandOverTest, TheCacheFolderIsPrivateAndKeepsTheNewest20Playlists) {
 TEST_F(HandOverTest, APlaylistThatCannotBeWrittenAnywhereStartsNothing) {
   WriteFile(dir.File("cache"), "a file where the cache folder should be");
   const std::optional<PlaylistFailure> failure =
-      SendAllResultsToPlayer({"", "", ""}, store, PlayerMode::Play);
+      SendPlaylistToPlayer({"", "", ""}, AllResults(store), PlayerMode::Play);
   ASSERT_NE(failure, std::nullopt);
   EXPECT_EQ(failure->path, Cache());
   EXPECT_EQ(failure->reason, std::generic_category().message(ENOTDIR));

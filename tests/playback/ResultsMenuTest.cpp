@@ -3,6 +3,7 @@
 // temporary player directory) and xdg-open (first on PATH).
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QMenu>
@@ -36,9 +37,10 @@ struct MenuSeen {
   QStringList enabled;  // the texts of its enabled entries, in order
 };
 
+// A hit's menu ends with "Copy link", after the entries a term's menu has.
 const QStringList kAllEntries = {
     "Play selection",      "Enqueue selection",     "Download", "Play all results",
-    "Enqueue all results", "Export all results...", "Delete"};
+    "Enqueue all results", "Export all results...", "Delete",   "Copy link"};
 const QStringList kTermEntries = {"Play selection",        "Enqueue selection",
                                   "Play all results",      "Enqueue all results",
                                   "Export all results...", "Delete"};
@@ -124,10 +126,10 @@ class ResultsMenuTest : public GuiTest {
     return RightClick(Tree().LabelRect(item).center(), choose);
   }
 
-  // Selects the item and presses the Delete key in the tree.
+  // Selects the item (kNoItem: keeps the selection) and presses the Delete key in the tree.
   void DeleteWithKey(TreeItem item) {
     Tree().setFocus();
-    Tree().Select(item);
+    if (item != kNoItem) Tree().Select(item);
     QTest::keyClick(&Tree(), Qt::Key_Delete);
   }
 
@@ -169,7 +171,12 @@ TEST_F(ResultsMenuTest, WhereTheClickLandsDecidesThePopupAndTheClickedRowIsSelec
   const QPoint below(labelB.left(), Tree().viewport()->height() - 4);
   const Case cases[] = {
       {"term label, before progress", labelB.center(), false, "Popup Top", termB, {"Delete"}},
-      {"hit label, before progress", labelA1.center(), false, "Popup Top", hitA1, {"Delete"}},
+      {"hit label, before progress",
+       labelA1.center(),
+       false,
+       "Popup Top",
+       hitA1,
+       {"Delete", "Copy link"}},
       {"empty space, before progress", below, false, "ListPopupTop", hitA1, kListEntries},
       {"hit label", labelA1.center(), true, "Popup Top", hitA1, kAllEntries},
       {"term label", Tree().LabelRect(termC).center(), true, "Popup Top", termC, kTermEntries},
@@ -402,7 +409,9 @@ TEST_F(ResultsMenuTest, DownloadGivesTheHandlerACopyOfTheHitsRecord) {
   ReportProgress();
   RightClickLabel(hitA1, "Download");  // no handler yet: nothing happens
   std::vector<SearchResult> asked;
-  CommandsOf(*window).SetDownloadHandler([&](const SearchResult& r) { asked.push_back(r); });
+  CommandsOf(*window).SetDownloadHandler([&](const std::vector<SearchResult>& hits) {
+    asked.insert(asked.end(), hits.begin(), hits.end());
+  });
   RightClickLabel(hitA2, "Download");
   DeleteWithKey(hitA2);
   ASSERT_EQ(Results().GetRecord(hitA2), std::nullopt);
@@ -479,6 +488,55 @@ TEST_F(ResultsMenuTest, ReturnPlaysAHitAndDeleteRemovesTheSelection) {
   QTest::keyClick(&Tree(), Qt::Key_Delete);
   EXPECT_EQ(StoreRows(Results()), (std::vector<std::string>{"Term B", "Term C"}));
   EXPECT_EQ(Results().TermAt(0), termB);
+}
+
+// Ctrl-clicks on the labels, as a user picks several items.
+TEST_F(ResultsMenuTest, SeveralSelectedItemsArePlayedAsOnePlaylistInTheOrderShown) {
+  FillTree();
+  ReportProgress();
+  for (TreeItem item : {hitC1, hitA2, hitA1}) {
+    QTest::mouseClick(Tree().viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      Tree().LabelRect(item).center());
+  }
+  ASSERT_EQ(Tree().SelectedItems(), (std::vector<TreeItem>{hitA1, hitA2, hitC1}));
+  const MenuSeen seen = RightClickLabel(hitA2, "Play selection");
+  EXPECT_EQ(seen.enabled, kAllEntries);
+  EXPECT_EQ(Tree().SelectedItems().size(), 3u) << "a click on a selected item keeps them all";
+  EXPECT_EQ(PlayerPlaylist(), Playlist({kHitA1, kHitA2, kHitC1}));
+
+  // A term brings its hits, in its place.
+  Tree().Select(termC);
+  QTest::mouseClick(Tree().viewport(), Qt::LeftButton, Qt::ControlModifier,
+                    Tree().LabelRect(hitA2).center());
+  QTest::mouseClick(Tree().viewport(), Qt::LeftButton, Qt::ControlModifier,
+                    Tree().LabelRect(hitA1).center());
+  RightClickLabel(termC, "Enqueue selection");
+  EXPECT_EQ(PlayerPlaylist(), Playlist({kHitA1, kHitA2, kHitC1}));
+  const std::string playlistPath = dir.File("player/winamp.m3u");
+  const std::vector<Call> calls = player->WaitForCalls(2);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0], Call{playlistPath});
+  EXPECT_EQ(calls[1], (Call{"/ADD", playlistPath}));
+}
+
+TEST_F(ResultsMenuTest, DeleteRemovesEverySelectedItemAndCopyLinkCopiesTheirLinks) {
+  FillTree();
+  Tree().Select(hitA2);
+  QTest::mouseClick(Tree().viewport(), Qt::LeftButton, Qt::ControlModifier,
+                    Tree().LabelRect(hitC1).center());
+  RightClickLabel(hitC1, "Copy link");
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), kHitA2.url + "\n" + kHitC1.url);
+  RightClickLabel(hitA1, "Copy link");
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), kHitA1.url);
+  EXPECT_FALSE(RightClickLabel(termA).enabled.contains("Copy link")) << "a hit's entry";
+
+  Tree().Select(hitA2);
+  QTest::mouseClick(Tree().viewport(), Qt::LeftButton, Qt::ControlModifier,
+                    Tree().LabelRect(termC).center());
+  QTest::mouseClick(Tree().viewport(), Qt::LeftButton, Qt::ControlModifier,
+                    Tree().LabelRect(hitC1).center());
+  DeleteWithKey(kNoItem);
+  EXPECT_EQ(StoreRows(Results()), (std::vector<std::string>{"Term A", "  A one.mp3", "Term B"}));
 }
 
 TEST_F(ResultsMenuTest, TheRealPlaylistPromptAnswersOkCancelAndEsc) {

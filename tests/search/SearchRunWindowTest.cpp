@@ -404,7 +404,7 @@ TEST_F(SearchRunTest, ScreenshotOfTheContextMenuOnAHitAfterASearch) {
   EXPECT_EQ(popupName, "Popup Top");
   EXPECT_EQ(enabled,
             (QStringList{"Play selection", "Enqueue selection", "Download", "Play all results",
-                         "Enqueue all results", "Export all results...", "Delete"}));
+                         "Enqueue all results", "Export all results...", "Delete", "Copy link"}));
   EXPECT_EQ(tree.Selected(), hit);
   const QString dirName = QString::fromLatin1(VELMORA_SCREENSHOT_DIR);
   QDir().mkpath(dirName);

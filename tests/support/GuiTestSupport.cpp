@@ -76,6 +76,15 @@ bool ScriptedPrompts::ConfirmCancelTransfers(QWidget*) {
   return NextYes(cancelTransfersAnswers);
 }
 
+ExistingFilesAnswer ScriptedPrompts::AskExistingFiles(QWidget*, const QString&,
+                                                      const QStringList& names) {
+  existingFilesAsked.push_back(names);
+  if (existingFilesAnswers.empty()) return ExistingFilesAnswer::Cancel;
+  const ExistingFilesAnswer answer = existingFilesAnswers.front();
+  existingFilesAnswers.pop_front();
+  return answer;
+}
+
 void WhenModal(const std::function<void(QWidget*)>& action, const char* className) {
   auto* timer = new QTimer;
   auto clock = std::make_shared<QElapsedTimer>();

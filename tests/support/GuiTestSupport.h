@@ -48,6 +48,10 @@ class ScriptedPrompts : public UserPrompts {
   int playlistPrompts = 0;
   std::deque<bool> cancelTransfersAnswers;  // "Yes" is true; an empty queue answers "Cancel"
   int cancelTransfersPrompts = 0;
+  // The existing-file question of a download of several files: what it listed, and its
+  // answers (an empty queue answers "Cancel").
+  std::deque<ExistingFilesAnswer> existingFilesAnswers;
+  std::vector<QStringList> existingFilesAsked;
 
   std::optional<QString> OpenFile(QWidget* owner, const FileDialogRequest& request) override;
   std::optional<QString> SaveFile(QWidget* owner, const FileDialogRequest& request) override;
@@ -57,6 +61,8 @@ class ScriptedPrompts : public UserPrompts {
                const QString& text) override;
   bool ConfirmOpenPlaylist(QWidget* owner) override;
   bool ConfirmCancelTransfers(QWidget* owner) override;
+  ExistingFilesAnswer AskExistingFiles(QWidget* owner, const QString& folder,
+                                       const QStringList& names) override;
 };
 
 // Runs action on the next modal dialog of the given class (or any, when className is empty)

@@ -1,0 +1,169 @@
+// "Download" on several hits, from the results tree's real menu: one folder asked for, one row
+// per hit, the one question about files already there, and the mark of each hit whose file
+// has arrived.
+#include <QMenu>
+#include <QMessageBox>
+#include <QTest>
+
+#include <sys/stat.h>
+
+#include "app/MainWindow.h"
+#include "downloads/TransfersTestSupport.h"
+#include "playback/ResultsCommands.h"
+#include "resources/Strings.h"
+#include "search/ResultsTree.h"
+#include "support/StoreRows.h"
+
+namespace velmora::testing {
+namespace {
+
+class MultiDownloadTest : public TransfersTest {
+ protected:
+  void SetUp() override {
+    TransfersTest::SetUp();
+    ASSERT_EQ(mkdir(dir.File("music").c_str(), 0755), 0);
+    SettingsValues values = window->CurrentSettings();
+    values.downloadDir = dir.File("music");
+    OpenMainWindow(values);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->RebuildTermItems("Marlow Vance\r\n");
+    AddHits(window->Results(), 0,
+            {{245, "Lights", Url("/a/lights.mp3"), 0},
+             {100, "Tide.mp3", Url("/b/tide.mp3"), 1},
+             {90, "Lights", Url("/c/lights-again.mp3"), 2}});
+    window->Tree().expandAll();
+    window->OnSearchStep(false);
+    QCoreApplication::processEvents();
+  }
+
+  ResultsTree& Tree() const { return window->Tree(); }
+  TreeItem Hit(int row) const { return window->Results().HitAt(0, row); }
+
+  // Selects the hits and chooses "Download" from the menu of the first.
+  void DownloadFromMenu(std::initializer_list<int> rows) {
+    Tree().Select(Hit(*rows.begin()));
+    for (int row : rows) {
+      if (row == *rows.begin()) continue;
+      QTest::mouseClick(Tree().viewport(), Qt::LeftButton, Qt::ControlModifier,
+                        Tree().LabelRect(Hit(row)).center());
+    }
+    PopupWatch watch([](QMenu* menu) { ChooseOrClose(*menu, "Download"); });
+    const QPoint at = Tree().LabelRect(Hit(*rows.begin())).center();
+    CommandsOf(*window).OnRclickResultsTree(at, Tree().viewport()->mapToGlobal(at));
+    EXPECT_TRUE(watch.Seen());
+    Watch(qobject_cast<TransfersWindow*>(window->TransfersWindow()));
+  }
+
+  TransfersWindow* Transfers() const {
+    return qobject_cast<TransfersWindow*>(window->TransfersWindow());
+  }
+
+  // The names of the transfers window's rows, in order.
+  QStringList RowNames() const {
+    QStringList names;
+    const TransfersWindow* transfers = Transfers();
+    if (!transfers) return names;
+    const QAbstractItemModel* model = Find<QTreeView>(transfers, "transferList")->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+      names << model->index(row, 0).data().toString();
+    return names;
+  }
+
+  bool Marked(int row) const {
+    const QModelIndex term = Tree().model()->index(0, 0);
+    return !Tree().model()->index(row, 0, term).data(Qt::DecorationRole).isNull();
+  }
+};
+
+// The same title twice: the second file is numbered, as nothing of the first may be lost.
+TEST_F(MultiDownloadTest, OneFolderIsAskedForAndEachHitGetsARowAndItsMarkWhenItArrives) {
+  prompts.folderAnswers = {QString::fromStdString(dir.File("music"))};
+  EXPECT_FALSE(Marked(0));
+  DownloadFromMenu({0, 1, 2});
+  ASSERT_EQ(prompts.folderPrompts.size(), 1u);
+  EXPECT_EQ(prompts.folderPrompts[0], QString::fromUtf8(strings::kFolderPrompt));
+  EXPECT_EQ(prompts.folderStartDirs[0].toStdString(), dir.File("music"));
+  EXPECT_TRUE(prompts.saveRequests.empty()) << "no save dialog per file";
+  EXPECT_TRUE(prompts.existingFilesAsked.empty()) << "nothing was there";
+  EXPECT_EQ(RowNames(), (QStringList{"Lights.mp3", "Tide.mp3", "Lights (2).mp3"}));
+  for (int row = 0; row < 3; ++row) ASSERT_TRUE(WaitForStatus(Transfers(), row, "finished"));
+  QCoreApplication::processEvents();
+  for (const char* name : {"Lights.mp3", "Tide.mp3", "Lights (2).mp3"}) {
+    EXPECT_EQ(ReadFile(dir.File(std::string("music/") + name)).size(), kFileBytes) << name;
+  }
+  EXPECT_TRUE(Marked(0)) << "Lights.mp3 arrived";
+  EXPECT_TRUE(Marked(1));
+  EXPECT_TRUE(Marked(2)) << "its proposed name is there too";
+}
+
+TEST_F(MultiDownloadTest, FilesAlreadyThereAreAskedAboutOnceReplacedSkippedOrCancelled) {
+  struct Case {
+    ExistingFilesAnswer answer;
+    QStringList rows;
+  };
+  const Case cases[] = {
+      {ExistingFilesAnswer::Cancel, {}},
+      {ExistingFilesAnswer::Skip, {"Lights.mp3"}},
+      {ExistingFilesAnswer::Replace, {"Lights.mp3", "Tide.mp3", "Lights (2).mp3"}},
+  };
+  WriteFile(dir.File("music/Tide.mp3"), "mine");
+  WriteFile(dir.File("music/Lights (2).mp3"), "mine too");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.answer));
+    prompts.existingFilesAsked.clear();
+    prompts.folderAnswers = {QString::fromStdString(dir.File("music"))};
+    prompts.existingFilesAnswers = {c.answer};
+    DownloadFromMenu({0, 1, 2});
+    ASSERT_EQ(prompts.existingFilesAsked.size(), 1u);
+    EXPECT_EQ(prompts.existingFilesAsked[0], (QStringList{"Tide.mp3", "Lights (2).mp3"}));
+    EXPECT_EQ(RowNames(), c.rows);
+    for (int row = 0; row < c.rows.size(); ++row) {
+      ASSERT_TRUE(WaitForStatus(Transfers(), row, "finished"));
+    }
+    if (Transfers()) Transfers()->OnCleanUp();
+    std::remove(dir.File("music/Lights.mp3").c_str());
+  }
+  EXPECT_EQ(ReadFile(dir.File("music/Tide.mp3")).size(), kFileBytes) << "replaced at last";
+}
+
+TEST_F(MultiDownloadTest, ACancelledPickerDownloadsNothingAndOneHitKeepsItsSaveDialog) {
+  DownloadFromMenu({0, 2});  // the picker cancelled
+  EXPECT_EQ(prompts.folderPrompts.size(), 1u);
+  EXPECT_EQ(window->TransfersWindow(), nullptr);
+  DownloadFromMenu({1});  // the save dialog cancelled
+  ASSERT_EQ(prompts.saveRequests.size(), 1u);
+  EXPECT_EQ(prompts.saveRequests[0].initialName, "Tide.mp3");
+  EXPECT_EQ(prompts.folderPrompts.size(), 1u);
+}
+
+// The real question: its three buttons, and Esc.
+TEST_F(MultiDownloadTest, TheRealQuestionAnswersReplaceSkipCancelAndEsc) {
+  SetPrompts(nullptr);
+  struct Case {
+    std::function<void(QWidget*)> answer;
+    ExistingFilesAnswer expected;
+  };
+  const Case cases[] = {
+      {[](QWidget* box) { ClickButton(box, "replaceButton"); }, ExistingFilesAnswer::Replace},
+      {[](QWidget* box) { ClickButton(box, "skipButton"); }, ExistingFilesAnswer::Skip},
+      {[](QWidget* box) { ClickButton(box, "cancelButton"); }, ExistingFilesAnswer::Cancel},
+      {[](QWidget* box) { QTest::keyClick(box, Qt::Key_Escape); }, ExistingFilesAnswer::Cancel},
+  };
+  for (const Case& c : cases) {
+    QStringList texts;
+    WhenModal(
+        [&](QWidget* box) {
+          for (auto* button : box->findChildren<QPushButton*>()) texts << button->text();
+          c.answer(box);
+        },
+        "QMessageBox");
+    EXPECT_EQ(Prompts().AskExistingFiles(window.get(), "/music", {"a.mp3", "b.mp3"}), c.expected);
+    EXPECT_TRUE(texts.contains("Replace") && texts.contains("Skip") && texts.contains("Cancel"))
+        << texts.join(',').toStdString();
+  }
+  SetPrompts(&prompts);
+}
+
+}  // namespace
+}  // namespace velmora::testing

@@ -1,0 +1,295 @@
+// The results view of the real main window: its columns and headings, sorting by a click on
+// a heading, the "Filter hits" box, "show each file once" and the mark of hits already in the
+// download folder.
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+
+#include <sys/stat.h>
+
+#include "config/ConfigFile.h"
+#include "search/DownloadMarks.h"
+#include "support/RecordingProgram.h"
+
+#include "app/MainWindow.h"
+#include "search/ResultsProxy.h"
+#include "search/ResultsTree.h"
+#include "support/GuiTestSupport.h"
+#include "support/StoreRows.h"
+
+namespace velmora::testing {
+namespace {
+
+constexpr int kLength = static_cast<int>(ResultsColumn::Length);
+constexpr int kSite = static_cast<int>(ResultsColumn::Site);
+
+class ResultsViewTest : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    Open(SettingsValues::FirstRunDefaults());
+  }
+
+  void Open(const SettingsValues& values) {
+    OpenMainWindow(values);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  }
+
+  ResultsTree& Tree() const { return window->Tree(); }
+  ResultStore& Results() const { return window->Results(); }
+  QAbstractItemModel& Shown() const { return *Tree().model(); }
+
+  // Two terms with hits as three engines would find them; both expanded.
+  void FillTree() {
+    window->RebuildTermItems("Marlow Vance\r\nHarbour\r\n");
+    AddHits(Results(), 0,
+            {{245, "Marlow Vance - Lights.mp3", "http://b.example/lights.mp3", 0},
+             {-1, "Marlow Vance - Tide.mp3", "http://a.example/tide.mp3", 1},
+             {130, "Marlow Vance - Lights (live).mp3", "http://c.example/live.mp3", 2}});
+    AddHits(Results(), 1, {{200, "Harbour Song.mp3", "http://c.example/harbour.mp3", 1}});
+    Tree().expandAll();
+    QCoreApplication::processEvents();
+  }
+
+  // The titles of a shown term's hits, in the order shown.
+  QStringList ShownTitles(int termRow) const {
+    QStringList titles;
+    const QModelIndex term = Shown().index(termRow, 0);
+    for (int row = 0; row < Shown().rowCount(term); ++row) {
+      titles << Shown().index(row, 0, term).data().toString();
+    }
+    return titles;
+  }
+
+  QLineEdit* FilterBox() const { return Find<QLineEdit>(window.get(), "filterEdit"); }
+
+  // The shown rows as text: a term as its label, each shown hit as two blanks and its title.
+  std::vector<std::string> ShownRows() const {
+    std::vector<std::string> rows;
+    for (int term = 0; term < Shown().rowCount(); ++term) {
+      const QModelIndex index = Shown().index(term, 0);
+      rows.push_back(index.data().toString().toStdString());
+      for (int hit = 0; hit < Shown().rowCount(index); ++hit) {
+        rows.push_back("  " + Shown().index(hit, 0, index).data().toString().toStdString());
+      }
+    }
+    return rows;
+  }
+
+  // Chooses an entry of the window's own menu, opened as a right-click on its background
+  // opens it.
+  void ChooseFromWindowMenu(const QString& entry) {
+    PopupWatch watch([entry](QMenu* menu) { ChooseOrClose(*menu, entry); });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(4, 4),
+                            window->mapToGlobal(QPoint(4, 4)));
+    QCoreApplication::sendEvent(window.get(), &event);
+    EXPECT_TRUE(watch.Seen());
+    QCoreApplication::processEvents();
+  }
+
+  void ClickHeading(int column) {
+    QHeaderView* header = Tree().header();
+    const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(x, header->height() / 2));
+  }
+};
+
+TEST_F(ResultsViewTest, TheHeadingsShowAndTheFirstColumnKeepsTheLabels) {
+  FillTree();
+  EXPECT_FALSE(Tree().isHeaderHidden());
+  QStringList headings;
+  for (int column = 0; column < Shown().columnCount(); ++column) {
+    headings << Shown().headerData(column, Qt::Horizontal).toString();
+  }
+  EXPECT_EQ(headings, (QStringList{"Title", "Length", "Source", "Site"}));
+  EXPECT_EQ(Shown().index(0, 0).data().toString(), "Marlow Vance");
+  EXPECT_EQ(ShownTitles(0), (QStringList{"Marlow Vance - Lights.mp3", "Marlow Vance - Tide.mp3",
+                                         "Marlow Vance - Lights (live).mp3"}));
+  const QModelIndex hit = Shown().index(0, 0, Shown().index(0, 0));
+  EXPECT_EQ(hit.siblingAtColumn(kLength).data().toString(), "4:05");
+  EXPECT_EQ(hit.siblingAtColumn(kSite).data().toString(), "b.example");
+}
+
+// Ascending, descending, then the found order; the first heading gives it back at once.
+TEST_F(ResultsViewTest, ClicksOnAHeadingSortEachTermsHitsThenTurnThenReturnToTheFoundOrder) {
+  FillTree();
+  const QStringList found = ShownTitles(0);
+  ClickHeading(kLength);
+  EXPECT_EQ(ShownTitles(0), (QStringList{"Marlow Vance - Lights (live).mp3",
+                                         "Marlow Vance - Lights.mp3", "Marlow Vance - Tide.mp3"}));
+  EXPECT_TRUE(Tree().header()->isSortIndicatorShown());
+  EXPECT_EQ(Tree().header()->sortIndicatorOrder(), Qt::AscendingOrder);
+  ClickHeading(kLength);
+  EXPECT_EQ(ShownTitles(0),
+            (QStringList{"Marlow Vance - Lights.mp3", "Marlow Vance - Lights (live).mp3",
+                         "Marlow Vance - Tide.mp3"}));
+  ClickHeading(kLength);
+  EXPECT_EQ(ShownTitles(0), found);
+  EXPECT_FALSE(Tree().header()->isSortIndicatorShown());
+  ClickHeading(kSite);
+  EXPECT_EQ(ShownTitles(0).first(), "Marlow Vance - Tide.mp3");
+  ClickHeading(0);
+  EXPECT_EQ(ShownTitles(0), found);
+  EXPECT_EQ(Shown().index(1, 0).data().toString(), "Harbour") << "terms keep the list's order";
+  EXPECT_EQ(Results().Hit(0, 0).title, "Marlow Vance - Lights.mp3") << "the store is untouched";
+}
+
+TEST_F(ResultsViewTest, ColumnWidthsOutliveANewList) {
+  FillTree();
+  Tree().header()->resizeSection(kLength, 97);
+  Tree().header()->resizeSection(0, 211);
+  window->RebuildTermItems("Another\r\n");
+  EXPECT_EQ(Tree().columnWidth(kLength), 97);
+  EXPECT_EQ(Tree().columnWidth(0), 211);
+}
+
+// Every word, in any order and case, in the title or the link; a term without a matching hit
+// goes while the box holds a word.
+TEST_F(ResultsViewTest, TheFilterBoxShowsTheMatchingHitsAndTheirTerms) {
+  FillTree();
+  const std::vector<std::string> all = ShownRows();
+  struct Case {
+    const char* typed;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {"lights",
+       {"Marlow Vance", "  Marlow Vance - Lights.mp3", "  Marlow Vance - Lights (live).mp3"}},
+      {"LIVE vance", {"Marlow Vance", "  Marlow Vance - Lights (live).mp3"}},
+      {"a.example", {"Marlow Vance", "  Marlow Vance - Tide.mp3"}},  // the link's host
+      {"song HARBOUR", {"Harbour", "  Harbour Song.mp3"}},
+      {"c.example",
+       {"Marlow Vance", "  Marlow Vance - Lights (live).mp3", "Harbour", "  Harbour Song.mp3"}},
+      {"tide live", {}},
+      {"nothing like it", {}},
+      {"  ", all},
+      {"", all},
+  };
+  for (const Case& c : cases) {
+    QTest::keySequence(FilterBox(), QKeySequence::SelectAll);
+    QTest::keyClick(FilterBox(), Qt::Key_Backspace);
+    QTest::keyClicks(FilterBox(), c.typed);
+    EXPECT_EQ(ShownRows(), c.rows) << "'" << c.typed << "'";
+  }
+  EXPECT_EQ(StoreRows(Results()).size(), all.size()) << "the store keeps every hit";
+}
+
+// A term hidden by the filter comes back as it was; a sort leaves the terms as they were.
+TEST_F(ResultsViewTest, TermsKeepTheirExpandedStateThroughAFilterAndASort) {
+  FillTree();
+  Tree().collapse(Shown().index(1, 0));
+  FilterBox()->setFocus();
+  QTest::keyClicks(FilterBox(), "harbour song");
+  ASSERT_EQ(ShownRows(), (std::vector<std::string>{"Harbour", "  Harbour Song.mp3"}));
+  EXPECT_FALSE(Tree().isExpanded(Shown().index(0, 0))) << "collapsed as it was";
+  Tree().expand(Shown().index(0, 0));
+  QTest::keyClick(FilterBox(), Qt::Key_Escape);
+  ASSERT_EQ(Shown().rowCount(), 2);
+  EXPECT_TRUE(Tree().isExpanded(Shown().index(0, 0))) << "as it was before the filter";
+  EXPECT_TRUE(Tree().isExpanded(Shown().index(1, 0))) << "expanded while it showed alone";
+  Tree().collapse(Shown().index(0, 0));
+  ClickHeading(kLength);
+  EXPECT_FALSE(Tree().isExpanded(Shown().index(0, 0)));
+  EXPECT_TRUE(Tree().isExpanded(Shown().index(1, 0)));
+}
+
+TEST_F(ResultsViewTest, CtrlFGoesToTheFilterBoxAndEscapeClearsIt) {
+  FillTree();
+  EXPECT_EQ(FilterBox()->placeholderText(), "Filter hits");
+  EXPECT_TRUE(FilterBox()->isClearButtonEnabled());
+  EXPECT_LT(FilterBox()->geometry().bottom(), Tree().geometry().top()) << "above the tree";
+  Tree().setFocus();
+  QTest::keySequence(window.get(), QKeySequence::Find);
+  EXPECT_TRUE(FilterBox()->hasFocus());
+  QTest::keyClicks(FilterBox(), "tide");
+  EXPECT_EQ(ShownRows().size(), 2u);
+  QTest::keyClick(FilterBox(), Qt::Key_Escape);
+  EXPECT_EQ(FilterBox()->text(), "");
+  EXPECT_EQ(ShownRows().size(), 6u);
+  EXPECT_TRUE(window->isVisible()) << "Escape closes nothing";
+}
+
+// The same file found by three engines: one row, and once in every playlist written; the
+// term's label keeps its counts.
+TEST_F(ResultsViewTest, EachFileOnceShowsOneRowPerLinkAndWritesItOnce) {
+  window->RebuildTermItems("Marlow Vance\r\n");
+  const SearchResult first{245, "Lights.mp3", "http://b.example/lights.mp3", 0};
+  const SearchResult other{100, "Tide.mp3", "http://b.example/tide.mp3", 0};
+  for (int engine = 0; engine < 3; ++engine) {
+    SearchResult copy = first;
+    copy.engine = engine;
+    copy.title = "Lights (engine " + std::to_string(engine) + ").mp3";
+    ASSERT_TRUE(Results().AddEngineResults(
+        Results().TermAt(0), engine == 1 ? std::vector{copy, other} : std::vector{copy},
+        "Marlow Vance (4/7)"));
+  }
+  Tree().expandAll();
+  EXPECT_EQ(ShownRows().size(), 5u) << "every copy while the setting is off";
+
+  ChooseFromWindowMenu("Show each file once");
+  EXPECT_TRUE(window->CurrentSettings().showEachFileOnce);
+  EXPECT_NE(ReadFile(ConfigPath()).find("(bool)show each file once=\"1\""), std::string::npos);
+  EXPECT_EQ(ShownRows(), (std::vector<std::string>{"Marlow Vance (4/7)", "  Lights (engine 0).mp3",
+                                                   "  Tide.mp3"}));
+
+  const std::string exported = dir.File("each.m3u");
+  prompts.saveAnswers = {QString::fromStdString(exported)};
+  window->OnSearchStep(false);
+  Find<QPushButton>(window.get(), "exportButton")->click();
+  std::string expected = "#EXTM3U\r\n#EXTINF:245,Lights (engine 0).mp3\r\n" + first.url +
+                         "\r\n#EXTINF:100,Tide.mp3\r\n" + other.url + "\r\n";
+  EXPECT_EQ(ReadFile(exported), expected);
+
+  ChooseFromWindowMenu("Show each file once");
+  EXPECT_FALSE(window->CurrentSettings().showEachFileOnce);
+  EXPECT_EQ(ShownRows().size(), 5u);
+}
+
+TEST_F(ResultsViewTest, TheOptionsBoxTurnsEachFileOnceOnAndTheWindowShowsItAtOnce) {
+  FillTree();
+  WhenModal(
+      [](QWidget* options) {
+        auto* box = Find<QCheckBox>(options, "eachFileOnceCheck");
+        EXPECT_EQ(box->text(), "Show each file once");
+        EXPECT_FALSE(box->isChecked()) << "off on a first run";
+        box->setChecked(true);
+        ClickButton(options, "applyButton");
+      },
+      "velmora::OptionsDialog");
+  window->OnOptions();
+  EXPECT_TRUE(window->CurrentSettings().showEachFileOnce);
+  EXPECT_TRUE(Tree().Shown()->EachFileOnce());
+}
+
+// A hit whose file is in the download folder shows muted, with a check mark and a tooltip
+// saying where; the others show their link.
+TEST_F(ResultsViewTest, AHitAlreadyInTheDownloadFolderIsMarkedAsItArrives) {
+  ASSERT_EQ(mkdir(dir.File("music").c_str(), 0755), 0);
+  WriteFile(dir.File("music/Marlow Vance - Tide.mp3"), "had it");
+  SettingsValues values = SettingsValues::FirstRunDefaults();
+  values.downloadDir = dir.File("music");
+  Open(values);
+  FillTree();
+  const QModelIndex term = Shown().index(0, 0);
+  const QModelIndex tide = Shown().index(1, 0, term);
+  const QModelIndex lights = Shown().index(0, 0, term);
+  ASSERT_EQ(tide.data().toString(), "Marlow Vance - Tide.mp3");
+  EXPECT_FALSE(tide.data(Qt::DecorationRole).isNull());
+  EXPECT_TRUE(tide.data(Qt::ForegroundRole).isValid());
+  EXPECT_EQ(
+      tide.data(Qt::ToolTipRole).toString(),
+      "Already in " + QString::fromStdString(dir.File("music")) + "\nhttp://a.example/tide.mp3");
+  EXPECT_TRUE(lights.data(Qt::DecorationRole).isNull());
+  EXPECT_FALSE(lights.data(Qt::ForegroundRole).isValid());
+  EXPECT_EQ(lights.data(Qt::ToolTipRole).toString(), "http://b.example/lights.mp3");
+  EXPECT_EQ(ProposedFileName("Marlow Vance - Tide"), "Marlow Vance - Tide.mp3");
+  EXPECT_EQ(ProposedFileName("AC/DC: Live?"), "AC DC  Live .mp3");
+}
+
+}  // namespace
+}  // namespace velmora::testing
