@@ -50,7 +50,7 @@ void SearchSession::StartRun(const SettingsValues& settings, ThreadStarter start
 // others take its terms.
 void SearchSession::TopUpWorkers() {
   ReapEndedRuns();
-  if (!currentRun_ || currentRun_->Stopped() || !currentRun_->HasUnclaimedTerms()) return;
+  if (!currentRun_ || currentRun_->Stopped() || !currentRun_->HasUnclaimedRequests()) return;
   const int wanted = std::min(workersWanted_ - workersStarted_, kMaxSearchWorkers - liveWorkers_);
   if (wanted <= 0) return;
   const int started = currentRun_->Start(wanted);
@@ -63,7 +63,7 @@ void SearchSession::TopUpWorkers() {
 // left, or the run has all it asked for.
 bool SearchSession::RunOver() const {
   return workersDone_ == workersStarted_ &&
-         (workersStarted_ == workersWanted_ || !currentRun_->HasUnclaimedTerms());
+         (workersStarted_ == workersWanted_ || !currentRun_->HasUnclaimedRequests());
 }
 
 void SearchSession::EndRun() {
