@@ -1,6 +1,8 @@
 #include "search/SearchRun.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <system_error>
 
 #include "config/Settings.h"
@@ -30,12 +32,12 @@ std::string HitTitleOf(const Engine& engine, const Candidate& candidate) {
 class EngineRequest {
  public:
   EngineRequest(const SearchJob& job, std::size_t termIndex, PageFetcher& fetcher,
-                std::string& page)
+                QueryBuffers& buffers)
       : job_(job),
         termIndex_(termIndex),
         term_(job.run->terms[termIndex]),
         fetcher_(fetcher),
-        page_(page),
+        buffers_(buffers),
         limits_{job.run->settings.minSongLength, job.run->settings.maxSongLength,
                 job.run->settings.saveMp3Only} {}
 
@@ -70,7 +72,7 @@ class EngineRequest {
       job_.run->requests.Count(ok, failure);
     };
     try {
-      return AskEngine(engine, term_.text, fetcher_, page_, count, onCandidate);
+      return AskEngine(engine, term_.text, fetcher_, buffers_, count, onCandidate);
     } catch (const std::exception& error) {
       if (!counted) job_.run->requests.Count(false, error.what());
     } catch (...) {
@@ -99,7 +101,7 @@ class EngineRequest {
   const std::size_t termIndex_;
   const RunTerm& term_;
   PageFetcher& fetcher_;
-  std::string& page_;
+  QueryBuffers& buffers_;
   const AcceptLimits limits_;
   const Engine* engine_ = nullptr;
   int engineIndex_ = -1;
@@ -154,19 +156,38 @@ std::string TitleFromLink(std::string_view link) {
 }
 
 std::string SearchedTermLabel(std::string_view term, int accepted, int found) {
-  return std::string(term) + " (" + std::to_string(accepted) + "/" + std::to_string(found) + ")";
+  // Made in one allocation: a label is made for every engine of every term.
+  std::array<char, 16> acceptedText;
+  std::array<char, 16> foundText;
+  const auto acceptedEnd =
+      std::to_chars(acceptedText.data(), acceptedText.data() + acceptedText.size(), accepted).ptr;
+  const auto foundEnd =
+      std::to_chars(foundText.data(), foundText.data() + foundText.size(), found).ptr;
+  const std::string_view acceptedDigits(
+      acceptedText.data(), static_cast<std::size_t>(acceptedEnd - acceptedText.data()));
+  const std::string_view foundDigits(foundText.data(),
+                                     static_cast<std::size_t>(foundEnd - foundText.data()));
+  std::string label;
+  label.reserve(term.size() + acceptedDigits.size() + foundDigits.size() + 4);
+  label.append(term).append(" (").append(acceptedDigits).append("/").append(foundDigits);
+  label += ')';
+  return label;
 }
 
 void RequestTally::Count(bool ok, const std::string& failure) {
+  // A request that succeeded takes no lock: every worker counts every request.
+  if (ok) {
+    made_.fetch_add(1);
+    return;
+  }
   std::lock_guard lock(mutex_);
-  ++counts_.made;
-  if (ok) return;
-  if (counts_.failed++ == 0) counts_.firstFailure = failure;
+  made_.fetch_add(1);
+  if (failed_++ == 0) firstFailure_ = failure;
 }
 
 RequestCounts RequestTally::Snapshot() const {
   std::lock_guard lock(mutex_);
-  return counts_;
+  return RequestCounts{made_.load(), failed_, firstFailure_};
 }
 
 std::unique_ptr<PageFetcher> MakeReusingFetcher(const std::atomic<bool>& stop) {
@@ -174,20 +195,20 @@ std::unique_ptr<PageFetcher> MakeReusingFetcher(const std::atomic<bool>& stop) {
 }
 
 void SearchWorker(SearchJob job) {
-  // The fetcher (with its connections) and the page buffer are kept for the worker's life.
+  // The fetcher (with its connections) and the request texts are kept for the worker's life.
   // A worker without one (out of memory) takes no term; the others take them all.
   std::unique_ptr<PageFetcher> fetcher;
   try {
     fetcher = job.run->makeFetcher(job.run->stopRequested);
   } catch (...) {
   }
-  std::string page;
+  QueryBuffers buffers;
   SearchRunState& run = *job.run;
   while (fetcher && !run.stopRequested.load()) {
     const std::int64_t request = run.nextRequest.fetch_add(1);
     if (request >= run.requestCount) break;
     const auto termIndex = static_cast<std::size_t>(request / run.perTerm);
-    EngineRequest(job, termIndex, *fetcher, page).Run(static_cast<int>(request % run.perTerm));
+    EngineRequest(job, termIndex, *fetcher, buffers).Run(static_cast<int>(request % run.perTerm));
   }
   fetcher.reset();
   SearchReport ended;

@@ -68,8 +68,10 @@ class RequestTally {
   RequestCounts Snapshot() const;
 
  private:
-  mutable std::mutex mutex_;
-  RequestCounts counts_;
+  std::atomic<int> made_{0};
+  mutable std::mutex mutex_;  // guards the failures
+  int failed_ = 0;
+  std::string firstFailure_;
 };
 
 // Makes the page fetcher that one worker owns for its whole life; the fetcher watches stop,
