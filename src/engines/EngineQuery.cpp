@@ -20,37 +20,46 @@ bool FetchInto(PageFetcher& fetcher, const std::string& url, std::string& page, 
 // without its line feeds, the requests made as they always were. The services' requests are
 // polite (few at once per host, a Retry-After waited out): they are public and shared.
 std::optional<int> AskOriginalEngine(const Engine& engine, std::string_view term,
-                                     PageFetcher& fetcher, std::string& page,
+                                     PageFetcher& fetcher, QueryBuffers& buffers,
                                      const OnRequest& onRequest, const OnCandidate& onCandidate) {
-  const std::string url = engine.resultUrl(MakeQueryText(term), 1);
-  if (!FetchInto(fetcher, url, page, LineFeeds::Remove, Manners::Plain, onRequest)) {
+  WriteQueryText(buffers.query, term);
+  engine.resultUrl(buffers.url, buffers.query, 1);
+  if (!FetchInto(fetcher, buffers.url, buffers.page, LineFeeds::Remove, Manners::Plain,
+                 onRequest)) {
     return std::nullopt;
   }
-  return OriginalPageReader(engine)(page, onCandidate);
+  return OriginalPageReader(engine)(buffers.page, onCandidate);
 }
 
 // An archive engine's items, each its own request; an item whose request fails loses only its
 // own files.
-int AskArchiveItems(const Engine& engine, PageFetcher& fetcher, std::string& page,
+int AskArchiveItems(const Engine& engine, PageFetcher& fetcher, QueryBuffers& buffers,
                     const OnRequest& onRequest, const OnCandidate& onCandidate) {
   int found = 0;
-  for (const std::string& identifier : ReadArchiveIdentifiers(page)) {
-    const std::string url =
-        FillUrlTemplate(engine.itemUrlForm, {{"identifier", PercentEncodeQuery(identifier)}});
-    if (!FetchInto(fetcher, url, page, LineFeeds::Keep, Manners::Polite, onRequest)) continue;
-    found += ReadArchiveItemPage(page, identifier, engine.fileUrlForm, onCandidate);
+  for (const std::string& identifier : ReadArchiveIdentifiers(buffers.page)) {
+    buffers.query.clear();
+    AppendPercentEncodedQuery(buffers.query, identifier);
+    WriteUrlTemplate(buffers.url, engine.itemUrlForm, {{"identifier", buffers.query}});
+    if (!FetchInto(fetcher, buffers.url, buffers.page, LineFeeds::Keep, Manners::Polite,
+                   onRequest)) {
+      continue;
+    }
+    found += ReadArchiveItemPage(buffers.page, identifier, engine.fileUrlForm, onCandidate);
   }
   return found;
 }
 
 // The services' engines: the URL form filled with the term, the page read as served.
 std::optional<int> AskService(const Engine& engine, std::string_view term, PageFetcher& fetcher,
-                              std::string& page, const OnRequest& onRequest,
+                              QueryBuffers& buffers, const OnRequest& onRequest,
                               const OnCandidate& onCandidate) {
-  const std::string url = FillUrlTemplate(engine.urlForm, {{"query", PercentEncodeQuery(term)}});
-  if (!FetchInto(fetcher, url, page, LineFeeds::Keep, Manners::Polite, onRequest)) {
+  buffers.query.clear();
+  AppendPercentEncodedQuery(buffers.query, term);
+  WriteUrlTemplate(buffers.url, engine.urlForm, {{"query", buffers.query}});
+  if (!FetchInto(fetcher, buffers.url, buffers.page, LineFeeds::Keep, Manners::Polite, onRequest)) {
     return std::nullopt;
   }
+  const std::string& page = buffers.page;
   switch (engine.reader) {
     case Reader::Openverse:
       return ReadOpenversePage(page, onCandidate);
@@ -59,7 +68,7 @@ std::optional<int> AskService(const Engine& engine, std::string_view term, PageF
     case Reader::Links:
       return ReadLinksPage(page, fetcher.FinalUrl(), onCandidate);
     case Reader::Archive:
-      return AskArchiveItems(engine, fetcher, page, onRequest, onCandidate);
+      return AskArchiveItems(engine, fetcher, buffers, onRequest, onCandidate);
     default:
       return 0;
   }
@@ -68,12 +77,12 @@ std::optional<int> AskService(const Engine& engine, std::string_view term, PageF
 }  // namespace
 
 std::optional<int> AskEngine(const Engine& engine, std::string_view term, PageFetcher& fetcher,
-                             std::string& page, const OnRequest& onRequest,
+                             QueryBuffers& buffers, const OnRequest& onRequest,
                              const OnCandidate& onCandidate) {
   if (engine.resultUrl != nullptr && OriginalPageReader(engine) != nullptr) {
-    return AskOriginalEngine(engine, term, fetcher, page, onRequest, onCandidate);
+    return AskOriginalEngine(engine, term, fetcher, buffers, onRequest, onCandidate);
   }
-  return AskService(engine, term, fetcher, page, onRequest, onCandidate);
+  return AskService(engine, term, fetcher, buffers, onRequest, onCandidate);
 }
 
 }  // namespace velmora

@@ -11,6 +11,31 @@
 #include "engines/WebRequest.h"
 
 namespace velmora {
+
+// One request's state, which the callbacks see. Every field but the limits is set afresh
+// before each request, so nothing of one request reaches the next.
+struct PageTransfer {
+  std::string* page = nullptr;
+  std::uint64_t received = 0;  // body bytes, line feeds included, over every redirect
+  std::uint64_t maxBytes = 0;
+  bool tooLarge = false;
+  bool headersEnded = false;  // the last header block seen so far has had its blank line
+  bool keepLineFeeds = false;
+  const std::atomic<bool>* stop = nullptr;
+  bool stopped = false;
+  char errorText[CURL_ERROR_SIZE] = "";
+
+  void Begin(std::string& into, bool keep) {
+    page = &into;
+    received = 0;
+    tooLarge = false;
+    headersEnded = false;
+    keepLineFeeds = keep;
+    stopped = false;
+    errorText[0] = '\0';
+  }
+};
+
 namespace {
 
 constexpr char kStoppedText[] = "the search was stopped";
@@ -31,28 +56,16 @@ bool WaitUnlessStopped(std::chrono::seconds delay, const std::atomic<bool>* stop
   }
 }
 
-// Where the write callback puts one request's body.
-struct PageSink {
-  std::string& page;
-  std::uint64_t received = 0;  // body bytes, line feeds included, over every redirect
-  std::uint64_t maxBytes = 0;
-  bool tooLarge = false;
-  bool headersEnded = false;  // the last header block seen so far has had its blank line
-  bool keepLineFeeds = false;
-  const std::atomic<bool>* stop = nullptr;
-  bool stopped = false;
-};
-
 // libcurl's progress callback, called at least once a second while a transfer runs, also
 // when nothing arrives: a non-zero return aborts the transfer, so a stop is seen in time.
 int WatchStop(void* sinkPtr, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  auto& sink = *static_cast<PageSink*>(sinkPtr);
+  auto& sink = *static_cast<PageTransfer*>(sinkPtr);
   sink.stopped = sink.stop->load();
   return sink.stopped ? 1 : 0;
 }
 
 // Only a fetcher with a stop flag to watch has a progress callback.
-bool ConfigureStopWatch(CURL* curl, PageSink& sink) {
+bool ConfigureStopWatch(CURL* curl, PageTransfer& sink) {
   if (sink.stop == nullptr) return true;
   return AllOptionsTook({
       curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &WatchStop),
@@ -68,7 +81,7 @@ bool ConfigureStopWatch(CURL* curl, PageSink& sink) {
 std::size_t WatchHeaderEnd(char* data, std::size_t size, std::size_t count, void* sinkPtr) {
   const std::size_t total = size * count;
   const std::string_view line(data, total);
-  static_cast<PageSink*>(sinkPtr)->headersEnded = line == "\r\n" || line == "\n";
+  static_cast<PageTransfer*>(sinkPtr)->headersEnded = line == "\r\n" || line == "\n";
   return total;
 }
 
@@ -78,7 +91,7 @@ std::size_t WatchHeaderEnd(char* data, std::size_t size, std::size_t count, void
 // exception (out of memory) turns into here, since it must not cross libcurl's C frames.
 std::size_t AppendWithoutLineFeeds(char* data, std::size_t size, std::size_t count, void* sinkPtr) {
   const std::size_t total = size * count;
-  auto& sink = *static_cast<PageSink*>(sinkPtr);
+  auto& sink = *static_cast<PageTransfer*>(sinkPtr);
   sink.received += total;
   if (sink.received > sink.maxBytes) {
     sink.tooLarge = true;
@@ -87,12 +100,12 @@ std::size_t AppendWithoutLineFeeds(char* data, std::size_t size, std::size_t cou
   try {
     std::string_view chunk(data, total);
     if (sink.keepLineFeeds) {
-      sink.page.append(chunk);
+      sink.page->append(chunk);
       return total;
     }
     for (;;) {
       const std::size_t lineFeed = chunk.find('\n');
-      sink.page.append(chunk.substr(0, lineFeed));
+      sink.page->append(chunk.substr(0, lineFeed));
       if (lineFeed == std::string_view::npos) break;
       chunk.remove_prefix(lineFeed + 1);
     }
@@ -103,17 +116,18 @@ std::size_t AppendWithoutLineFeeds(char* data, std::size_t size, std::size_t cou
 }
 
 // The options of every web request, then what only a page request has: the overall time
-// limit, the size cap and the write into the page. Every option must take; a libcurl that
-// refuses one must not send the request without it.
-bool ConfigureGet(CURL* curl, const std::string& url, PageSink& sink, char* errorText,
-                  const FetchLimits& limits) {
-  return SetWebGetOptions(curl, url, limits) &&
+// limit, the size cap and the write into the transfer's page. Every option must take; a
+// libcurl that refuses one must not send the request without it. Set once per handle: none
+// of them changes from one request to the next (the URL is set per request), and the
+// transfer they point at lives as long as the fetcher.
+bool ConfigureHandle(CURL* curl, PageTransfer& sink, const FetchLimits& limits) {
+  return SetWebRequestOptions(curl, limits) &&
          AllOptionsTook({
              curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, limits.totalTimeoutMs),
              // An announced size over the cap fails before the body is read.
              curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
                               static_cast<curl_off_t>(limits.maxPageBytes)),
-             curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText),
+             curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, sink.errorText),
              curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &AppendWithoutLineFeeds),
              curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<void*>(&sink)),
              curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &WatchHeaderEnd),
@@ -137,7 +151,11 @@ PageFetcher::PageFetcher(FetchLimits limits, Connections connections, const std:
     : limits_(limits),
       connections_(connections),
       stop_(stop),
-      handle_(nullptr, &curl_easy_cleanup) {}
+      transfer_(std::make_unique<PageTransfer>()),
+      handle_(nullptr, &curl_easy_cleanup) {
+  transfer_->maxBytes = limits_.maxPageBytes;
+  transfer_->stop = stop_;
+}
 
 PageFetcher::~PageFetcher() = default;
 
@@ -213,36 +231,36 @@ bool PageFetcher::FailAsStopped() {
   return false;
 }
 
-bool PageFetcher::Perform(const std::string& url, std::string& page, LineFeeds lineFeeds) {
-  finalUrl_ = url;
-  // A handle's connection cache goes with the handle: a new one per request opens a new
-  // connection; curl_easy_reset clears every option and keeps the open connections.
+// A handle's connection cache goes with the handle: a new one per request opens a new
+// connection; a kept one keeps its open connections and its options.
+bool PageFetcher::ReadyHandle() {
   if (connections_ == Connections::NewPerRequest) handle_.reset();
-  if (handle_) {
-    curl_easy_reset(handle_.get());
-  } else {
-    handle_.reset(curl_easy_init());
-  }
+  if (handle_) return true;
+  handle_.reset(curl_easy_init());
   if (!handle_) {
     failure_ = "cannot create a libcurl handle";
     return false;
   }
-  char errorText[CURL_ERROR_SIZE] = "";
-  PageSink sink{page,  0,    limits_.maxPageBytes, false, false, lineFeeds == LineFeeds::Keep,
-                stop_, false};
-  const bool configured = ConfigureGet(handle_.get(), url, sink, errorText, limits_);
+  if (ConfigureHandle(handle_.get(), *transfer_, limits_)) return true;
+  handle_.reset();  // the next request tries a handle of its own
+  failure_ = "libcurl refused an option of the request";
+  return false;
+}
+
+bool PageFetcher::Perform(const std::string& url, std::string& page, LineFeeds lineFeeds) {
+  finalUrl_ = url;
+  if (!ReadyHandle()) return false;
+  PageTransfer& sink = *transfer_;
+  sink.Begin(page, lineFeeds == LineFeeds::Keep);
+  const bool configured = curl_easy_setopt(handle_.get(), CURLOPT_URL, url.c_str()) == CURLE_OK;
   // The HTTP status is not looked at: an error page is read like any other page.
   const CURLcode code = configured ? curl_easy_perform(handle_.get()) : CURLE_OK;
+  sink.page = nullptr;  // the caller's page is not the fetcher's to write after this
   const char* effectiveUrl = nullptr;
   if (curl_easy_getinfo(handle_.get(), CURLINFO_EFFECTIVE_URL, &effectiveUrl) == CURLE_OK &&
       effectiveUrl != nullptr) {
     finalUrl_ = effectiveUrl;
   }
-  // The handle is kept for the next request: it must not keep pointers into this frame.
-  curl_easy_setopt(handle_.get(), CURLOPT_ERRORBUFFER, nullptr);
-  curl_easy_setopt(handle_.get(), CURLOPT_WRITEDATA, nullptr);
-  curl_easy_setopt(handle_.get(), CURLOPT_HEADERDATA, nullptr);
-  curl_easy_setopt(handle_.get(), CURLOPT_XFERINFODATA, nullptr);
   if (!configured) {
     failure_ = "libcurl refused an option of the request";
     return false;
@@ -257,7 +275,7 @@ bool PageFetcher::Perform(const std::string& url, std::string& page, LineFeeds l
   } else if (sink.tooLarge) {
     failure_ = "the page is larger than " + std::to_string(limits_.maxPageBytes) + " bytes";
   } else {
-    failure_ = FailureText(code, errorText);
+    failure_ = FailureText(code, sink.errorText);
   }
   return false;
 }

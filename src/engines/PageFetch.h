@@ -43,9 +43,13 @@ enum class Connections {
   NewPerRequest,  // every request opens a connection of its own
 };
 
+struct PageTransfer;
+
 // Fetches engines' result pages for one thread at a time: a search worker owns one for its
 // whole life, so that its requests to one service, or through one proxy, reuse the
-// connection. The handle's options are set afresh for every request; a failed request's
+// connection. The handle's options are set once, when it is made (none but the URL changes
+// from one request to the next), and what a request leaves in the fetcher (its counts, its
+// error text, the page it writes) is set afresh before the next; a failed request's
 // connection is closed by libcurl, so nothing of it reaches the next request.
 // A fetcher given a stop flag watches it during every request: once it is set (from any
 // thread), the request under way ends within about a second as a failure. The flag must
@@ -79,6 +83,7 @@ class PageFetcher {
   const std::string& FinalUrl() const { return finalUrl_; }
 
  private:
+  bool ReadyHandle();
   bool Perform(const std::string& url, std::string& page, LineFeeds lineFeeds);
   bool PerformPolitely(const std::string& url, std::string& page, LineFeeds lineFeeds);
   bool PerformInHostSlot(const std::string& host, const std::string& url, std::string& page,
@@ -93,6 +98,7 @@ class PageFetcher {
   FetchLimits limits_;
   Connections connections_;
   const std::atomic<bool>* stop_;
+  std::unique_ptr<PageTransfer> transfer_;  // what the handle's callbacks write; outlives it
   EasyHandle handle_;
   std::string failure_;
   std::string finalUrl_;

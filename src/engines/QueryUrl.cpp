@@ -1,8 +1,7 @@
 #include "engines/QueryUrl.h"
 
-#include <curl/curl.h>
-
-#include <new>
+#include <array>
+#include <charconv>
 #include <string>
 
 #include "engines/EngineDomains.h"
@@ -11,17 +10,19 @@
 namespace velmora {
 namespace {
 
-// curl_easy_escape takes an int length, reads 0 as "use strlen" and refuses inputs over 8 MB,
-// so it gets bounded, non-empty chunks; it escapes byte by byte, so the chunks join seamlessly.
-constexpr std::size_t kEscapeChunk = 64 * 1024;
-
+// Every byte but the ASCII letters, digits and "-._~" as "%XX" (upper-case hex), as
+// curl_easy_escape writes it, without a string of its own per call.
 void AppendEscaped(std::string& out, std::string_view piece) {
-  for (std::size_t at = 0; at < piece.size(); at += kEscapeChunk) {
-    const std::string_view chunk = piece.substr(at, kEscapeChunk);
-    char* escaped = curl_easy_escape(nullptr, chunk.data(), static_cast<int>(chunk.size()));
-    if (escaped == nullptr) throw std::bad_alloc();
-    out += escaped;
-    curl_free(escaped);
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (const char byte : piece) {
+    const auto c = static_cast<unsigned char>(byte);
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+        c == '.' || c == '_' || c == '~') {
+      out += byte;
+    } else {
+      const char escaped[] = {'%', kHex[c >> 4], kHex[c & 0x0F]};
+      out.append(escaped, sizeof escaped);
+    }
   }
 }
 
@@ -32,19 +33,30 @@ constexpr std::string_view kMetaSearchMiddle =
 constexpr std::string_view kMetaSearchTail =
     "/-/-/-/-/-/-/-/-/-/-/-/-/-/-/-/-/-/-/-/-/-/1/-/-/-/-/-/-/-/mp3/-/long/0/281/top/none/-/0";
 
-std::string Concat(std::initializer_list<std::string_view> pieces) {
+void WriteConcat(std::string& text, std::initializer_list<std::string_view> pieces) {
   std::size_t size = 0;
   for (std::string_view piece : pieces) size += piece.size();
-  std::string text;
+  text.clear();
   text.reserve(size);
   for (std::string_view piece : pieces) text += piece;
-  return text;
+}
+
+// A page number's decimal text, in the caller's buffer.
+std::string_view PageText(std::array<char, 16>& buffer, int page) {
+  const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), page).ptr;
+  return std::string_view(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
 }
 
 }  // namespace
 
 std::string MakeQueryText(std::string_view term) {
   std::string query;
+  WriteQueryText(query, term);
+  return query;
+}
+
+void WriteQueryText(std::string& query, std::string_view term) {
+  query.clear();
   query.reserve(term.size());
   for (;;) {
     const std::size_t blank = term.find(' ');
@@ -53,33 +65,36 @@ std::string MakeQueryText(std::string_view term) {
     query += '+';
     term.remove_prefix(blank + 1);
   }
-  return query;
 }
 
-std::string MetaSearchUrl(std::string_view query, int /*page*/) {
-  return Concat({"http://", kMetaSearchHost, "/info.tavik/search/audio/", query, kMetaSearchMiddle,
-                 query, kMetaSearchTail});
+void MetaSearchUrl(std::string& url, std::string_view query, int /*page*/) {
+  WriteConcat(url, {"http://", kMetaSearchHost, "/info.tavik/search/audio/", query,
+                    kMetaSearchMiddle, query, kMetaSearchTail});
 }
 
-std::string TrackIndexUrl(std::string_view query, int page) {
-  return Concat({"http://", kTrackIndexDomain, "/search?q=", query,
-                 "&dur=60&pp=50&page=", std::to_string(page)});
+void TrackIndexUrl(std::string& url, std::string_view query, int page) {
+  std::array<char, 16> number;
+  WriteConcat(url, {"http://", kTrackIndexDomain, "/search?q=", query,
+                    "&dur=60&pp=50&page=", PageText(number, page)});
 }
 
-std::string TrackIndexArtistUrl(std::string_view query, int page) {
-  return Concat({"http://", kTrackIndexDomain, "/search?q=artist:", query,
-                 "&dur=60&pp=50&page=", std::to_string(page)});
+void TrackIndexArtistUrl(std::string& url, std::string_view query, int page) {
+  std::array<char, 16> number;
+  WriteConcat(url, {"http://", kTrackIndexDomain, "/search?q=artist:", query,
+                    "&dur=60&pp=50&page=", PageText(number, page)});
 }
 
-std::string BlogPlaylistsUrl(std::string_view query, int page) {
-  return Concat({"http://", kBlogPlaylistsDomain, "/playlist/search/", query, "/m3u/",
-                 std::to_string(page), "/today.m3u"});
+void BlogPlaylistsUrl(std::string& url, std::string_view query, int page) {
+  std::array<char, 16> number;
+  WriteConcat(url, {"http://", kBlogPlaylistsDomain, "/playlist/search/", query, "/m3u/",
+                    PageText(number, page), "/today.m3u"});
 }
 
 std::string BuildQueryUrl(std::string_view query, int engine, int page) {
   const Engine* found = FindEngine(engine);
-  return found == nullptr || found->resultUrl == nullptr ? std::string()
-                                                         : found->resultUrl(query, page);
+  std::string url;
+  if (found != nullptr && found->resultUrl != nullptr) found->resultUrl(url, query, page);
+  return url;
 }
 
 }  // namespace velmora

@@ -23,9 +23,13 @@ void AppendEncoded(std::string& out, unsigned char c) {
 
 std::string PercentEncodeQuery(std::string_view text) {
   std::string encoded;
-  encoded.reserve(text.size());
-  for (const char c : text) AppendEncoded(encoded, static_cast<unsigned char>(c));
+  AppendPercentEncodedQuery(encoded, text);
   return encoded;
+}
+
+void AppendPercentEncodedQuery(std::string& out, std::string_view text) {
+  out.reserve(out.size() + text.size());
+  for (const char c : text) AppendEncoded(out, static_cast<unsigned char>(c));
 }
 
 std::string PercentEncodePath(std::string_view path) {
@@ -43,6 +47,13 @@ std::string PercentEncodePath(std::string_view path) {
 
 std::string FillUrlTemplate(std::string_view form, std::initializer_list<TemplateValue> values) {
   std::string url;
+  WriteUrlTemplate(url, form, values);
+  return url;
+}
+
+void WriteUrlTemplate(std::string& url, std::string_view form,
+                      std::initializer_list<TemplateValue> values) {
+  url.clear();
   url.reserve(form.size());
   while (!form.empty()) {
     const std::size_t open = form.find('{');
@@ -66,7 +77,6 @@ std::string FillUrlTemplate(std::string_view form, std::initializer_list<Templat
     url.append(match->second);
     form.remove_prefix(match->first.size() + 2);
   }
-  return url;
 }
 
 }  // namespace velmora

@@ -17,8 +17,12 @@ bool AllOptionsTook(std::initializer_list<CURLcode> results) {
 }
 
 bool SetWebGetOptions(CURL* curl, const std::string& url, const FetchLimits& limits) {
+  return curl_easy_setopt(curl, CURLOPT_URL, url.c_str()) == CURLE_OK &&
+         SetWebRequestOptions(curl, limits);
+}
+
+bool SetWebRequestOptions(CURL* curl, const FetchLimits& limits) {
   return AllOptionsTook({
-      curl_easy_setopt(curl, CURLOPT_URL, url.c_str()),
       curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L),
       curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent),
       curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, kWebProtocols),

@@ -16,6 +16,9 @@ namespace velmora {
 // libcurl refused an option; the request must then not be sent without it.
 bool SetWebGetOptions(CURL* curl, const std::string& url, const FetchLimits& limits);
 
+// The same options but the URL: what a handle that makes many requests sets once.
+bool SetWebRequestOptions(CURL* curl, const FetchLimits& limits);
+
 // Whether every curl_easy_setopt of a list took.
 bool AllOptionsTook(std::initializer_list<CURLcode> results);
 

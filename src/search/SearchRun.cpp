@@ -1,6 +1,8 @@
 #include "search/SearchRun.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <system_error>
 
 #include "config/Settings.h"
@@ -26,42 +28,34 @@ std::string HitTitleOf(const Engine& engine, const Candidate& candidate) {
   return candidate.title.empty() ? TitleFromLink(candidate.link) : candidate.title;
 }
 
-// One worker's search of one term over every enabled engine.
-class TermSearch {
+// One worker's request: one enabled engine of one term, handed to the run's TermReportOrder.
+class EngineRequest {
  public:
-  TermSearch(const SearchJob& job, int termIndex, PageFetcher& fetcher, std::string& page)
+  EngineRequest(const SearchJob& job, std::size_t termIndex, PageFetcher& fetcher,
+                QueryBuffers& buffers)
       : job_(job),
-        term_(job.run->terms[static_cast<std::size_t>(termIndex)]),
-        removed_(job.run->removed[static_cast<std::size_t>(termIndex)]),
+        termIndex_(termIndex),
+        term_(job.run->terms[termIndex]),
         fetcher_(fetcher),
-        page_(page),
+        buffers_(buffers),
         limits_{job.run->settings.minSongLength, job.run->settings.maxSongLength,
                 job.run->settings.saveMp3Only} {}
 
-  void Run() {
-    for (int engine = 0; engine < EngineCount(); ++engine) {
-      if (!job_.run->settings.engineEnabled[engine]) continue;
-      SearchReport report = Report(SearchReport::Kind::EngineSearched);
-      // A term removed meanwhile has its remaining engines skipped.
-      if (!removed_.load() && !Stopped()) report.results = SearchEngineSafely(engine);
-      job_.sink->Post(std::move(report));
+  void Run(int slot) {
+    SearchRunState& run = *job_.run;
+    const bool hasEngine = !run.engines.empty();
+    std::optional<EngineOutcome> outcome;
+    // A term removed meanwhile has its remaining engines skipped.
+    if (hasEngine && !run.removed[termIndex_].load() && !run.stopRequested.load()) {
+      outcome = SearchEngineSafely(run.engines[static_cast<std::size_t>(slot)]);
     }
-    job_.sink->Post(Report(SearchReport::Kind::TermSearched));
+    run.order->Finish(*job_.sink, termIndex_, term_.item, term_.text, slot, std::move(outcome),
+                      hasEngine);
   }
 
  private:
-  bool Stopped() const { return job_.run->stopRequested.load(); }
-
-  SearchReport Report(SearchReport::Kind kind) const {
-    SearchReport report;
-    report.runId = job_.run->id;
-    report.kind = kind;
-    report.term = term_.item;
-    return report;
-  }
-
   // A page whose results cannot be held (out of memory) adds nothing to the term.
-  std::optional<EngineResults> SearchEngineSafely(int engine) {
+  std::optional<EngineOutcome> SearchEngineSafely(int engine) {
     try {
       return SearchEngine(engine);
     } catch (...) {
@@ -78,7 +72,7 @@ class TermSearch {
       job_.run->requests.Count(ok, failure);
     };
     try {
-      return AskEngine(engine, term_.text, fetcher_, page_, count, onCandidate);
+      return AskEngine(engine, term_.text, fetcher_, buffers_, count, onCandidate);
     } catch (const std::exception& error) {
       if (!counted) job_.run->requests.Count(false, error.what());
     } catch (...) {
@@ -87,30 +81,31 @@ class TermSearch {
     return std::nullopt;
   }
 
-  // One engine's requests; a fetched page gives its accepted hits and the term's new label.
-  std::optional<EngineResults> SearchEngine(int engine) {
-    EngineResults results;
-    const Engine& info = EngineTable()[static_cast<std::size_t>(engine)];
-    const std::optional<int> found = AskCounted(info, [&](const Candidate& candidate) {
+  // One engine's requests; a fetched page gives its accepted hits and its candidates' count.
+  std::optional<EngineOutcome> SearchEngine(int engine) {
+    EngineOutcome outcome;
+    engine_ = &EngineTable()[static_cast<std::size_t>(engine)];
+    engineIndex_ = engine;
+    hits_ = &outcome.hits;
+    const std::optional<int> found = AskCounted(*engine_, [this](const Candidate& candidate) {
       if (!AcceptResult(candidate.link, candidate.length, limits_, candidate.fileType)) return;
-      results.hits.push_back(
-          SearchResult{candidate.length, HitTitleOf(info, candidate), candidate.link, engine});
+      hits_->push_back(SearchResult{candidate.length, HitTitleOf(*engine_, candidate),
+                                    candidate.link, engineIndex_});
     });
     if (!found) return std::nullopt;
-    found_ += *found;
-    accepted_ += static_cast<int>(results.hits.size());
-    results.label = SearchedTermLabel(term_.text, accepted_, found_);
-    return results;
+    outcome.found = *found;
+    return outcome;
   }
 
   const SearchJob& job_;
+  const std::size_t termIndex_;
   const RunTerm& term_;
-  const std::atomic<bool>& removed_;
   PageFetcher& fetcher_;
-  std::string& page_;
+  QueryBuffers& buffers_;
   const AcceptLimits limits_;
-  int found_ = 0;
-  int accepted_ = 0;
+  const Engine* engine_ = nullptr;
+  int engineIndex_ = -1;
+  std::vector<SearchResult>* hits_ = nullptr;
 };
 
 }  // namespace
@@ -161,19 +156,38 @@ std::string TitleFromLink(std::string_view link) {
 }
 
 std::string SearchedTermLabel(std::string_view term, int accepted, int found) {
-  return std::string(term) + " (" + std::to_string(accepted) + "/" + std::to_string(found) + ")";
+  // Made in one allocation: a label is made for every engine of every term.
+  std::array<char, 16> acceptedText;
+  std::array<char, 16> foundText;
+  const auto acceptedEnd =
+      std::to_chars(acceptedText.data(), acceptedText.data() + acceptedText.size(), accepted).ptr;
+  const auto foundEnd =
+      std::to_chars(foundText.data(), foundText.data() + foundText.size(), found).ptr;
+  const std::string_view acceptedDigits(
+      acceptedText.data(), static_cast<std::size_t>(acceptedEnd - acceptedText.data()));
+  const std::string_view foundDigits(foundText.data(),
+                                     static_cast<std::size_t>(foundEnd - foundText.data()));
+  std::string label;
+  label.reserve(term.size() + acceptedDigits.size() + foundDigits.size() + 4);
+  label.append(term).append(" (").append(acceptedDigits).append("/").append(foundDigits);
+  label += ')';
+  return label;
 }
 
 void RequestTally::Count(bool ok, const std::string& failure) {
+  // A request that succeeded takes no lock: every worker counts every request.
+  if (ok) {
+    made_.fetch_add(1);
+    return;
+  }
   std::lock_guard lock(mutex_);
-  ++counts_.made;
-  if (ok) return;
-  if (counts_.failed++ == 0) counts_.firstFailure = failure;
+  made_.fetch_add(1);
+  if (failed_++ == 0) firstFailure_ = failure;
 }
 
 RequestCounts RequestTally::Snapshot() const {
   std::lock_guard lock(mutex_);
-  return counts_;
+  return RequestCounts{made_.load(), failed_, firstFailure_};
 }
 
 std::unique_ptr<PageFetcher> MakeReusingFetcher(const std::atomic<bool>& stop) {
@@ -181,19 +195,20 @@ std::unique_ptr<PageFetcher> MakeReusingFetcher(const std::atomic<bool>& stop) {
 }
 
 void SearchWorker(SearchJob job) {
-  // The fetcher (with its connections) and the page buffer are kept for the worker's life.
+  // The fetcher (with its connections) and the request texts are kept for the worker's life.
   // A worker without one (out of memory) takes no term; the others take them all.
   std::unique_ptr<PageFetcher> fetcher;
   try {
     fetcher = job.run->makeFetcher(job.run->stopRequested);
   } catch (...) {
   }
-  std::string page;
-  const int termCount = static_cast<int>(job.run->terms.size());
-  while (fetcher && !job.run->stopRequested.load()) {
-    const int i = job.run->nextTerm.fetch_add(1);
-    if (i >= termCount) break;
-    TermSearch(job, i, *fetcher, page).Run();
+  QueryBuffers buffers;
+  SearchRunState& run = *job.run;
+  while (fetcher && !run.stopRequested.load()) {
+    const std::int64_t request = run.nextRequest.fetch_add(1);
+    if (request >= run.requestCount) break;
+    const auto termIndex = static_cast<std::size_t>(request / run.perTerm);
+    EngineRequest(job, termIndex, *fetcher, buffers).Run(static_cast<int>(request % run.perTerm));
   }
   fetcher.reset();
   SearchReport ended;
@@ -218,6 +233,12 @@ SearchRun::SearchRun(int id, std::vector<RunTerm> terms, SettingsValues settings
   state_->removed = std::make_unique<std::atomic<bool>[]>(terms.size());
   state_->terms = std::move(terms);
   state_->settings = std::move(settings);
+  for (int engine = 0; engine < EngineCount(); ++engine) {
+    if (state_->settings.engineEnabled[engine]) state_->engines.push_back(engine);
+  }
+  state_->perTerm = std::max(static_cast<int>(state_->engines.size()), 1);
+  state_->requestCount = static_cast<std::int64_t>(state_->terms.size()) * state_->perTerm;
+  state_->order = std::make_unique<TermReportOrder>(id, state_->perTerm);
   state_->makeFetcher = std::move(makeFetcher);
 }
 
@@ -252,8 +273,8 @@ void SearchRun::MarkRemoved(TreeItem term) {
   if (it != terms.end() && it->item == term) state_->removed[it - terms.begin()].store(true);
 }
 
-bool SearchRun::HasUnclaimedTerms() const {
-  return state_->nextTerm.load() < static_cast<int>(state_->terms.size());
+bool SearchRun::HasUnclaimedRequests() const {
+  return state_->nextRequest.load() < state_->requestCount;
 }
 
 void SearchRun::Stop() {

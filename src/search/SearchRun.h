@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include "config/Settings.h"
 #include "engines/PageFetch.h"
 #include "search/ResultStore.h"
+#include "search/SearchRunOrder.h"
 
 namespace velmora {
 
@@ -28,9 +30,10 @@ struct EngineResults {
   std::string label;
 };
 
-// One value a worker posts. A worker posts one EngineSearched per enabled engine of each term
-// it takes (with results when the page was fetched and read), one TermSearched after each
-// term, and one WorkerEnded as it ends.
+// One value a worker posts. A run posts one EngineSearched per enabled engine of each term
+// (with results when the page was fetched and read), in table order per term, then one
+// TermSearched for the term; each worker posts one WorkerEnded as it ends. A term's engines
+// may be searched by different workers, but their reports come in that order all the same.
 struct SearchReport {
   enum class Kind { EngineSearched, TermSearched, WorkerEnded };
   int runId = 0;
@@ -65,8 +68,10 @@ class RequestTally {
   RequestCounts Snapshot() const;
 
  private:
-  mutable std::mutex mutex_;
-  RequestCounts counts_;
+  std::atomic<int> made_{0};
+  mutable std::mutex mutex_;  // guards the failures
+  int failed_ = 0;
+  std::string firstFailure_;
 };
 
 // Makes the page fetcher that one worker owns for its whole life; the fetcher watches stop,
@@ -75,14 +80,20 @@ using FetcherFactory = std::function<std::unique_ptr<PageFetcher>(const std::ato
 std::unique_ptr<PageFetcher> MakeReusingFetcher(const std::atomic<bool>& stop);
 
 // What the workers of one run share: the terms it started with, a removed flag per term,
-// the settings as they were when it started (read-only once the workers run), and the
-// next-term counter.
+// the settings as they were when it started (read-only once the workers run), the enabled
+// engines, and the next-request counter over terms x engines, term-major: request r is slot
+// r % perTerm of term r / perTerm, so the first terms finish first and every worker has a
+// request until the last one is taken.
 struct SearchRunState {
   int id = 0;
   std::vector<RunTerm> terms;
   std::unique_ptr<std::atomic<bool>[]> removed;  // one per term, set by the owner's thread
   SettingsValues settings;
-  std::atomic<int> nextTerm{0};
+  std::vector<int> engines;  // the enabled engines' indices in the table, in table order
+  int perTerm = 1;           // requests per term: the enabled engines, or 1 without any
+  std::int64_t requestCount = 0;
+  std::atomic<std::int64_t> nextRequest{0};
+  std::unique_ptr<TermReportOrder> order;
   std::atomic<bool> stopRequested{false};
   std::atomic<int> runningWorkers{0};
   RequestTally requests;
@@ -95,8 +106,8 @@ struct SearchJob {
   std::shared_ptr<SearchRunState> run;
 };
 
-// Takes terms until none is left, asks every engine enabled in the run's settings about
-// each, and posts each engine's accepted hits with the term's new label. A term marked
+// Takes (term, engine) requests until none is left, and has each engine's accepted hits posted
+// with the term's new label, in engine order per term (TermReportOrder). A term marked
 // removed has its remaining engines skipped.
 void SearchWorker(SearchJob job);
 
@@ -126,8 +137,8 @@ class SearchRun {
   // Starts up to `workers` more workers, and never more than kMaxSearchWorkers in all;
   // returns how many started. A worker that cannot be started is skipped.
   int Start(int workers);
-  // Whether a term is left that no worker has taken yet.
-  bool HasUnclaimedTerms() const;
+  // Whether a request is left that no worker has taken yet.
+  bool HasUnclaimedRequests() const;
   bool Stopped() const { return state_->stopRequested.load(); }
   // Workers stop: a request under way ends within about a second, and no other starts.
   void Stop();

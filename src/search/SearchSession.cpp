@@ -50,7 +50,7 @@ void SearchSession::StartRun(const SettingsValues& settings, ThreadStarter start
 // others take its terms.
 void SearchSession::TopUpWorkers() {
   ReapEndedRuns();
-  if (!currentRun_ || currentRun_->Stopped() || !currentRun_->HasUnclaimedTerms()) return;
+  if (!currentRun_ || currentRun_->Stopped() || !currentRun_->HasUnclaimedRequests()) return;
   const int wanted = std::min(workersWanted_ - workersStarted_, kMaxSearchWorkers - liveWorkers_);
   if (wanted <= 0) return;
   const int started = currentRun_->Start(wanted);
@@ -63,7 +63,7 @@ void SearchSession::TopUpWorkers() {
 // left, or the run has all it asked for.
 bool SearchSession::RunOver() const {
   return workersDone_ == workersStarted_ &&
-         (workersStarted_ == workersWanted_ || !currentRun_->HasUnclaimedTerms());
+         (workersStarted_ == workersWanted_ || !currentRun_->HasUnclaimedRequests());
 }
 
 void SearchSession::EndRun() {
@@ -91,9 +91,11 @@ void SearchSession::Post(SearchReport report) {
     wasEmpty = mailbox_.empty();
     mailbox_.push_back(std::move(report));
   }
+  // One wake per batch: the owner takes everything posted until it delivers, and a waiter
+  // only waits on an empty mailbox, so a post to a non-empty one has no one to tell.
+  if (!wasEmpty) return;
   posted_.notify_all();
-  // One wake per batch: the owner takes everything posted until it delivers.
-  if (wasEmpty && wake_) wake_();
+  if (wake_) wake_();
 }
 
 void SearchSession::WaitForPosts() {
@@ -102,12 +104,16 @@ void SearchSession::WaitForPosts() {
 }
 
 void SearchSession::Deliver() {
-  std::vector<SearchReport> reports;
+  // The mailbox gets the spare vector's room, so posting seldom grows it; a Deliver called
+  // again from inside Apply (by the owner's event loop) finds no spare and makes do.
+  std::vector<SearchReport> reports = std::move(spareMailbox_);
   {
     std::lock_guard lock(mailboxMutex_);
     reports.swap(mailbox_);
   }
   for (SearchReport& report : reports) Apply(report);
+  reports.clear();
+  if (reports.capacity() > spareMailbox_.capacity()) spareMailbox_ = std::move(reports);
 }
 
 void SearchSession::Apply(SearchReport& report) {

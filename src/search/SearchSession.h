@@ -95,6 +95,7 @@ class SearchSession : private SearchSink {
   std::mutex mailboxMutex_;
   std::condition_variable posted_;
   std::vector<SearchReport> mailbox_;
+  std::vector<SearchReport> spareMailbox_;  // session's thread: the last batch's room, emptied
 
   std::unique_ptr<SearchRun> currentRun_;
   std::vector<std::unique_ptr<SearchRun>> endingRuns_;  // stopped, workers finishing

@@ -38,9 +38,9 @@ class EngineQueryTest : public ::testing::Test {
   Asked Ask(const Engine& engine, std::string_view term) {
     Asked asked;
     PageFetcher fetcher;
-    std::string page;
+    QueryBuffers buffers;
     asked.found = AskEngine(
-        engine, term, fetcher, page,
+        engine, term, fetcher, buffers,
         [&](bool ok, const std::string& failure) {
           ++asked.requests;
           if (!ok) asked.failures.push_back(failure);

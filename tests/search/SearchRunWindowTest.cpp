@@ -304,7 +304,7 @@ TEST_F(SearchRunTest, DeletingATermMidRunDropsItsHitsAndTheOthersGoOn) {
   OpenWindow({true, true, false, false}, 3);
   OpenList({"Wordzero", "Wordone", "Wordtwo"});
   window->OnSearch();
-  Serve(350);  // every term has its first engine's hit; the second requests are under way
+  Serve(350);  // the first three requests are answered, the other three under way
   const ResultStore& tree = window->Results();
   ASSERT_EQ(tree.TermCount(), 3);
   window->Tree().Select(tree.TermAt(1));
@@ -338,7 +338,7 @@ TEST_F(SearchRunTest, TheDeleteCommandRemovesATermAndAHitWhileWorkersFillTheTree
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   window->OnSearch();
-  Serve(350);  // every term has its first engine's hit; the second requests are under way
+  Serve(350);  // the first three requests are answered, the other three under way
   ASSERT_FALSE(ProgressBarFull(*window)) << "the run goes on";
   ResultsTree& tree = window->Tree();
   const ResultStore& store = window->Results();

@@ -22,8 +22,19 @@ LoopbackProxy::LoopbackProxy(Handler handler) {
   // Headers and body go out in separate writes; without this, a body on a kept-alive
   // connection waits for the client's delayed acknowledgement.
   server_.set_tcp_nodelay(true);
+  // A kept-alive connection holds a thread of the pool: one for every search worker a run may
+  // have asking at once (64), and some to spare.
+  server_.new_task_queue = [] { return new httplib::ThreadPool(80); };
+  // The library listens with a backlog of 5; workers connecting at once beyond it would wait a
+  // second for their SYN to be retried. Listening again on the bound socket raises it.
+  int listenSocket = -1;
+  server_.set_socket_options([&listenSocket](int sock) {
+    httplib::default_socket_options(sock);
+    listenSocket = sock;
+  });
   port_ = server_.bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("cannot bind a loopback port");
+  if (listenSocket >= 0) ::listen(listenSocket, 128);
   // The socket already listens, so connections made before the thread runs just wait.
   thread_ = std::thread([this] {
     server_.listen_after_bind();

@@ -133,7 +133,9 @@ const std::vector<Engine>& OriginalEngines() {
 }
 
 std::string EngineHost(const Engine& engine) {
-  return ParseRequestTarget(engine.resultUrl("q", 1), "").host;
+  std::string url;
+  engine.resultUrl(url, "q", 1);
+  return ParseRequestTarget(url, "").host;
 }
 
 // The answer for an engine's host: its page format's, when the server knows that format.

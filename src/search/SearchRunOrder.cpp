@@ -1,0 +1,86 @@
+#include "search/SearchRunOrder.h"
+
+#include <utility>
+
+#include "search/SearchRun.h"
+
+namespace velmora {
+
+void TermReportOrder::Finish(SearchSink& sink, std::size_t termIndex, TreeItem term,
+                             std::string_view termText, int slot,
+                             std::optional<EngineOutcome> outcome, bool hasEngine) {
+  if (slots_ == 1) {
+    // One engine: its answer is the whole term, and nothing can come before it.
+    OpenTerm alone;
+    if (hasEngine) PostEngine(sink, term, termText, alone, std::move(outcome));
+    PostTermSearched(sink, term);
+    return;
+  }
+  Stripe& stripe = stripes_[termIndex % kStripes];
+  // Posting under the lock keeps the term's reports in order: a later engine's worker waits
+  // here until the earlier one has posted. Post never waits, so neither does this.
+  std::lock_guard lock(stripe.mutex);
+  OpenTerm& open = OpenTermOf(stripe, termIndex);
+  if (slot != open.nextSlot) {
+    open.held[static_cast<std::size_t>(slot)] = HeldSlot{true, std::move(outcome)};
+    return;
+  }
+  PostEngine(sink, term, termText, open, std::move(outcome));
+  for (;;) {
+    ++open.nextSlot;
+    if (open.nextSlot == slots_) break;
+    HeldSlot& next = open.held[static_cast<std::size_t>(open.nextSlot)];
+    if (!next.finished) return;
+    PostEngine(sink, term, termText, open, std::move(next.outcome));
+  }
+  PostTermSearched(sink, term);
+  open.termIndex = kNoTerm;
+}
+
+TermReportOrder::OpenTerm& TermReportOrder::OpenTermOf(Stripe& stripe, std::size_t termIndex) {
+  OpenTerm* free = nullptr;
+  for (OpenTerm& open : stripe.open) {
+    if (open.termIndex == termIndex) return open;
+    if (open.termIndex == kNoTerm && free == nullptr) free = &open;
+  }
+  if (free == nullptr) free = &stripe.open.emplace_back();
+  free->termIndex = termIndex;
+  free->nextSlot = 0;
+  free->accepted = 0;
+  free->found = 0;
+  free->held.assign(static_cast<std::size_t>(slots_), HeldSlot{});
+  return *free;
+}
+
+void TermReportOrder::PostEngine(SearchSink& sink, TreeItem term, std::string_view termText,
+                                 OpenTerm& open, std::optional<EngineOutcome> outcome) {
+  SearchReport report;
+  report.runId = runId_;
+  report.kind = SearchReport::Kind::EngineSearched;
+  report.term = term;
+  if (outcome) {
+    // A label that cannot be made (out of memory) leaves the term as the engines before it
+    // left it, as a failed request does.
+    try {
+      const int accepted = open.accepted + static_cast<int>(outcome->hits.size());
+      const int found = open.found + outcome->found;
+      report.results =
+          EngineResults{std::move(outcome->hits), SearchedTermLabel(termText, accepted, found)};
+      open.accepted = accepted;
+      open.found = found;
+    } catch (...) {
+      report.results.reset();
+    }
+  }
+  sink.Post(std::move(report));
+}
+
+void TermReportOrder::PostTermSearched(SearchSink& sink, TreeItem term) {
+  SearchReport report;
+  report.runId = runId_;
+  report.kind = SearchReport::Kind::TermSearched;
+  report.term = term;
+  sink.Post(std::move(report));
+}
+
+}  // namespace velmora

@@ -1,0 +1,336 @@
+// How a run spreads a term's engines over its workers, against a loopback server that answers
+// the four original engines and can hold one engine's page back: the term's hits still come
+// in engine order, its label is final with its last engine, every worker has a request under
+// way to the end, and removing a term or stopping the run mid-term still works.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "EnginePages.h"
+#include "engines/EngineDomains.h"
+#include "engines/EngineIndex.h"
+#include "search/SearchRun.h"
+#include "search/SearchSession.h"
+#include "support/CurlEnvironment.h"
+#include "support/LoopbackProxy.h"
+
+namespace velmora::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The original engine a request is for, by its URL.
+int EngineOf(const std::string& target) {
+  if (target.find(kMetaSearchDomain) != std::string::npos) return MetaSearch;
+  if (target.find(kBlogPlaylistsDomain) != std::string::npos) return BlogPlaylists;
+  return target.find("q=artist:") != std::string::npos ? TrackIndexArtist : TrackIndex;
+}
+
+// One song per engine and term, named after both, in the engine's page format.
+std::string PageFor(int engine, const std::string& term) {
+  const catalogue::Song song{term, "E" + std::to_string(engine), 200, ".mp3"};
+  switch (engine) {
+    case MetaSearch:
+      return catalogue::MetaSearchPage(term, {&song});
+    case BlogPlaylists:
+      return catalogue::BlogPlaylist({&song});
+    default:
+      return catalogue::TrackIndexPage(term, {&song});
+  }
+}
+
+// The term a request asks for: the first of terms its URL names.
+std::string TermOf(const std::string& target, const std::vector<std::string>& terms) {
+  for (const std::string& term : terms) {
+    if (target.find(term) != std::string::npos) return term;
+  }
+  return "";
+}
+
+// Answers every engine's page for the terms, holding back the pages of (term, engine) pairs
+// in `slow` for their delay; counts the requests under way at once.
+class EngineServer {
+ public:
+  EngineServer(std::vector<std::string> terms, std::map<std::pair<std::string, int>, int> slowMs)
+      : terms_(std::move(terms)), slowMs_(std::move(slowMs)) {
+    proxy_ = std::make_unique<LoopbackProxy>(
+        [this](const httplib::Request& request, httplib::Response& response) {
+          Answer(request, response);
+        });
+    for (const char* name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(name);
+    setenv("http_proxy", proxy_->Url().c_str(), 1);
+  }
+  ~EngineServer() {
+    proxy_.reset();
+    unsetenv("http_proxy");
+  }
+
+  // Every request is held until `count` have been under way at once (or `most` passed).
+  void HoldUntilUnderWay(int count, std::chrono::milliseconds most) {
+    holdFor_ = count;
+    holdMost_ = most;
+  }
+  int MostAtOnce() const { return most_.load(); }
+  // The requests answered so far, as (term, engine), in the order they were answered.
+  std::vector<std::pair<std::string, int>> Answered() const {
+    std::lock_guard lock(mutex_);
+    return answered_;
+  }
+  int RequestsFor(const std::string& term) const {
+    int count = 0;
+    for (const SeenRequest& seen : proxy_->Requests()) count += TermOf(seen.target, terms_) == term;
+    return count;
+  }
+
+ private:
+  void Answer(const httplib::Request& request, httplib::Response& response) {
+    const int engine = EngineOf(request.target);
+    const std::string term = TermOf(request.target, terms_);
+    {
+      std::unique_lock lock(mutex_);
+      most_ = std::max(most_.load(), ++now_);
+      released_ = released_ || now_ >= holdFor_;
+      changed_.notify_all();
+      changed_.wait_for(lock, holdMost_, [this] { return released_; });
+    }
+    const auto slow = slowMs_.find({term, engine});
+    if (slow != slowMs_.end()) proxy_->WaitUnlessStopping(std::chrono::milliseconds(slow->second));
+    response.set_content(PageFor(engine, term), "text/html");
+    std::lock_guard lock(mutex_);
+    --now_;
+    answered_.emplace_back(term, engine);
+  }
+
+  const std::vector<std::string> terms_;
+  const std::map<std::pair<std::string, int>, int> slowMs_;
+  std::unique_ptr<LoopbackProxy> proxy_;
+  int holdFor_ = 0;
+  std::chrono::milliseconds holdMost_{0};
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  int now_ = 0;
+  bool released_ = false;  // holdFor_ were under way once: nothing is held any more
+  std::atomic<int> most_{0};
+  std::vector<std::pair<std::string, int>> answered_;
+};
+
+// What a term's reports said, in the order posted: per EngineSearched the engines of its hits
+// and its label ("" without results), then "done" for TermSearched.
+class OrderSink : public SearchSink {
+ public:
+  void Post(SearchReport report) override {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string>& steps = steps_[report.term];
+    if (report.kind == SearchReport::Kind::TermSearched) steps.push_back("done");
+    if (report.kind != SearchReport::Kind::EngineSearched) return;
+    std::string step;
+    if (report.results) {
+      for (const SearchResult& hit : report.results->hits) step += std::to_string(hit.engine) + " ";
+      step += report.results->label;
+    }
+    steps.push_back(step);
+  }
+  std::vector<std::string> Steps(TreeItem term) {
+    std::lock_guard lock(mutex_);
+    return steps_[term];
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<TreeItem, std::vector<std::string>> steps_;
+};
+
+SettingsValues AllFourEngines(int workers) {
+  SettingsValues settings = SettingsValues::FirstRunDefaults();
+  settings.engineEnabled = {true, true, true, true};
+  settings.maxSearches = workers;
+  return settings;
+}
+
+std::vector<RunTerm> RunTerms(const std::vector<std::string>& texts) {
+  std::vector<RunTerm> terms;
+  for (const std::string& text : texts) terms.push_back({terms.size() + 1, text});
+  return terms;
+}
+
+void WaitForEnd(const SearchRun& run, std::chrono::milliseconds most = 30s) {
+  const auto until = std::chrono::steady_clock::now() + most;
+  while (!run.Finished() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(5ms);
+  }
+}
+
+template <typename Condition>
+bool WaitFor(Condition condition, std::chrono::milliseconds most = 10s) {
+  const auto until = std::chrono::steady_clock::now() + most;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(2ms);
+  }
+  return true;
+}
+
+// The reports of a term one of whose engines (before its last) answers last: the held
+// engine's worker finishes after the others, and the term still reads as one worker asking
+// its engines in table order would have posted it.
+class HeldEngineTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(HeldEngineTest, ATermsReportsComeInEngineOrderWithItsLabelFinalAtItsLastEngine) {
+  const int held = GetParam();
+  EngineServer server({"Slow", "Fast"}, {{{"Slow", held}, 400}});
+  OrderSink sink;
+  const std::vector<RunTerm> terms = RunTerms({"Slow", "Fast"});
+  {
+    SearchRun run(1, terms, AllFourEngines(8), sink);
+    ASSERT_EQ(run.Start(8), 8);
+    WaitForEnd(run);
+    ASSERT_TRUE(run.Finished());
+  }
+  const std::vector<std::pair<std::string, int>> answered = server.Answered();
+  ASSERT_EQ(answered.size(), 8u);
+  EXPECT_EQ(answered.back(), (std::pair<std::string, int>{"Slow", held}))
+      << "the held engine answered last";
+  for (const RunTerm& term : terms) {
+    EXPECT_EQ(sink.Steps(term.item),
+              (std::vector<std::string>{"0 " + term.text + " (1/1)", "1 " + term.text + " (2/2)",
+                                        "2 " + term.text + " (3/3)", "3 " + term.text + " (4/4)",
+                                        "done"}))
+        << term.text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachEngineHeldBack, HeldEngineTest,
+                         ::testing::Values(MetaSearch, TrackIndex, TrackIndexArtist));
+
+// Records the store on the session's thread at every step of the bar: no view may ever show a
+// later engine's hit before an earlier one's, nor a label that does not count the hits shown.
+class StoreWatch : public SearchProgress {
+ public:
+  explicit StoreWatch(const ResultStore& store) : store_(store) {}
+  void RunStepped(bool advance) override {
+    steps += advance;
+    for (int row = 0; row < store_.TermCount(); ++row) {
+      const int hits = store_.HitCount(row);
+      for (int n = 0; n < hits; ++n) outOfOrder += store_.Hit(row, n).engine != n;
+      const std::string counts = " (" + std::to_string(hits) + "/" + std::to_string(hits) + ")";
+      const std::string& label = store_.TermLabel(row);
+      wrongLabels +=
+          hits > 0 && label.substr(label.size() - std::min(label.size(), counts.size())) != counts;
+    }
+  }
+  int steps = 0;
+  int outOfOrder = 0;
+  int wrongLabels = 0;
+
+ private:
+  const ResultStore& store_;
+};
+
+void DeliverToTheEnd(SearchSession& session) {
+  while (session.Running()) {
+    session.WaitForPosts();
+    session.Deliver();
+  }
+  session.Deliver();
+}
+
+TEST(SearchScheduleTest, TheStoreShowsEachTermsEnginesInOrderAtEveryStep) {
+  EngineServer server({"Alpha", "Beta", "Gamma", "Delta"},
+                      {{{"Alpha", MetaSearch}, 300}, {{"Beta", TrackIndex}, 200}});
+  SearchSession session;
+  StoreWatch watch(session.Store());
+  session.SetProgress(&watch);
+  session.RebuildTerms("Alpha\r\nBeta\r\nGamma\r\nDelta");
+  session.StartRun(AllFourEngines(4));
+  DeliverToTheEnd(session);
+  EXPECT_EQ(watch.steps, 16);
+  EXPECT_EQ(watch.outOfOrder, 0);
+  EXPECT_EQ(watch.wrongLabels, 0);
+  const ResultStore& store = session.Store();
+  for (int row = 0; row < store.TermCount(); ++row) {
+    EXPECT_EQ(store.HitCount(row), 4);
+    EXPECT_NE(store.TermLabel(row).find(" (4/4)"), std::string::npos) << store.TermLabel(row);
+  }
+}
+
+// 8 terms x 4 engines is 32 requests: 32 workers have them all under way at once, though
+// most workers never search a term's first engine.
+TEST(SearchScheduleTest, ThirtyTwoWorkersHaveThirtyTwoRequestsUnderWayAtOnce) {
+  std::vector<std::string> texts;
+  for (int n = 0; n < 8; ++n) texts.push_back("Term" + std::to_string(n));
+  EngineServer server(texts, {});
+  server.HoldUntilUnderWay(32, 3s);
+  OrderSink sink;
+  SearchRun run(1, RunTerms(texts), AllFourEngines(32), sink);
+  ASSERT_EQ(run.Start(32), 32);
+  WaitForEnd(run);
+  ASSERT_TRUE(run.Finished());
+  EXPECT_EQ(server.MostAtOnce(), 32);
+  EXPECT_EQ(run.Requests().made, 32);
+  EXPECT_EQ(run.Requests().failed, 0) << run.Requests().firstFailure;
+}
+
+// A term deleted while its first two engines are under way: its last two are never asked,
+// what its first two bring reaches nothing, the bar still steps for all four, and the other
+// term is searched whole.
+TEST(SearchScheduleTest, DeletingATermMidTermSkipsItsRemainingEngines) {
+  EngineServer server({"Slow", "Other"},
+                      {{{"Slow", MetaSearch}, 500}, {{"Slow", TrackIndex}, 500}});
+  SearchSession session;
+  StoreWatch watch(session.Store());
+  session.SetProgress(&watch);
+  session.RebuildTerms("Slow\r\nOther");
+  const TreeItem slow = session.Store().TermAt(0);
+  session.StartRun(AllFourEngines(2));
+  ASSERT_TRUE(WaitFor([&] { return server.RequestsFor("Slow") == 2; }));
+  session.DeleteItem(slow);
+  DeliverToTheEnd(session);
+
+  EXPECT_EQ(server.RequestsFor("Slow"), 2);
+  EXPECT_EQ(watch.steps, 8);
+  const ResultStore& store = session.Store();
+  ASSERT_EQ(store.TermCount(), 1);
+  EXPECT_EQ(store.TermLabel(0), "Other (4/4)");
+  EXPECT_EQ(store.HitCount(0), 4);
+}
+
+// A run stopped while a term's first engine is held back and its others have answered: the
+// workers end within about a second, and the term's reports still close in order (the session
+// drops an ended run's reports).
+TEST(SearchScheduleTest, StoppingMidTermEndsTheWorkersSoon) {
+  EngineServer server({"Slow"}, {{{"Slow", MetaSearch}, 30000}});
+  std::atomic<int> live{0};
+  const ThreadStarter counting = [&live](std::function<void()> work) {
+    return StartThread([&live, work = std::move(work)] {
+      ++live;
+      work();
+      --live;
+    });
+  };
+  OrderSink sink;
+  auto run = std::make_unique<SearchRun>(1, RunTerms({"Slow"}), AllFourEngines(4), sink, counting);
+  ASSERT_EQ(run->Start(4), 4);
+  ASSERT_TRUE(WaitFor([&] { return server.Answered().size() == 3; }));
+  const auto stopped = std::chrono::steady_clock::now();
+  run->Stop();
+  WaitForEnd(*run, 5s);
+  EXPECT_TRUE(run->Finished());
+  EXPECT_LT(std::chrono::steady_clock::now() - stopped, 2500ms);
+  const std::vector<std::string> steps = sink.Steps(1);
+  ASSERT_EQ(steps.size(), 5u) << "the stopped engine posts, and the held ones after it";
+  EXPECT_EQ(steps[0], "") << "the stopped request has no results";
+  run.reset();
+  EXPECT_EQ(live.load(), 0);
+}
+
+}  // namespace
+}  // namespace velmora::testing
