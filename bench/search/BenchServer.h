@@ -6,14 +6,16 @@
 #include <string>
 
 #include "CatalogueServer.h"
+#include "CatalogueServerProcess.h"
 
 namespace velmora::bench {
 
-// Starts the catalogue server with the options and makes it this process's HTTP proxy; a
+// Starts the catalogue server with the options, in this process (CatalogueServer) or as a
+// process of its own (CatalogueServerProcess), and makes it this process's HTTP proxy; a
 // server that cannot start ends the benchmark.
-inline std::unique_ptr<catalogue::CatalogueServer> StartProxyServer(
-    const catalogue::ServerOptions& options) {
-  auto server = std::make_unique<catalogue::CatalogueServer>(options);
+template <class Server = catalogue::CatalogueServer>
+std::unique_ptr<Server> StartProxyServer(const catalogue::ServerOptions& options) {
+  auto server = std::make_unique<Server>(options);
   std::string error;
   if (!server->Start(error)) {
     std::fprintf(stderr, "catalogue server: %s\n", error.c_str());

@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchServer.h"
 #include "CatalogueServerProcess.h"
 #include "config/Settings.h"
 #include "engines/EngineIndex.h"
@@ -264,15 +265,7 @@ std::unique_ptr<velmora::catalogue::CatalogueServerProcess> StartServer(int dela
   }
   velmora::catalogue::ServerOptions options;
   options.delayMs = delayMs;
-  auto server = std::make_unique<velmora::catalogue::CatalogueServerProcess>(options);
-  std::string error;
-  if (!server->Start(error)) {
-    std::fprintf(stderr, "catalogue server: %s\n", error.c_str());
-    std::exit(1);
-  }
-  setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(server->Port())).c_str(), 1);
-  unsetenv("no_proxy");
-  return server;
+  return velmora::bench::StartProxyServer<velmora::catalogue::CatalogueServerProcess>(options);
 }
 
 }  // namespace
