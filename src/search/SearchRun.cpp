@@ -226,12 +226,13 @@ std::optional<std::thread> StartThread(std::function<void()> work) {
   }
 }
 
-SearchRun::SearchRun(int id, std::vector<RunTerm> terms, SettingsValues settings, SearchSink& sink,
+SearchRun::SearchRun(int id, RunTermList terms, SettingsValues settings, SearchSink& sink,
                      ThreadStarter starter, FetcherFactory makeFetcher)
     : state_(std::make_shared<SearchRunState>()), sink_(sink), starter_(std::move(starter)) {
   state_->id = id;
-  state_->removed = std::make_unique<std::atomic<bool>[]>(terms.size());
-  state_->terms = std::move(terms);
+  state_->removed = std::make_unique<std::atomic<bool>[]>(terms.terms.size());
+  state_->terms = std::move(terms.terms);
+  state_->termTexts = std::move(terms.texts);
   state_->settings = std::move(settings);
   for (int engine = 0; engine < EngineCount(); ++engine) {
     if (state_->settings.engineEnabled[engine]) state_->engines.push_back(engine);

@@ -18,10 +18,18 @@
 
 namespace velmora {
 
-// A term as a run takes it: its identity in the store and the text it is searched for.
+// A term as a run takes it: its identity in the store and the text it is searched for, a view
+// of what the run's RunTermList keeps alive.
 struct RunTerm {
   TreeItem item = kNoItem;
-  std::string text;
+  std::string_view text;
+};
+
+// The terms of a run, in store order (identities ascending), and whatever their texts view;
+// the run holds both until its last worker ends, whatever the store does meanwhile.
+struct RunTermList {
+  std::vector<RunTerm> terms;
+  std::shared_ptr<const void> texts;
 };
 
 // What one engine's page gave a term: the accepted hits and the term's new label.
@@ -87,6 +95,7 @@ std::unique_ptr<PageFetcher> MakeReusingFetcher(const std::atomic<bool>& stop);
 struct SearchRunState {
   int id = 0;
   std::vector<RunTerm> terms;
+  std::shared_ptr<const void> termTexts;         // what the terms' texts view
   std::unique_ptr<std::atomic<bool>[]> removed;  // one per term, set by the owner's thread
   SettingsValues settings;
   std::vector<int> engines;  // the enabled engines' indices in the table, in table order
@@ -127,8 +136,8 @@ std::optional<std::thread> StartThread(std::function<void()> work);
 // and joins them) takes no longer than their requests under way.
 class SearchRun {
  public:
-  // terms in store order (identities ascending); settings is the run's snapshot.
-  SearchRun(int id, std::vector<RunTerm> terms, SettingsValues settings, SearchSink& sink,
+  // settings is the run's snapshot.
+  SearchRun(int id, RunTermList terms, SettingsValues settings, SearchSink& sink,
             ThreadStarter starter = StartThread, FetcherFactory makeFetcher = MakeReusingFetcher);
   ~SearchRun();
   SearchRun(const SearchRun&) = delete;
