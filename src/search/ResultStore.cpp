@@ -39,7 +39,9 @@ const ResultStore::Searched* ResultStore::SearchedOf(int termRow) const {
 ResultStore::Searched& ResultStore::SearchedOf(int termRow) {
   StoredTerm& term = terms_[static_cast<std::size_t>(termRow)];
   if (term.searched == 0) {
-    searched_.push_back(std::make_unique<Searched>(Searched{std::string(TermLabel(termRow))}));
+    auto searched = std::make_unique<Searched>();
+    searched->label = TermLabel(termRow);
+    searched_.push_back(std::move(searched));
     term.searched = static_cast<std::uint32_t>(searched_.size());
   }
   return *searched_[term.searched - 1];
