@@ -146,11 +146,25 @@ void ResultStore::Delete(TreeItem item) {
 
 void ResultStore::DeleteAll() {
   if (observer_) observer_->AboutToReset();
+  ClearRows();
+  if (observer_) observer_->ResetDone();
+}
+
+void ResultStore::ReplaceTerms(std::shared_ptr<const std::string> text,
+                               const std::vector<TermSpan>& terms) {
+  if (observer_) observer_->AboutToReset();
+  ClearRows();
+  terms_.reserve(terms.size());
+  for (const TermSpan& span : terms) terms_.push_back(StoredTerm{++lastTermSerial_, span});
+  text_ = std::move(text);
+  if (observer_) observer_->ResetDone();
+}
+
+void ResultStore::ClearRows() {
   // swap, not clear: a million-line list gives its memory back at once.
   std::vector<StoredTerm>().swap(terms_);
   std::vector<std::unique_ptr<Searched>>().swap(searched_);
   text_.reset();
-  if (observer_) observer_->ResetDone();
 }
 
 int ResultStore::HitCount(int termRow) const {

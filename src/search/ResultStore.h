@@ -46,6 +46,9 @@ class ResultStore {
   // Appends the terms of text after the last one, in order; the store keeps text alive while
   // a term views it. Terms of another text than the store's join it in a new text.
   void InsertTerms(std::shared_ptr<const std::string> text, const std::vector<TermSpan>& terms);
+  // Deletes everything, then holds the terms of text: one reset for a view, however many terms
+  // go and come.
+  void ReplaceTerms(std::shared_ptr<const std::string> text, const std::vector<TermSpan>& terms);
   // The text the unsearched terms' labels are views of (empty when there are none).
   const std::shared_ptr<const std::string>& TermText() const { return text_; }
   // Appends hits as the last hits of term, then relabels term, in one step; false when term
@@ -98,6 +101,7 @@ class ResultStore {
 
   const Searched* SearchedOf(int termRow) const;
   Searched& SearchedOf(int termRow);
+  void ClearRows();
   void JoinText(const std::string& text, std::vector<StoredTerm>::iterator from);
   std::optional<int> FindTermRow(std::uint32_t serial) const;
   std::optional<int> FindTermRow(TreeItem term) const;

@@ -48,13 +48,12 @@ void SearchSession::SetListText(std::string text) {
 void SearchSession::RebuildTerms(std::string_view text) {
   // A running search belongs to the terms it started with; it ends with them.
   EndRun();
-  store_.DeleteAll();
   const bool ownText = text.data() == listText_->data() && text.size() == listText_->size();
   std::shared_ptr<const std::string> shared =
       ownText ? listText_ : std::make_shared<const std::string>(text);
   const TermLines lines = SplitTermLines(*shared);
   termTextIsUtf8_ = lines.utf8;
-  store_.InsertTerms(std::move(shared), lines.terms);
+  store_.ReplaceTerms(std::move(shared), lines.terms);
 }
 
 void SearchSession::DeleteItem(TreeItem item) {
