@@ -18,7 +18,7 @@ std::uint32_t HitSerialOf(TreeItem item) {
 }
 
 TreeItem MakeItem(std::uint32_t termSerial, std::uint32_t hitSerial) {
-  return (static_cast<TreeItem>(termSerial) << kSerialBits) | hitSerial;
+  return TermItem(termSerial) | hitSerial;
 }
 
 template <typename Rows>
@@ -79,24 +79,31 @@ void ResultStore::InsertTerms(std::shared_ptr<const std::string> text,
   const int first = TermCount();
   if (observer_)
     observer_->RowsAboutToInsert(-1, first, first + static_cast<int>(terms.size()) - 1);
+  JoinTable(std::move(text), terms);
   terms_.reserve(terms_.size() + terms.size());
-  for (const TermSpan& span : terms) terms_.push_back(StoredTerm{++lastTermSerial_, span});
-  if (!text_ || first == 0) {
-    text_ = std::move(text);
-  } else if (text != text_) {
-    JoinText(*text, terms_.begin() + first);
-  }
+  for (std::size_t i = 0; i < terms.size(); ++i) terms_.push_back(StoredTerm{++lastTermSerial_});
   if (observer_) observer_->RowsInserted();
 }
 
-// The terms from `from` on view text: it is appended to a copy of the store's text, and they
-// view that.
-void ResultStore::JoinText(const std::string& text, std::vector<StoredTerm>::iterator from) {
-  auto joined = std::make_shared<std::string>(*text_);
+// Serials only grow, so the table's terms are serials tableFirstSerial_ on, one after another
+// (deleted ones included); new terms join its end, in a new table when the store has one.
+void ResultStore::JoinTable(std::shared_ptr<const std::string> text,
+                            const std::vector<TermSpan>& terms) {
+  auto table = std::make_shared<TermTable>();
+  if (!table_) {
+    tableFirstSerial_ = lastTermSerial_ + 1;
+    table->text = std::move(text);
+    table->spans = terms;
+    table_ = std::move(table);
+    return;
+  }
+  auto joined = std::make_shared<std::string>(*table_->text);
   const auto shift = static_cast<std::uint32_t>(joined->size());
-  joined->append(text);
-  for (; from != terms_.end(); ++from) from->text.offset += shift;
-  text_ = std::move(joined);
+  joined->append(*text);
+  table->text = std::move(joined);
+  table->spans = table_->spans;
+  for (TermSpan span : terms) table->spans.push_back({span.offset + shift, span.length});
+  table_ = std::move(table);
 }
 
 void ResultStore::AppendHits(int termRow, const std::vector<SearchResult>& records) {
@@ -150,21 +157,25 @@ void ResultStore::DeleteAll() {
   if (observer_) observer_->ResetDone();
 }
 
-void ResultStore::ReplaceTerms(std::shared_ptr<const std::string> text,
-                               const std::vector<TermSpan>& terms) {
+void ResultStore::ReplaceTerms(std::shared_ptr<const TermTable> table) {
   if (observer_) observer_->AboutToReset();
   ClearRows();
-  terms_.reserve(terms.size());
-  for (const TermSpan& span : terms) terms_.push_back(StoredTerm{++lastTermSerial_, span});
-  text_ = std::move(text);
+  tableFirstSerial_ = lastTermSerial_ + 1;
+  terms_.resize(table->spans.size());
+  for (StoredTerm& term : terms_) term.serial = ++lastTermSerial_;
+  table_ = std::move(table);
   if (observer_) observer_->ResetDone();
+}
+
+bool ResultStore::TermsAreTheTable() const {
+  return table_ && searched_.empty() && terms_.size() == table_->spans.size();
 }
 
 void ResultStore::ClearRows() {
   // swap, not clear: a million-line list gives its memory back at once.
   std::vector<StoredTerm>().swap(terms_);
   std::vector<std::unique_ptr<Searched>>().swap(searched_);
-  text_.reset();
+  table_.reset();
 }
 
 int ResultStore::HitCount(int termRow) const {
@@ -174,7 +185,7 @@ int ResultStore::HitCount(int termRow) const {
 
 std::string_view ResultStore::TermLabel(int termRow) const {
   if (const Searched* searched = SearchedOf(termRow)) return searched->label;
-  return terms_[static_cast<std::size_t>(termRow)].text.In(*text_);
+  return table_->Term(terms_[static_cast<std::size_t>(termRow)].serial - tableFirstSerial_);
 }
 
 bool ResultStore::Relabelled(int termRow) const {

@@ -17,6 +17,12 @@ namespace velmora {
 using TreeItem = std::uint64_t;
 inline constexpr TreeItem kNoItem = 0;
 
+// The identity of the term with this serial (terms are numbered from 1 as they are added): the
+// serial in the high half; a hit has its own serial (from 1) in the low half.
+inline constexpr TreeItem TermItem(std::uint32_t serial) {
+  return static_cast<TreeItem>(serial) << 32;
+}
+
 // What a view of the store is told around each change, in the order a Qt item model
 // announces changes. Rows: a term's row among the terms, a hit's row among its term's hits.
 class ResultStoreObserver {
@@ -34,9 +40,10 @@ class ResultStoreObserver {
 };
 
 // The terms of the list (in list order) with their labels and accepted hits. A term is a view
-// of the list text, which the store shares, until a search relabels it; terms lie in one
-// vector of sixteen bytes each, and only a searched term has more (its label and its hits), so
-// a million-line list costs little more than its text. Not thread-safe: the owner's thread
+// of the list's TermTable, which the store shares with the runs, until a search relabels it;
+// terms lie in one vector of eight bytes each beside the table's eight, and only a searched
+// term has more (its label and its hits), so a million-line list costs little more than its
+// text. Not thread-safe: the owner's thread
 // alone reads and changes it (search workers post their results to the session instead).
 class ResultStore {
  public:
@@ -44,13 +51,18 @@ class ResultStore {
   ResultStoreObserver* Observer() const { return observer_; }
 
   // Appends the terms of text after the last one, in order; the store keeps text alive while
-  // a term views it. Terms of another text than the store's join it in a new text.
+  // a term views it. Terms of another text than the store's join it in a new table.
   void InsertTerms(std::shared_ptr<const std::string> text, const std::vector<TermSpan>& terms);
-  // Deletes everything, then holds the terms of text: one reset for a view, however many terms
-  // go and come.
-  void ReplaceTerms(std::shared_ptr<const std::string> text, const std::vector<TermSpan>& terms);
-  // The text the unsearched terms' labels are views of (empty when there are none).
-  const std::shared_ptr<const std::string>& TermText() const { return text_; }
+  // Deletes everything, then holds the terms of table: one reset for a view, however many
+  // terms go and come.
+  void ReplaceTerms(std::shared_ptr<const TermTable> table);
+  // The table the terms come from, and the serial of its first term: term n of the table has
+  // the identity TermItem(first + n). Null when no term was ever added since the last reset.
+  const std::shared_ptr<const TermTable>& Table() const { return table_; }
+  std::uint32_t TableFirstSerial() const { return tableFirstSerial_; }
+  // Whether the terms are still the table's, all of them, as they came: none deleted, none
+  // relabelled by a search.
+  bool TermsAreTheTable() const;
   // Appends hits as the last hits of term, then relabels term, in one step; false when term
   // is no longer a term (nothing is then changed). A hit is shown by its record's title.
   bool AddEngineResults(TreeItem term, const std::vector<SearchResult>& hits,
@@ -91,18 +103,17 @@ class ResultStore {
     std::uint32_t lastHitSerial = 0;
     std::vector<StoredHit> hits;
   };
-  // Most terms of a long list are never searched, so a term holds its text's place and, once
-  // searched, the number (from 1) of its Searched in searched_.
+  // Most terms of a long list are never searched, so a term holds its serial (its text is the
+  // table's) and, once searched, the number (from 1) of its Searched in searched_.
   struct StoredTerm {
     std::uint32_t serial;
-    TermSpan text;
     std::uint32_t searched = 0;
   };
 
   const Searched* SearchedOf(int termRow) const;
   Searched& SearchedOf(int termRow);
   void ClearRows();
-  void JoinText(const std::string& text, std::vector<StoredTerm>::iterator from);
+  void JoinTable(std::shared_ptr<const std::string> text, const std::vector<TermSpan>& terms);
   std::optional<int> FindTermRow(std::uint32_t serial) const;
   std::optional<int> FindTermRow(TreeItem term) const;
   void AppendHits(int termRow, const std::vector<SearchResult>& records);
@@ -110,7 +121,8 @@ class ResultStore {
   // Serials only grow, so the terms, and each term's hits, stay sorted by identity.
   std::vector<StoredTerm> terms_;
   std::vector<std::unique_ptr<Searched>> searched_;  // null once its term is deleted
-  std::shared_ptr<const std::string> text_;
+  std::shared_ptr<const TermTable> table_;
+  std::uint32_t tableFirstSerial_ = 1;
   std::uint32_t lastTermSerial_ = 0;
   ResultStoreObserver* observer_ = nullptr;
 };

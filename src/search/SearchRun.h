@@ -25,11 +25,19 @@ struct RunTerm {
   std::string_view text;
 };
 
-// The terms of a run, in store order (identities ascending), and whatever their texts view;
-// the run holds both until its last worker ends, whatever the store does meanwhile.
+// The terms of a run, in store order (identities ascending), held until its last worker ends
+// whatever the store does meanwhile: a term table whole, term n with the identity
+// TermItem(firstSerial + n), when table is set; else terms, views of what texts keeps alive.
 struct RunTermList {
+  std::shared_ptr<const TermTable> table;
+  std::uint32_t firstSerial = 1;
   std::vector<RunTerm> terms;
   std::shared_ptr<const void> texts;
+
+  std::size_t Count() const { return table ? table->spans.size() : terms.size(); }
+  RunTerm At(std::size_t n) const;
+  // Where the term with this identity is among the terms; nothing for one it does not hold.
+  std::optional<std::size_t> IndexOf(TreeItem item) const;
 };
 
 // What one engine's page gave a term: the accepted hits and the term's new label.
@@ -94,7 +102,7 @@ std::unique_ptr<PageFetcher> MakeReusingFetcher(const std::atomic<bool>& stop);
 // request until the last one is taken.
 struct SearchRunState {
   int id = 0;
-  std::vector<RunTerm> terms;
+  RunTermList terms;
   std::shared_ptr<const void> termTexts;         // what the terms' texts view
   std::unique_ptr<std::atomic<bool>[]> removed;  // one per term, set by the owner's thread
   SettingsValues settings;

@@ -8,19 +8,26 @@
 namespace velmora {
 namespace {
 
-// What a run keeps alive for the views its terms are: the store's text, and a copy of each
-// label a search has given a term since (the store may relabel it while the run reads it).
+// What a run keeps alive for the views its terms are when they are not the table's: the
+// table, and a copy of each label a search has given a term since (the store may relabel it
+// again while the run reads it).
 struct RunTermTexts {
-  std::shared_ptr<const std::string> listText;
+  std::shared_ptr<const TermTable> table;
   std::deque<std::string> labels;  // grows without moving its strings
 };
 
-// The store's terms as views, made on the session's thread: no term's text is copied but a
-// relabelled one's.
+// The store's terms for a run, on the session's thread. Terms as they came from the list are
+// the table itself, shared with no copy; otherwise each term is a view, and only a relabelled
+// one's text is copied.
 RunTermList TermsToSearch(const ResultStore& store) {
-  auto texts = std::make_shared<RunTermTexts>();
-  texts->listText = store.TermText();
   RunTermList list;
+  if (store.TermsAreTheTable()) {
+    list.table = store.Table();
+    list.firstSerial = store.TableFirstSerial();
+    return list;
+  }
+  auto texts = std::make_shared<RunTermTexts>();
+  texts->table = store.Table();
   list.terms.reserve(static_cast<std::size_t>(store.TermCount()));
   for (int row = 0; row < store.TermCount(); ++row) {
     std::string_view text = store.TermLabel(row);
@@ -51,9 +58,10 @@ void SearchSession::RebuildTerms(std::string_view text) {
   const bool ownText = text.data() == listText_->data() && text.size() == listText_->size();
   std::shared_ptr<const std::string> shared =
       ownText ? listText_ : std::make_shared<const std::string>(text);
-  const TermLines lines = SplitTermLines(*shared);
+  TermLines lines = SplitTermLines(*shared);
   termTextIsUtf8_ = lines.utf8;
-  store_.ReplaceTerms(std::move(shared), lines.terms);
+  store_.ReplaceTerms(
+      std::make_shared<const TermTable>(TermTable{std::move(shared), std::move(lines.terms)}));
 }
 
 void SearchSession::DeleteItem(TreeItem item) {

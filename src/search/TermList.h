@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +26,15 @@ struct TermSpan {
 struct TermLines {
   std::vector<TermSpan> terms;
   bool utf8 = true;
+};
+
+// A list's terms as one read-only value that the results store and the search runs share, on
+// any thread: the text, and where each term lies in it, in line order.
+struct TermTable {
+  std::shared_ptr<const std::string> text;
+  std::vector<TermSpan> spans;
+
+  std::string_view Term(std::size_t n) const { return spans[n].In(*text); }
 };
 
 // The terms of a list text (shorter than 4 GiB), in line order. CR LF ends a line, and so

@@ -96,7 +96,8 @@ TEST_F(PoliteSearchTest, SixteenWorkersAskEachServiceHostAtMostTwoAtOnce) {
   settings.maxSongLength = 900;
   auto texts = std::make_shared<std::vector<std::string>>();
   for (int n = 1; n <= 40; ++n) texts->push_back("term" + std::to_string(n));
-  RunTermList terms{{}, texts};
+  RunTermList terms;
+  terms.texts = texts;
   for (const std::string& text : *texts) terms.terms.push_back({terms.terms.size() + 1, text});
   CountingSink sink;
   {

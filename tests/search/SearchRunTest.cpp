@@ -67,7 +67,8 @@ class RecordingSink : public SearchSink {
 // Terms as a run takes them, with identities 1, 2, ...
 RunTermList RunTerms(const std::vector<std::string>& texts) {
   auto owned = std::make_shared<const std::vector<std::string>>(texts);
-  RunTermList list{{}, owned};
+  RunTermList list;
+  list.texts = owned;
   for (const std::string& text : *owned) list.terms.push_back({list.terms.size() + 1, text});
   return list;
 }
