@@ -249,5 +249,23 @@ TEST_F(SearchSessionTest, ReportsOfAnEndedRunOrForADeletedTermChangeNothing) {
   EXPECT_EQ(store.Hit(0, 0).title, "b 0");
 }
 
+// A run started after a term was deleted, or after a run relabelled the terms, searches the
+// terms the store holds then, each by its label, and no deleted one.
+TEST_F(SearchSessionTest, ARunSearchesTheTermsAsTheStoreHoldsThem) {
+  Serve(1);
+  SearchSession session;
+  session.RebuildTerms("a\r\nb\r\nc");
+  session.DeleteItem(session.Store().TermAt(1));
+  session.StartRun(PlaylistsOnly(2));
+  DeliverToTheEnd(session);
+  EXPECT_EQ(TermLabels(session.Store()), (std::vector<std::string>{"a (1/1)", "c (1/1)"}));
+  EXPECT_EQ(proxy->Requests().size(), 2u) << "no request for the deleted term";
+
+  session.StartRun(PlaylistsOnly(2));
+  DeliverToTheEnd(session);
+  EXPECT_EQ(TermLabels(session.Store()),
+            (std::vector<std::string>{"a (1/1) (1/1)", "c (1/1) (1/1)"}));
+}
+
 }  // namespace
 }  // namespace velmora::testing
