@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -47,19 +46,14 @@ std::string WriteMillionTerms() {
   return path;
 }
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 double MsSince(const QElapsedTimer& clock) {
   return static_cast<double>(clock.nsecsElapsed()) / 1e6;
 }
 
 // One round in a process of its own, so that its peak memory is the window's: opens the list,
-// rebuilds the terms from the same text, then times the GUI thread's part of "Search" (its
-// requests go to a closed port on loopback and fail). Prints "open_ms rebuild_ms search_ms
-// peak_kb", as the peer does.
+// rebuilds the terms from the text it holds (as Options does), then times the GUI thread's part of
+// "Search" (its requests go to a closed port on loopback and fail). Prints "open_ms rebuild_ms
+// search_ms peak_kb", as the peer does.
 int RunMillionChild(const std::string& path) {
   char dir[] = "/tmp/velmora-bench-dir-XXXXXX";
   if (!mkdtemp(dir) || chdir(dir) != 0) return 2;
@@ -75,7 +69,8 @@ int RunMillionChild(const std::string& path) {
   QApplication::processEvents();  // the tree lays itself out as it would on screen
   const double openMs = MsSince(clock);
 
-  const std::string text = ReadAll(path);
+  // What Options and "Edit list" rebuild from: the list text the window holds.
+  const std::string_view text = *window.Results().Table()->text;
   clock.restart();
   window.RebuildTermItems(text);
   QApplication::processEvents();
@@ -123,17 +118,19 @@ void CompareAMillionTermsWithThePeer(const char* self) {
   const QString selfPath = QString::fromLocal8Bit(self);
   const QString peer = QFileInfo(selfPath).absolutePath() + QStringLiteral("/bench_term_list_peer");
   const QString list = QString::fromStdString(path);
-  std::vector<RoundFigures> ours, theirs;
+  std::vector<RoundFigures> ours, theirs, proxied;
   for (int round = 0; round < kRounds; ++round) {
     const auto a = RunRound(selfPath, {QStringLiteral("--million-child"), list});
     const auto b = RunRound(peer, {list});
-    if (!a || !b) {
+    const auto c = RunRound(peer, {list, QStringLiteral("--proxy")});
+    if (!a || !b || !c) {
       std::printf("a round of 1,000,000 terms failed\n");
       std::remove(path.c_str());
       return;
     }
     ours.push_back(*a);
     theirs.push_back(*b);
+    proxied.push_back(*c);
   }
   std::remove(path.c_str());
   const auto median = [](const std::vector<RoundFigures>& rounds, double RoundFigures::*field) {
@@ -154,6 +151,11 @@ void CompareAMillionTermsWithThePeer(const char* self) {
   line("open", &RoundFigures::openMs, 1.3, "ms", 1);
   line("rebuild", &RoundFigures::rebuildMs, 1.5, "ms", 1);
   line("peak memory", &RoundFigures::peakKb, 1.3, "MB", 1024);
+  std::printf(
+      "the plain program through a QSortFilterProxyModel that neither sorts nor filters, "
+      "as the window's tree is: open %.1f ms, rebuild %.1f ms, peak memory %.1f MB\n",
+      median(proxied, &RoundFigures::openMs), median(proxied, &RoundFigures::rebuildMs),
+      median(proxied, &RoundFigures::peakKb) / 1024);
   std::printf(
       "1,000,000 terms, \"Search\" on the GUI thread before the first request: %.1f ms "
       "(bound 16)\n",

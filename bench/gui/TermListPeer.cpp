@@ -3,11 +3,14 @@
 // a length into the text, and shows the rows in a QTreeView of the same four columns.
 // Run as `bench_term_list_peer LIST`: prints "open_ms rebuild_ms 0 peak_kb" on one line, in
 // the form bench_term_list's own child prints, then ends. The rebuild splits the text it read
-// again, as the window rebuilds its terms from the list text it holds.
+// again, as the window rebuilds its terms from the list text it holds. With a second argument
+// (`--proxy`) the view shows the rows through a QSortFilterProxyModel that neither sorts nor
+// filters, as the window's tree does, to tell what the proxy itself costs.
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSortFilterProxyModel>
 #include <QTreeView>
 
 #include <cstdint>
@@ -82,7 +85,14 @@ int main(int argc, char** argv) {
   OffsetRowsModel model;
   QTreeView view;
   view.setUniformRowHeights(true);
-  view.setModel(&model);
+  QSortFilterProxyModel proxy;
+  proxy.setRecursiveFilteringEnabled(true);
+  proxy.setSourceModel(&model);
+  if (argc > 2) {
+    view.setModel(&proxy);
+  } else {
+    view.setModel(&model);
+  }
   view.resize(640, 480);
   view.show();
   QApplication::processEvents();
