@@ -103,7 +103,6 @@ std::unique_ptr<PageFetcher> MakeReusingFetcher(const std::atomic<bool>& stop);
 struct SearchRunState {
   int id = 0;
   RunTermList terms;
-  std::shared_ptr<const void> termTexts;         // what the terms' texts view
   std::unique_ptr<std::atomic<bool>[]> removed;  // one per term, set by the owner's thread
   SettingsValues settings;
   std::vector<int> engines;  // the enabled engines' indices in the table, in table order
