@@ -103,8 +103,14 @@ INSTANTIATE_TEST_SUITE_P(
                       EncodingCase{"Utf8", "caf\xC3\xA9\r\n" + kEmoji + "\r\n", true},
                       EncodingCase{"Windows1252", "caf\xE9\r\nabc\r\n", false},
                       EncodingCase{"BadByteInALaterLine", "abc\r\n" + kEuro + "\r\nx\xFFy", false},
-                      EncodingCase{"SequenceBrokenByCr", "a\xC3\r\n\xA9" "b", false},
-                      EncodingCase{"SequenceBrokenByLoneLf", "a\xC3\n\xA9" "b", false},
+                      EncodingCase{"SequenceBrokenByCr",
+                                   "a\xC3\r\n\xA9"
+                                   "b",
+                                   false},
+                      EncodingCase{"SequenceBrokenByLoneLf",
+                                   "a\xC3\n\xA9"
+                                   "b",
+                                   false},
                       EncodingCase{"BadByteAfterTheCut", std::string(300, 'a') + "\xFF\r\nb",
                                    false},
                       EncodingCase{"Utf8AfterTheCut", Repeat(kEuro, 300) + "\r\n", true},
