@@ -38,7 +38,10 @@ void EnableEngines(std::array<bool, 4> engines) {
 double TimeRun(const std::vector<std::string>& terms, int workers,
                velmora::FetcherFactory makeFetcher = velmora::MakeReusingFetcher) {
   velmora::SearchSession session;
-  session.Store().InsertTerms(terms);
+  std::string list;
+  for (const std::string& term : terms) list += term + "\r\n";
+  session.SetListText(std::move(list));
+  session.RebuildTerms(session.ListText());
   QElapsedTimer clock;
   clock.start();
   velmora::SettingsValues runSettings = settings;

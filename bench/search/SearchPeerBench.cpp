@@ -100,7 +100,10 @@ long HitBytes(const velmora::ResultStore& store) {
 long RunSearch(const std::vector<std::string>& terms, const std::vector<int>& engines,
                int workers) {
   velmora::SearchSession session;
-  session.Store().InsertTerms(terms);
+  std::string list;
+  for (const std::string& term : terms) list += term + "\r\n";
+  session.SetListText(std::move(list));
+  session.RebuildTerms(session.ListText());
   velmora::SettingsValues settings = velmora::SettingsValues::FirstRunDefaults();
   settings.engineEnabled = {false, false, false, false};
   for (int engine : engines) settings.engineEnabled.Set(engine, true);

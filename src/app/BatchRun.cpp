@@ -134,10 +134,19 @@ void SearchToTheEnd(SearchSession& session, const SettingsValues& settings, Batc
   console.EndProgress();
 }
 
+// The list's terms as the store's rows were made from them.
+std::vector<std::string> TermsOfList(const std::string& text) {
+  const TermLines lines = SplitTermLines(text);
+  std::vector<std::string> terms;
+  terms.reserve(lines.terms.size());
+  for (const TermSpan& span : lines.terms) terms.emplace_back(span.In(text));
+  return terms;
+}
+
 // The tree as the request asks for it: text lines, or JSON lines.
 void PrintStore(const SearchSession& session, const BatchRequest& request, OutputLines& out) {
   if (request.json) {
-    PrintStoreAsJson(session.Store(), SplitTermLines(session.ListText()), out);
+    PrintStoreAsJson(session.Store(), TermsOfList(session.ListText()), out);
   } else {
     PrintStoreAsText(session.Store(), out);
   }
@@ -215,6 +224,16 @@ int WriteResults(const BatchRequest& request, const BatchStart& start, int terms
   return CloseOutput(out, status);
 }
 
+// The process ends once the batch run returns, and a long run's store holds a few allocations
+// for every hit: freeing them one by one takes longer than printing them. So the store, whose
+// output is flushed by now, moves into static storage, and the system takes its memory back
+// whole at the process's end; the leak checker still reaches it there, so it reports no leak.
+// The session keeps an empty store. Called once per process: the batch mode runs once.
+void LeaveStoreToProcessEnd(SearchSession& session) {
+  static const ResultStore* const kept = new ResultStore(std::move(session.Store()));
+  static_cast<void>(kept);
+}
+
 }  // namespace
 
 int RunBatch(const BatchRequest& request, const StopSignals& stops) {
@@ -227,9 +246,13 @@ int RunBatch(const BatchRequest& request, const StopSignals& stops) {
   const int terms = start.session.Store().TermCount();
   SearchToTheEnd(start.session, start.settings, console);
   const int status = WriteResults(request, start, terms);
-  if (!request.downloadDir) return status;
+  if (!request.downloadDir) {
+    LeaveStoreToProcessEnd(start.session);
+    return status;
+  }
   const int downloadStatus =
       DownloadBatchHits(start.session.Store(), start.downloads, console, stops);
+  LeaveStoreToProcessEnd(start.session);
   // A stop signal's status says more than a failure before it.
   return downloadStatus > 1 || status == 0 ? downloadStatus : status;
 }

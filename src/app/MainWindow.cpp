@@ -5,8 +5,8 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QMenu>
-#include <QStringList>
 #include <QShortcut>
+#include <QStringList>
 
 #include <algorithm>
 #include <chrono>
@@ -35,6 +35,15 @@
 #include "ui_MainWindow.h"
 
 namespace velmora {
+namespace {
+
+// The terms' encoding as the session judged it while splitting them, so the list is not read
+// a second time for it.
+ListEncoding ListEncodingOfTerms(const SearchSession& session) {
+  return session.TermTextIsUtf8() ? ListEncoding::Utf8 : ListEncoding::Windows1252;
+}
+
+}  // namespace
 
 MainWindow::MainWindow(QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::MainWindow>()), windows_(this), resizer_(windows_) {
@@ -190,8 +199,8 @@ void MainWindow::ReportFileError(const QString& what, const std::string& path,
 }
 
 void MainWindow::RebuildTermItems(std::string_view text) {
-  Tree().SetTermEncoding(ListEncodingOf(text));
   session_->RebuildTerms(text);
+  Tree().SetTermEncoding(ListEncodingOfTerms(*session_));
   ui_->progressBar->setValue(ui_->progressBar->minimum());
 }
 
@@ -213,7 +222,7 @@ bool MainWindow::OpenListFile(const std::string& path) {
     ReportFileError(QString::fromUtf8(strings::kListReadFailed), path, *error);
     return false;
   }
-  Tree().SetTermEncoding(ListEncodingOf(session_->ListText()));
+  Tree().SetTermEncoding(ListEncodingOfTerms(*session_));
   ui_->progressBar->setValue(ui_->progressBar->minimum());
   ui_->searchButton->setEnabled(true);
   return true;

@@ -18,7 +18,7 @@ std::uint32_t HitSerialOf(TreeItem item) {
 }
 
 TreeItem MakeItem(std::uint32_t termSerial, std::uint32_t hitSerial) {
-  return (static_cast<TreeItem>(termSerial) << kSerialBits) | hitSerial;
+  return TermItem(termSerial) | hitSerial;
 }
 
 template <typename Rows>
@@ -30,6 +30,22 @@ std::optional<int> FindSerial(const Rows& rows, std::uint32_t serial) {
 }
 
 }  // namespace
+
+const ResultStore::Searched* ResultStore::SearchedOf(int termRow) const {
+  const std::uint32_t searched = terms_[static_cast<std::size_t>(termRow)].searched;
+  return searched == 0 ? nullptr : searched_[searched - 1].get();
+}
+
+ResultStore::Searched& ResultStore::SearchedOf(int termRow) {
+  StoredTerm& term = terms_[static_cast<std::size_t>(termRow)];
+  if (term.searched == 0) {
+    auto searched = std::make_unique<Searched>();
+    searched->label = TermLabel(termRow);
+    searched_.push_back(std::move(searched));
+    term.searched = static_cast<std::uint32_t>(searched_.size());
+  }
+  return *searched_[term.searched - 1];
+}
 
 std::optional<int> ResultStore::FindTermRow(std::uint32_t serial) const {
   return FindSerial(terms_, serial);
@@ -46,9 +62,9 @@ std::optional<ResultStore::Place> ResultStore::Find(TreeItem item) const {
   if (!termRow) return std::nullopt;
   const std::uint32_t hitSerial = HitSerialOf(item);
   if (hitSerial == 0) return Place{*termRow, -1};
-  const StoredTerm& term = terms_[static_cast<std::size_t>(*termRow)];
-  if (!term.hits) return std::nullopt;
-  std::optional<int> hitRow = FindSerial(*term.hits, hitSerial);
+  const Searched* searched = SearchedOf(*termRow);
+  if (!searched) return std::nullopt;
+  std::optional<int> hitRow = FindSerial(searched->hits, hitSerial);
   if (!hitRow) return std::nullopt;
   return Place{*termRow, *hitRow};
 }
@@ -57,27 +73,49 @@ bool ResultStore::IsTerm(TreeItem item) const {
   return FindTermRow(item).has_value();
 }
 
-void ResultStore::InsertTerms(std::vector<std::string> labels) {
-  if (labels.empty()) return;
+void ResultStore::InsertTerms(std::shared_ptr<const std::string> text,
+                              const std::vector<TermSpan>& terms) {
+  if (terms.empty()) return;
   const int first = TermCount();
   if (observer_)
-    observer_->RowsAboutToInsert(-1, first, first + static_cast<int>(labels.size()) - 1);
-  terms_.reserve(terms_.size() + labels.size());
-  for (std::string& label : labels) {
-    terms_.push_back(StoredTerm{++lastTermSerial_, 0, std::move(label), nullptr});
-  }
+    observer_->RowsAboutToInsert(-1, first, first + static_cast<int>(terms.size()) - 1);
+  JoinTable(std::move(text), terms);
+  terms_.reserve(terms_.size() + terms.size());
+  for (std::size_t i = 0; i < terms.size(); ++i) terms_.push_back(StoredTerm{++lastTermSerial_});
   if (observer_) observer_->RowsInserted();
+}
+
+// Serials only grow, so the table's terms are serials tableFirstSerial_ on, one after another
+// (deleted ones included); new terms join its end, in a new table when the store has one.
+void ResultStore::JoinTable(std::shared_ptr<const std::string> text,
+                            const std::vector<TermSpan>& terms) {
+  auto table = std::make_shared<TermTable>();
+  if (!table_) {
+    tableFirstSerial_ = lastTermSerial_ + 1;
+    table->text = std::move(text);
+    table->spans = terms;
+    table_ = std::move(table);
+    return;
+  }
+  auto joined = std::make_shared<std::string>(*table_->text);
+  const auto shift = static_cast<std::uint32_t>(joined->size());
+  joined->append(*text);
+  table->text = std::move(joined);
+  table->spans = table_->spans;
+  for (TermSpan span : terms) table->spans.push_back({span.offset + shift, span.length});
+  table_ = std::move(table);
 }
 
 void ResultStore::AppendHits(int termRow, const std::vector<SearchResult>& records) {
   if (records.empty()) return;
-  StoredTerm& term = terms_[static_cast<std::size_t>(termRow)];
-  if (!term.hits) term.hits = std::make_unique<std::vector<StoredHit>>();
-  const int first = static_cast<int>(term.hits->size());
+  Searched& searched = SearchedOf(termRow);
+  const int first = static_cast<int>(searched.hits.size());
   if (observer_) {
     observer_->RowsAboutToInsert(termRow, first, first + static_cast<int>(records.size()) - 1);
   }
-  for (const SearchResult& record : records) term.hits->push_back({++term.lastHitSerial, record});
+  for (const SearchResult& record : records) {
+    searched.hits.push_back({++searched.lastHitSerial, record});
+  }
   if (observer_) observer_->RowsInserted();
 }
 
@@ -86,7 +124,7 @@ bool ResultStore::AddEngineResults(TreeItem term, const std::vector<SearchResult
   std::optional<int> row = FindTermRow(term);
   if (!row) return false;
   AppendHits(*row, hits);
-  terms_[static_cast<std::size_t>(*row)].label = label;
+  SearchedOf(*row).label = label;
   if (observer_) observer_->LabelChanged(*row);
   return true;
 }
@@ -100,35 +138,62 @@ std::optional<SearchResult> ResultStore::GetRecord(TreeItem item) const {
 void ResultStore::Delete(TreeItem item) {
   std::optional<Place> place = Find(item);
   if (!place) return;
-  StoredTerm& term = terms_[static_cast<std::size_t>(place->termRow)];
   if (place->hitRow >= 0) {
     if (observer_) observer_->RowsAboutToRemove(place->termRow, place->hitRow, place->hitRow);
-    term.hits->erase(term.hits->begin() + place->hitRow);
+    std::vector<StoredHit>& hits = SearchedOf(place->termRow).hits;
+    hits.erase(hits.begin() + place->hitRow);
   } else {
     if (observer_) observer_->RowsAboutToRemove(-1, place->termRow, place->termRow);
-    terms_.erase(terms_.begin() + place->termRow);
+    const auto term = terms_.begin() + place->termRow;
+    if (term->searched != 0) searched_[term->searched - 1].reset();
+    terms_.erase(term);
   }
   if (observer_) observer_->RowsRemoved();
 }
 
 void ResultStore::DeleteAll() {
   if (observer_) observer_->AboutToReset();
-  // swap, not clear: a million-line list gives its memory back at once.
-  std::vector<StoredTerm>().swap(terms_);
+  ClearRows();
   if (observer_) observer_->ResetDone();
 }
 
-int ResultStore::HitCount(int termRow) const {
-  const StoredTerm& term = terms_[static_cast<std::size_t>(termRow)];
-  return term.hits ? static_cast<int>(term.hits->size()) : 0;
+void ResultStore::ReplaceTerms(std::shared_ptr<const TermTable> table) {
+  if (observer_) observer_->AboutToReset();
+  ClearRows();
+  tableFirstSerial_ = lastTermSerial_ + 1;
+  terms_.resize(table->spans.size());
+  for (StoredTerm& term : terms_) term.serial = ++lastTermSerial_;
+  table_ = std::move(table);
+  if (observer_) observer_->ResetDone();
 }
 
-const std::string& ResultStore::TermLabel(int termRow) const {
-  return terms_[static_cast<std::size_t>(termRow)].label;
+bool ResultStore::TermsAreTheTable() const {
+  return table_ && searched_.empty() && terms_.size() == table_->spans.size();
+}
+
+void ResultStore::ClearRows() {
+  // swap, not clear: a million-line list gives its memory back at once.
+  std::vector<StoredTerm>().swap(terms_);
+  std::vector<std::unique_ptr<Searched>>().swap(searched_);
+  table_.reset();
+}
+
+int ResultStore::HitCount(int termRow) const {
+  const Searched* searched = SearchedOf(termRow);
+  return searched ? static_cast<int>(searched->hits.size()) : 0;
+}
+
+std::string_view ResultStore::TermLabel(int termRow) const {
+  if (const Searched* searched = SearchedOf(termRow)) return searched->label;
+  return table_->Term(terms_[static_cast<std::size_t>(termRow)].serial - tableFirstSerial_);
+}
+
+bool ResultStore::Relabelled(int termRow) const {
+  return SearchedOf(termRow) != nullptr;
 }
 
 const SearchResult& ResultStore::Hit(int termRow, int hitRow) const {
-  return (*terms_[static_cast<std::size_t>(termRow)].hits)[static_cast<std::size_t>(hitRow)].record;
+  return SearchedOf(termRow)->hits[static_cast<std::size_t>(hitRow)].record;
 }
 
 TreeItem ResultStore::TermAt(int termRow) const {
@@ -137,7 +202,7 @@ TreeItem ResultStore::TermAt(int termRow) const {
 
 TreeItem ResultStore::HitAt(int termRow, int hitRow) const {
   const StoredTerm& term = terms_[static_cast<std::size_t>(termRow)];
-  return MakeItem(term.serial, (*term.hits)[static_cast<std::size_t>(hitRow)].serial);
+  return MakeItem(term.serial, SearchedOf(termRow)->hits[static_cast<std::size_t>(hitRow)].serial);
 }
 
 }  // namespace velmora

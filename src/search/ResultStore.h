@@ -4,9 +4,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "search/SearchResult.h"
+#include "search/TermList.h"
 
 namespace velmora {
 
@@ -14,6 +16,12 @@ namespace velmora {
 // deleted item stays harmless: operations on it find nothing.
 using TreeItem = std::uint64_t;
 inline constexpr TreeItem kNoItem = 0;
+
+// The identity of the term with this serial (terms are numbered from 1 as they are added): the
+// serial in the high half; a hit has its own serial (from 1) in the low half.
+inline constexpr TreeItem TermItem(std::uint32_t serial) {
+  return static_cast<TreeItem>(serial) << 32;
+}
 
 // What a view of the store is told around each change, in the order a Qt item model
 // announces changes. Rows: a term's row among the terms, a hit's row among its term's hits.
@@ -31,17 +39,30 @@ class ResultStoreObserver {
   virtual void ResetDone() = 0;
 };
 
-// The terms of the list (in list order) with their labels and accepted hits. Terms lie in one
-// vector and each term's hits in one vector, so a million-line list costs little more than
-// its text. Not thread-safe: the owner's thread alone reads and changes it (search workers
-// post their results to the session instead).
+// The terms of the list (in list order) with their labels and accepted hits. A term is a view
+// of the list's TermTable, which the store shares with the runs, until a search relabels it;
+// terms lie in one vector of eight bytes each beside the table's eight, and only a searched
+// term has more (its label and its hits), so a million-line list costs little more than its
+// text. Not thread-safe: the owner's thread
+// alone reads and changes it (search workers post their results to the session instead).
 class ResultStore {
  public:
   void SetObserver(ResultStoreObserver* observer) { observer_ = observer; }
   ResultStoreObserver* Observer() const { return observer_; }
 
-  // Appends terms after the last one, in order.
-  void InsertTerms(std::vector<std::string> labels);
+  // Appends the terms of text after the last one, in order; the store keeps text alive while
+  // a term views it. Terms of another text than the store's join it in a new table.
+  void InsertTerms(std::shared_ptr<const std::string> text, const std::vector<TermSpan>& terms);
+  // Deletes everything, then holds the terms of table: one reset for a view, however many
+  // terms go and come.
+  void ReplaceTerms(std::shared_ptr<const TermTable> table);
+  // The table the terms come from, and the serial of its first term: term n of the table has
+  // the identity TermItem(first + n). Null when no term was ever added since the last reset.
+  const std::shared_ptr<const TermTable>& Table() const { return table_; }
+  std::uint32_t TableFirstSerial() const { return tableFirstSerial_; }
+  // Whether the terms are still the table's, all of them, as they came: none deleted, none
+  // relabelled by a search.
+  bool TermsAreTheTable() const;
   // Appends hits as the last hits of term, then relabels term, in one step; false when term
   // is no longer a term (nothing is then changed). A hit is shown by its record's title.
   bool AddEngineResults(TreeItem term, const std::vector<SearchResult>& hits,
@@ -56,7 +77,11 @@ class ResultStore {
   // Row access for a view. termRow/hitRow must be in range.
   int TermCount() const { return static_cast<int>(terms_.size()); }
   int HitCount(int termRow) const;
-  const std::string& TermLabel(int termRow) const;
+  // A term's label: a view of the term text, or of its label after a search; valid until the
+  // store next changes.
+  std::string_view TermLabel(int termRow) const;
+  // Whether a search has relabelled the term, so that its label is no longer its text's.
+  bool Relabelled(int termRow) const;
   const SearchResult& Hit(int termRow, int hitRow) const;
   TreeItem TermAt(int termRow) const;
   TreeItem HitAt(int termRow, int hitRow) const;
@@ -72,20 +97,32 @@ class ResultStore {
     std::uint32_t serial;
     SearchResult record;
   };
-  // Most terms of a long list never get a hit, so a term holds only a pointer to its hits.
+  // What a term has once a search has reported on it.
+  struct Searched {
+    std::string label;
+    std::uint32_t lastHitSerial = 0;
+    std::vector<StoredHit> hits;
+  };
+  // Most terms of a long list are never searched, so a term holds its serial (its text is the
+  // table's) and, once searched, the number (from 1) of its Searched in searched_.
   struct StoredTerm {
     std::uint32_t serial;
-    std::uint32_t lastHitSerial = 0;
-    std::string label;
-    std::unique_ptr<std::vector<StoredHit>> hits;
+    std::uint32_t searched = 0;
   };
 
+  const Searched* SearchedOf(int termRow) const;
+  Searched& SearchedOf(int termRow);
+  void ClearRows();
+  void JoinTable(std::shared_ptr<const std::string> text, const std::vector<TermSpan>& terms);
   std::optional<int> FindTermRow(std::uint32_t serial) const;
   std::optional<int> FindTermRow(TreeItem term) const;
   void AppendHits(int termRow, const std::vector<SearchResult>& records);
 
   // Serials only grow, so the terms, and each term's hits, stay sorted by identity.
   std::vector<StoredTerm> terms_;
+  std::vector<std::unique_ptr<Searched>> searched_;  // null once its term is deleted
+  std::shared_ptr<const TermTable> table_;
+  std::uint32_t tableFirstSerial_ = 1;
   std::uint32_t lastTermSerial_ = 0;
   ResultStoreObserver* observer_ = nullptr;
 };

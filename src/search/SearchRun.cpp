@@ -35,7 +35,7 @@ class EngineRequest {
                 QueryBuffers& buffers)
       : job_(job),
         termIndex_(termIndex),
-        term_(job.run->terms[termIndex]),
+        term_(job.run->terms.At(termIndex)),
         fetcher_(fetcher),
         buffers_(buffers),
         limits_{job.run->settings.minSongLength, job.run->settings.maxSongLength,
@@ -99,7 +99,7 @@ class EngineRequest {
 
   const SearchJob& job_;
   const std::size_t termIndex_;
-  const RunTerm& term_;
+  const RunTerm term_;
   PageFetcher& fetcher_;
   QueryBuffers& buffers_;
   const AcceptLimits limits_;
@@ -226,18 +226,36 @@ std::optional<std::thread> StartThread(std::function<void()> work) {
   }
 }
 
-SearchRun::SearchRun(int id, std::vector<RunTerm> terms, SettingsValues settings, SearchSink& sink,
+RunTerm RunTermList::At(std::size_t n) const {
+  if (table) return RunTerm{TermItem(firstSerial + static_cast<std::uint32_t>(n)), table->Term(n)};
+  return terms[n];
+}
+
+std::optional<std::size_t> RunTermList::IndexOf(TreeItem item) const {
+  if (table) {
+    const TreeItem first = TermItem(firstSerial);
+    if (item < first || (item & 0xFFFFFFFFu) != 0) return std::nullopt;
+    const std::size_t n = static_cast<std::size_t>((item - first) >> 32);
+    return n < Count() ? std::optional(n) : std::nullopt;
+  }
+  auto it = std::lower_bound(terms.begin(), terms.end(), item,
+                             [](const RunTerm& t, TreeItem i) { return t.item < i; });
+  if (it == terms.end() || it->item != item) return std::nullopt;
+  return static_cast<std::size_t>(it - terms.begin());
+}
+
+SearchRun::SearchRun(int id, RunTermList terms, SettingsValues settings, SearchSink& sink,
                      ThreadStarter starter, FetcherFactory makeFetcher)
     : state_(std::make_shared<SearchRunState>()), sink_(sink), starter_(std::move(starter)) {
   state_->id = id;
-  state_->removed = std::make_unique<std::atomic<bool>[]>(terms.size());
+  state_->removed = std::make_unique<std::atomic<bool>[]>(terms.Count());
   state_->terms = std::move(terms);
   state_->settings = std::move(settings);
   for (int engine = 0; engine < EngineCount(); ++engine) {
     if (state_->settings.engineEnabled[engine]) state_->engines.push_back(engine);
   }
   state_->perTerm = std::max(static_cast<int>(state_->engines.size()), 1);
-  state_->requestCount = static_cast<std::int64_t>(state_->terms.size()) * state_->perTerm;
+  state_->requestCount = static_cast<std::int64_t>(state_->terms.Count()) * state_->perTerm;
   state_->order = std::make_unique<TermReportOrder>(id, state_->perTerm);
   state_->makeFetcher = std::move(makeFetcher);
 }
@@ -267,10 +285,9 @@ int SearchRun::Start(int workers) {
 }
 
 void SearchRun::MarkRemoved(TreeItem term) {
-  const std::vector<RunTerm>& terms = state_->terms;
-  auto it = std::lower_bound(terms.begin(), terms.end(), term,
-                             [](const RunTerm& t, TreeItem item) { return t.item < item; });
-  if (it != terms.end() && it->item == term) state_->removed[it - terms.begin()].store(true);
+  if (const std::optional<std::size_t> index = state_->terms.IndexOf(term)) {
+    state_->removed[*index].store(true);
+  }
 }
 
 bool SearchRun::HasUnclaimedRequests() const {

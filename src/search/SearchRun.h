@@ -18,10 +18,26 @@
 
 namespace velmora {
 
-// A term as a run takes it: its identity in the store and the text it is searched for.
+// A term as a run takes it: its identity in the store and the text it is searched for, a view
+// of what the run's RunTermList keeps alive.
 struct RunTerm {
   TreeItem item = kNoItem;
-  std::string text;
+  std::string_view text;
+};
+
+// The terms of a run, in store order (identities ascending), held until its last worker ends
+// whatever the store does meanwhile: a term table whole, term n with the identity
+// TermItem(firstSerial + n), when table is set; else terms, views of what texts keeps alive.
+struct RunTermList {
+  std::shared_ptr<const TermTable> table;
+  std::uint32_t firstSerial = 1;
+  std::vector<RunTerm> terms;
+  std::shared_ptr<const void> texts;
+
+  std::size_t Count() const { return table ? table->spans.size() : terms.size(); }
+  RunTerm At(std::size_t n) const;
+  // Where the term with this identity is among the terms; nothing for one it does not hold.
+  std::optional<std::size_t> IndexOf(TreeItem item) const;
 };
 
 // What one engine's page gave a term: the accepted hits and the term's new label.
@@ -86,7 +102,7 @@ std::unique_ptr<PageFetcher> MakeReusingFetcher(const std::atomic<bool>& stop);
 // request until the last one is taken.
 struct SearchRunState {
   int id = 0;
-  std::vector<RunTerm> terms;
+  RunTermList terms;
   std::unique_ptr<std::atomic<bool>[]> removed;  // one per term, set by the owner's thread
   SettingsValues settings;
   std::vector<int> engines;  // the enabled engines' indices in the table, in table order
@@ -127,8 +143,8 @@ std::optional<std::thread> StartThread(std::function<void()> work);
 // and joins them) takes no longer than their requests under way.
 class SearchRun {
  public:
-  // terms in store order (identities ascending); settings is the run's snapshot.
-  SearchRun(int id, std::vector<RunTerm> terms, SettingsValues settings, SearchSink& sink,
+  // settings is the run's snapshot.
+  SearchRun(int id, RunTermList terms, SettingsValues settings, SearchSink& sink,
             ThreadStarter starter = StartThread, FetcherFactory makeFetcher = MakeReusingFetcher);
   ~SearchRun();
   SearchRun(const SearchRun&) = delete;

@@ -1,23 +1,69 @@
 #include "search/SearchSession.h"
 
 #include <algorithm>
+#include <deque>
 
 #include "search/TermList.h"
 
 namespace velmora {
+namespace {
 
-SearchSession::SearchSession(std::function<void()> wake) : wake_(std::move(wake)) {}
+// What a run keeps alive for the views its terms are when they are not the table's: the
+// table, and a copy of each label a search has given a term since (the store may relabel it
+// again while the run reads it).
+struct RunTermTexts {
+  std::shared_ptr<const TermTable> table;
+  std::deque<std::string> labels;  // grows without moving its strings
+};
+
+// The store's terms for a run, on the session's thread. Terms as they came from the list are
+// the table itself, shared with no copy; otherwise each term is a view, and only a relabelled
+// one's text is copied.
+RunTermList TermsToSearch(const ResultStore& store) {
+  RunTermList list;
+  if (store.TermsAreTheTable()) {
+    list.table = store.Table();
+    list.firstSerial = store.TableFirstSerial();
+    return list;
+  }
+  auto texts = std::make_shared<RunTermTexts>();
+  texts->table = store.Table();
+  list.terms.reserve(static_cast<std::size_t>(store.TermCount()));
+  for (int row = 0; row < store.TermCount(); ++row) {
+    std::string_view text = store.TermLabel(row);
+    if (store.Relabelled(row)) text = texts->labels.emplace_back(text);
+    list.terms.push_back(RunTerm{store.TermAt(row), text});
+  }
+  list.texts = std::move(texts);
+  return list;
+}
+
+}  // namespace
+
+SearchSession::SearchSession(std::function<void()> wake)
+    : listText_(std::make_shared<const std::string>()), wake_(std::move(wake)) {}
 
 SearchSession::~SearchSession() {
   EndRun();
   endingRuns_.clear();  // each run joins its workers
 }
 
+void SearchSession::SetListText(std::string text) {
+  listText_ = std::make_shared<const std::string>(std::move(text));
+}
+
 void SearchSession::RebuildTerms(std::string_view text) {
   // A running search belongs to the terms it started with; it ends with them.
   EndRun();
+  const bool ownText = text.data() == listText_->data() && text.size() == listText_->size();
+  std::shared_ptr<const std::string> shared =
+      ownText ? listText_ : std::make_shared<const std::string>(text);
+  // The old terms go first, so the list's rows are never held twice.
   store_.DeleteAll();
-  store_.InsertTerms(SplitTermLines(text));
+  TermLines lines = SplitTermLines(*shared);
+  termTextIsUtf8_ = lines.utf8;
+  store_.ReplaceTerms(
+      std::make_shared<const TermTable>(TermTable{std::move(shared), std::move(lines.terms)}));
 }
 
 void SearchSession::DeleteItem(TreeItem item) {
@@ -31,13 +77,8 @@ void SearchSession::StartRun(const SettingsValues& settings, ThreadStarter start
   ReapEndedRuns();
   const int workers = std::min(store_.TermCount(), settings.maxSearches);
   if (workers <= 0) return;
-  std::vector<RunTerm> terms;
-  terms.reserve(static_cast<std::size_t>(store_.TermCount()));
-  for (int row = 0; row < store_.TermCount(); ++row) {
-    terms.push_back(RunTerm{store_.TermAt(row), store_.TermLabel(row)});
-  }
   SearchSink& sink = *this;
-  currentRun_ = std::make_unique<SearchRun>(nextRunId_++, std::move(terms), settings, sink,
+  currentRun_ = std::make_unique<SearchRun>(nextRunId_++, TermsToSearch(store_), settings, sink,
                                             std::move(starter), std::move(makeFetcher));
   workersWanted_ = workers;
   workersStarted_ = 0;

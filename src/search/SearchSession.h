@@ -41,9 +41,10 @@ class SearchSession : private SearchSink {
 
   void SetProgress(SearchProgress* progress) { progress_ = progress; }
 
-  // The whole text of the term list, lines separated by CR LF; "" at start.
-  const std::string& ListText() const { return listText_; }
-  void SetListText(std::string text) { listText_ = std::move(text); }
+  // The whole text of the term list, lines separated by CR LF; "" at start. The terms built
+  // from it share it.
+  const std::string& ListText() const { return *listText_; }
+  void SetListText(std::string text);
   // The list's file path as shown; "" until a list is opened or saved.
   const std::string& ListPath() const { return listPath_; }
   void SetListPath(std::string path) { listPath_ = std::move(path); }
@@ -51,8 +52,12 @@ class SearchSession : private SearchSink {
   ResultStore& Store() { return store_; }
   const ResultStore& Store() const { return store_; }
 
-  // Ends the current run and replaces every term with one per non-empty line of text.
+  // Ends the current run and replaces every term with one per non-empty line of text, in one
+  // pass over it that also judges its encoding. The terms view the list text when text is
+  // ListText(), else a copy of text.
   void RebuildTerms(std::string_view text);
+  // Whether the text the terms were last built from is UTF-8 throughout (true at start).
+  bool TermTextIsUtf8() const { return termTextIsUtf8_; }
   // Deletes a term (telling the current run, which then skips its remaining engines) or a
   // hit; an identity that names nothing is harmless.
   void DeleteItem(TreeItem item);
@@ -86,8 +91,9 @@ class SearchSession : private SearchSink {
   void TopUpWorkers();
   bool RunOver() const;
 
-  std::string listText_;
+  std::shared_ptr<const std::string> listText_;
   std::string listPath_;
+  bool termTextIsUtf8_ = true;
   ResultStore store_;
   SearchProgress* progress_ = nullptr;
   std::function<void()> wake_;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,11 +12,37 @@ namespace velmora {
 // A term holds at most this many characters (UTF-8 sequences); longer lines are cut.
 inline constexpr std::size_t kMaxTermChars = 255;
 
-// The terms of a list text, in line order. CR LF ends a line, and so does a lone CR; a lone LF
-// stays inside the term; empty lines are skipped; nothing is trimmed.
-// A line longer than kMaxTermChars characters is cut after its first kMaxTermChars characters,
-// never inside a UTF-8 sequence.
-std::vector<std::string> SplitTermLines(std::string_view listText);
+// A term's bytes in the list text it was split from.
+struct TermSpan {
+  std::uint32_t offset = 0;
+  std::uint32_t length = 0;
+
+  std::string_view In(std::string_view text) const { return text.substr(offset, length); }
+  bool operator==(const TermSpan&) const = default;
+};
+
+// What one pass over a list text finds: its terms, in line order, and whether the whole text
+// is well-formed UTF-8 (as IsUtf8 judges it; the bytes a cut leaves out count too).
+struct TermLines {
+  std::vector<TermSpan> terms;
+  bool utf8 = true;
+};
+
+// A list's terms as one read-only value that the results store and the search runs share, on
+// any thread: the text, and where each term lies in it, in line order.
+struct TermTable {
+  std::shared_ptr<const std::string> text;
+  std::vector<TermSpan> spans;
+
+  std::string_view Term(std::size_t n) const { return spans[n].In(*text); }
+};
+
+// The terms of a list text (shorter than 4 GiB), in line order. CR LF ends a line, and so
+// does a lone CR; a lone LF stays inside the term; empty lines are skipped; nothing is
+// trimmed. A line longer than kMaxTermChars characters is cut after its first kMaxTermChars
+// characters, never inside a UTF-8 sequence. The terms are views of the text, so a list costs
+// eight bytes a term however long its lines.
+TermLines SplitTermLines(std::string_view listText);
 
 // The first kMaxTermChars characters of a line.
 std::string_view CutTerm(std::string_view line);

@@ -94,9 +94,11 @@ TEST_F(PoliteSearchTest, SixteenWorkersAskEachServiceHostAtMostTwoAtOnce) {
   settings.engineEnabled.Set(BlogPlaylists + 1, true);
   settings.engineEnabled.Set(EngineCount() - 1, true);
   settings.maxSongLength = 900;
-  std::vector<RunTerm> terms;
-  for (int n = 1; n <= 40; ++n)
-    terms.push_back({static_cast<TreeItem>(n), "term" + std::to_string(n)});
+  auto texts = std::make_shared<std::vector<std::string>>();
+  for (int n = 1; n <= 40; ++n) texts->push_back("term" + std::to_string(n));
+  RunTermList terms;
+  terms.texts = texts;
+  for (const std::string& text : *texts) terms.terms.push_back({terms.terms.size() + 1, text});
   CountingSink sink;
   {
     SearchRun run(1, terms, settings, sink);

@@ -57,7 +57,7 @@ TEST_F(ResultStoreTest, RowsHoldTheTermsAndEachTermsHitsInOrder) {
 TEST_F(ResultStoreTest, LabelsAndTitlesKeepTheirBytes) {
   constexpr char kRaw[] = "bad \xff\xfe utf-8 \0 inside";
   const std::string bytes(kRaw, sizeof kRaw - 1);
-  store.InsertTerms({bytes});
+  InsertLabels(store, {bytes});
   EXPECT_EQ(store.TermLabel(0), bytes);
   EXPECT_TRUE(store.AddEngineResults(store.TermAt(0), {Hit(bytes)}, bytes + " (1/2)"));
   EXPECT_EQ(store.TermLabel(0), bytes + " (1/2)");
@@ -137,7 +137,7 @@ TEST_F(ResultStoreTest, RowsCloseUpAfterDeletingAnyItemAndIdentitiesAreNeverReus
   EXPECT_EQ(store.TermAt(1), c);
   EXPECT_EQ(PlaceOf(store, c), (std::pair{1, -1}));
   store.Delete(c);
-  store.InsertTerms({"d"});
+  InsertLabels(store, {"d"});
   const TreeItem d = store.TermAt(1);
   EXPECT_NE(d, c) << "a term appended after deleting the last one has a new identity";
   EXPECT_FALSE(store.IsTerm(c));
@@ -146,7 +146,7 @@ TEST_F(ResultStoreTest, RowsCloseUpAfterDeletingAnyItemAndIdentitiesAreNeverReus
   EXPECT_EQ(StoreRows(store), std::vector<std::string>{"d"});
 
   store.DeleteAll();
-  store.InsertTerms({"e"});
+  InsertLabels(store, {"e"});
   EXPECT_NE(store.TermAt(0), a) << "not even after deleting everything";
   EXPECT_EQ(PlaceOf(store, d), std::nullopt);
 }
@@ -247,6 +247,24 @@ TEST_F(SearchSessionTest, ReportsOfAnEndedRunOrForADeletedTermChangeNothing) {
   EXPECT_EQ(store.TermLabel(0), "b (1/1)") << "one run's results only";
   ASSERT_EQ(store.HitCount(0), 1);
   EXPECT_EQ(store.Hit(0, 0).title, "b 0");
+}
+
+// A run started after a term was deleted, or after a run relabelled the terms, searches the
+// terms the store holds then, each by its label, and no deleted one.
+TEST_F(SearchSessionTest, ARunSearchesTheTermsAsTheStoreHoldsThem) {
+  Serve(1);
+  SearchSession session;
+  session.RebuildTerms("a\r\nb\r\nc");
+  session.DeleteItem(session.Store().TermAt(1));
+  session.StartRun(PlaylistsOnly(2));
+  DeliverToTheEnd(session);
+  EXPECT_EQ(TermLabels(session.Store()), (std::vector<std::string>{"a (1/1)", "c (1/1)"}));
+  EXPECT_EQ(proxy->Requests().size(), 2u) << "no request for the deleted term";
+
+  session.StartRun(PlaylistsOnly(2));
+  DeliverToTheEnd(session);
+  EXPECT_EQ(TermLabels(session.Store()),
+            (std::vector<std::string>{"a (1/1) (1/1)", "c (1/1) (1/1)"}));
 }
 
 }  // namespace

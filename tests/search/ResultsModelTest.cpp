@@ -46,7 +46,7 @@ TEST(ResultsModelTest, KeepsQtsModelRulesAsTermsAndHitsComeAndGo) {
   QAbstractItemModelTester proxyTester(&proxy,
                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
 
-  store.InsertTerms({"first", "second", "third"});
+  InsertLabels(store, {"first", "second", "third"});
   ASSERT_EQ(model.rowCount(), 3);
   ASSERT_TRUE(store.AddEngineResults(store.TermAt(0), Hits("a", 2), "first (2/2)"));
   ASSERT_TRUE(store.AddEngineResults(store.TermAt(1), Hits("b", 3), "second (3/4)"));

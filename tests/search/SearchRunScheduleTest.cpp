@@ -156,10 +156,12 @@ SettingsValues AllFourEngines(int workers) {
   return settings;
 }
 
-std::vector<RunTerm> RunTerms(const std::vector<std::string>& texts) {
-  std::vector<RunTerm> terms;
-  for (const std::string& text : texts) terms.push_back({terms.size() + 1, text});
-  return terms;
+RunTermList RunTerms(const std::vector<std::string>& texts) {
+  auto owned = std::make_shared<const std::vector<std::string>>(texts);
+  RunTermList list;
+  list.texts = owned;
+  for (const std::string& text : *owned) list.terms.push_back({list.terms.size() + 1, text});
+  return list;
 }
 
 void WaitForEnd(const SearchRun& run, std::chrono::milliseconds most = 30s) {
@@ -188,9 +190,10 @@ TEST_P(HeldEngineTest, ATermsReportsComeInEngineOrderWithItsLabelFinalAtItsLastE
   const int held = GetParam();
   EngineServer server({"Slow", "Fast"}, {{{"Slow", held}, 400}});
   OrderSink sink;
-  const std::vector<RunTerm> terms = RunTerms({"Slow", "Fast"});
+  const RunTermList list = RunTerms({"Slow", "Fast"});
+  const std::vector<RunTerm>& terms = list.terms;
   {
-    SearchRun run(1, terms, AllFourEngines(8), sink);
+    SearchRun run(1, list, AllFourEngines(8), sink);
     ASSERT_EQ(run.Start(8), 8);
     WaitForEnd(run);
     ASSERT_TRUE(run.Finished());
@@ -200,11 +203,11 @@ TEST_P(HeldEngineTest, ATermsReportsComeInEngineOrderWithItsLabelFinalAtItsLastE
   EXPECT_EQ(answered.back(), (std::pair<std::string, int>{"Slow", held}))
       << "the held engine answered last";
   for (const RunTerm& term : terms) {
+    const std::string text(term.text);
     EXPECT_EQ(sink.Steps(term.item),
-              (std::vector<std::string>{"0 " + term.text + " (1/1)", "1 " + term.text + " (2/2)",
-                                        "2 " + term.text + " (3/3)", "3 " + term.text + " (4/4)",
-                                        "done"}))
-        << term.text;
+              (std::vector<std::string>{"0 " + text + " (1/1)", "1 " + text + " (2/2)",
+                                        "2 " + text + " (3/3)", "3 " + text + " (4/4)", "done"}))
+        << text;
   }
 }
 
@@ -222,7 +225,7 @@ class StoreWatch : public SearchProgress {
       const int hits = store_.HitCount(row);
       for (int n = 0; n < hits; ++n) outOfOrder += store_.Hit(row, n).engine != n;
       const std::string counts = " (" + std::to_string(hits) + "/" + std::to_string(hits) + ")";
-      const std::string& label = store_.TermLabel(row);
+      const std::string label(store_.TermLabel(row));
       wrongLabels +=
           hits > 0 && label.substr(label.size() - std::min(label.size(), counts.size())) != counts;
     }

@@ -65,15 +65,17 @@ class RecordingSink : public SearchSink {
 };
 
 // Terms as a run takes them, with identities 1, 2, ...
-std::vector<RunTerm> RunTerms(const std::vector<std::string>& texts) {
-  std::vector<RunTerm> terms;
-  for (const std::string& text : texts) terms.push_back({terms.size() + 1, text});
-  return terms;
+RunTermList RunTerms(const std::vector<std::string>& texts) {
+  auto owned = std::make_shared<const std::vector<std::string>>(texts);
+  RunTermList list;
+  list.texts = owned;
+  for (const std::string& text : *owned) list.terms.push_back({list.terms.size() + 1, text});
+  return list;
 }
 
 std::string LabelOf(const RecordingSink& sink, const RunTerm& term) {
   auto it = sink.labels.find(term.item);
-  return it == sink.labels.end() ? term.text : it->second;
+  return it == sink.labels.end() ? std::string(term.text) : it->second;
 }
 
 void WaitForEnd(const SearchRun& run) {
@@ -144,8 +146,9 @@ TEST_F(SearchRunTest, ARemovedTermHasItsRemainingEnginesSkipped) {
   std::string text;
   for (const char* term : kTenTerms) text += std::string("Band\t") + term + "\t120\t.mp3\n";
   StartServer(options, text);
-  const std::vector<RunTerm> terms = RunTerms({"Wordzero", "Wordone"});
-  SearchRun run(1, terms, WithEngines({true, true, true, true}), sink);
+  const RunTermList list = RunTerms({"Wordzero", "Wordone"});
+  const std::vector<RunTerm>& terms = list.terms;
+  SearchRun run(1, list, WithEngines({true, true, true, true}), sink);
   run.MarkRemoved(terms[1].item);  // before any worker takes it
   run.MarkRemoved(99);             // one the run does not hold
   run.Start(1);
@@ -181,8 +184,9 @@ TEST_F(SearchRunTest, APageCutOffMidBodyPutsNoHitUnderAnotherTerm) {
   SettingsValues values = WithEngines({false, false, true, false});
   values.saveMp3Only = false;  // so that a mixed-up link would be accepted and seen
 
-  const std::vector<RunTerm> terms = RunTerms(labels);
-  SearchRun run(1, terms, values, sink);
+  const RunTermList list = RunTerms(labels);
+  const std::vector<RunTerm>& terms = list.terms;
+  SearchRun run(1, list, values, sink);
   run.Start(4);
   WaitForEnd(run);
 
@@ -214,9 +218,10 @@ class ThrowingFetcher : public PageFetcher {
 
 TEST_F(SearchRunTest, AnExceptionInAWorkerFailsThatRequestOnly) {
   StartServer();
-  const std::vector<RunTerm> terms = RunTerms({"Wordzero", "Wordone", "Wordtwo"});
+  const RunTermList list = RunTerms({"Wordzero", "Wordone", "Wordtwo"});
+  const std::vector<RunTerm>& terms = list.terms;
   SearchRun run(
-      1, terms, WithEngines({false, false, false, true}), sink, StartThread,
+      1, list, WithEngines({false, false, false, true}), sink, StartThread,
       [](const std::atomic<bool>&) { return std::make_unique<ThrowingFetcher>("Wordone"); });
   run.Start(1);
   WaitForEnd(run);
@@ -235,8 +240,9 @@ TEST_F(SearchRunTest, AnExceptionInAWorkerFailsThatRequestOnly) {
 TEST_F(SearchRunTest, ARunKeepsTheSettingsItWasMadeWith) {
   StartServer();
   SettingsValues values = WithEngines({false, true, false, false});
-  const std::vector<RunTerm> terms = RunTerms({"Wordzero", "Wordone"});
-  SearchRun run(1, terms, values, sink);
+  const RunTermList list = RunTerms({"Wordzero", "Wordone"});
+  const std::vector<RunTerm>& terms = list.terms;
+  SearchRun run(1, list, values, sink);
   values.engineEnabled = {false, false, false, false};
   values.minSongLength = 100000;
   run.Start(2);

@@ -19,7 +19,7 @@ using testing::WriteFile;
 std::vector<std::string> TermLabels(const SearchSession& session) {
   std::vector<std::string> labels;
   for (int term = 0; term < session.Store().TermCount(); ++term) {
-    labels.push_back(session.Store().TermLabel(term));
+    labels.emplace_back(session.Store().TermLabel(term));
   }
   return labels;
 }

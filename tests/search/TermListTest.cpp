@@ -1,4 +1,5 @@
 #include "search/TermList.h"
+#include "ui/CodePage.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,22 @@ namespace velmora {
 namespace {
 
 using Terms = std::vector<std::string>;
+
+// The terms of a list text as strings: the views SplitTermLines gives, read in the text.
+Terms TermsOf(std::string_view text) {
+  Terms terms;
+  for (const TermSpan& span : SplitTermLines(text).terms) terms.emplace_back(span.In(text));
+  return terms;
+}
+
+std::string Repeat(std::string_view piece, std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += piece;
+  return text;
+}
+
+const std::string kEuro = "\xE2\x82\xAC";       // three bytes
+const std::string kEmoji = "\xF0\x9F\x8E\xB5";  // four bytes
 
 struct SplitCase {
   const char* name;
@@ -25,7 +42,7 @@ void PrintTo(const SplitCase& c, std::ostream* os) {
 class SplitTermLinesTest : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitTermLinesTest, GivesTheTermsOfTheLines) {
-  EXPECT_EQ(SplitTermLines(GetParam().text), GetParam().expected);
+  EXPECT_EQ(TermsOf(GetParam().text), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -48,16 +65,64 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"LoneCrEndings", "a\rb\r", {"a", "b"}},
                       SplitCase{"FinalCrBeforeOneByte", "a\rx", {"a", "x"}},
                       SplitCase{"MixedEndings", "a\r\nb\rc\nd\r\n", {"a", "b", "c\nd"}},
+                      SplitCase{"LongUtf8LineCutAfter255Characters",
+                                Repeat(kEuro, 300) + "\r\nnext",
+                                {Repeat(kEuro, 255), "next"}},
+                      SplitCase{"LongWindows1252LineCutAfter255Bytes",
+                                std::string(300, '\xE9') + "\rnext",
+                                {std::string(255, '\xE9'), "next"}},
                       SplitCase{"NulKeptInsideTerm",
                                 std::string("a\0b\r\n\0", 6),
                                 {std::string("a\0b", 3), std::string("\0", 1)}}),
     [](const ::testing::TestParamInfo<SplitCase>& param) { return param.param.name; });
 
+struct EncodingCase {
+  const char* name;
+  std::string text;
+  bool utf8;
+};
+
+void PrintTo(const EncodingCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SplitTermLinesEncodingTest : public ::testing::TestWithParam<EncodingCase> {};
+
+// The split judges the encoding of the whole text as IsUtf8 does, line ends and cut-off bytes
+// included, so the window reads the list once.
+TEST_P(SplitTermLinesEncodingTest, JudgesTheWholeText) {
+  EXPECT_EQ(IsUtf8(GetParam().text), GetParam().utf8) << "the case itself";
+  EXPECT_EQ(SplitTermLines(GetParam().text).utf8, GetParam().utf8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SplitTermLinesEncodingTest,
+    ::testing::Values(EncodingCase{"Empty", "", true},
+                      EncodingCase{"OnlyLineEnds", "\r\n\r\r\n", true},
+                      EncodingCase{"Ascii", "a\r\nb\rc\nd", true},
+                      EncodingCase{"Utf8", "caf\xC3\xA9\r\n" + kEmoji + "\r\n", true},
+                      EncodingCase{"Windows1252", "caf\xE9\r\nabc\r\n", false},
+                      EncodingCase{"BadByteInALaterLine", "abc\r\n" + kEuro + "\r\nx\xFFy", false},
+                      EncodingCase{"SequenceBrokenByCr",
+                                   "a\xC3\r\n\xA9"
+                                   "b",
+                                   false},
+                      EncodingCase{"SequenceBrokenByLoneLf",
+                                   "a\xC3\n\xA9"
+                                   "b",
+                                   false},
+                      EncodingCase{"BadByteAfterTheCut", std::string(300, 'a') + "\xFF\r\nb",
+                                   false},
+                      EncodingCase{"Utf8AfterTheCut", Repeat(kEuro, 300) + "\r\n", true},
+                      EncodingCase{"TruncatedAtTheEnd", "abc\r\n\xE2\x82", false},
+                      EncodingCase{"Overlong", "\xC0\xAF\r\n", false}),
+    [](const ::testing::TestParamInfo<EncodingCase>& param) { return param.param.name; });
+
 TEST(SplitTermLines, BinaryDataNeverGivesAnEmptyOrOverlongTerm) {
   std::mt19937 random(7);
   std::string data(256 * 1024, '\0');
   for (char& byte : data) byte = static_cast<char>(random());
-  for (const std::string& term : SplitTermLines(data)) {
+  for (const std::string& term : TermsOf(data)) {
     EXPECT_FALSE(term.empty());
     EXPECT_LE(term.size(), 4 * kMaxTermChars);
     EXPECT_EQ(term.find('\r'), std::string::npos);
@@ -66,7 +131,7 @@ TEST(SplitTermLines, BinaryDataNeverGivesAnEmptyOrOverlongTerm) {
 
 TEST(SplitTermLines, CutsAMegabyteLineAfter255Characters) {
   const std::string line(1024 * 1024, 'x');
-  const Terms terms = SplitTermLines(line + "\r\nnext");
+  const Terms terms = TermsOf(line + "\r\nnext");
   ASSERT_EQ(terms.size(), 2u);
   EXPECT_EQ(terms[0], std::string(kMaxTermChars, 'x'));
   EXPECT_EQ(terms[1], "next");
@@ -75,7 +140,7 @@ TEST(SplitTermLines, CutsAMegabyteLineAfter255Characters) {
 TEST(SplitTermLines, GivesEveryOneOf200000Lines) {
   std::string text;
   for (int i = 0; i < 200000; ++i) text += "term " + std::to_string(i) + "\r\n";
-  const Terms terms = SplitTermLines(text);
+  const Terms terms = TermsOf(text);
   ASSERT_EQ(terms.size(), 200000u);
   EXPECT_EQ(terms.front(), "term 0");
   EXPECT_EQ(terms.back(), "term 199999");
@@ -96,15 +161,6 @@ class CutTermTest : public ::testing::TestWithParam<CutCase> {};
 TEST_P(CutTermTest, KeepsTheFirst255Characters) {
   EXPECT_EQ(CutTerm(GetParam().line), GetParam().expected);
 }
-
-std::string Repeat(std::string_view piece, std::size_t count) {
-  std::string text;
-  for (std::size_t i = 0; i < count; ++i) text += piece;
-  return text;
-}
-
-const std::string kEuro = "\xE2\x82\xAC";       // three bytes
-const std::string kEmoji = "\xF0\x9F\x8E\xB5";  // four bytes
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CutTermTest,

@@ -4,11 +4,22 @@
 
 namespace velmora::testing {
 
+void InsertLabels(ResultStore& store, const std::vector<std::string>& labels) {
+  auto text = std::make_shared<std::string>();
+  std::vector<TermSpan> spans;
+  for (const std::string& label : labels) {
+    spans.push_back(
+        {static_cast<std::uint32_t>(text->size()), static_cast<std::uint32_t>(label.size())});
+    *text += label;
+  }
+  store.InsertTerms(std::move(text), spans);
+}
+
 void FillStore(ResultStore& store, const std::vector<TermWithHits>& terms) {
   const int first = store.TermCount();
   std::vector<std::string> labels;
   for (const TermWithHits& term : terms) labels.push_back(term.label);
-  store.InsertTerms(std::move(labels));
+  InsertLabels(store, labels);
   for (std::size_t i = 0; i < terms.size(); ++i) {
     if (!terms[i].hits.empty()) AddHits(store, first + static_cast<int>(i), terms[i].hits);
   }
@@ -16,14 +27,14 @@ void FillStore(ResultStore& store, const std::vector<TermWithHits>& terms) {
 
 void AddHits(ResultStore& store, int termRow, const std::vector<SearchResult>& hits) {
   ASSERT_LT(termRow, store.TermCount()) << "no term at row " << termRow;
-  const std::string label = store.TermLabel(termRow);
+  const std::string label(store.TermLabel(termRow));
   ASSERT_TRUE(store.AddEngineResults(store.TermAt(termRow), hits, label));
 }
 
 std::vector<std::string> StoreRows(const ResultStore& store) {
   std::vector<std::string> rows;
   for (int term = 0; term < store.TermCount(); ++term) {
-    rows.push_back(store.TermLabel(term));
+    rows.emplace_back(store.TermLabel(term));
     for (int hit = 0; hit < store.HitCount(term); ++hit) {
       rows.push_back("  " + store.Hit(term, hit).title);
     }
@@ -33,7 +44,7 @@ std::vector<std::string> StoreRows(const ResultStore& store) {
 
 std::vector<std::string> TermLabels(const ResultStore& store) {
   std::vector<std::string> labels;
-  for (int term = 0; term < store.TermCount(); ++term) labels.push_back(store.TermLabel(term));
+  for (int term = 0; term < store.TermCount(); ++term) labels.emplace_back(store.TermLabel(term));
   return labels;
 }
 

@@ -17,7 +17,10 @@ struct TermWithHits {
   std::vector<SearchResult> hits;
 };
 
-// Appends the terms (InsertTerms), then gives each its hits (AddEngineResults) with its label
+// Appends terms with these labels, their bytes as they are (InsertTerms over one text of them
+// all, as a list's terms view the list text).
+void InsertLabels(ResultStore& store, const std::vector<std::string>& labels);
+// Appends the terms (InsertLabels), then gives each its hits (AddEngineResults) with its label
 // unchanged.
 void FillStore(ResultStore& store, const std::vector<TermWithHits>& terms);
 // Appends hits under the term of termRow as a search does, keeping its label.
