@@ -152,8 +152,9 @@ void CompareAMillionTermsWithThePeer(const char* self) {
   line("rebuild", &RoundFigures::rebuildMs, 1.5, "ms", 1);
   line("peak memory", &RoundFigures::peakKb, 1.3, "MB", 1024);
   std::printf(
-      "the plain program through a QSortFilterProxyModel that neither sorts nor filters, "
-      "as the window's tree is: open %.1f ms, rebuild %.1f ms, peak memory %.1f MB\n",
+      "the plain program through a QSortFilterProxyModel that neither sorts nor filters (what "
+      "the window's tree spares while it shows its model directly): open %.1f ms, rebuild "
+      "%.1f ms, peak memory %.1f MB\n",
       median(proxied, &RoundFigures::openMs), median(proxied, &RoundFigures::rebuildMs),
       median(proxied, &RoundFigures::peakKb) / 1024);
   std::printf(

@@ -42,8 +42,9 @@ void ResultsTree::Attach(ResultStore* store) {
   model_ = store ? new ResultsModel(*store, this) : nullptr;
   proxy_ = model_ ? new ResultsProxy(*model_, this) : nullptr;
   if (model_) model_->SetTermEncoding(termEncoding_);
-  setModel(proxy_);
-  if (proxy_) SetFirstColumnWidths();
+  // A new proxy neither sorts nor filters yet.
+  setModel(model_);
+  if (model_) SetFirstColumnWidths();
   delete oldProxy;
   delete oldModel;
 }
@@ -89,8 +90,9 @@ void ResultsTree::SetEachFileOnce(bool on) {
 // expanded terms). So the terms are collapsed for the change and expanded again after it;
 // a term the change hides keeps its state for when it shows again.
 void ResultsTree::KeepingExpanded(const std::function<void()>& change) {
-  for (int row = 0; row < proxy_->rowCount(); ++row) {
-    const QModelIndex term = proxy_->index(row, 0);
+  const QAbstractItemModel& before = *model();
+  for (int row = 0; row < before.rowCount(); ++row) {
+    const QModelIndex term = before.index(row, 0);
     if (isExpanded(term)) {
       expandedTerms_.insert(ItemOfShown(term));
     } else {
@@ -101,11 +103,34 @@ void ResultsTree::KeepingExpanded(const std::function<void()>& change) {
   setUpdatesEnabled(false);
   collapseAll();
   change();
-  for (int row = 0; row < proxy_->rowCount(); ++row) {
-    const QModelIndex term = proxy_->index(row, 0);
+  ShowThroughProxyWhenNeeded();
+  const QAbstractItemModel& after = *model();
+  for (int row = 0; row < after.rowCount(); ++row) {
+    const QModelIndex term = after.index(row, 0);
     if (expandedTerms_.count(ItemOfShown(term)) != 0) expand(term);
   }
   setUpdatesEnabled(updates);
+}
+
+// The view changes models only between the proxy's idle and working states; the current and
+// the selected items stay what they were (those the proxy hides are no longer selected).
+void ResultsTree::ShowThroughProxyWhenNeeded() {
+  const bool working = proxy_->sortColumn() >= 0 || proxy_->Filtering() || proxy_->EachFileOnce();
+  QAbstractItemModel* wanted = working ? static_cast<QAbstractItemModel*>(proxy_) : model_;
+  if (model() == wanted) return;
+  const TreeItem current = Selected();
+  const std::vector<TreeItem> selected = SelectedItems();
+  setModel(wanted);
+  for (const TreeItem item : selected) {
+    const QModelIndex index = ShownIndex(item);
+    if (index.isValid()) {
+      selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+  }
+  const QModelIndex currentIndex = ShownIndex(current);
+  if (currentIndex.isValid()) {
+    selectionModel()->setCurrentIndex(currentIndex, QItemSelectionModel::NoUpdate);
+  }
 }
 
 void ResultsTree::SetTermEncoding(ListEncoding encoding) {
@@ -115,12 +140,14 @@ void ResultsTree::SetTermEncoding(ListEncoding encoding) {
 
 TreeItem ResultsTree::ItemOfShown(const QModelIndex& shown) const {
   if (!proxy_ || !shown.isValid()) return kNoItem;
-  return model_->ItemOf(proxy_->mapToSource(shown));
+  if (shown.model() == proxy_) return model_->ItemOf(proxy_->mapToSource(shown));
+  return model_->ItemOf(shown);
 }
 
 QModelIndex ResultsTree::ShownIndex(TreeItem item) const {
   if (!proxy_) return {};
-  return proxy_->mapFromSource(model_->IndexOf(item));
+  const QModelIndex index = model_->IndexOf(item);
+  return model() == proxy_ ? proxy_->mapFromSource(index) : index;
 }
 
 TreeItem ResultsTree::Selected() const {

@@ -27,7 +27,8 @@ struct ItemUnderPoint {
 // heading per column. A click on a hit column's heading sorts each term's hits by it, the
 // next click turns the order, the third (or a click on the first heading) gives the found
 // order back. Several items can be selected (Shift, Ctrl). Until a store is attached it
-// shows nothing. GUI thread only.
+// shows nothing. While the proxy neither sorts nor filters, the view shows the model itself:
+// a proxy in between would map every one of a million terms for nothing. GUI thread only.
 class ResultsTree : public QTreeView {
   Q_OBJECT
 
@@ -41,7 +42,8 @@ class ResultsTree : public QTreeView {
   // How term labels are shown (the list's encoding); hits always read as UTF-8.
   void SetTermEncoding(ListEncoding encoding);
 
-  // What the tree shows of the store; null while no store is attached.
+  // What the tree shows of the store, sorted and filtered or not; null while no store is
+  // attached.
   ResultsProxy* Shown() const { return proxy_; }
   ResultsModel* Model() const { return model_; }
   // The "Filter hits" box's text, and "show each file once"; see ResultsProxy. Expanded terms
@@ -76,6 +78,7 @@ class ResultsTree : public QTreeView {
   void OnHeadingClicked(int column);
   void SortKeepingExpanded(int column, Qt::SortOrder order);
   void KeepingExpanded(const std::function<void()>& change);
+  void ShowThroughProxyWhenNeeded();
   void SetFirstColumnWidths();
 
   ResultsModel* model_ = nullptr;

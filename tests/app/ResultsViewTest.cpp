@@ -198,6 +198,34 @@ TEST_F(ResultsViewTest, TermsKeepTheirExpandedStateThroughAFilterAndASort) {
   EXPECT_TRUE(Tree().isExpanded(Shown().index(1, 0)));
 }
 
+// The selection and the current item belong to the items, not to how the view shows them:
+// they stay through a filter, a sort and the return to the found order; an item the filter
+// hides is no longer selected.
+TEST_F(ResultsViewTest, TheSelectionStaysThroughAFilterAndASort) {
+  FillTree();
+  const TreeItem lights = Results().HitAt(0, 0);
+  const TreeItem live = Results().HitAt(0, 2);
+  const TreeItem harbour = Results().HitAt(1, 0);
+  Tree().Select(live);
+  Tree().selectionModel()->select(Shown().index(0, 0, Shown().index(0, 0)),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  Tree().selectionModel()->select(Shown().index(0, 0, Shown().index(1, 0)),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  ASSERT_EQ(Tree().SelectedItems(), (std::vector<TreeItem>{lights, live, harbour}));
+
+  FilterBox()->setFocus();
+  QTest::keyClicks(FilterBox(), "lights");
+  EXPECT_EQ(Tree().SelectedItems(), (std::vector<TreeItem>{lights, live}));
+  EXPECT_EQ(Tree().Selected(), live);
+  ClickHeading(kLength);
+  EXPECT_EQ(Tree().SelectedItems(), (std::vector<TreeItem>{live, lights})) << "in the order shown";
+  QTest::keyClick(FilterBox(), Qt::Key_Escape);
+  ClickHeading(0);
+  EXPECT_EQ(Tree().SelectedItems(), (std::vector<TreeItem>{lights, live}));
+  EXPECT_EQ(Tree().Selected(), live);
+  EXPECT_TRUE(Tree().isExpanded(Shown().index(0, 0)));
+}
+
 TEST_F(ResultsViewTest, CtrlFGoesToTheFilterBoxAndEscapeClearsIt) {
   FillTree();
   EXPECT_EQ(FilterBox()->placeholderText(), "Filter hits");
