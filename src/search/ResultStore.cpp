@@ -157,13 +157,20 @@ void ResultStore::DeleteAll() {
   if (observer_) observer_->ResetDone();
 }
 
-void ResultStore::ReplaceTerms(std::shared_ptr<const TermTable> table) {
+void ResultStore::ReplaceTerms(const std::function<std::shared_ptr<const TermTable>()>& make) {
   if (observer_) observer_->AboutToReset();
   ClearRows();
-  tableFirstSerial_ = lastTermSerial_ + 1;
-  terms_.resize(table->spans.size());
-  for (StoredTerm& term : terms_) term.serial = ++lastTermSerial_;
-  table_ = std::move(table);
+  try {
+    std::shared_ptr<const TermTable> table = make();
+    tableFirstSerial_ = lastTermSerial_ + 1;
+    terms_.resize(table->spans.size());
+    for (StoredTerm& term : terms_) term.serial = ++lastTermSerial_;
+    table_ = std::move(table);
+  } catch (...) {
+    ClearRows();
+    if (observer_) observer_->ResetDone();
+    throw;
+  }
   if (observer_) observer_->ResetDone();
 }
 

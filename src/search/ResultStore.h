@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,9 +54,10 @@ class ResultStore {
   // Appends the terms of text after the last one, in order; the store keeps text alive while
   // a term views it. Terms of another text than the store's join it in a new table.
   void InsertTerms(std::shared_ptr<const std::string> text, const std::vector<TermSpan>& terms);
-  // Deletes everything, then holds the terms of table: one reset for a view, however many
-  // terms go and come.
-  void ReplaceTerms(std::shared_ptr<const TermTable> table);
+  // Deletes everything, then holds the terms of the table make gives: one reset for a view,
+  // however many terms go and come. make runs once the old rows are gone, so a list's rows
+  // are never held twice; if it throws, the store is left empty.
+  void ReplaceTerms(const std::function<std::shared_ptr<const TermTable>()>& make);
   // The table the terms come from, and the serial of its first term: term n of the table has
   // the identity TermItem(first + n). Null when no term was ever added since the last reset.
   const std::shared_ptr<const TermTable>& Table() const { return table_; }

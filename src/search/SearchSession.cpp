@@ -58,12 +58,12 @@ void SearchSession::RebuildTerms(std::string_view text) {
   const bool ownText = text.data() == listText_->data() && text.size() == listText_->size();
   std::shared_ptr<const std::string> shared =
       ownText ? listText_ : std::make_shared<const std::string>(text);
-  // The old terms go first, so the list's rows are never held twice.
-  store_.DeleteAll();
-  TermLines lines = SplitTermLines(*shared);
-  termTextIsUtf8_ = lines.utf8;
-  store_.ReplaceTerms(
-      std::make_shared<const TermTable>(TermTable{std::move(shared), std::move(lines.terms)}));
+  // The old terms go first, so the list's rows are never held twice; the view sees one reset.
+  store_.ReplaceTerms([&] {
+    TermLines lines = SplitTermLines(*shared);
+    termTextIsUtf8_ = lines.utf8;
+    return std::make_shared<const TermTable>(TermTable{std::move(shared), std::move(lines.terms)});
+  });
 }
 
 void SearchSession::DeleteItem(TreeItem item) {
