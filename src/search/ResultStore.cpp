@@ -106,24 +106,25 @@ void ResultStore::JoinTable(std::shared_ptr<const std::string> text,
   table_ = std::move(table);
 }
 
-void ResultStore::AppendHits(int termRow, const std::vector<SearchResult>& records) {
+void ResultStore::AppendHits(int termRow, std::vector<SearchResult>&& records) {
   if (records.empty()) return;
   Searched& searched = SearchedOf(termRow);
   const int first = static_cast<int>(searched.hits.size());
   if (observer_) {
     observer_->RowsAboutToInsert(termRow, first, first + static_cast<int>(records.size()) - 1);
   }
-  for (const SearchResult& record : records) {
-    searched.hits.push_back({++searched.lastHitSerial, record});
+  searched.hits.reserve(searched.hits.size() + records.size());
+  for (SearchResult& record : records) {
+    searched.hits.push_back({++searched.lastHitSerial, std::move(record)});
   }
   if (observer_) observer_->RowsInserted();
 }
 
-bool ResultStore::AddEngineResults(TreeItem term, const std::vector<SearchResult>& hits,
+bool ResultStore::AddEngineResults(TreeItem term, std::vector<SearchResult> hits,
                                    const std::string& label) {
   std::optional<int> row = FindTermRow(term);
   if (!row) return false;
-  AppendHits(*row, hits);
+  AppendHits(*row, std::move(hits));
   SearchedOf(*row).label = label;
   if (observer_) observer_->LabelChanged(*row);
   return true;

@@ -67,8 +67,7 @@ class ResultStore {
   bool TermsAreTheTable() const;
   // Appends hits as the last hits of term, then relabels term, in one step; false when term
   // is no longer a term (nothing is then changed). A hit is shown by its record's title.
-  bool AddEngineResults(TreeItem term, const std::vector<SearchResult>& hits,
-                        const std::string& label);
+  bool AddEngineResults(TreeItem term, std::vector<SearchResult> hits, const std::string& label);
   // A copy of a hit's record; nothing for a term or a deleted item.
   std::optional<SearchResult> GetRecord(TreeItem item) const;
   // Deletes a term with its hits, or one hit; an identity that is gone changes nothing.
@@ -118,7 +117,7 @@ class ResultStore {
   void JoinTable(std::shared_ptr<const std::string> text, const std::vector<TermSpan>& terms);
   std::optional<int> FindTermRow(std::uint32_t serial) const;
   std::optional<int> FindTermRow(TreeItem term) const;
-  void AppendHits(int termRow, const std::vector<SearchResult>& records);
+  void AppendHits(int termRow, std::vector<SearchResult>&& records);
 
   // Serials only grow, so the terms, and each term's hits, stay sorted by identity.
   std::vector<StoredTerm> terms_;

@@ -166,7 +166,8 @@ void SearchSession::Apply(SearchReport& report) {
   switch (report.kind) {
     case SearchReport::Kind::EngineSearched:
       if (report.results) {
-        store_.AddEngineResults(report.term, report.results->hits, report.results->label);
+        store_.AddEngineResults(report.term, std::move(report.results->hits),
+                                report.results->label);
       }
       if (progress_) progress_->RunStepped(true);
       return;
