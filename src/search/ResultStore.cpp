@@ -160,11 +160,18 @@ void ResultStore::DeleteAll() {
 
 void ResultStore::ReplaceTerms(const std::function<std::shared_ptr<const TermTable>()>& make) {
   if (observer_) observer_->AboutToReset();
+  // The rows' own room is kept for the new rows, which a rebuild of the same list fills
+  // again without asking the system for fresh pages; the rest goes at once.
+  std::vector<StoredTerm> rows;
+  rows.swap(terms_);
+  rows.clear();
   ClearRows();
   try {
     std::shared_ptr<const TermTable> table = make();
     tableFirstSerial_ = lastTermSerial_ + 1;
-    terms_.resize(table->spans.size());
+    rows.resize(table->spans.size());
+    if (rows.capacity() > 2 * rows.size()) rows.shrink_to_fit();
+    terms_.swap(rows);
     for (StoredTerm& term : terms_) term.serial = ++lastTermSerial_;
     table_ = std::move(table);
   } catch (...) {
