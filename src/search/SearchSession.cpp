@@ -1,12 +1,18 @@
 #include "search/SearchSession.h"
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
+#include <thread>
 
 #include "search/TermList.h"
 
 namespace velmora {
 namespace {
+
+// How long an owner without an event loop lets posts gather once one has come: short beside
+// any request, long beside a delivery.
+constexpr std::chrono::milliseconds kPostGathering{1};
 
 // What a run keeps alive for the views its terms are when they are not the table's: the
 // table, and a copy of each label a search has given a term since (the store may relabel it
@@ -140,8 +146,13 @@ void SearchSession::Post(SearchReport report) {
 }
 
 void SearchSession::WaitForPosts() {
-  std::unique_lock lock(mailboxMutex_);
-  posted_.wait(lock, [this] { return !mailbox_.empty(); });
+  {
+    std::unique_lock lock(mailboxMutex_);
+    posted_.wait(lock, [this] { return !mailbox_.empty(); });
+  }
+  // A post to a mailbox that is not empty wakes no one, so a moment's pause lets the workers
+  // add theirs to this delivery instead of waking the owner for each.
+  std::this_thread::sleep_for(kPostGathering);
 }
 
 void SearchSession::Deliver() {

@@ -80,7 +80,8 @@ class SearchSession : private SearchSink {
 
   // Applies what workers posted, in the order posted. Session's thread only.
   void Deliver();
-  // Blocks until a worker posts something (for an owner without an event loop).
+  // Blocks until a worker posts something, then a millisecond more while posts gather (for
+  // an owner without an event loop: it is woken about once per delivery, not per post).
   void WaitForPosts();
 
  private:
