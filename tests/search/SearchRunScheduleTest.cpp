@@ -22,6 +22,7 @@
 #include "search/SearchSession.h"
 #include "support/CurlEnvironment.h"
 #include "support/LoopbackProxy.h"
+#include "support/RunTerms.h"
 
 namespace velmora::testing {
 namespace {
@@ -154,14 +155,6 @@ SettingsValues AllFourEngines(int workers) {
   settings.engineEnabled = {true, true, true, true};
   settings.maxSearches = workers;
   return settings;
-}
-
-RunTermList RunTerms(const std::vector<std::string>& texts) {
-  auto owned = std::make_shared<const std::vector<std::string>>(texts);
-  RunTermList list;
-  list.texts = owned;
-  for (const std::string& text : *owned) list.terms.push_back({list.terms.size() + 1, text});
-  return list;
 }
 
 void WaitForEnd(const SearchRun& run, std::chrono::milliseconds most = 30s) {

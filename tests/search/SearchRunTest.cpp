@@ -16,6 +16,7 @@
 #include "engines/EngineIndex.h"
 #include "search/SearchRun.h"
 #include "search/SearchSession.h"
+#include "support/RunTerms.h"
 #include "support/TempDir.h"
 
 namespace velmora::testing {
@@ -63,15 +64,6 @@ class RecordingSink : public SearchSink {
  private:
   std::mutex mutex_;
 };
-
-// Terms as a run takes them, with identities 1, 2, ...
-RunTermList RunTerms(const std::vector<std::string>& texts) {
-  auto owned = std::make_shared<const std::vector<std::string>>(texts);
-  RunTermList list;
-  list.texts = owned;
-  for (const std::string& text : *owned) list.terms.push_back({list.terms.size() + 1, text});
-  return list;
-}
 
 std::string LabelOf(const RecordingSink& sink, const RunTerm& term) {
   auto it = sink.labels.find(term.item);
