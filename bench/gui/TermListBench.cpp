@@ -37,7 +37,7 @@ std::string TempPath() {
 }
 
 constexpr int kMillion = 1000000;
-constexpr int kRounds = 5;
+constexpr int kRounds = 9;
 
 std::string WriteMillionTerms() {
   const std::string path = TempPath();

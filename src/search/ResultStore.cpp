@@ -1,6 +1,7 @@
 #include "search/ResultStore.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace velmora {
 namespace {
@@ -32,11 +33,13 @@ std::optional<int> FindSerial(const Rows& rows, std::uint32_t serial) {
 }  // namespace
 
 const ResultStore::Searched* ResultStore::SearchedOf(int termRow) const {
+  if (tableRows_ != 0) return nullptr;
   const std::uint32_t searched = terms_[static_cast<std::size_t>(termRow)].searched;
   return searched == 0 ? nullptr : searched_[searched - 1].get();
 }
 
 ResultStore::Searched& ResultStore::SearchedOf(int termRow) {
+  WriteOutRows();
   StoredTerm& term = terms_[static_cast<std::size_t>(termRow)];
   if (term.searched == 0) {
     auto searched = std::make_unique<Searched>();
@@ -47,8 +50,23 @@ ResultStore::Searched& ResultStore::SearchedOf(int termRow) {
   return *searched_[term.searched - 1];
 }
 
+std::uint32_t ResultStore::SerialAt(int termRow) const {
+  if (tableRows_ != 0) return tableFirstSerial_ + static_cast<std::uint32_t>(termRow);
+  return terms_[static_cast<std::size_t>(termRow)].serial;
+}
+
+void ResultStore::WriteOutRows() {
+  if (tableRows_ == 0) return;
+  terms_.resize(tableRows_);
+  std::uint32_t serial = tableFirstSerial_;
+  for (StoredTerm& term : terms_) term.serial = serial++;
+  tableRows_ = 0;
+}
+
 std::optional<int> ResultStore::FindTermRow(std::uint32_t serial) const {
-  return FindSerial(terms_, serial);
+  if (tableRows_ == 0) return FindSerial(terms_, serial);
+  if (serial < tableFirstSerial_ || serial - tableFirstSerial_ >= tableRows_) return std::nullopt;
+  return static_cast<int>(serial - tableFirstSerial_);
 }
 
 std::optional<int> ResultStore::FindTermRow(TreeItem term) const {
@@ -79,9 +97,16 @@ void ResultStore::InsertTerms(std::shared_ptr<const std::string> text,
   const int first = TermCount();
   if (observer_)
     observer_->RowsAboutToInsert(-1, first, first + static_cast<int>(terms.size()) - 1);
+  // Terms joining a table whose rows are not written out yet are its next rows.
+  const bool tableRows = tableRows_ != 0 || !table_;
   JoinTable(std::move(text), terms);
-  terms_.reserve(terms_.size() + terms.size());
-  for (std::size_t i = 0; i < terms.size(); ++i) terms_.push_back(StoredTerm{++lastTermSerial_});
+  if (tableRows) {
+    tableRows_ += terms.size();
+    lastTermSerial_ += static_cast<std::uint32_t>(terms.size());
+  } else {
+    terms_.reserve(terms_.size() + terms.size());
+    for (std::size_t i = 0; i < terms.size(); ++i) terms_.push_back(StoredTerm{++lastTermSerial_});
+  }
   if (observer_) observer_->RowsInserted();
 }
 
@@ -145,6 +170,7 @@ void ResultStore::Delete(TreeItem item) {
     hits.erase(hits.begin() + place->hitRow);
   } else {
     if (observer_) observer_->RowsAboutToRemove(-1, place->termRow, place->termRow);
+    WriteOutRows();
     const auto term = terms_.begin() + place->termRow;
     if (term->searched != 0) searched_[term->searched - 1].reset();
     terms_.erase(term);
@@ -158,21 +184,15 @@ void ResultStore::DeleteAll() {
   if (observer_) observer_->ResetDone();
 }
 
-void ResultStore::ReplaceTerms(const std::function<std::shared_ptr<const TermTable>()>& make) {
+void ResultStore::ReplaceTerms(const TableMaker& make) {
   if (observer_) observer_->AboutToReset();
-  // The rows' own room is kept for the new rows, which a rebuild of the same list fills
-  // again without asking the system for fresh pages; the rest goes at once.
-  std::vector<StoredTerm> rows;
-  rows.swap(terms_);
-  rows.clear();
+  std::vector<TermSpan> room = TakeUnsharedSpans();
   ClearRows();
   try {
-    std::shared_ptr<const TermTable> table = make();
+    std::shared_ptr<TermTable> table = make(std::move(room));
     tableFirstSerial_ = lastTermSerial_ + 1;
-    rows.resize(table->spans.size());
-    if (rows.capacity() > 2 * rows.size()) rows.shrink_to_fit();
-    terms_.swap(rows);
-    for (StoredTerm& term : terms_) term.serial = ++lastTermSerial_;
+    tableRows_ = table->spans.size();
+    lastTermSerial_ += static_cast<std::uint32_t>(tableRows_);
     table_ = std::move(table);
   } catch (...) {
     ClearRows();
@@ -183,24 +203,35 @@ void ResultStore::ReplaceTerms(const std::function<std::shared_ptr<const TermTab
 }
 
 bool ResultStore::TermsAreTheTable() const {
-  return table_ && searched_.empty() && terms_.size() == table_->spans.size();
+  return table_ && searched_.empty() &&
+         static_cast<std::size_t>(TermCount()) == table_->spans.size();
+}
+
+// Runs hold the table only through copies the store gave them, so a count of one means no
+// run reads it now and none can start to.
+std::vector<TermSpan> ResultStore::TakeUnsharedSpans() {
+  if (!table_ || table_.use_count() != 1) return {};
+  // The last run let go of its copy on a worker's thread; its reads of the spans come first.
+  std::atomic_thread_fence(std::memory_order_acquire);
+  return std::move(table_->spans);
 }
 
 void ResultStore::ClearRows() {
   // swap, not clear: a million-line list gives its memory back at once.
   std::vector<StoredTerm>().swap(terms_);
+  tableRows_ = 0;
   std::vector<std::unique_ptr<Searched>>().swap(searched_);
   table_.reset();
 }
 
-int ResultStore::HitCount(int termRow) const {
+int ResultStore::SearchedHitCount(int termRow) const {
   const Searched* searched = SearchedOf(termRow);
   return searched ? static_cast<int>(searched->hits.size()) : 0;
 }
 
 std::string_view ResultStore::TermLabel(int termRow) const {
   if (const Searched* searched = SearchedOf(termRow)) return searched->label;
-  return table_->Term(terms_[static_cast<std::size_t>(termRow)].serial - tableFirstSerial_);
+  return table_->Term(SerialAt(termRow) - tableFirstSerial_);
 }
 
 bool ResultStore::Relabelled(int termRow) const {
@@ -212,12 +243,12 @@ const SearchResult& ResultStore::Hit(int termRow, int hitRow) const {
 }
 
 TreeItem ResultStore::TermAt(int termRow) const {
-  return MakeItem(terms_[static_cast<std::size_t>(termRow)].serial, 0);
+  return MakeItem(SerialAt(termRow), 0);
 }
 
 TreeItem ResultStore::HitAt(int termRow, int hitRow) const {
-  const StoredTerm& term = terms_[static_cast<std::size_t>(termRow)];
-  return MakeItem(term.serial, SearchedOf(termRow)->hits[static_cast<std::size_t>(hitRow)].serial);
+  return MakeItem(SerialAt(termRow),
+                  SearchedOf(termRow)->hits[static_cast<std::size_t>(hitRow)].serial);
 }
 
 }  // namespace velmora

@@ -41,10 +41,11 @@ class ResultStoreObserver {
 };
 
 // The terms of the list (in list order) with their labels and accepted hits. A term is a view
-// of the list's TermTable, which the store shares with the runs, until a search relabels it;
-// terms lie in one vector of eight bytes each beside the table's eight, and only a searched
-// term has more (its label and its hits), so a million-line list costs little more than its
-// text. Not thread-safe: the owner's thread
+// of the list's TermTable, which the store shares with the runs, until a search relabels it.
+// Until a term is deleted or searched, the terms cost nothing beside the table's eight bytes
+// each; from then on they lie in one vector of eight bytes each, and only a searched term has
+// more (its label and its hits), so a million-line list costs little more than its text.
+// Not thread-safe: the owner's thread
 // alone reads and changes it (search workers post their results to the session instead).
 class ResultStore {
  public:
@@ -56,11 +57,15 @@ class ResultStore {
   void InsertTerms(std::shared_ptr<const std::string> text, const std::vector<TermSpan>& terms);
   // Deletes everything, then holds the terms of the table make gives: one reset for a view,
   // however many terms go and come. make runs once the old rows are gone, so a list's rows
-  // are never held twice; if it throws, the store is left empty.
-  void ReplaceTerms(const std::function<std::shared_ptr<const TermTable>()>& make);
+  // are never held twice; if it throws, the store is left empty. make is handed the old
+  // table's spans as room for the new ones when no run shares that table any more (their
+  // memory is then already the process's, so a rebuild of a long list takes no fresh pages),
+  // else an empty vector.
+  using TableMaker = std::function<std::shared_ptr<TermTable>(std::vector<TermSpan> room)>;
+  void ReplaceTerms(const TableMaker& make);
   // The table the terms come from, and the serial of its first term: term n of the table has
   // the identity TermItem(first + n). Null when no term was ever added since the last reset.
-  const std::shared_ptr<const TermTable>& Table() const { return table_; }
+  std::shared_ptr<const TermTable> Table() const { return table_; }
   std::uint32_t TableFirstSerial() const { return tableFirstSerial_; }
   // Whether the terms are still the table's, all of them, as they came: none deleted, none
   // relabelled by a search.
@@ -76,8 +81,8 @@ class ResultStore {
   bool IsTerm(TreeItem item) const;
 
   // Row access for a view. termRow/hitRow must be in range.
-  int TermCount() const { return static_cast<int>(terms_.size()); }
-  int HitCount(int termRow) const;
+  int TermCount() const { return static_cast<int>(terms_.size() + tableRows_); }
+  int HitCount(int termRow) const { return tableRows_ != 0 ? 0 : SearchedHitCount(termRow); }
   // A term's label: a view of the term text, or of its label after a search; valid until the
   // store next changes.
   std::string_view TermLabel(int termRow) const;
@@ -113,7 +118,11 @@ class ResultStore {
 
   const Searched* SearchedOf(int termRow) const;
   Searched& SearchedOf(int termRow);
+  std::uint32_t SerialAt(int termRow) const;
+  int SearchedHitCount(int termRow) const;
+  void WriteOutRows();
   void ClearRows();
+  std::vector<TermSpan> TakeUnsharedSpans();
   void JoinTable(std::shared_ptr<const std::string> text, const std::vector<TermSpan>& terms);
   std::optional<int> FindTermRow(std::uint32_t serial) const;
   std::optional<int> FindTermRow(TreeItem term) const;
@@ -121,8 +130,15 @@ class ResultStore {
 
   // Serials only grow, so the terms, and each term's hits, stay sorted by identity.
   std::vector<StoredTerm> terms_;
+  // While the terms are the table's as they came (none deleted or searched yet), term n is
+  // the table's term n, with the serial tableFirstSerial_ + n: terms_ is then empty and this
+  // counts them, so a long list opens without a second array as long. The first change that
+  // needs terms_ writes the rows out (WriteOutRows); one of the two is always zero.
+  std::size_t tableRows_ = 0;
   std::vector<std::unique_ptr<Searched>> searched_;  // null once its term is deleted
-  std::shared_ptr<const TermTable> table_;
+  // Read-only to everyone the store shares it with; the store alone reuses its spans, and
+  // only once it holds the table alone.
+  std::shared_ptr<TermTable> table_;
   std::uint32_t tableFirstSerial_ = 1;
   std::uint32_t lastTermSerial_ = 0;
   ResultStoreObserver* observer_ = nullptr;

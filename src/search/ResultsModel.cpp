@@ -70,8 +70,10 @@ QModelIndex ResultsModel::IndexOf(TreeItem item) const {
   return place->hitRow < 0 ? TermIndex(place->termRow) : HitIndex(place->termRow, place->hitRow);
 }
 
+// The view asks index, rowCount and hasChildren of every term as it lays out a reset list, so
+// they answer straight from the store's counts, with no call through the model's own table.
 QModelIndex ResultsModel::index(int row, int column, const QModelIndex& parent) const {
-  if (column < 0 || column >= columnCount() || row < 0 || row >= rowCount(parent)) return {};
+  if (column < 0 || column >= kColumns || row < 0 || row >= RowsUnder(parent)) return {};
   if (parent.isValid()) return HitIndex(parent.row(), row, column);
   return createIndex(row, column, quintptr{0});
 }
@@ -82,18 +84,22 @@ QModelIndex ResultsModel::parent(const QModelIndex& child) const {
   return place ? TermIndex(place->termRow) : QModelIndex();
 }
 
-int ResultsModel::rowCount(const QModelIndex& parent) const {
+int ResultsModel::RowsUnder(const QModelIndex& parent) const {
   if (!parent.isValid()) return store_.TermCount();
   if (parent.internalId() != 0 || parent.column() != 0) return 0;  // hits have no children
   return store_.HitCount(parent.row());
 }
 
+int ResultsModel::rowCount(const QModelIndex& parent) const {
+  return RowsUnder(parent);
+}
+
 int ResultsModel::columnCount(const QModelIndex&) const {
-  return static_cast<int>(ResultsColumn::Count);
+  return kColumns;
 }
 
 bool ResultsModel::hasChildren(const QModelIndex& parent) const {
-  return rowCount(parent) > 0;
+  return RowsUnder(parent) > 0;
 }
 
 QVariant ResultsModel::data(const QModelIndex& index, int role) const {

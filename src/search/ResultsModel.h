@@ -52,6 +52,9 @@ class ResultsModel : public QAbstractItemModel, private ResultStoreObserver {
                       int role = Qt::DisplayRole) const override;
 
  private:
+  static constexpr int kColumns = static_cast<int>(ResultsColumn::Count);
+
+  int RowsUnder(const QModelIndex& parent) const;
   QModelIndex TermIndex(int termRow) const;
   QModelIndex HitIndex(int termRow, int hitRow, int column = 0) const;
   QVariant TermData(int termRow, int column, int role) const;

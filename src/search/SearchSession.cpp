@@ -65,10 +65,10 @@ void SearchSession::RebuildTerms(std::string_view text) {
   std::shared_ptr<const std::string> shared =
       ownText ? listText_ : std::make_shared<const std::string>(text);
   // The old terms go first, so the list's rows are never held twice; the view sees one reset.
-  store_.ReplaceTerms([&] {
-    TermLines lines = SplitTermLines(*shared);
+  store_.ReplaceTerms([&](std::vector<TermSpan> room) {
+    TermLines lines = SplitTermLines(*shared, std::move(room));
     termTextIsUtf8_ = lines.utf8;
-    return std::make_shared<const TermTable>(TermTable{std::move(shared), std::move(lines.terms)});
+    return std::make_shared<TermTable>(TermTable{std::move(shared), std::move(lines.terms)});
   });
 }
 

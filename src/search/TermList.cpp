@@ -54,11 +54,17 @@ std::string_view CutTerm(std::string_view line) {
   return line;
 }
 
-TermLines SplitTermLines(std::string_view listText) {
+TermLines SplitTermLines(std::string_view listText, std::vector<TermSpan> room) {
   TermLines lines;
   // Every term but the last takes at least two bytes (itself and its CR): room reserved for
-  // that many is never outgrown, and the pages never reached are never touched.
-  lines.terms.reserve(listText.size() / 2 + 1);
+  // that many is never outgrown, and the pages never reached are never touched. Room far
+  // larger than that (a longer list's) is let go rather than kept for a short one.
+  const std::size_t most = listText.size() / 2 + 1;
+  if (room.capacity() <= 2 * most) {
+    room.clear();
+    lines.terms = std::move(room);
+  }
+  lines.terms.reserve(most);
   std::size_t lineStart = 0;
   while (lineStart < listText.size()) {
     const std::size_t lineEnd = LineEnd(listText, lineStart);

@@ -41,8 +41,9 @@ struct TermTable {
 // does a lone CR; a lone LF stays inside the term; empty lines are skipped; nothing is
 // trimmed. A line longer than kMaxTermChars characters is cut after its first kMaxTermChars
 // characters, never inside a UTF-8 sequence. The terms are views of the text, so a list costs
-// eight bytes a term however long its lines.
-TermLines SplitTermLines(std::string_view listText);
+// eight bytes a term however long its lines. The terms are written into room (its contents
+// dropped) when its capacity suits the text, so a vector used before lends its memory.
+TermLines SplitTermLines(std::string_view listText, std::vector<TermSpan> room = {});
 
 // The first kMaxTermChars characters of a line.
 std::string_view CutTerm(std::string_view line);

@@ -13,6 +13,7 @@
 
 #include "search/ResultStore.h"
 #include "search/SearchSession.h"
+#include "search/TermList.h"
 #include "support/CurlEnvironment.h"
 #include "support/LoopbackProxy.h"
 #include "support/StoreRows.h"
@@ -149,6 +150,76 @@ TEST_F(ResultStoreTest, RowsCloseUpAfterDeletingAnyItemAndIdentitiesAreNeverReus
   InsertLabels(store, {"e"});
   EXPECT_NE(store.TermAt(0), a) << "not even after deleting everything";
   EXPECT_EQ(PlaceOf(store, d), std::nullopt);
+}
+
+// Replaces the store's terms with a list text's, as opening a list does.
+void ReplaceWithList(ResultStore& store, const std::string& text) {
+  auto shared = std::make_shared<const std::string>(text);
+  store.ReplaceTerms([&](std::vector<TermSpan> room) {
+    TermLines lines = SplitTermLines(*shared, std::move(room));
+    return std::make_shared<TermTable>(TermTable{shared, std::move(lines.terms)});
+  });
+}
+
+// A rebuild writes its terms into the old table's room only when nothing else holds that
+// table: a run still searching the old terms keeps reading them as they were.
+TEST_F(ResultStoreTest, ARebuildLeavesATableARunHoldsAsItWas) {
+  ReplaceWithList(store, "alpha\r\nbeta\r\ngamma\r\n");
+  const TreeItem alpha = store.TermAt(0);
+  const std::shared_ptr<const TermTable> held = store.Table();
+
+  ReplaceWithList(store, "x\r\ny\r\n");
+  EXPECT_EQ(TermLabels(store), (std::vector<std::string>{"x", "y"}));
+  ASSERT_EQ(held->spans.size(), 3u);
+  EXPECT_EQ(held->Term(0), "alpha");
+  EXPECT_EQ(held->Term(2), "gamma");
+  EXPECT_FALSE(store.IsTerm(alpha)) << "a rebuild's terms are new identities";
+
+  // Unshared now: the next rebuilds take its room, longer and shorter lists alike.
+  ReplaceWithList(store, "one\r\ntwo\r\nthree\r\nfour\r\n");
+  EXPECT_EQ(TermLabels(store), (std::vector<std::string>{"one", "two", "three", "four"}));
+  ReplaceWithList(store, "z\r\n");
+  EXPECT_EQ(TermLabels(store), std::vector<std::string>{"z"});
+}
+
+// A list's terms are the table's rows until the first change that needs rows of their own;
+// whichever change comes first, every other term keeps its identity, row and label.
+TEST_F(ResultStoreTest, TheFirstChangeToAListsTermsKeepsTheOthersIdentities) {
+  struct Case {
+    const char* change;
+    std::vector<std::string> rows;
+  };
+  const std::vector<Case> cases = {
+      {"delete b", {"a", "c", "d"}},
+      {"results for c", {"a", "b", "c (1/1)", "  hit", "d"}},
+      {"join e", {"a", "b", "c", "d", "e"}},
+      {"delete the last", {"a", "b", "c"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    ResultStore fresh;
+    ReplaceWithList(fresh, "a\r\nb\r\nc\r\nd\r\n");
+    std::vector<TreeItem> ids;
+    for (int row = 0; row < fresh.TermCount(); ++row) ids.push_back(fresh.TermAt(row));
+    const std::string change = c.change;
+    if (change == "delete b") fresh.Delete(ids[1]);
+    if (change == "results for c") fresh.AddEngineResults(ids[2], {Hit("hit")}, "c (1/1)");
+    if (change == "join e") InsertLabels(fresh, {"e"});
+    if (change == "delete the last") fresh.Delete(ids[3]);
+
+    EXPECT_EQ(StoreRows(fresh), c.rows);
+    for (std::size_t n = 0; n < ids.size(); ++n) {
+      const std::optional<ResultStore::Place> place = fresh.Find(ids[n]);
+      if (!place) continue;  // the deleted one
+      EXPECT_EQ(fresh.TermAt(place->termRow), ids[n]);
+      EXPECT_EQ(fresh.TermLabel(place->termRow).substr(0, 1), std::string(1, char('a' + n)));
+    }
+    EXPECT_EQ(fresh.TermsAreTheTable(), change == "join e")
+        << "terms joined in order are still the table's";
+    if (change == "join e") {
+      EXPECT_EQ(fresh.Find(fresh.TermAt(4))->termRow, 4);
+    }
+  }
 }
 
 // Runs the session's delivery on this thread until its run has ended, as the batch mode does.
