@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 
 namespace velmora {
 namespace {
@@ -22,11 +23,11 @@ TreeItem MakeItem(std::uint32_t termSerial, std::uint32_t hitSerial) {
   return TermItem(termSerial) | hitSerial;
 }
 
-template <typename Rows>
-std::optional<int> FindSerial(const Rows& rows, std::uint32_t serial) {
+template <typename Rows, typename SerialOf>
+std::optional<int> FindSerial(const Rows& rows, std::uint32_t serial, SerialOf serialOf) {
   auto it = std::lower_bound(rows.begin(), rows.end(), serial,
-                             [](const auto& row, std::uint32_t s) { return row.serial < s; });
-  if (it == rows.end() || it->serial != serial) return std::nullopt;
+                             [&](const auto& row, std::uint32_t s) { return serialOf(row) < s; });
+  if (it == rows.end() || serialOf(*it) != serial) return std::nullopt;
   return static_cast<int>(it - rows.begin());
 }
 
@@ -64,7 +65,9 @@ void ResultStore::WriteOutRows() {
 }
 
 std::optional<int> ResultStore::FindTermRow(std::uint32_t serial) const {
-  if (tableRows_ == 0) return FindSerial(terms_, serial);
+  if (tableRows_ == 0) {
+    return FindSerial(terms_, serial, [](const StoredTerm& term) { return term.serial; });
+  }
   if (serial < tableFirstSerial_ || serial - tableFirstSerial_ >= tableRows_) return std::nullopt;
   return static_cast<int>(serial - tableFirstSerial_);
 }
@@ -82,7 +85,8 @@ std::optional<ResultStore::Place> ResultStore::Find(TreeItem item) const {
   if (hitSerial == 0) return Place{*termRow, -1};
   const Searched* searched = SearchedOf(*termRow);
   if (!searched) return std::nullopt;
-  std::optional<int> hitRow = FindSerial(searched->hits, hitSerial);
+  std::optional<int> hitRow =
+      FindSerial(searched->serials, hitSerial, [](std::uint32_t s) { return s; });
   if (!hitRow) return std::nullopt;
   return Place{*termRow, *hitRow};
 }
@@ -138,19 +142,25 @@ void ResultStore::AppendHits(int termRow, std::vector<SearchResult>&& records) {
   if (observer_) {
     observer_->RowsAboutToInsert(termRow, first, first + static_cast<int>(records.size()) - 1);
   }
-  searched.hits.reserve(searched.hits.size() + records.size());
-  for (SearchResult& record : records) {
-    searched.hits.push_back({++searched.lastHitSerial, std::move(record)});
+  if (searched.hits.empty()) {
+    searched.hits = std::move(records);
+  } else {
+    searched.hits.reserve(searched.hits.size() + records.size());
+    std::move(records.begin(), records.end(), std::back_inserter(searched.hits));
+  }
+  searched.serials.reserve(searched.hits.size());
+  while (searched.serials.size() < searched.hits.size()) {
+    searched.serials.push_back(++searched.lastHitSerial);
   }
   if (observer_) observer_->RowsInserted();
 }
 
 bool ResultStore::AddEngineResults(TreeItem term, std::vector<SearchResult> hits,
-                                   const std::string& label) {
+                                   std::string label) {
   std::optional<int> row = FindTermRow(term);
   if (!row) return false;
   AppendHits(*row, std::move(hits));
-  SearchedOf(*row).label = label;
+  SearchedOf(*row).label = std::move(label);
   if (observer_) observer_->LabelChanged(*row);
   return true;
 }
@@ -166,8 +176,9 @@ void ResultStore::Delete(TreeItem item) {
   if (!place) return;
   if (place->hitRow >= 0) {
     if (observer_) observer_->RowsAboutToRemove(place->termRow, place->hitRow, place->hitRow);
-    std::vector<StoredHit>& hits = SearchedOf(place->termRow).hits;
-    hits.erase(hits.begin() + place->hitRow);
+    Searched& searched = SearchedOf(place->termRow);
+    searched.hits.erase(searched.hits.begin() + place->hitRow);
+    searched.serials.erase(searched.serials.begin() + place->hitRow);
   } else {
     if (observer_) observer_->RowsAboutToRemove(-1, place->termRow, place->termRow);
     WriteOutRows();
@@ -239,7 +250,7 @@ bool ResultStore::Relabelled(int termRow) const {
 }
 
 const SearchResult& ResultStore::Hit(int termRow, int hitRow) const {
-  return SearchedOf(termRow)->hits[static_cast<std::size_t>(hitRow)].record;
+  return SearchedOf(termRow)->hits[static_cast<std::size_t>(hitRow)];
 }
 
 TreeItem ResultStore::TermAt(int termRow) const {
@@ -248,7 +259,7 @@ TreeItem ResultStore::TermAt(int termRow) const {
 
 TreeItem ResultStore::HitAt(int termRow, int hitRow) const {
   return MakeItem(SerialAt(termRow),
-                  SearchedOf(termRow)->hits[static_cast<std::size_t>(hitRow)].serial);
+                  SearchedOf(termRow)->serials[static_cast<std::size_t>(hitRow)]);
 }
 
 }  // namespace velmora

@@ -72,7 +72,7 @@ class ResultStore {
   bool TermsAreTheTable() const;
   // Appends hits as the last hits of term, then relabels term, in one step; false when term
   // is no longer a term (nothing is then changed). A hit is shown by its record's title.
-  bool AddEngineResults(TreeItem term, std::vector<SearchResult> hits, const std::string& label);
+  bool AddEngineResults(TreeItem term, std::vector<SearchResult> hits, std::string label);
   // A copy of a hit's record; nothing for a term or a deleted item.
   std::optional<SearchResult> GetRecord(TreeItem item) const;
   // Deletes a term with its hits, or one hit; an identity that is gone changes nothing.
@@ -99,15 +99,16 @@ class ResultStore {
   std::optional<Place> Find(TreeItem item) const;
 
  private:
-  struct StoredHit {
-    std::uint32_t serial;
-    SearchResult record;
-  };
-  // What a term has once a search has reported on it.
+  // What a term has once a search has reported on it: its label, and its hits row by row,
+  // each a record and a serial. The records lie apart from the serials so that a term's first
+  // hits, as the worker that read them made them, become the term's hits whole: no copy, and
+  // no freeing on this thread of a buffer the worker's allocator owns (which would contend for
+  // that allocator's lock with the workers still searching).
   struct Searched {
     std::string label;
     std::uint32_t lastHitSerial = 0;
-    std::vector<StoredHit> hits;
+    std::vector<SearchResult> hits;
+    std::vector<std::uint32_t> serials;
   };
   // Most terms of a long list are never searched, so a term holds its serial (its text is the
   // table's) and, once searched, the number (from 1) of its Searched in searched_.

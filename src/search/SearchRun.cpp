@@ -155,6 +155,10 @@ std::string TitleFromLink(std::string_view link) {
   return title;
 }
 
+std::string EngineResults::Label() const {
+  return SearchedTermLabel(termText, accepted, found);
+}
+
 std::string SearchedTermLabel(std::string_view term, int accepted, int found) {
   // Made in one allocation: a label is made for every engine of every term.
   std::array<char, 16> acceptedText;

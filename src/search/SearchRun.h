@@ -40,10 +40,16 @@ struct RunTermList {
   std::optional<std::size_t> IndexOf(TreeItem item) const;
 };
 
-// What one engine's page gave a term: the accepted hits and the term's new label.
+// What one engine's page gave a term: the accepted hits, and what the term's new label counts
+// across its engines so far. termText is the text the run searched the term for, a view the
+// run keeps alive; the receiver makes the label (Label()), so a worker allocates none.
 struct EngineResults {
   std::vector<SearchResult> hits;
-  std::string label;
+  std::string_view termText;
+  int accepted = 0;
+  int found = 0;
+
+  std::string Label() const;
 };
 
 // One value a worker posts. A run posts one EngineSearched per enabled engine of each term

@@ -59,18 +59,9 @@ void TermReportOrder::PostEngine(SearchSink& sink, TreeItem term, std::string_vi
   report.kind = SearchReport::Kind::EngineSearched;
   report.term = term;
   if (outcome) {
-    // A label that cannot be made (out of memory) leaves the term as the engines before it
-    // left it, as a failed request does.
-    try {
-      const int accepted = open.accepted + static_cast<int>(outcome->hits.size());
-      const int found = open.found + outcome->found;
-      report.results =
-          EngineResults{std::move(outcome->hits), SearchedTermLabel(termText, accepted, found)};
-      open.accepted = accepted;
-      open.found = found;
-    } catch (...) {
-      report.results.reset();
-    }
+    open.accepted += static_cast<int>(outcome->hits.size());
+    open.found += outcome->found;
+    report.results = EngineResults{std::move(outcome->hits), termText, open.accepted, open.found};
   }
   sink.Post(std::move(report));
 }

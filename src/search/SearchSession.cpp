@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <new>
 #include <thread>
 
 #include "search/TermList.h"
@@ -176,10 +177,7 @@ void SearchSession::Apply(SearchReport& report) {
   if (!currentRun_ || report.runId != currentRun_->Id()) return;  // an ended run's
   switch (report.kind) {
     case SearchReport::Kind::EngineSearched:
-      if (report.results) {
-        store_.AddEngineResults(report.term, std::move(report.results->hits),
-                                report.results->label);
-      }
+      if (report.results) AddResults(report.term, *report.results);
       if (progress_) progress_->RunStepped(true);
       return;
     case SearchReport::Kind::TermSearched:
@@ -188,6 +186,18 @@ void SearchSession::Apply(SearchReport& report) {
     case SearchReport::Kind::WorkerEnded:
       return;
   }
+}
+
+// A label that cannot be made (out of memory) leaves the term as the engines before it left
+// it, as a failed request does.
+void SearchSession::AddResults(TreeItem term, EngineResults& results) {
+  std::string label;
+  try {
+    label = results.Label();
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  store_.AddEngineResults(term, std::move(results.hits), std::move(label));
 }
 
 // A worker of any run that ends leaves room under the cap, which the current run may take.

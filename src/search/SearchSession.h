@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config/Settings.h"
+#include "search/AdaptiveMutex.h"
 #include "search/ResultStore.h"
 #include "search/SearchRun.h"
 
@@ -87,6 +88,7 @@ class SearchSession : private SearchSink {
  private:
   void Post(SearchReport report) override;
   void Apply(SearchReport& report);
+  void AddResults(TreeItem term, EngineResults& results);
   void ApplyWorkerEnded(const SearchReport& report);
   void ReapEndedRuns();
   void TopUpWorkers();
@@ -99,8 +101,8 @@ class SearchSession : private SearchSink {
   SearchProgress* progress_ = nullptr;
   std::function<void()> wake_;
 
-  std::mutex mailboxMutex_;
-  std::condition_variable posted_;
+  AdaptiveMutex mailboxMutex_;
+  std::condition_variable_any posted_;
   std::vector<SearchReport> mailbox_;
   std::vector<SearchReport> spareMailbox_;  // session's thread: the last batch's room, emptied
 

@@ -136,7 +136,7 @@ class OrderSink : public SearchSink {
     std::string step;
     if (report.results) {
       for (const SearchResult& hit : report.results->hits) step += std::to_string(hit.engine) + " ";
-      step += report.results->label;
+      step += report.results->Label();
     }
     steps.push_back(step);
   }

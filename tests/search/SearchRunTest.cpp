@@ -37,7 +37,7 @@ class RecordingSink : public SearchSink {
         if (report.results) {
           std::vector<SearchResult>& termHits = hits[report.term];
           termHits.insert(termHits.end(), report.results->hits.begin(), report.results->hits.end());
-          labels[report.term] = report.results->label;
+          labels[report.term] = report.results->Label();
         }
         return;
       case SearchReport::Kind::TermSearched:
