@@ -73,10 +73,9 @@ std::string JsonHitLine(std::string_view term, const SearchResult& hit) {
   return Dump(line);
 }
 
-void PrintStoreAsJson(const ResultStore& store, const std::vector<std::string>& terms,
-                      OutputLines& out) {
-  for (int row = 0; row < store.TermCount() && row < static_cast<int>(terms.size()); ++row) {
-    const std::string& term = terms[static_cast<std::size_t>(row)];
+void PrintStoreAsJson(const ResultStore& store, OutputLines& out) {
+  for (int row = 0; row < store.TermCount(); ++row) {
+    const std::string_view term = store.TermText(row);
     out.Write(JsonTermLine(term, CountsOfLabel(term, store.TermLabel(row))));
     for (int hit = 0; hit < store.HitCount(row); ++hit) {
       out.Write(JsonHitLine(term, store.Hit(row, hit)));

@@ -30,9 +30,7 @@ TermCounts CountsOfLabel(std::string_view term, std::string_view label);
 std::string JsonTermLine(std::string_view term, TermCounts counts);
 std::string JsonHitLine(std::string_view term, const SearchResult& hit);
 
-// The store as JSON lines in store order: each term's line, then its hits' lines. terms are
-// the store's terms' texts, row by row (SplitTermLines of the list).
-void PrintStoreAsJson(const ResultStore& store, const std::vector<std::string>& terms,
-                      OutputLines& out);
+// The store as JSON lines in store order: each term's line, then its hits' lines.
+void PrintStoreAsJson(const ResultStore& store, OutputLines& out);
 
 }  // namespace velmora

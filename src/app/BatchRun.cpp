@@ -20,7 +20,6 @@
 #include "config/FileIo.h"
 #include "resources/Strings.h"
 #include "search/SearchSession.h"
-#include "search/TermList.h"
 #include "search/TermListFile.h"
 #include "ui/TextBridge.h"
 
@@ -134,19 +133,10 @@ void SearchToTheEnd(SearchSession& session, const SettingsValues& settings, Batc
   console.EndProgress();
 }
 
-// The list's terms as the store's rows were made from them.
-std::vector<std::string> TermsOfList(const std::string& text) {
-  const TermLines lines = SplitTermLines(text);
-  std::vector<std::string> terms;
-  terms.reserve(lines.terms.size());
-  for (const TermSpan& span : lines.terms) terms.emplace_back(span.In(text));
-  return terms;
-}
-
 // The tree as the request asks for it: text lines, or JSON lines.
 void PrintStore(const SearchSession& session, const BatchRequest& request, OutputLines& out) {
   if (request.json) {
-    PrintStoreAsJson(session.Store(), TermsOfList(session.ListText()), out);
+    PrintStoreAsJson(session.Store(), out);
   } else {
     PrintStoreAsText(session.Store(), out);
   }

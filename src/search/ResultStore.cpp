@@ -242,6 +242,10 @@ int ResultStore::SearchedHitCount(int termRow) const {
 
 std::string_view ResultStore::TermLabel(int termRow) const {
   if (const Searched* searched = SearchedOf(termRow)) return searched->label;
+  return TermText(termRow);
+}
+
+std::string_view ResultStore::TermText(int termRow) const {
   return table_->Term(SerialAt(termRow) - tableFirstSerial_);
 }
 

@@ -86,6 +86,9 @@ class ResultStore {
   // A term's label: a view of the term text, or of its label after a search; valid until the
   // store next changes.
   std::string_view TermLabel(int termRow) const;
+  // A term's text as the list gave it, whatever its label now; valid while the store holds
+  // the table.
+  std::string_view TermText(int termRow) const;
   // Whether a search has relabelled the term, so that its label is no longer its text's.
   bool Relabelled(int termRow) const;
   const SearchResult& Hit(int termRow, int hitRow) const;
