@@ -45,8 +45,8 @@ class ResultStoreObserver {
 // Until a term is deleted or searched, the terms cost nothing beside the table's eight bytes
 // each; from then on they lie in one vector of eight bytes each, and only a searched term has
 // more (its label and its hits), so a million-line list costs little more than its text.
-// Not thread-safe: the owner's thread
-// alone reads and changes it (search workers post their results to the session instead).
+// Not thread-safe: the owner's thread alone reads and changes it (search workers post their
+// results to the session instead).
 class ResultStore {
  public:
   void SetObserver(ResultStoreObserver* observer) { observer_ = observer; }

@@ -71,7 +71,8 @@ QModelIndex ResultsModel::IndexOf(TreeItem item) const {
 }
 
 // The view asks index, rowCount and hasChildren of every term as it lays out a reset list, so
-// they answer straight from the store's counts, with no call through the model's own table.
+// they answer straight from the store's counts rather than through the virtual rowCount and
+// columnCount.
 QModelIndex ResultsModel::index(int row, int column, const QModelIndex& parent) const {
   if (column < 0 || column >= kColumns || row < 0 || row >= RowsUnder(parent)) return {};
   if (parent.isValid()) return HitIndex(parent.row(), row, column);
