@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <charconv>
 #include <optional>
 
@@ -28,15 +29,31 @@ std::optional<std::string_view> ReadCount(std::string_view text, int& value) {
   return text.substr(static_cast<std::size_t>(end - text.data()));
 }
 
+void AppendNumber(std::string& out, int value) {
+  std::array<char, 16> digits;
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+  out.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
+}
+
 }  // namespace
 
 void PrintStoreAsText(const ResultStore& store, OutputLines& out) {
+  // One line's room for the whole tree: a long run prints a line for every hit.
+  std::string line;
   for (int term = 0; term < store.TermCount(); ++term) {
-    out.Write(EscapeBatchField(store.TermLabel(term)));
+    line.clear();
+    AppendEscapedBatchField(line, store.TermLabel(term));
+    out.Write(line);
     for (int hit = 0; hit < store.HitCount(term); ++hit) {
       const SearchResult& record = store.Hit(term, hit);
-      out.Write("\t" + std::to_string(record.lengthSec) + "\t" + EscapeBatchField(record.title) +
-                "\t" + EscapeBatchField(record.url));
+      line.clear();
+      line += '\t';
+      AppendNumber(line, record.lengthSec);
+      line += '\t';
+      AppendEscapedBatchField(line, record.title);
+      line += '\t';
+      AppendEscapedBatchField(line, record.url);
+      out.Write(line);
     }
   }
 }

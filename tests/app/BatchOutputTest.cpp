@@ -28,6 +28,24 @@ TEST(EscapeBatchFieldTest, WritesTheSeparatorsTheBackslashAndControlBytesAsEscap
   for (const auto& c : cases) EXPECT_EQ(EscapeBatchField(c.field), c.escaped) << c.field;
 }
 
+// Long fields are looked at eight bytes at a time: every byte value, at every place in and
+// around such a block, is escaped as a short field's would be.
+TEST(EscapeBatchFieldTest, EveryByteAnywhereInALongFieldIsEscapedAsAlone) {
+  for (int value = 0; value < 256; ++value) {
+    const char byte = static_cast<char>(value);
+    const std::string alone = EscapeBatchField(std::string_view(&byte, 1));
+    for (std::size_t at = 0; at < 20; ++at) {
+      std::string field(20, 'a');
+      field[at] = byte;
+      const std::string expected = std::string(at, 'a') + alone + std::string(19 - at, 'a');
+      ASSERT_EQ(EscapeBatchField(field), expected) << "byte " << value << " at " << at;
+    }
+  }
+  // Bytes that sit next to the escaped ones in value stay as they are.
+  EXPECT_EQ(EscapeBatchField("  ~~[[]]\x80\xFF\x20\x7E\x5B\x5D!!"),
+            "  ~~[[]]\x80\xFF\x20\x7E\x5B\x5D!!");
+}
+
 TEST(JudgeBatchRunTest, NoRequestOrOnlyFailuresEndWithStatusOne) {
   const RequestCounts none;
   const RequestCounts allFailed{4, 4, "Could not resolve proxy: nowhere"};
