@@ -70,10 +70,7 @@ class EngineServer {
     for (const char* name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(name);
     setenv("http_proxy", proxy_->Url().c_str(), 1);
   }
-  ~EngineServer() {
-    proxy_.reset();
-    unsetenv("http_proxy");
-  }
+  ~EngineServer() { unsetenv("http_proxy"); }
 
   // Every request is held until `count` have been under way at once (or `most` passed).
   void HoldUntilUnderWay(int count, std::chrono::milliseconds most) {
@@ -113,7 +110,6 @@ class EngineServer {
 
   const std::vector<std::string> terms_;
   const std::map<std::pair<std::string, int>, int> slowMs_;
-  std::unique_ptr<LoopbackProxy> proxy_;
   int holdFor_ = 0;
   std::chrono::milliseconds holdMost_{0};
   mutable std::mutex mutex_;
@@ -122,6 +118,10 @@ class EngineServer {
   bool released_ = false;  // holdFor_ were under way once: nothing is held any more
   std::atomic<int> most_{0};
   std::vector<std::pair<std::string, int>> answered_;
+  // Last, so that it goes first: the server stops while everything its answers use is whole,
+  // and proxy_ still points at it meanwhile (an explicit reset() would empty proxy_ before the
+  // server's threads have ended, and an answer under way would read null).
+  std::unique_ptr<LoopbackProxy> proxy_;
 };
 
 // What a term's reports said, in the order posted: per EngineSearched the engines of its hits
