@@ -24,29 +24,19 @@
 #include "app/StartupArgs.h"
 #include "resources/Resources.h"
 #include "resources/Strings.h"
-#include "ui/DialogPrompts.h"
-#include "ui/UserPrompts.h"
 
 namespace velmora {
 namespace {
 
 constexpr int kUsageStatus = 2;
 
-// The process's seams, which tests replace: the prompts in use and what ends the process.
-// Both are set and used on the GUI thread only. Function statics, so they exist before any
-// other static needs them.
-UserPrompts*& InstalledPrompts() {
-  static UserPrompts* installed = nullptr;
-  return installed;
-}
-
+// The process end's seam, which tests replace. Set and used on the GUI thread only. A
+// function static, so it exists before any other static needs it.
 std::function<void(int)>& ProcessEnder() {
   static std::function<void(int)> ender;
   return ender;
 }
 
-// Every line on standard error starts with the program's name, so a script's log tells
-// whose it is.
 // The number of the first SIGINT or SIGTERM caught while the batch mode downloads; 0 while
 // none has been. Set by the handler alone, which does nothing else: a lock-free atomic store
 // is all a handler may safely do here. Read by the batch mode's thread.
@@ -76,6 +66,8 @@ int StopSignalCaught() {
   return CaughtStopSignal().load();
 }
 
+// Every line on standard error starts with the program's name, so a script's log tells
+// whose it is.
 int Usage(const char* problem) {
   std::fprintf(stderr,
                "velmora: %s\n"
@@ -144,16 +136,6 @@ int RunWindowMode(int argc, char** argv) {
 }
 
 }  // namespace
-
-UserPrompts& Prompts() {
-  static DialogPrompts dialogs;
-  UserPrompts* installed = InstalledPrompts();
-  return installed ? *installed : dialogs;
-}
-
-void SetPrompts(UserPrompts* prompts) {
-  InstalledPrompts() = prompts;
-}
 
 void EndProcess(int exitCode) {
   if (ProcessEnder()) {

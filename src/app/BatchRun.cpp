@@ -41,8 +41,6 @@ void ReportProblem(const char* what, const std::string& path, const std::string&
   std::fprintf(stderr, "velmora: %s\n", text.toLocal8Bit().constData());
 }
 
-// The settings of config.ini in the current directory; a first run takes the defaults and
-// writes nothing. No welcome dialog shows that a config.ini which is there could not be
 // The engine table of the current directory's engines.json, each of the file's problems on
 // standard error; false when there was one.
 bool LoadBatchEngines(BatchConsole& console) {
@@ -52,6 +50,8 @@ bool LoadBatchEngines(BatchConsole& console) {
   return table.problems.empty();
 }
 
+// The settings of config.ini in the current directory; a first run takes the defaults and
+// writes nothing. No welcome dialog shows that a config.ini which is there could not be
 // read, so standard error says it.
 StartSettings LoadBatchSettings(const std::string& path) {
   StartSettings start = LoadStartSettings(path);

@@ -19,8 +19,8 @@ inline constexpr char kConfigFileName[] = "config.ini";
 void ParseConfigText(std::string_view text, SettingsValues& values);
 
 // Every entry in its fixed order, each ended by CR LF: the ten older versions wrote, the two
-// player commands and the download limit, then a switch for each engine added to the table
-// since.
+// player commands, the download limit and "show each file once", then a switch for each
+// engine added to the table since.
 std::string FormatConfigText(const SettingsValues& values);
 
 // Whether an engine switch of this name would share its key text with one of the settings'

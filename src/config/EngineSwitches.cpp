@@ -15,10 +15,6 @@ void EngineSwitches::Set(int engine, bool on) {
   on_[index] = on;
 }
 
-int EngineSwitches::Count() const {
-  return static_cast<int>(std::count(on_.begin(), on_.end(), true));
-}
-
 bool EngineSwitches::operator==(const EngineSwitches& other) const {
   const std::size_t size = std::max(on_.size(), other.on_.size());
   for (std::size_t engine = 0; engine < size; ++engine) {

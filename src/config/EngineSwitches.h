@@ -24,8 +24,6 @@ class EngineSwitches {
   }
   // A negative index is ignored.
   void Set(int engine, bool on);
-  // How many engines are on.
-  int Count() const;
 
   // The same engines on, however many off ones each has set.
   bool operator==(const EngineSwitches& other) const;

@@ -6,25 +6,10 @@
 
 #include "engines/EngineDomains.h"
 #include "engines/Engines.h"
+#include "engines/UrlTemplate.h"
 
 namespace velmora {
 namespace {
-
-// Every byte but the ASCII letters, digits and "-._~" as "%XX" (upper-case hex), as
-// curl_easy_escape writes it, without a string of its own per call.
-void AppendEscaped(std::string& out, std::string_view piece) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  for (const char byte : piece) {
-    const auto c = static_cast<unsigned char>(byte);
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-        c == '.' || c == '_' || c == '~') {
-      out += byte;
-    } else {
-      const char escaped[] = {'%', kHex[c >> 4], kHex[c & 0x0F]};
-      out.append(escaped, sizeof escaped);
-    }
-  }
-}
 
 // The MetaSearch path between and after the two copies of the query is fixed text, including
 // the doubly escaped colon "%253A".
@@ -60,7 +45,7 @@ void WriteQueryText(std::string& query, std::string_view term) {
   query.reserve(term.size());
   for (;;) {
     const std::size_t blank = term.find(' ');
-    AppendEscaped(query, term.substr(0, blank));
+    AppendPercentEncodedQuery(query, term.substr(0, blank));
     if (blank == std::string_view::npos) break;
     query += '+';
     term.remove_prefix(blank + 1);

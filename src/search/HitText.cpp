@@ -1,6 +1,54 @@
 #include "search/HitText.h"
 
+#include <optional>
+
+#include "engines/AsciiText.h"
+
 namespace velmora {
+namespace {
+
+// The value of an ASCII hex digit of either case; -1 for any other byte.
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  const char lower = LowerAscii(c);
+  if (lower >= 'a' && lower <= 'f') return lower - 'a' + 10;
+  return -1;
+}
+
+// The byte a valid "%XX" at the start of text stands for; nothing for any other text.
+std::optional<unsigned char> EscapedByte(std::string_view text) {
+  if (text.size() < 3 || text[0] != '%') return std::nullopt;
+  const int high = HexValue(text[1]);
+  const int low = HexValue(text[2]);
+  if (high < 0 || low < 0) return std::nullopt;
+  return static_cast<unsigned char>(high * 16 + low);
+}
+
+// A title is shown in the tree and becomes a file name: a control byte a link spelled as an
+// escape would break both, so it shows as a blank.
+char TitleByte(unsigned char decoded) {
+  return decoded < 0x20 || decoded == 0x7F ? ' ' : static_cast<char>(decoded);
+}
+
+}  // namespace
+
+std::string TitleFromLink(std::string_view link) {
+  const std::size_t slash = link.rfind('/');
+  if (slash == std::string_view::npos) return "";
+  std::string_view segment = link.substr(slash + 1);
+  std::string title;
+  title.reserve(segment.size());
+  while (!segment.empty()) {
+    if (const std::optional<unsigned char> decoded = EscapedByte(segment)) {
+      title += TitleByte(*decoded);
+      segment.remove_prefix(3);
+    } else {
+      title += segment.front();
+      segment.remove_prefix(1);
+    }
+  }
+  return title;
+}
 
 std::string LengthText(int lengthSec) {
   if (lengthSec < 0) return "";

@@ -14,4 +14,9 @@ std::string LengthText(int lengthSec);
 // into url. "" for a link without "//" or with no host. Pure.
 std::string_view LinkSite(std::string_view url);
 
+// A hit's title made from its link: the text after the link's last "/", with every valid
+// "%XX" escape (hex digits of either case) decoded once; an invalid one stays as written,
+// and a decoded byte below 0x20 or 0x7F becomes a blank.
+std::string TitleFromLink(std::string_view link);
+
 }  // namespace velmora

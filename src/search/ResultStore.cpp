@@ -95,46 +95,6 @@ bool ResultStore::IsTerm(TreeItem item) const {
   return FindTermRow(item).has_value();
 }
 
-void ResultStore::InsertTerms(std::shared_ptr<const std::string> text,
-                              const std::vector<TermSpan>& terms) {
-  if (terms.empty()) return;
-  const int first = TermCount();
-  if (observer_)
-    observer_->RowsAboutToInsert(-1, first, first + static_cast<int>(terms.size()) - 1);
-  // Terms joining a table whose rows are not written out yet are its next rows.
-  const bool tableRows = tableRows_ != 0 || !table_;
-  JoinTable(std::move(text), terms);
-  if (tableRows) {
-    tableRows_ += terms.size();
-    lastTermSerial_ += static_cast<std::uint32_t>(terms.size());
-  } else {
-    terms_.reserve(terms_.size() + terms.size());
-    for (std::size_t i = 0; i < terms.size(); ++i) terms_.push_back(StoredTerm{++lastTermSerial_});
-  }
-  if (observer_) observer_->RowsInserted();
-}
-
-// Serials only grow, so the table's terms are serials tableFirstSerial_ on, one after another
-// (deleted ones included); new terms join its end, in a new table when the store has one.
-void ResultStore::JoinTable(std::shared_ptr<const std::string> text,
-                            const std::vector<TermSpan>& terms) {
-  auto table = std::make_shared<TermTable>();
-  if (!table_) {
-    tableFirstSerial_ = lastTermSerial_ + 1;
-    table->text = std::move(text);
-    table->spans = terms;
-    table_ = std::move(table);
-    return;
-  }
-  auto joined = std::make_shared<std::string>(*table_->text);
-  const auto shift = static_cast<std::uint32_t>(joined->size());
-  joined->append(*text);
-  table->text = std::move(joined);
-  table->spans = table_->spans;
-  for (TermSpan span : terms) table->spans.push_back({span.offset + shift, span.length});
-  table_ = std::move(table);
-}
-
 void ResultStore::AppendHits(int termRow, std::vector<SearchResult>&& records) {
   if (records.empty()) return;
   Searched& searched = SearchedOf(termRow);
@@ -187,12 +147,6 @@ void ResultStore::Delete(TreeItem item) {
     terms_.erase(term);
   }
   if (observer_) observer_->RowsRemoved();
-}
-
-void ResultStore::DeleteAll() {
-  if (observer_) observer_->AboutToReset();
-  ClearRows();
-  if (observer_) observer_->ResetDone();
 }
 
 void ResultStore::ReplaceTerms(const TableMaker& make) {

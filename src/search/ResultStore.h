@@ -52,9 +52,6 @@ class ResultStore {
   void SetObserver(ResultStoreObserver* observer) { observer_ = observer; }
   ResultStoreObserver* Observer() const { return observer_; }
 
-  // Appends the terms of text after the last one, in order; the store keeps text alive while
-  // a term views it. Terms of another text than the store's join it in a new table.
-  void InsertTerms(std::shared_ptr<const std::string> text, const std::vector<TermSpan>& terms);
   // Deletes everything, then holds the terms of the table make gives: one reset for a view,
   // however many terms go and come. make runs once the old rows are gone, so a list's rows
   // are never held twice; if it throws, the store is left empty. make is handed the old
@@ -77,7 +74,6 @@ class ResultStore {
   std::optional<SearchResult> GetRecord(TreeItem item) const;
   // Deletes a term with its hits, or one hit; an identity that is gone changes nothing.
   void Delete(TreeItem item);
-  void DeleteAll();
   bool IsTerm(TreeItem item) const;
 
   // Row access for a view. termRow/hitRow must be in range.
@@ -127,7 +123,6 @@ class ResultStore {
   void WriteOutRows();
   void ClearRows();
   std::vector<TermSpan> TakeUnsharedSpans();
-  void JoinTable(std::shared_ptr<const std::string> text, const std::vector<TermSpan>& terms);
   std::optional<int> FindTermRow(std::uint32_t serial) const;
   std::optional<int> FindTermRow(TreeItem term) const;
   void AppendHits(int termRow, std::vector<SearchResult>&& records);

@@ -7,11 +7,11 @@
 
 #include "config/Settings.h"
 #include "engines/AcceptFilter.h"
-#include "engines/AsciiText.h"
 #include "engines/EngineQuery.h"
 #include "engines/Engines.h"
 #include "engines/PageFetch.h"
 #include "engines/PageParsers.h"
+#include "search/HitText.h"
 
 namespace velmora {
 namespace {
@@ -38,8 +38,7 @@ class EngineRequest {
         term_(job.run->terms.At(termIndex)),
         fetcher_(fetcher),
         buffers_(buffers),
-        limits_{job.run->settings.minSongLength, job.run->settings.maxSongLength,
-                job.run->settings.saveMp3Only} {}
+        limits_(job.run->limits) {}
 
   void Run(int slot) {
     SearchRunState& run = *job_.run;
@@ -109,51 +108,6 @@ class EngineRequest {
 };
 
 }  // namespace
-
-namespace {
-
-// The value of an ASCII hex digit of either case; -1 for any other byte.
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  const char lower = LowerAscii(c);
-  if (lower >= 'a' && lower <= 'f') return lower - 'a' + 10;
-  return -1;
-}
-
-// The byte a valid "%XX" at the start of text stands for; nothing for any other text.
-std::optional<unsigned char> EscapedByte(std::string_view text) {
-  if (text.size() < 3 || text[0] != '%') return std::nullopt;
-  const int high = HexValue(text[1]);
-  const int low = HexValue(text[2]);
-  if (high < 0 || low < 0) return std::nullopt;
-  return static_cast<unsigned char>(high * 16 + low);
-}
-
-// A title is shown in the tree and becomes a file name: a control byte a link spelled as an
-// escape would break both, so it shows as a blank.
-char TitleByte(unsigned char decoded) {
-  return decoded < 0x20 || decoded == 0x7F ? ' ' : static_cast<char>(decoded);
-}
-
-}  // namespace
-
-std::string TitleFromLink(std::string_view link) {
-  const std::size_t slash = link.rfind('/');
-  if (slash == std::string_view::npos) return "";
-  std::string_view segment = link.substr(slash + 1);
-  std::string title;
-  title.reserve(segment.size());
-  while (!segment.empty()) {
-    if (const std::optional<unsigned char> decoded = EscapedByte(segment)) {
-      title += TitleByte(*decoded);
-      segment.remove_prefix(3);
-    } else {
-      title += segment.front();
-      segment.remove_prefix(1);
-    }
-  }
-  return title;
-}
 
 std::string EngineResults::Label() const {
   return SearchedTermLabel(termText, accepted, found);
@@ -248,15 +202,15 @@ std::optional<std::size_t> RunTermList::IndexOf(TreeItem item) const {
   return static_cast<std::size_t>(it - terms.begin());
 }
 
-SearchRun::SearchRun(int id, RunTermList terms, SettingsValues settings, SearchSink& sink,
+SearchRun::SearchRun(int id, RunTermList terms, const SettingsValues& settings, SearchSink& sink,
                      ThreadStarter starter, FetcherFactory makeFetcher)
     : state_(std::make_shared<SearchRunState>()), sink_(sink), starter_(std::move(starter)) {
   state_->id = id;
   state_->removed = std::make_unique<std::atomic<bool>[]>(terms.Count());
   state_->terms = std::move(terms);
-  state_->settings = std::move(settings);
+  state_->limits = {settings.minSongLength, settings.maxSongLength, settings.saveMp3Only};
   for (int engine = 0; engine < EngineCount(); ++engine) {
-    if (state_->settings.engineEnabled[engine]) state_->engines.push_back(engine);
+    if (settings.engineEnabled[engine]) state_->engines.push_back(engine);
   }
   state_->perTerm = std::max(static_cast<int>(state_->engines.size()), 1);
   state_->requestCount = static_cast<std::int64_t>(state_->terms.Count()) * state_->perTerm;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "config/Settings.h"
+#include "engines/AcceptFilter.h"
 #include "engines/PageFetch.h"
 #include "search/ResultStore.h"
 #include "search/SearchRunOrder.h"
@@ -102,15 +103,15 @@ using FetcherFactory = std::function<std::unique_ptr<PageFetcher>(const std::ato
 std::unique_ptr<PageFetcher> MakeReusingFetcher(const std::atomic<bool>& stop);
 
 // What the workers of one run share: the terms it started with, a removed flag per term,
-// the settings as they were when it started (read-only once the workers run), the enabled
-// engines, and the next-request counter over terms x engines, term-major: request r is slot
-// r % perTerm of term r / perTerm, so the first terms finish first and every worker has a
-// request until the last one is taken.
+// what of the settings a search reads, as they were when it started (read-only once the
+// workers run): the filter's limits and the enabled engines; and the next-request counter over
+// terms x engines, term-major: request r is slot r % perTerm of term r / perTerm, so the first
+// terms finish first and every worker has a request until the last one is taken.
 struct SearchRunState {
   int id = 0;
   RunTermList terms;
   std::unique_ptr<std::atomic<bool>[]> removed;  // one per term, set by the owner's thread
-  SettingsValues settings;
+  AcceptLimits limits;
   std::vector<int> engines;  // the enabled engines' indices in the table, in table order
   int perTerm = 1;           // requests per term: the enabled engines, or 1 without any
   std::int64_t requestCount = 0;
@@ -133,11 +134,6 @@ struct SearchJob {
 // removed has its remaining engines skipped.
 void SearchWorker(SearchJob job);
 
-// A hit's title made from its link: the text after the link's last "/", with every valid
-// "%XX" escape (hex digits of either case) decoded once; an invalid one stays as written,
-// and a decoded byte below 0x20 or 0x7F becomes a blank.
-std::string TitleFromLink(std::string_view link);
-
 // A searched term's label: "term (accepted/found)".
 std::string SearchedTermLabel(std::string_view term, int accepted, int found);
 
@@ -149,8 +145,8 @@ std::optional<std::thread> StartThread(std::function<void()> work);
 // and joins them) takes no longer than their requests under way.
 class SearchRun {
  public:
-  // settings is the run's snapshot.
-  SearchRun(int id, RunTermList terms, SettingsValues settings, SearchSink& sink,
+  // The run keeps what it reads of settings as they are now.
+  SearchRun(int id, RunTermList terms, const SettingsValues& settings, SearchSink& sink,
             ThreadStarter starter = StartThread, FetcherFactory makeFetcher = MakeReusingFetcher);
   ~SearchRun();
   SearchRun(const SearchRun&) = delete;

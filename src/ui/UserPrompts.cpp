@@ -1,9 +1,28 @@
 #include "ui/UserPrompts.h"
 
-namespace velmora {
+#include "ui/DialogPrompts.h"
 
-// Prompts() and SetPrompts() live with the application object, which keeps the process's
-// state; the real dialogs are DialogPrompts.
+namespace velmora {
+namespace {
+
+// The prompts tests install in place of the dialogs. Set and used on the GUI thread only. A
+// function static, so it exists before any other static needs it.
+UserPrompts*& InstalledPrompts() {
+  static UserPrompts* installed = nullptr;
+  return installed;
+}
+
+}  // namespace
+
+UserPrompts& Prompts() {
+  static DialogPrompts dialogs;
+  UserPrompts* installed = InstalledPrompts();
+  return installed ? *installed : dialogs;
+}
+
+void SetPrompts(UserPrompts* prompts) {
+  InstalledPrompts() = prompts;
+}
 
 bool UserPrompts::ConfirmOpenPlaylist(QWidget*) {
   return false;

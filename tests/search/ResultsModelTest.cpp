@@ -77,7 +77,7 @@ TEST(ResultsModelTest, KeepsQtsModelRulesAsTermsAndHitsComeAndGo) {
   proxy.SortHits(-1, Qt::AscendingOrder);
   EXPECT_EQ(ShownColumn(proxy, 0, 0), (QStringList{"a1", "c0"})) << "c0 has a0's link";
 
-  store.DeleteAll();
+  ClearStore(store);
   EXPECT_EQ(model.rowCount(), 0);
   EXPECT_EQ(proxy.rowCount(), 0);
 }

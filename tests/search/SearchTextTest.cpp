@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "search/HitText.h"
 #include "search/SearchRun.h"
 
 namespace velmora {

@@ -5,14 +5,28 @@
 namespace velmora::testing {
 
 void InsertLabels(ResultStore& store, const std::vector<std::string>& labels) {
+  // The store's own terms come first, as the list text they were split from: a rebuild keeps
+  // their text, so only a store whose terms no search has relabelled can be added to.
   auto text = std::make_shared<std::string>();
   std::vector<TermSpan> spans;
-  for (const std::string& label : labels) {
+  const auto append = [&](std::string_view label) {
     spans.push_back(
         {static_cast<std::uint32_t>(text->size()), static_cast<std::uint32_t>(label.size())});
     *text += label;
-  }
-  store.InsertTerms(std::move(text), spans);
+  };
+  ASSERT_TRUE(store.TermCount() == 0 || store.TermsAreTheTable())
+      << "terms are added only to a store as its list made it";
+  for (int term = 0; term < store.TermCount(); ++term) append(store.TermText(term));
+  for (const std::string& label : labels) append(label);
+  store.ReplaceTerms([&](std::vector<TermSpan>) {
+    return std::make_shared<TermTable>(TermTable{std::move(text), std::move(spans)});
+  });
+}
+
+void ClearStore(ResultStore& store) {
+  store.ReplaceTerms([](std::vector<TermSpan>) {
+    return std::make_shared<TermTable>(TermTable{std::make_shared<std::string>(), {}});
+  });
 }
 
 void FillStore(ResultStore& store, const std::vector<TermWithHits>& terms) {

@@ -17,9 +17,12 @@ struct TermWithHits {
   std::vector<SearchResult> hits;
 };
 
-// Appends terms with these labels, their bytes as they are (InsertTerms over one text of them
-// all, as a list's terms view the list text).
+// Appends terms with these labels, their bytes as they are, as a list's rebuild does: one text
+// of the store's terms and these, split into one table (ReplaceTerms). The store's terms must
+// be as their list made them (none searched or deleted).
 void InsertLabels(ResultStore& store, const std::vector<std::string>& labels);
+// Empties the store as a rebuild from an empty list does.
+void ClearStore(ResultStore& store);
 // Appends the terms (InsertLabels), then gives each its hits (AddEngineResults) with its label
 // unchanged.
 void FillStore(ResultStore& store, const std::vector<TermWithHits>& terms);
