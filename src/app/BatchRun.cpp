@@ -190,7 +190,8 @@ std::optional<std::string> TryMakingAFile(const std::string& dir) {
 // search, so that a run never searches for a folder it cannot fill; the reason when not.
 std::optional<std::string> DownloadFolderProblem(const std::string& dir) {
   std::error_code error;
-  if (ReadOnlyByBits(ExistingAncestor(dir)) && !std::filesystem::is_directory(dir, error)) {
+  // A missing folder would be made in a read-only one: that writes there as well.
+  if (!std::filesystem::is_directory(dir, error) && ReadOnlyByBits(ExistingAncestor(dir))) {
     return std::string(std::strerror(EACCES));
   }
   std::filesystem::create_directories(dir, error);

@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -128,6 +129,23 @@ std::string DownloadFileNameFor(const SearchResult& hit) {
   std::string name(stem);
   name += extension;
   return name;
+}
+
+// A UTF-8 title's name is never longer than the title and an extension, and begins with the
+// title's first byte after its dots (a blank for an unsafe one), unless it is the fallback
+// name; a title of other bytes may give any name.
+bool MayBeDownloadFileNameOf(std::string_view title, std::string_view name) {
+  std::size_t longestExtension = 0;
+  for (std::string_view extension : kAudioExtensions) {
+    longestExtension = std::max(longestExtension, extension.size());
+  }
+  if (name.size() <= kFallbackStem.size() + longestExtension) return true;
+  const std::size_t first = title.find_first_not_of('.');
+  const bool fitting = first != std::string_view::npos &&
+                       name.size() <= title.size() + longestExtension &&
+                       (name.front() == title[first] || name.front() == ' ' ||
+                        static_cast<unsigned char>(title[first]) >= 0x80);
+  return fitting || !IsUtf8(title);
 }
 
 std::string NumberedFileName(const std::string& name, int number) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 #include "search/SearchResult.h"
@@ -31,6 +32,10 @@ std::size_t MaxDownloadNameBytes();
 // any download. So an answer's Content-Type names no file; a link that tells nothing of its
 // type gets ".mp3" everywhere alike. Pure, any thread.
 std::string DownloadFileNameFor(const SearchResult& hit);
+
+// Whether name may be DownloadFileNameFor a hit titled title, told without making the name
+// (which copies the title): false only when it surely is not. For a pass over many hits.
+bool MayBeDownloadFileNameOf(std::string_view title, std::string_view name);
 
 // name with " (number)" before its extension: "Song.mp3" as "Song (2).mp3", its part before
 // the number cut at a character boundary so that it stays within MaxDownloadNameBytes. The

@@ -3,32 +3,12 @@
 #include <filesystem>
 
 #include "downloads/DownloadFileName.h"
-#include "ui/TextBridge.h"
 
 namespace velmora {
 namespace {
 
-// The longest audio extension a name ends in (".flac", ".opus"), and the stem of a title that
-// gives none.
-constexpr std::size_t kLongestExtension = 5;
-constexpr char kFallbackStem[] = "download";
-
 std::filesystem::path NormalFolder(const std::string& folder) {
   return std::filesystem::path(folder).lexically_normal() / "";
-}
-
-// Whether a hit's file name may be name, told from its title's bytes without making the name
-// (which costs a copy of the title): a UTF-8 title's name is never longer than the title and
-// an extension, and begins with the title's first byte after its dots (a blank for an unsafe
-// one), unless it is the short fallback name. A title of other bytes may be worth the name.
-bool MayBeNamed(const std::string& title, const std::string& name) {
-  if (name.size() <= sizeof kFallbackStem - 1 + kLongestExtension) return true;
-  const std::size_t first = title.find_first_not_of('.');
-  const bool fitting = first != std::string::npos &&
-                       name.size() <= title.size() + kLongestExtension &&
-                       (name.front() == title[first] || name.front() == ' ' ||
-                        static_cast<unsigned char>(title[first]) >= 0x80);
-  return fitting || ListEncodingOf(title) != ListEncoding::Utf8;
 }
 
 }  // namespace
@@ -78,7 +58,7 @@ std::vector<ResultStore::Place> DownloadMarks::Arrived(const ResultStore& store,
   for (int term = 0; term < store.TermCount(); ++term) {
     for (int hit = 0; hit < store.HitCount(term); ++hit) {
       const SearchResult& record = store.Hit(term, hit);
-      if (!MayBeNamed(record.title, name)) continue;
+      if (!MayBeDownloadFileNameOf(record.title, name)) continue;
       const TreeItem item = store.HitAt(term, hit);
       if (Marked(item) || DownloadFileNameFor(record) != name) continue;
       marked_.insert(item);

@@ -351,11 +351,12 @@ TEST_F(BatchDownloadPagesTest, ARunFileAtATitlesNameMakesTheDownloadTakeTheNextN
   Serve({{"done", "/1.mp3"}, {"Hits", "/2.mp3"}, {"terms", "/3.mp3"}});
   WriteFile(dir.File("terms.mp3"), "songs\r\n");
   WriteFile(dir.File("done.mp3"), "http://f.example/old.mp3\n");
+  fs::create_directory(dir.File("elsewhere"));
+  fs::create_symlink("../hits.mp3", dir.File("elsewhere/hits.m3u"));
   const Outcome outcome =
       RunThrough(QString::fromStdString(pages->Url()),
                  {"--batch", "./terms.mp3", "--download", QString::fromStdString(dir.path() + "/"),
-                  "--archive", "done.mp3", "--export", QString::fromStdString(dir.File("hits.mp3")),
-                  "--overwrite"});
+                  "--archive", "done.mp3", "--export", "elsewhere/hits.m3u", "--overwrite"});
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(outcome.err, "velmora: 3 downloaded, 0 skipped, 0 failed\n");
   EXPECT_EQ(ReadFile(dir.File("terms.mp3")), "songs\r\n");

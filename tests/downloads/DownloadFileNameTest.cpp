@@ -159,6 +159,32 @@ TEST(DownloadFileNameForTest, ALongTitleIsCutAtACharacterSoThatItsPartialFileFit
   }
 }
 
+// The mark of a hit already downloaded passes over the hits whose titles surely do not give an
+// arrived file's name; every title's own name must pass.
+TEST(MayBeDownloadFileNameOfTest, EveryTitlesOwnNamePassesAndOthersMostlyDoNot) {
+  const std::string titles[] = {"Song",
+                                "A: Song?",
+                                "/abc",
+                                "\x01x",
+                                ".bashrc",
+                                "..",
+                                "",
+                                ". x",
+                                "Caf\xE9 \x80\x80\x80\x80\x80\x80",
+                                "a\xC2\x9B\xC2\x9B\xC2\x9B\xC2\x9B\xC2\x9B",
+                                std::string(300, 'a') + ".wav",
+                                "Birds and Nature.wav"};
+  for (const std::string& title : titles) {
+    for (const char* url : {kMp3Link, "http://f.example/a.flac", "http://f.example/get?id=1"}) {
+      const std::string name = DownloadFileNameFor(SearchResult{200, title, url});
+      EXPECT_TRUE(MayBeDownloadFileNameOf(title, name)) << title << " " << name;
+    }
+  }
+  EXPECT_FALSE(MayBeDownloadFileNameOf("Song", "Other Song.mp3"));
+  EXPECT_FALSE(MayBeDownloadFileNameOf("Song", "Ballad.mp3 (long)"));
+  EXPECT_FALSE(MayBeDownloadFileNameOf("Ann Vance - One", "Bob Vance - One.mp3"));
+}
+
 TEST(NumberedFileNameTest, PutsTheNumberBeforeTheExtension) {
   const std::pair<std::string, std::string> cases[] = {
       {"Song.mp3", "Song (2).mp3"},
