@@ -77,7 +77,10 @@ std::vector<SearchResult> DemoHits() {
 
 // The first kHits files of the hits, as --download names them in dir.
 std::vector<BatchFile> DemoFiles(const std::string& dir) {
-  std::vector<BatchFile> files = PlanBatchDownloads(DemoHits(), dir, {}, true).files;
+  BatchPlanInputs inputs;
+  inputs.dir = dir;
+  inputs.overwrite = true;
+  std::vector<BatchFile> files = PlanBatchDownloads(DemoHits(), inputs).files;
   if (files.size() >= kHits) files.resize(kHits);
   return files;
 }

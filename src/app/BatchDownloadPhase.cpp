@@ -64,16 +64,23 @@ std::string BatchDownloadProgressText(int ended, int total, std::int64_t bytes,
 
 int DownloadBatchHits(const ResultStore& store, const BatchDownloadSetup& setup,
                       BatchConsole& console, const StopSignals& stops) {
-  const std::unordered_set<std::string> none;
-  const BatchDownloadPlan plan = PlanBatchDownloads(
-      AllResults(store), setup.dir, setup.archive ? setup.archive->Links() : none, setup.overwrite);
+  BatchPlanInputs inputs;
+  inputs.dir = setup.dir;
+  inputs.archived = setup.archive ? &setup.archive->Links() : nullptr;
+  inputs.overwrite = setup.overwrite;
+  inputs.ownFiles = setup.ownFiles;
+  const BatchDownloadPlan plan = PlanBatchDownloads(AllResults(store), inputs);
   if (stops.watch) stops.watch();
   BatchDownloadReporter reporter(setup, console, stops);
+  for (const BatchRefusedFile& refused : plan.refused) {
+    reporter.FileFailed({refused.url, {}}, refused.reason);
+  }
   const BatchDownloadTally tally = DownloadBatchFiles(plan.files, setup.limit, reporter);
+  const int failed = tally.failed + static_cast<int>(plan.refused.size());
   console.EndProgress();
-  console.Note(BatchDownloadSummary(tally.downloaded, plan.skipped, tally.failed));
+  console.Note(BatchDownloadSummary(tally.downloaded, plan.skipped, failed));
   if (tally.stopSignal != 0) return 128 + tally.stopSignal;
-  return tally.failed > 0 || reporter.ArchiveFailed() ? 1 : 0;
+  return failed > 0 || reporter.ArchiveFailed() ? 1 : 0;
 }
 
 }  // namespace velmora

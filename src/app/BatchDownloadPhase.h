@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/BatchArchive.h"
 #include "app/BatchConsole.h"
@@ -20,17 +21,20 @@ struct StopSignals {
 
 // What --download needs beside the results: the folder (made already), whether existing
 // files are fetched again, the archive (open, or never opened without --archive) and its
-// path for messages, and how many downloads run at once.
+// path for messages, how many downloads run at once, and the run's own files, which no
+// download replaces (BatchPlanInputs).
 struct BatchDownloadSetup {
   std::string dir;
   bool overwrite = false;
   BatchArchive* archive = nullptr;
   std::string archivePath;
   int limit = 0;
+  std::vector<std::string> ownFiles;
 };
 
 // Downloads every hit of the store as --download does, with the failures, the progress and
-// the summary ("N downloaded, N skipped, N failed") on the console. Returns the exit status:
+// the summary ("N downloaded, N skipped, N failed") on the console; a hit refused before its
+// request (a directory at its name) is a failure too. Returns the exit status:
 // 0 when every download finished, 1 when one failed or a link could not be added to the
 // archive, 128 + the signal's number when a stop signal ended the downloads.
 int DownloadBatchHits(const ResultStore& store, const BatchDownloadSetup& setup,

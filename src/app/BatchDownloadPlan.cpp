@@ -2,83 +2,77 @@
 
 #include <sys/stat.h>
 
-#include <string_view>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 
-#include "app/BatchText.h"
 #include "config/FileIo.h"
 #include "downloads/DownloadFileName.h"
-#include "engines/AsciiText.h"
 
 namespace velmora {
 namespace {
 
-constexpr char kDefaultExtension[] = ".mp3";
+namespace fs = std::filesystem;
 
-// Where a name's extension begins; its size when it has none.
-std::size_t ExtensionStart(std::string_view name) {
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return name.size();
-  if (name.find(' ', dot) != std::string_view::npos) return name.size();
-  return dot;
-}
+// What stands at a path, the entry itself (a link is not followed).
+enum class Entry { None, Directory, Other };
 
-bool EntryExists(const std::string& path) {
+Entry EntryAt(const std::string& path) {
   struct stat entry {};
-  return ::lstat(path.c_str(), &entry) == 0;
+  if (::lstat(path.c_str(), &entry) != 0) return Entry::None;
+  // A link to a directory is refused as the directory is: a download cannot write through it.
+  struct stat target {};
+  const bool directory =
+      S_ISDIR(entry.st_mode) ||
+      (S_ISLNK(entry.st_mode) && ::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode));
+  return directory ? Entry::Directory : Entry::Other;
 }
 
-std::string CaseKey(std::string name) {
-  for (char& c : name) c = LowerAscii(c);
-  return name;
+bool SameDirectory(const fs::path& a, const fs::path& b) {
+  std::error_code error;
+  return fs::equivalent(a.empty() ? fs::path(".") : a, b.empty() ? fs::path(".") : b, error) &&
+         !error;
 }
 
-// The names given so far in a run, compared with ASCII letters in one case.
-class TakenNames {
- public:
-  // name, or the first numbered name after it that is not taken yet; taken from now on.
-  std::string Take(const std::string& name) {
-    std::string candidate = name;
-    for (int number = 2; !names_.insert(CaseKey(candidate)).second; ++number) {
-      candidate = NumberedFileName(name, number);
+// Keeps the names of the run's own files in dir from every download: each file's name as the
+// run was given it, and the name of the file it leads to, when either is in dir.
+void ReserveOwnFiles(const BatchPlanInputs& inputs, DownloadNames& names) {
+  for (const std::string& own : inputs.ownFiles) {
+    const fs::path given(own);
+    std::error_code error;
+    const fs::path real = fs::weakly_canonical(given, error);
+    for (const fs::path& path : {given, error ? given : real}) {
+      if (path.has_filename() && SameDirectory(path.parent_path(), inputs.dir)) {
+        names.Reserve(path.filename().string());
+      }
     }
-    return candidate;
   }
-
- private:
-  std::unordered_set<std::string> names_;
-};
+}
 
 }  // namespace
 
-std::string BatchFileName(const SearchResult& hit) {
-  std::string name = BatchTextAsUtf8(DownloadFileNameFor(hit));
-  if (name.find('.') == std::string::npos) name += kDefaultExtension;
-  return name;
-}
-
-std::string NumberedFileName(const std::string& name, int number) {
-  const std::size_t extension = ExtensionStart(name);
-  return name.substr(0, extension) + " (" + std::to_string(number) + ")" + name.substr(extension);
-}
-
-BatchDownloadPlan PlanBatchDownloads(const std::vector<SearchResult>& hits, const std::string& dir,
-                                     const std::unordered_set<std::string>& archived,
-                                     bool overwrite) {
+BatchDownloadPlan PlanBatchDownloads(const std::vector<SearchResult>& hits,
+                                     const BatchPlanInputs& inputs) {
   BatchDownloadPlan plan;
   std::unordered_set<std::string> links;
-  TakenNames names;
+  DownloadNames names;
+  ReserveOwnFiles(inputs, names);
   for (const SearchResult& hit : hits) {
     if (!links.insert(hit.url).second) continue;
-    if (archived.contains(hit.url)) {
+    if (inputs.archived != nullptr && inputs.archived->contains(hit.url)) {
       ++plan.skipped;
       continue;
     }
-    std::string path = JoinPath(dir, names.Take(BatchFileName(hit)));
-    if (!overwrite && EntryExists(path)) {
+    std::string path = JoinPath(inputs.dir, names.Take(DownloadFileNameFor(hit)));
+    const Entry entry = EntryAt(path);
+    if (entry == Entry::Directory) {
+      plan.refused.push_back({hit.url, std::strerror(EISDIR)});
+    } else if (entry == Entry::Other && !inputs.overwrite) {
       ++plan.skipped;
-      continue;
+    } else {
+      plan.files.push_back({hit.url, std::move(path)});
     }
-    plan.files.push_back({hit.url, std::move(path)});
   }
   return plan;
 }

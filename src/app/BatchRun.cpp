@@ -2,10 +2,14 @@
 
 #include <QString>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -151,12 +155,56 @@ struct BatchStart {
   BatchDownloadSetup downloads;
 };
 
-std::optional<int> OpenDownloadFolder(const std::string& dir, BatchConsole& console) {
+// Whether a folder's permission bits refuse new files to this process. The system answers for
+// an ordinary user; root passes any bits, so for root a folder without a single write bit is
+// read-only all the same, as its owner meant it.
+bool ReadOnlyByBits(const std::filesystem::path& folder) {
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+  if (::geteuid() == 0) return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  return ::access(folder.c_str(), W_OK | X_OK) != 0;
+}
+
+// The nearest folder of path that exists: where a missing download folder would be made.
+std::filesystem::path ExistingAncestor(const std::filesystem::path& path) {
+  std::filesystem::path folder = std::filesystem::absolute(path).lexically_normal();
   std::error_code error;
+  while (!std::filesystem::exists(folder, error) && folder.has_relative_path()) {
+    folder = folder.parent_path();
+  }
+  return folder;
+}
+
+// Why no file can be made in dir (a read-only mount, a full disk, ...), found by making one
+// and removing it; nothing when one could be.
+std::optional<std::string> TryMakingAFile(const std::string& dir) {
+  std::string name = JoinPath(dir, ".velmora-XXXXXX");
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) return std::string(std::strerror(errno));
+  ::close(fd);
+  ::unlink(name.c_str());
+  return std::nullopt;
+}
+
+// Makes the download folder when it is missing and checks that it takes files, before the
+// search, so that a run never searches for a folder it cannot fill; the reason when not.
+std::optional<std::string> DownloadFolderProblem(const std::string& dir) {
+  std::error_code error;
+  // A missing folder would be made in a read-only one: that writes there as well.
+  if (!std::filesystem::is_directory(dir, error) && ReadOnlyByBits(ExistingAncestor(dir))) {
+    return std::string(std::strerror(EACCES));
+  }
   std::filesystem::create_directories(dir, error);
-  if (!error && std::filesystem::is_directory(dir, error)) return std::nullopt;
-  console.Error("cannot use the download folder \"" + EscapeBatchField(dir) +
-                "\": " + (error ? error.message() : std::string("Not a directory")));
+  if (error) return error.message();
+  if (!std::filesystem::is_directory(dir, error)) return std::string("Not a directory");
+  if (ReadOnlyByBits(dir)) return std::string(std::strerror(EACCES));
+  return TryMakingAFile(dir);
+}
+
+std::optional<int> OpenDownloadFolder(const std::string& dir, BatchConsole& console) {
+  const std::optional<std::string> problem = DownloadFolderProblem(dir);
+  if (!problem) return std::nullopt;
+  console.Error("cannot use the download folder \"" + EscapeBatchField(dir) + "\": " + *problem);
   return kUnusableInput;
 }
 
@@ -176,6 +224,9 @@ std::optional<int> PrepareDownloads(const BatchRequest& request, const std::stri
   setup.dir = *request.downloadDir;
   setup.overwrite = request.overwrite;
   setup.limit = DownloadLimit(configPath, settings);
+  setup.ownFiles = {request.listPath, configPath, JoinPath(CurrentDirectory(), kEngineFileName)};
+  if (request.archivePath) setup.ownFiles.push_back(*request.archivePath);
+  if (request.exportPath) setup.ownFiles.push_back(*request.exportPath);
   if (std::optional<int> status = OpenDownloadFolder(setup.dir, console)) return status;
   if (!request.archivePath) return std::nullopt;
   setup.archive = &start.archive;

@@ -1,15 +1,11 @@
 #include "downloads/DownloadCommand.h"
 
-#include <QFileInfo>
-
 #include <filesystem>
 #include <optional>
-#include <set>
 #include <string>
 
 #include "downloads/DownloadFileName.h"
 #include "resources/Strings.h"
-#include "search/DownloadMarks.h"
 #include "ui/TextBridge.h"
 #include "ui/UserPrompts.h"
 
@@ -25,18 +21,6 @@ struct PlannedFile {
   bool taken = false;  // something is at path already
 };
 
-// name, or "stem (n).extension" for the first n from 2 that no earlier file took.
-std::string FreeName(const std::string& name, std::set<std::string>& used) {
-  if (used.insert(name).second) return name;
-  const QFileInfo info(QString::fromUtf8(name.c_str()));
-  const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-  const QString stem = QString::fromUtf8(name.c_str()).chopped(suffix.size());
-  for (int n = 2;; ++n) {
-    std::string candidate = ToBytes(QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(suffix));
-    if (used.insert(candidate).second) return candidate;
-  }
-}
-
 bool PathTaken(const std::string& path) {
   std::error_code error;
   return std::filesystem::exists(std::filesystem::symlink_status(path, error));
@@ -45,10 +29,10 @@ bool PathTaken(const std::string& path) {
 std::vector<PlannedFile> PlanFiles(const std::string& folder,
                                    const std::vector<SearchResult>& results) {
   std::vector<PlannedFile> files;
-  std::set<std::string> used;
+  DownloadNames names;
   for (const SearchResult& result : results) {
     PlannedFile file;
-    file.name = FreeName(ProposedFileName(result.title), used);
+    file.name = names.Take(DownloadFileNameFor(result));
     file.url = result.url;
     file.path = (std::filesystem::path(folder) / file.name).string();
     file.taken = PathTaken(file.path);
@@ -89,10 +73,8 @@ TransfersWindow* OpenTransfersWindow(TransfersWindow::PlayerSource player,
 }
 
 void OnDownload(const DownloadPlace& place, const SearchResult& result) {
-  // A title is shown as the lists are: a title that is not UTF-8 is Windows-1252 text.
-  const std::string titleName = DownloadFileNameFor(result);
-  const QString shownName = ListTextToQString(titleName, ListEncodingOf(titleName));
-  const std::string name = ToBytes(shownName);
+  const std::string name = DownloadFileNameFor(result);
+  const QString shownName = ToQString(name);
   FileDialogRequest request;
   request.filter = QStringLiteral("mp3 file (*.mp3)");
   request.defaultExtension = QStringLiteral("mp3");

@@ -34,10 +34,10 @@ void OnDownload(const DownloadPlace& place, const SearchResult& result);
 
 // "Download" on several hits: asks once for a folder (opening in the default download
 // directory when one is set), then adds one row per hit, in order, each saved under the name
-// "Download" proposes (ProposedFileName; a name an earlier hit of the same download took
-// gets " (2)", " (3)", ... before its extension). When some of the names are taken in the
-// folder, asks once whether to replace them, skip them or download nothing. Nothing happens
-// when the picker is cancelled. GUI thread; returns at once.
+// "Download" proposes (DownloadFileNameFor; a name an earlier hit of the same download took,
+// letters in either case, gets " (2)", " (3)", ... before its extension). When some of the names
+// are taken in the folder, asks once whether to replace them, skip them or download nothing.
+// Nothing happens when the picker is cancelled. GUI thread; returns at once.
 void OnDownloadMany(const DownloadPlace& place, const std::vector<SearchResult>& results);
 
 }  // namespace velmora

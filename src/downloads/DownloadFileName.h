@@ -1,24 +1,60 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 
 #include "search/SearchResult.h"
 
 namespace velmora {
 
-// The file name proposed for a download: the title with each of \ / : * ? " < > |, every
-// control byte (below 0x20) and DEL (0x7F) replaced by one blank, so that no byte of the
-// name is cut or misread by a file call. Blanks are neither trimmed nor merged, no extension
-// is added, and the length stays the same; other bytes (UTF-8 or not) stay as they are. A
-// name left with nothing but dots and blanks (".", "..", "", ...) would name a folder or
-// nothing at all: it becomes "download.mp3".
-std::string MakeDownloadFileName(std::string title);
+// The longest name a downloaded file is given, in bytes: its partial file's longest name
+// ("NAME.99.part", PartialFilePath) must still fit the file system's NAME_MAX (255).
+std::size_t MaxDownloadNameBytes();
 
-// The file name proposed for downloading a hit: MakeDownloadFileName of its title. A hit of an
-// engine beyond the original four is titled by its service ("Artist - Song"), so its name gets
-// the file's extension when it ends in none of the audio extensions: the one its link's path
-// ends in, else the type its service declared, else ".mp3". A hit of an original engine, or
-// of none, keeps its title's name as it is.
+// The one name a hit's file gets, wherever it is made: proposed by "Download", given by a
+// download of several hits and by the batch mode (numbered there when taken, NumberedFileName),
+// and looked for by the mark of a hit already downloaded. UTF-8: a title that is not UTF-8 is
+// Windows-1252 text, as the lists are. Made of
+//   - the title, each of \ / : * ? " < > | and every control character (C0, DEL, C1) replaced
+//     by one blank; blanks are neither trimmed nor merged;
+//   - without its leading dots (no hidden file, no "." or "..") and without an audio
+//     extension it ends in (a title says nothing sure of what the file is: "Birds.wav" may be
+//     an MP3); a title left with nothing but dots and blanks is "download";
+//   - then the file's audio extension: the type its service declared, else the one its link's
+//     path ends in, else ".mp3", the program's own kind of file. A title ending in that very
+//     extension keeps its spelling of it ("Song.MP3"); any other extension of the title
+//     ("done.txt") is part of the name before it, so every name ends in an audio extension;
+//   - cut at a character boundary to MaxDownloadNameBytes, the extension kept.
+// The name is known before the server answers: the dialog proposes it, a download of several
+// hits and the batch mode look for it in the folder first, and the mark looks for it without
+// any download. So an answer's Content-Type names no file; a link that tells nothing of its
+// type gets ".mp3" everywhere alike. Pure, any thread.
 std::string DownloadFileNameFor(const SearchResult& hit);
+
+// Whether name may be DownloadFileNameFor a hit titled title, told without making the name
+// (which copies the title): false only when it surely is not. For a pass over many hits.
+bool MayBeDownloadFileNameOf(std::string_view title, std::string_view name);
+
+// name with " (number)" before its extension: "Song.mp3" as "Song (2).mp3", its part before
+// the number cut at a character boundary so that it stays within MaxDownloadNameBytes. The
+// extension is what follows the last dot, unless that dot begins the name or a blank follows
+// it ("Mr. Smith" has none, and becomes "Mr. Smith (2)").
+std::string NumberedFileName(const std::string& name, int number);
+
+// The names one download of several files has given, ASCII letters compared in either case
+// (as a folder on a memory card compares them): a later hit whose name is given already gets
+// the first numbered name that is not. Not thread-safe; one per download.
+class DownloadNames {
+ public:
+  // Keeps name from every file of the download: a file of the run's own in its folder.
+  void Reserve(const std::string& name);
+  // name, or its first numbered name not given yet; given from now on.
+  std::string Take(const std::string& name);
+
+ private:
+  std::unordered_set<std::string> given_;
+};
 
 }  // namespace velmora

@@ -8,15 +8,10 @@
 
 namespace velmora {
 
-// The name "Download" proposes for a hit's file: MakeDownloadFileName of the title, shown
-// as the lists are (a title that is not UTF-8 is Windows-1252 text), with ".mp3" added when
-// it has no extension, as the save dialog adds it. UTF-8 bytes.
-std::string ProposedFileName(const std::string& title);
-
-// Which hits are already downloaded: those whose proposed file name is taken in the
-// download folder. The folder is looked at when hits arrive (Look), when the folder changes
-// (LookAgain) and when a download ends there (Arrived); reading a mark (Marked) touches no
-// file. GUI thread, beside the store the hits are in.
+// Which hits are already downloaded: those whose file name (DownloadFileNameFor, as
+// "Download" proposes it) is taken in the download folder. The folder is looked at when hits arrive
+// (Look), when the folder changes (LookAgain) and when a download ends there (Arrived); reading a
+// mark (Marked) touches no file. GUI thread, beside the store the hits are in.
 class DownloadMarks {
  public:
   // "" for no folder: nothing is marked.
@@ -36,7 +31,7 @@ class DownloadMarks {
   void Clear() { marked_.clear(); }
 
  private:
-  bool Taken(const std::string& title) const;
+  bool Taken(const SearchResult& hit) const;
 
   std::string folder_;
   std::unordered_set<TreeItem> marked_;

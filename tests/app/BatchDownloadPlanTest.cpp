@@ -4,42 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "app/BatchArchive.h"
-#include "engines/EngineIndex.h"
 #include "support/TempDir.h"
 
 namespace velmora::testing {
 namespace {
-
-TEST(NumberedFileNameTest, PutsTheNumberBeforeTheExtension) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"Song.mp3", "Song (2).mp3"},
-      {"Song", "Song (2)"},
-      {"a.b.mp3", "a.b (2).mp3"},
-      {".hidden", ".hidden (2)"},
-      {"Mr. Smith - Song", "Mr. Smith - Song (2)"},
-      {"Song.", "Song (2)."},
-  };
-  for (const auto& [name, numbered] : cases) EXPECT_EQ(NumberedFileName(name, 2), numbered);
-  EXPECT_EQ(NumberedFileName("Song.mp3", 12), "Song (12).mp3");
-}
-
-TEST(BatchFileNameTest, IsTheDownloadCommandsProposalAsItsDialogSavesIt) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"Artist - Title.mp3", "Artist - Title.mp3"},
-      {"Artist - Title", "Artist - Title.mp3"},
-      {"Mr. Smith - Song", "Mr. Smith - Song"},
-      {"a/b\\c:d", "a b c d.mp3"},
-      {"Caf\xE9", "Caf\xC3\xA9.mp3"},
-      {"..", "download.mp3"},
-  };
-  for (const auto& [title, name] : cases) {
-    EXPECT_EQ(BatchFileName(SearchResult{200, title, "http://f.example/a.mp3"}), name) << title;
-  }
-  // A service's hit is named with its file's extension, as the download command names it.
-  EXPECT_EQ(BatchFileName(SearchResult{200, "A - Song", "http://j.example/get?id=1",
-                                       BlogPlaylists + 1, "ogg"}),
-            "A - Song.ogg");
-}
 
 TEST(PlanBatchDownloadsTest, SkipsArchivedLinksAndExistingFilesAndTakesEachLinkOnce) {
   TempDir dir;
@@ -49,7 +17,11 @@ TEST(PlanBatchDownloadsTest, SkipsArchivedLinksAndExistingFilesAndTakesEachLinkO
       {-1, "New", "http://h/new.mp3", 1},     {-1, "Done", "http://h/done.mp3", 0},
       {-1, "new", "http://h/other.mp3", 0},
   };
-  const BatchDownloadPlan plan = PlanBatchDownloads(hits, dir.path(), {"http://h/done.mp3"}, false);
+  const std::unordered_set<std::string> archived = {"http://h/done.mp3"};
+  BatchPlanInputs inputs;
+  inputs.dir = dir.path();
+  inputs.archived = &archived;
+  const BatchDownloadPlan plan = PlanBatchDownloads(hits, inputs);
   EXPECT_EQ(plan.skipped, 2);
   ASSERT_EQ(plan.files.size(), 2u);
   EXPECT_EQ(plan.files[0].url, "http://h/new.mp3");
@@ -57,7 +29,10 @@ TEST(PlanBatchDownloadsTest, SkipsArchivedLinksAndExistingFilesAndTakesEachLinkO
   EXPECT_EQ(plan.files[1].url, "http://h/other.mp3");
   EXPECT_EQ(plan.files[1].path, dir.File("new (2).mp3"));
 
-  const BatchDownloadPlan overwriting = PlanBatchDownloads(hits, dir.path(), {}, true);
+  BatchPlanInputs overwrite;
+  overwrite.dir = dir.path();
+  overwrite.overwrite = true;
+  const BatchDownloadPlan overwriting = PlanBatchDownloads(hits, overwrite);
   EXPECT_EQ(overwriting.skipped, 0);
   EXPECT_EQ(overwriting.files.size(), 4u);
 }

@@ -196,7 +196,14 @@ TEST_F(BatchDownloadTest, AFolderOrArchiveThatCannotBeUsedEndsBeforeTheSearch) {
       {{"--download", "plain/sub"}, "velmora: cannot use the download folder \"plain/sub\": "},
       {{"--download", "got", "--archive", "folder"},
        "velmora: cannot use the archive \"folder\": Is a directory\n"},
+      // Read-only by its permission bits, for root too, who could write there all the same.
+      {{"--download", "readonly"},
+       "velmora: cannot use the download folder \"readonly\": Permission denied\n"},
+      {{"--download", "readonly/sub"},
+       "velmora: cannot use the download folder \"readonly/sub\": "},
   };
+  fs::create_directory(dir.File("readonly"));
+  fs::permissions(dir.File("readonly"), fs::perms(0555));
   const QString nowhere = QString("http://127.0.0.1:%1").arg(ClosedLoopbackPort());
   for (const auto& [arguments, message] : cases) {
     const Outcome outcome = RunThrough(nowhere, QStringList{"--batch", "list.txt"} + arguments);
@@ -204,6 +211,7 @@ TEST_F(BatchDownloadTest, AFolderOrArchiveThatCannotBeUsedEndsBeforeTheSearch) {
     EXPECT_EQ(outcome.err.rfind(message, 0), 0u) << outcome.err;
     EXPECT_EQ(outcome.out, "");
   }
+  EXPECT_EQ(FolderNames(dir.File("readonly")), std::vector<std::string>{}) << "nothing left there";
 }
 
 // A loopback server that answers every search with a playlist of the test's entries, serves
@@ -259,8 +267,8 @@ class BatchDownloadPagesTest : public BatchModeTest {
 };
 
 // Names as the download command makes them (unsafe bytes as blanks, a Windows-1252 title in
-// UTF-8, ".mp3" when the name has no dot), a number before the extension for each later hit
-// of the same name in any case, and each link fetched once.
+// UTF-8, the extension of the file, not the title's), a number before the extension for each
+// later hit of the same name in any case, and each link fetched once.
 TEST_F(BatchDownloadPagesTest, NamesAreTheDownloadCommandsWithANumberForEachClash) {
   Serve({{"Same.mp3", "/1.mp3"},
          {"Same", "/2.mp3"},
@@ -270,19 +278,23 @@ TEST_F(BatchDownloadPagesTest, NamesAreTheDownloadCommandsWithANumberForEachClas
          {"Caf\xE9", "/5.mp3"},
          {"Mr. Smith - Song", "/6.mp3"},
          {"Mr. Smith - Song", "/7.mp3"},
-         {"..", "/8.mp3"}});
+         {"..", "/8.mp3"},
+         {"Birds and Nature.wav", "/9.mp3"},
+         {"Tune", "/10.ogg"}});
   const Outcome outcome = Download();
   EXPECT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_EQ(outcome.err, "velmora: 8 downloaded, 0 skipped, 0 failed\n");
+  EXPECT_EQ(outcome.err, "velmora: 10 downloaded, 0 skipped, 0 failed\n");
   const std::pair<std::string, std::string> files[] = {
       {"Same.mp3", "/1.mp3"},
       {"Same (2).mp3", "/2.mp3"},
       {"same (3).MP3", "/3.mp3"},
       {"a b c .mp3", "/4.mp3"},
       {"Caf\xC3\xA9.mp3", "/5.mp3"},
-      {"Mr. Smith - Song", "/6.mp3"},
-      {"Mr. Smith - Song (2)", "/7.mp3"},
+      {"Mr. Smith - Song.mp3", "/6.mp3"},
+      {"Mr. Smith - Song (2).mp3", "/7.mp3"},
       {"download.mp3", "/8.mp3"},
+      {"Birds and Nature.mp3", "/9.mp3"},
+      {"Tune.ogg", "/10.ogg"},
   };
   std::vector<std::string> names;
   for (const auto& [name, path] : files) {
@@ -291,8 +303,114 @@ TEST_F(BatchDownloadPagesTest, NamesAreTheDownloadCommandsWithANumberForEachClas
   }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(FolderNames(dir.File("got")), names);
-  EXPECT_EQ(FileRequests(), (std::vector<std::string>{"/1.mp3", "/2.mp3", "/3.mp3", "/4.mp3",
-                                                      "/5.mp3", "/6.mp3", "/7.mp3", "/8.mp3"}));
+  EXPECT_EQ(FileRequests(),
+            (std::vector<std::string>{"/1.mp3", "/10.ogg", "/2.mp3", "/3.mp3", "/4.mp3", "/5.mp3",
+                                      "/6.mp3", "/7.mp3", "/8.mp3", "/9.mp3"}));
+}
+
+// The reported attack: titles naming the run's own files, downloaded into the folder the run
+// works in with --overwrite. Each title's name ends in an audio extension and starts with no
+// dot, so the list, the archive, the export, config.ini, engines.json and a dot file stay as
+// they were.
+TEST_F(BatchDownloadPagesTest, TitlesNamingTheRunsOwnFilesGetAudioNamesBesideThem) {
+  Serve({{"done.txt", "/1.mp3"},
+         {"terms.txt", "/2.mp3"},
+         {"hits.m3u", "/3.mp3"},
+         {".bashrc", "/4.mp3"},
+         {"config.ini", "/5.mp3"},
+         {"engines.json", "/6.mp3"}});
+  WriteFile(dir.File("terms.txt"), "songs\r\n");
+  WriteFile(dir.File("done.txt"), "http://f.example/old.mp3\n");
+  WriteFile(dir.File(".bashrc"), "mine\n");
+  const std::string config = ReadFile(ConfigPath());
+  const Outcome outcome = RunThrough(QString::fromStdString(pages->Url()),
+                                     {"--batch", "terms.txt", "--download", ".", "--archive",
+                                      "done.txt", "--export", "hits.m3u", "--overwrite"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "velmora: 6 downloaded, 0 skipped, 0 failed\n");
+  EXPECT_EQ(ReadFile(dir.File("terms.txt")), "songs\r\n");
+  EXPECT_EQ(ReadFile(ConfigPath()), config);
+  EXPECT_EQ(ReadFile(dir.File(".bashrc")), "mine\n");
+  EXPECT_FALSE(FileExists(dir.File("engines.json")));
+  EXPECT_EQ(ReadFile(dir.File("hits.m3u")).rfind("#EXTM3U", 0), 0u);
+  const std::string archive = ReadFile(dir.File("done.txt"));
+  EXPECT_EQ(archive.rfind("http://f.example/old.mp3\n", 0), 0u) << archive;
+  EXPECT_EQ(std::count(archive.begin(), archive.end(), '\n'), 7) << archive;
+  const std::pair<std::string, std::string> files[] = {
+      {"done.txt.mp3", "/1.mp3"}, {"terms.txt.mp3", "/2.mp3"},  {"hits.m3u.mp3", "/3.mp3"},
+      {"bashrc.mp3", "/4.mp3"},   {"config.ini.mp3", "/5.mp3"}, {"engines.json.mp3", "/6.mp3"},
+  };
+  for (const auto& [name, path] : files)
+    EXPECT_EQ(ReadFile(dir.File(name)), "file " + path) << name;
+}
+
+// Run files whose names a title's name does take (an archive, an export and a list with an
+// audio extension, reached by another spelling of the folder) are never replaced either: the
+// title's file is numbered as for an earlier hit of the same name.
+TEST_F(BatchDownloadPagesTest, ARunFileAtATitlesNameMakesTheDownloadTakeTheNextNumber) {
+  Serve({{"done", "/1.mp3"}, {"Hits", "/2.mp3"}, {"terms", "/3.mp3"}});
+  WriteFile(dir.File("terms.mp3"), "songs\r\n");
+  WriteFile(dir.File("done.mp3"), "http://f.example/old.mp3\n");
+  fs::create_directory(dir.File("elsewhere"));
+  fs::create_symlink("../hits.mp3", dir.File("elsewhere/hits.m3u"));
+  const Outcome outcome =
+      RunThrough(QString::fromStdString(pages->Url()),
+                 {"--batch", "./terms.mp3", "--download", QString::fromStdString(dir.path() + "/"),
+                  "--archive", "done.mp3", "--export", "elsewhere/hits.m3u", "--overwrite"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "velmora: 3 downloaded, 0 skipped, 0 failed\n");
+  EXPECT_EQ(ReadFile(dir.File("terms.mp3")), "songs\r\n");
+  EXPECT_EQ(ReadFile(dir.File("done.mp3")).rfind("http://f.example/old.mp3\n", 0), 0u);
+  EXPECT_EQ(ReadFile(dir.File("hits.mp3")).rfind("#EXTM3U", 0), 0u);
+  EXPECT_EQ(ReadFile(dir.File("done (2).mp3")), "file /1.mp3");
+  EXPECT_EQ(ReadFile(dir.File("Hits (2).mp3")), "file /2.mp3");
+  EXPECT_EQ(ReadFile(dir.File("terms (2).mp3")), "file /3.mp3");
+}
+
+// A title too long for a file name with its partial file's ".part" beside it (251 bytes of
+// Latin letters, 90 CJK characters) is cut at a character boundary so that NAME.99.part fits
+// the file system's 255 bytes, keeping its extension and the number of a later hit.
+TEST_F(BatchDownloadPagesTest, ALongTitleIsCutAtACharacterSoItsPartialFileFits) {
+  const std::string latin(251, 'a');
+  std::string cjk;
+  for (int i = 0; i < 90; ++i) cjk += "\xE6\xB5\xB7";
+  Serve({{latin, "/1.mp3"}, {cjk, "/2.mp3"}, {cjk, "/3.mp3"}});
+  const Outcome outcome = Download();
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "velmora: 3 downloaded, 0 skipped, 0 failed\n");
+  std::string cjk81;
+  std::string cjk79;
+  for (int i = 0; i < 81; ++i) cjk81 += "\xE6\xB5\xB7";
+  for (int i = 0; i < 79; ++i) cjk79 += "\xE6\xB5\xB7";
+  const std::pair<std::string, std::string> files[] = {
+      {std::string(243, 'a') + ".mp3", "/1.mp3"},  // 247 bytes: ".99.part" brings it to 255
+      {cjk81 + ".mp3", "/2.mp3"},                  // 247 bytes
+      {cjk79 + " (2).mp3", "/3.mp3"},              // 245: a 244-byte cut would split a character
+  };
+  for (const auto& [name, path] : files) {
+    EXPECT_LE(name.size(), 247u);
+    EXPECT_EQ(ReadFile(Got(name)), "file " + path) << name.size();
+  }
+  EXPECT_EQ(FolderNames(dir.File("got")).size(), 3u);
+}
+
+// A directory standing at a hit's name is no file to skip: that download fails with the
+// system's reason, without a request, with --overwrite too, and the others arrive.
+TEST_F(BatchDownloadPagesTest, ADirectoryAtAHitsNameFailsThatDownload) {
+  Serve({{"Kept", "/kept.mp3"}, {"New", "/new.mp3"}});
+  fs::create_directories(dir.File("got/Kept.mp3"));
+  for (const QStringList& options : {QStringList{}, QStringList{"--overwrite"}}) {
+    SCOPED_TRACE(options.join(' ').toStdString());
+    fs::remove(Got("New.mp3"));
+    const Outcome outcome = Download(options);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err,
+              "velmora: cannot download http://f.example/kept.mp3: Is a directory\n"
+              "velmora: 1 downloaded, 0 skipped, 1 failed\n");
+    EXPECT_EQ(ReadFile(Got("New.mp3")), "file /new.mp3");
+    EXPECT_TRUE(fs::is_directory(Got("Kept.mp3")));
+  }
+  EXPECT_EQ(FileRequests(), (std::vector<std::string>{"/new.mp3", "/new.mp3"}));
 }
 
 // A file that is there is left alone and not asked for, unless --overwrite: then it is

@@ -9,6 +9,7 @@
 
 #include "app/MainWindow.h"
 #include "downloads/TransfersTestSupport.h"
+#include "engines/EngineIndex.h"
 #include "playback/ResultsCommands.h"
 #include "resources/Strings.h"
 #include "search/ResultsTree.h"
@@ -95,6 +96,31 @@ TEST_F(MultiDownloadTest, OneFolderIsAskedForAndEachHitGetsARowAndItsMarkWhenItA
   EXPECT_TRUE(Marked(0)) << "Lights.mp3 arrived";
   EXPECT_TRUE(Marked(1));
   EXPECT_TRUE(Marked(2)) << "its proposed name is there too";
+}
+
+// One file, one name: a service's Ogg hit whose link says nothing of its type is proposed by
+// "Download", saved by a download of several hits and marked as "Ann - One.ogg" alike; a
+// title's ".wav" on an MP3 link gives way to the link's ".mp3".
+TEST_F(MultiDownloadTest, AHitsFileHasOneNameProposedSavedAndMarked) {
+  AddHits(window->Results(), 0,
+          {{200, "Ann - One", Url("/d/get?id=1"), BlogPlaylists + 1, "ogg"},
+           {200, "Birds and Nature.wav", Url("/e/birds-hq.mp3"), BlogPlaylists + 1}});
+  Tree().expandAll();
+  QCoreApplication::processEvents();
+  DownloadFromMenu({3});  // the save dialog cancelled
+  ASSERT_EQ(prompts.saveRequests.size(), 1u);
+  EXPECT_EQ(prompts.saveRequests[0].initialName, "Ann - One.ogg");
+
+  prompts.folderAnswers = {QString::fromStdString(dir.File("music"))};
+  DownloadFromMenu({3, 4});
+  EXPECT_EQ(RowNames(), (QStringList{"Ann - One.ogg", "Birds and Nature.mp3"}));
+  for (int row = 0; row < 2; ++row) ASSERT_TRUE(WaitForStatus(Transfers(), row, "finished"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ReadFile(dir.File("music/Ann - One.ogg")).size(), kFileBytes);
+  EXPECT_EQ(ReadFile(dir.File("music/Birds and Nature.mp3")).size(), kFileBytes);
+  EXPECT_TRUE(Marked(3)) << "the mark looks for the name the file got";
+  EXPECT_TRUE(Marked(4));
+  EXPECT_FALSE(Marked(0));
 }
 
 TEST_F(MultiDownloadTest, FilesAlreadyThereAreAskedAboutOnceReplacedSkippedOrCancelled) {

@@ -315,8 +315,6 @@ TEST_F(ResultsViewTest, AHitAlreadyInTheDownloadFolderIsMarkedAsItArrives) {
   EXPECT_TRUE(lights.data(Qt::DecorationRole).isNull());
   EXPECT_FALSE(lights.data(Qt::ForegroundRole).isValid());
   EXPECT_EQ(lights.data(Qt::ToolTipRole).toString(), "http://b.example/lights.mp3");
-  EXPECT_EQ(ProposedFileName("Marlow Vance - Tide"), "Marlow Vance - Tide.mp3");
-  EXPECT_EQ(ProposedFileName("AC/DC: Live?"), "AC DC  Live .mp3");
 }
 
 }  // namespace

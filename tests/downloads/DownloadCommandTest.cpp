@@ -66,7 +66,7 @@ TEST_F(DownloadCommandTest, ProposesTheNameMadeFromTheTitleInAnMp3SaveDialog) {
     Download("AC/DC: Live?", "/files/live.mp3");  // the dialog is cancelled
     ASSERT_FALSE(prompts.saveRequests.empty());
     const FileDialogRequest& asked = prompts.saveRequests.back();
-    EXPECT_EQ(asked.initialName, "AC DC  Live ");
+    EXPECT_EQ(asked.initialName, "AC DC  Live .mp3");
     EXPECT_EQ(asked.defaultExtension, "mp3");
     EXPECT_EQ(asked.filter, "mp3 file (*.mp3)");
     EXPECT_EQ(asked.initialDir.toStdString(), downloadDir);
@@ -81,10 +81,10 @@ TEST_F(DownloadCommandTest, AWindows1252TitleIsProposedAndListedAsItsText) {
   Choose("Caf\xC3\xA9 song.mp3");
   Download("Caf\xE9 song", "/files/cafe.mp3");
   ASSERT_EQ(prompts.saveRequests.size(), 1u);
-  EXPECT_EQ(prompts.saveRequests[0].initialName, QString::fromUtf8("Caf\xC3\xA9 song"));
+  EXPECT_EQ(prompts.saveRequests[0].initialName, QString::fromUtf8("Caf\xC3\xA9 song.mp3"));
   TransfersWindow* transfers = OpenWindow();
   ASSERT_NE(transfers, nullptr);
-  EXPECT_EQ(CellText(transfers, 0, 0), "Caf\xC3\xA9 song");
+  EXPECT_EQ(CellText(transfers, 0, 0), "Caf\xC3\xA9 song.mp3");
   ASSERT_TRUE(WaitForStatus(transfers, 0, "finished"));
   EXPECT_EQ(ReadFile(dir.File("Caf\xC3\xA9 song.mp3")), std::string(kFileBytes, 'x'));
 }
@@ -103,7 +103,7 @@ TEST_F(DownloadCommandTest, DownloadsShareTheOpenWindowAndAFreshOneFollowsAClose
   ASSERT_EQ(OpenWindow(), first);
   ASSERT_EQ(first->RowCount(), 2);
   // The list shows the name made from the title, whatever name the user typed.
-  EXPECT_EQ(CellText(first, 1, 0), "Night Day Shift");
+  EXPECT_EQ(CellText(first, 1, 0), "Night Day Shift.mp3");
   ASSERT_TRUE(WaitForStatus(first, 0, "finished"));
   ASSERT_TRUE(WaitForStatus(first, 1, "finished"));
   EXPECT_EQ(ReadFile(dir.File("typed name.mp3")), std::string(kFileBytes, 'x'))
@@ -117,7 +117,7 @@ TEST_F(DownloadCommandTest, DownloadsShareTheOpenWindowAndAFreshOneFollowsAClose
   TransfersWindow* fresh = OpenWindow();
   ASSERT_NE(fresh, nullptr);
   ASSERT_EQ(fresh->RowCount(), 1);
-  EXPECT_EQ(CellText(fresh, 0, 0), "Third");
+  EXPECT_EQ(CellText(fresh, 0, 0), "Third.mp3");
   ASSERT_TRUE(WaitForStatus(fresh, 0, "finished"));
   EXPECT_TRUE(ReportsReachRow(fresh, 0, 0)) << "a fresh window counts from zero again";
 }
