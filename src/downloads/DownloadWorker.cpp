@@ -16,6 +16,7 @@
 #include <system_error>
 #include <thread>
 
+#include "config/FileIo.h"
 #include "config/SystemPath.h"
 #include "downloads/DownloadResume.h"
 #include "engines/AsciiText.h"
@@ -78,15 +79,13 @@ bool RenameName(const std::string& from, const std::string& to) {
 }
 
 // Renaming over a file needs only its folder's permission, so a file the user may not write
-// is asked as a write would ask it: opened for writing, not truncated. True also when no file
-// stands there.
+// (WriteRefusal: also one without its owner's write bit, for root too) is asked as a write
+// would ask it. True also when no file stands there; otherwise errno says why.
 bool MayReplace(const std::string& path) {
-  const char* name = SystemPath(path);
-  if (name == nullptr) return false;
-  const int fd = ::open(name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT;
-  ::close(fd);
-  return true;
+  const int refusal = WriteRefusal(path);
+  if (refusal == 0 || refusal == ENOENT) return true;
+  errno = refusal;
+  return false;
 }
 
 // Creates the partial file at the first free name beside the destination (NAME.part,

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -226,25 +227,31 @@ TEST_F(DownloadWorkerTest, APartialFileSwappedMidDownloadIsNeitherPlacedNorRemov
 
 // Renaming over a file needs only the folder's permission; the file's own is asked as a write
 // would ask it, before the partial file is made and again before it takes the file's place.
-TEST_F(DownloadWorkerTest, AReadOnlyDestinationIsAnErrorAndStaysAsItWas) {
-  PermissionBitsApply bits;
-  if (!bits.Active()) GTEST_SKIP() << "permission bits cannot bind this thread";
+// A file without its owner's write bit is read-only for every user: the download runs as the
+// process runs (root, whom the system would let write it, too) and with the bits binding.
+TEST_F(DownloadWorkerTest, AReadOnlyDestinationIsAnErrorAndStaysAsItWasForEveryUser) {
   StartCatalogue();
   const std::string kept = ExistingDestination();
-  ASSERT_EQ(chmod(kept.c_str(), 0444), 0);
-  EXPECT_EQ(Download(SizedUrl(4096), kept), Reports{StatusReport(1)});
-  ExpectUnchanged(kept);
+  for (const bool bitsBind : {false, true}) {
+    SCOPED_TRACE(bitsBind ? "permission bits bind" : "as the process runs");
+    std::optional<PermissionBitsApply> bits;
+    if (bitsBind && !bits.emplace().Active()) continue;
+    ASSERT_EQ(chmod(kept.c_str(), 0444), 0);
+    EXPECT_EQ(Download(SizedUrl(4096), kept), Reports{StatusReport(1)});
+    ExpectUnchanged(kept);
 
-  ASSERT_EQ(chmod(kept.c_str(), 0644), 0);
-  auto notify = std::make_shared<RecordingNotify>();
-  notify->onReport = [&](const Report& report) {
-    if (report == ProgressReport(50)) chmod(kept.c_str(), 0444);
-  };
-  EXPECT_EQ(Download(SizedUrl(1'000'000), kept, notify).back(), StatusReport(1));
-  ExpectUnchanged(kept);
-  struct stat info {};
-  ASSERT_EQ(stat(kept.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0444u);
+    ASSERT_EQ(chmod(kept.c_str(), 0644), 0);
+    auto notify = std::make_shared<RecordingNotify>();
+    notify->onReport = [&](const Report& report) {
+      if (report == ProgressReport(50)) chmod(kept.c_str(), 0444);
+    };
+    EXPECT_EQ(Download(SizedUrl(1'000'000), kept, notify).back(), StatusReport(1));
+    ExpectUnchanged(kept);
+    struct stat info {};
+    ASSERT_EQ(stat(kept.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0444u);
+    ASSERT_EQ(chmod(kept.c_str(), 0644), 0);
+  }
 }
 
 // One answer for the first request, another at the Location it may give.
