@@ -721,6 +721,122 @@ TEST_F(ResumeTest, WithoutAFittingRangeTheFileStartsAgainAndEndsWhole) {
   }
 }
 
+// The If-Range of a request for the rest names a strong validator only: a strong ETag, else
+// the Last-Modified; a weak ETag may not be named there, so without a Last-Modified beside it
+// the file is asked for whole.
+TEST_F(ResumeTest, IfRangeNamesAStrongValidatorOnly) {
+  constexpr char kDate[] = "Tue, 01 Dec 2026 10:00:00 GMT";
+  const struct {
+    const char* name;
+    std::string validatorHeader;
+    std::string ifRange;  // "" for a request of the whole file
+  } cases[] = {
+      {"a strong ETag beside a date", "ETag: \"v1\"\r\nLast-Modified: " + std::string(kDate),
+       "\"v1\""},
+      {"a weak ETag beside a date", "ETag: W/\"v1\"\r\nLast-Modified: " + std::string(kDate),
+       kDate},
+      {"a weak ETag alone", "ETag: W/\"v1\"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    answers_ = 0;
+    Serving serving;
+    serving.validatorHeader = c.validatorHeader;
+    serving.ifRange = c.ifRange;
+    Serve(serving);
+    const std::string path = dir.File("strong.mp3");
+    EXPECT_EQ(Download(kUrl, path).back(), DoneReport());
+    EXPECT_TRUE(ReadFile(path) == Body('a'));
+    const std::vector<std::string> heads = Requests();
+    ASSERT_EQ(heads.size(), 2u);
+    EXPECT_EQ(Header(heads[1], "If-Range"), c.ifRange);
+    EXPECT_EQ(Header(heads[1], "Range"), c.ifRange.empty() ? "" : "bytes=200000-");
+    ExpectNoPartialFile();
+  }
+}
+
+// A 206 is placed only when it is the rest of the very file begun and exactly as long as its
+// Content-Range says. A 206 that names another ETag or Last-Modified than the one asked for is
+// another file: the file starts again from byte 0 with a request for all of it. A 206 that
+// ends short of its range is a cut, and the rest is asked for; one that runs past it (a
+// Content-Length beyond the range, no length at all) starts the file again. The first
+// answer is cut at kCutAt each time.
+TEST_F(ResumeTest, A206OfAnotherFileOrAnotherLengthIsNeverPlaced) {
+  constexpr char kDate[] = "Tue, 01 Dec 2026 10:00:00 GMT";
+  constexpr char kLaterDate[] = "Wed, 02 Dec 2026 10:00:00 GMT";
+  const std::string first = Body('a');
+  const std::string other = Body('k');
+  const auto ok = [](const std::string& validator, const std::string& body) {
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" +
+           validator + "\r\n\r\n" + body;
+  };
+  // A 206 from byte from to the end, with this validator, Content-Length and body (no
+  // Content-Length when length is negative).
+  const auto partial = [](std::size_t from, const std::string& validator, long long length,
+                          const std::string& body) {
+    std::string answer = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " +
+                         std::to_string(from) + "-" + std::to_string(kBodyBytes - 1) + "/" +
+                         std::to_string(kBodyBytes) + "\r\n" + validator + "\r\n";
+    if (length >= 0) answer += "Content-Length: " + std::to_string(length) + "\r\n";
+    return answer + "Connection: close\r\n\r\n" + body;
+  };
+  const std::string etag = "ETag: \"v1\"";
+  const std::string dated = std::string("Last-Modified: ") + kDate;
+  const std::string tail = first.substr(kCutAt);
+  const std::string junk(3000, 'j');
+  const struct {
+    const char* name;
+    std::string validator;     // the first answer's
+    std::string secondAnswer;  // to the request for the rest
+    std::string thirdAnswer;
+    std::string thirdRange;  // what the third request asks for
+    std::string saved;       // what the destination holds in the end
+  } cases[] = {
+      {"a 206 naming another ETag", etag,
+       partial(kCutAt, "ETag: \"v2\"", kBodyBytes - kCutAt, other.substr(kCutAt)),
+       ok("ETag: \"v2\"", other), "", other},
+      {"a 206 naming another Last-Modified", dated,
+       partial(kCutAt, std::string("Last-Modified: ") + kLaterDate, kBodyBytes - kCutAt,
+               other.substr(kCutAt)),
+       ok(std::string("Last-Modified: ") + kLaterDate, other), "", other},
+      {"a 206 shorter than its range", etag,
+       partial(kCutAt, etag, 500'000, tail.substr(0, 500'000)),
+       partial(700'000, etag, kBodyBytes - 700'000, first.substr(700'000)), "bytes=700000-", first},
+      {"a 206 longer than its range", etag,
+       partial(kCutAt, etag, static_cast<long long>(tail.size() + junk.size()), tail + junk),
+       ok(etag, first), "", first},
+      {"a 206 of no length that runs on", etag, partial(kCutAt, etag, -1, tail + junk),
+       ok(etag, first), "", first},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    answers_ = 0;
+    server_ = std::make_unique<RawResponseServer>([&](const std::string&) {
+      const int answer = answers_++;
+      // The whole length declared, the connection closed after kCutAt bytes.
+      if (answer == 0) {
+        const std::string whole = ok(c.validator, first);
+        return whole.substr(0, whole.size() - (kBodyBytes - kCutAt));
+      }
+      return answer == 1 ? c.secondAnswer : c.thirdAnswer;
+    });
+    UseProxy(server_->Url());
+    const std::string path = dir.File("placed.mp3");
+    auto notify = std::make_shared<RecordingNotify>();
+    EXPECT_EQ(Download(kUrl, path, notify).back(), DoneReport());
+    EXPECT_EQ(ReadFile(path).size(), kBodyBytes);
+    EXPECT_TRUE(ReadFile(path) == c.saved) << "the file equals the served one byte for byte";
+    const std::vector<std::string> heads = Requests();
+    EXPECT_EQ(heads.size(), 3u);
+    if (heads.size() == 3u) {
+      EXPECT_EQ(Header(heads[1], "Range"), "bytes=200000-");
+      EXPECT_EQ(Header(heads[2], "Range"), c.thirdRange);
+    }
+    EXPECT_EQ(notify->Bytes().back(), (TransferBytes{1'000'000, 1'000'000}));
+    ExpectNoPartialFile();
+  }
+}
+
 // Three tries after 2, 4 and 8 seconds; when all are cut too, the download fails, its
 // partial file stays, reported with what identifies it and what the rest is asked with, and
 // "Retry" (a new job with that record) goes on from its end to the whole file.
