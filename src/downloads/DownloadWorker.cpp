@@ -663,8 +663,7 @@ std::optional<KeptPartialFile> Download::KeepForRetry() {
       !NamesFile(partPath_, created_) || StopAsked()) {
     return std::nullopt;
   }
-  return KeptPartialFile{partPath_, static_cast<std::uint64_t>(info.st_dev),
-                         static_cast<std::uint64_t>(info.st_ino), validator_, total_};
+  return KeptFileRecord(partPath_, info, validator_, total_);
 }
 
 // Once reported, the file is the receiver's: this download no longer removes it.

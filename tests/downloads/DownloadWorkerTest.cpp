@@ -3,6 +3,7 @@
 #include "downloads/DownloadWorker.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -11,7 +12,9 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -607,14 +610,27 @@ class ResumeTest : public DownloadWorkerTest {
 
   // The partial file a download to path would have kept after its first answer was cut, and
   // its record, as the download reports it.
+  // Its times are set an hour back, as a file kept a while ago: a file written within the
+  // same tick of the file system's clock would have the same ones.
   KeptPartialFile KeepPartialFile(const std::string& path) {
-    KeptPartialFile kept{PartialFilePath(path, 0), 0, 0, "\"v1\"", kBodyBytes};
-    WriteFile(kept.path, Body('a').substr(0, kCutAt));
+    const std::string part = PartialFilePath(path, 0);
+    WriteFile(part, Body('a').substr(0, kCutAt));
+    SetTimesAnHourBack(part);
+    return KeptFileRecord(part, LinkInfo(part), "\"v1\"", kBodyBytes);
+  }
+
+  static void SetTimesAnHourBack(const std::string& path) {
+    struct timespec times[2]{};
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= 3600;
+    times[1] = times[0];
+    EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  }
+
+  static struct stat LinkInfo(const std::string& path) {
     struct stat info {};
-    EXPECT_EQ(lstat(kept.path.c_str(), &info), 0);
-    kept.device = static_cast<std::uint64_t>(info.st_dev);
-    kept.inode = static_cast<std::uint64_t>(info.st_ino);
-    return kept;
+    EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
+    return info;
   }
 
   static std::string Body(char seed) {
@@ -861,12 +877,8 @@ TEST_F(ResumeTest, ThreeFailedTriesKeepThePartialFileAndARetryGoesOnFromIt) {
   ASSERT_EQ(notify->Kept().size(), 1u);
   const KeptPartialFile partial = notify->Kept()[0];
   EXPECT_EQ(partial.path, PartialFilePath(kept, 0));
-  struct stat info {};
-  ASSERT_EQ(lstat(partial.path.c_str(), &info), 0);
-  EXPECT_EQ(partial.device, static_cast<std::uint64_t>(info.st_dev));
-  EXPECT_EQ(partial.inode, static_cast<std::uint64_t>(info.st_ino));
-  EXPECT_EQ(partial.validator, "\"v1\"");
-  EXPECT_EQ(partial.total, static_cast<std::int64_t>(kBodyBytes));
+  EXPECT_EQ(partial, KeptFileRecord(partial.path, LinkInfo(partial.path), "\"v1\"", kBodyBytes))
+      << "the file as it is: its device, inode, size and times";
   EXPECT_TRUE(ReadFile(partial.path) == Body('a').substr(0, kCutAt));
 
   auto retry = std::make_shared<RecordingNotify>();
@@ -883,10 +895,12 @@ TEST_F(ResumeTest, ThreeFailedTriesKeepThePartialFileAndARetryGoesOnFromIt) {
 // "Retry" of a row whose partial file was kept: the job names it, and the download goes on
 // from its end only while it is that very file. A 206 of the rest appends; any other answer
 // to the range request replaces it by a fresh partial file (a 200) or removes it (an error,
-// a stop), as the download's own file. A link or another file put at its name is neither
-// taken, nor written, nor removed: the download starts anew beside it.
+// a stop), as the download's own file. What is not that file is neither taken, nor written,
+// nor removed, and the download starts anew beside it: a link or another file put at its
+// name, another file that got its inode back from the file system (on ext4 a new file often
+// does), the kept file once another writer appended to it.
 TEST_F(ResumeTest, ARetryGoesOnFromTheFileItKeptOnlyWhileItIsThatFile) {
-  enum class Swap { None, LinkToIt, OtherFile };
+  enum class Swap { None, LinkToIt, OtherFile, ItsInodeReused, Appended };
   struct Case {
     const char* name;
     Serving serving;
@@ -906,27 +920,21 @@ TEST_F(ResumeTest, ARetryGoesOnFromTheFileItKeptOnlyWhileItIsThatFile) {
   Serving missing = resuming;
   missing.missing = true;
   const std::vector<std::string> done = {"song.mp3"};
+  const std::vector<std::string> beside = {"song.mp3", "song.mp3.part"};
+  const std::vector<std::string> moved = {"moved", "song.mp3", "song.mp3.part"};
   const Case cases[] = {
       {"its kept file", resuming, Swap::None, false, true, true, done},
       {"the server ignores ranges", ignoring, Swap::None, false, true, true, done},
       {"the file changed", changed, Swap::None, false, true, true, done},
       {"HTTP 404", missing, Swap::None, false, true, false, {}},
       {"stopped", resuming, Swap::None, true, true, false, {}},
-      {"a link to it at its name",
-       resuming,
-       Swap::LinkToIt,
-       false,
-       false,
-       true,
-       {"moved", "song.mp3", "song.mp3.part"}},
-      {"another file at its name",
-       resuming,
-       Swap::OtherFile,
-       false,
-       false,
-       true,
-       {"moved", "song.mp3", "song.mp3.part"}},
+      {"a link to it at its name", resuming, Swap::LinkToIt, false, false, true, moved},
+      {"another file at its name", resuming, Swap::OtherFile, false, false, true, moved},
+      {"another file with its inode", resuming, Swap::ItsInodeReused, false, false, true, beside},
+      {"appended to by another writer", resuming, Swap::Appended, false, false, true, beside},
   };
+  const std::string kept = Body('a').substr(0, kCutAt);
+  const std::string users(kCutAt, 'u');
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(dir.path());
@@ -934,12 +942,36 @@ TEST_F(ResumeTest, ARetryGoesOnFromTheFileItKeptOnlyWhileItIsThatFile) {
     answers_ = 0;
     Serve(c.serving);
     const std::string path = dir.File("song.mp3");
-    const KeptPartialFile partial = KeepPartialFile(path);
-    if (c.swap != Swap::None) std::filesystem::rename(partial.path, dir.File("moved"));
-    if (c.swap == Swap::LinkToIt) {
-      ASSERT_EQ(symlink("moved", partial.path.c_str()), 0);
+    KeptPartialFile partial = KeepPartialFile(path);
+    // What the partial file's name holds when the download begins.
+    std::string atName = kept;
+    switch (c.swap) {
+      case Swap::None:
+        break;
+      case Swap::LinkToIt:
+        std::filesystem::rename(partial.path, dir.File("moved"));
+        ASSERT_EQ(symlink("moved", partial.path.c_str()), 0);
+        break;
+      case Swap::OtherFile:
+        std::filesystem::rename(partial.path, dir.File("moved"));
+        WriteFile(partial.path, kept);
+        break;
+      case Swap::ItsInodeReused: {
+        // The user's file of the same size; where the file system gave it another inode,
+        // the record names the new one, as a reuse would have.
+        std::filesystem::remove(partial.path);
+        WriteFile(partial.path, users);
+        const struct stat info = LinkInfo(partial.path);
+        partial.device = static_cast<std::uint64_t>(info.st_dev);
+        partial.inode = static_cast<std::uint64_t>(info.st_ino);
+        atName = users;
+        break;
+      }
+      case Swap::Appended:
+        atName = kept + "another writer's bytes";
+        std::ofstream(partial.path, std::ios::binary | std::ios::app) << "another writer's bytes";
+        break;
     }
-    if (c.swap == Swap::OtherFile) WriteFile(partial.path, Body('a').substr(0, kCutAt));
     auto notify = std::make_shared<RecordingNotify>();
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     if (c.stop) notify->onReport = [cancel](const Report&) { cancel->store(true); };
@@ -954,11 +986,11 @@ TEST_F(ResumeTest, ARetryGoesOnFromTheFileItKeptOnlyWhileItIsThatFile) {
     EXPECT_EQ(Header(Requests()[0], "Range"), c.ranged ? "bytes=200000-" : "");
     EXPECT_TRUE(notify->Kept().empty());
     if (c.swap == Swap::None) continue;
-    EXPECT_TRUE(ReadFile(dir.File("moved")) == Body('a').substr(0, kCutAt));
-    struct stat info {};
-    ASSERT_EQ(lstat(partial.path.c_str(), &info), 0);
-    EXPECT_EQ(S_ISLNK(info.st_mode), c.swap == Swap::LinkToIt);
-    EXPECT_TRUE(ReadFile(partial.path) == Body('a').substr(0, kCutAt));
+    if (c.names == moved) {
+      EXPECT_TRUE(ReadFile(dir.File("moved")) == kept);
+    }
+    EXPECT_EQ(S_ISLNK(LinkInfo(partial.path).st_mode), c.swap == Swap::LinkToIt);
+    EXPECT_TRUE(ReadFile(partial.path) == atName) << "left byte for byte";
   }
 }
 
