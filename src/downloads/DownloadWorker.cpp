@@ -388,6 +388,7 @@ bool Download::MayResume() const {
 }
 
 bool Download::WaitBeforeTry(std::chrono::seconds delay) const {
+  job_.notify->PostTransferWaiting(job_.transferId, delay);
   job_.notify->PostTransferReason(job_.transferId, "retrying in " + std::to_string(delay.count()) +
                                                        " s: " + FailureReason(result_));
   const auto until = std::chrono::steady_clock::now() + delay;

@@ -42,6 +42,10 @@ class TransferNotify {
   virtual void PostTransferReason(int transferId, const std::string& reason) = 0;
   // The whole body is in the destination file.
   virtual void PostTransferDone(int transferId) = 0;
+  // The body broke off, and the download waits this long before it tries to go on; posted
+  // just before the wait's reason. The wait lasts until the next PostTransferBytes (the body
+  // flows again) or the failure's status. A receiver that shows no wait may ignore it.
+  virtual void PostTransferWaiting(int /*transferId*/, std::chrono::seconds /*delay*/) {}
   // The download failed on the network after its tries to go on, and its partial file stays
   // for a later attempt to go on from (TransferJob::kept); posted just before the failure's
   // reason. From this call on the receiver owns the file: it hands the record to the next

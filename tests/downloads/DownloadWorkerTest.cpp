@@ -873,6 +873,9 @@ TEST_F(ResumeTest, ThreeFailedTriesKeepThePartialFileAndARetryGoesOnFromIt) {
   EXPECT_TRUE(reasons[1].starts_with("retrying in 4 s"));
   EXPECT_TRUE(reasons[2].starts_with("retrying in 8 s"));
   EXPECT_FALSE(reasons[3].starts_with("retrying")) << reasons[3];
+  EXPECT_EQ(notify->Waits(),
+            (std::vector<std::chrono::seconds>{std::chrono::seconds(2), std::chrono::seconds(4),
+                                               std::chrono::seconds(8)}));
   EXPECT_EQ(ReadFile(kept), "the user's own file");
   ASSERT_EQ(notify->Kept().size(), 1u);
   const KeptPartialFile partial = notify->Kept()[0];
