@@ -151,16 +151,6 @@ mode_t CurrentUmask() {
   return mask;
 }
 
-// An existing file the user may not write must stay as it is: renaming over it needs only the
-// directory's permission, so the file's own is asked first, by opening it (without truncating)
-// the way a write would. 0 when it may be written.
-int WritePermissionError(const std::string& path) {
-  const int fd = ::open(SystemPath(path), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  ::close(fd);
-  return 0;
-}
-
 void SyncDirectory(const std::string& dir) {
   // Makes the rename itself durable; some file systems refuse this, which changes nothing.
   const int fd = ::open(SystemPath(dir), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -272,7 +262,8 @@ std::optional<std::string> ReplaceFileContents(const std::string& path, std::str
   struct stat info {};
   if (::stat(SystemPath(target.path), &info) == 0) {
     if (std::string reason = NonRegularFileReason(info.st_mode); !reason.empty()) return reason;
-    if (const int error = WritePermissionError(target.path); error != 0) {
+    // Renaming over the file needs only the directory's permission: its own is asked first.
+    if (const int error = WriteRefusal(target.path); error != 0) {
       return SystemReason(error);
     }
     mode = info.st_mode & 07777;
@@ -289,6 +280,17 @@ std::optional<std::string> ReplaceFileContents(const std::string& path, std::str
     return SystemReason(error);
   }
   return WriteTempAndRename(fd, tempPath, target.path, mode, bytes);
+}
+
+int WriteRefusal(const std::string& path) {
+  const char* name = SystemPath(path);
+  if (name == nullptr) return errno;
+  const int fd = ::open(name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  FileDescriptor file(fd);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return errno;
+  return (info.st_mode & S_IWUSR) == 0 ? EACCES : 0;
 }
 
 std::string JoinPath(const std::string& dir, const std::string& name) {

@@ -28,16 +28,22 @@ struct FileSizeBound {
 // counted, so a file whose size was wrong or which grows while it is read stops there.
 FileReadResult ReadWholeFile(const std::string& path, const FileSizeBound& bound);
 
+// 0 when this process may write the existing file at path; otherwise why not, as an errno
+// value (ENOENT when nothing is there). Asked as a write would ask it, by opening the file for
+// writing (not truncated, not waiting on a pipe); and a file whose owner has no write bit is
+// read-only for every user, so root, whom the system lets write it all the same, is refused
+// it with EACCES as anyone else is.
+int WriteRefusal(const std::string& path);
+
 // Replaces the file at path with bytes so that a failure never leaves it truncated: the bytes
 // go to a temporary file beside it, which is flushed to disk and renamed over it. An existing
-// file the user may not write is refused with the system's reason and stays untouched,
-// whatever the directory allows. An existing file keeps its permission bits, and a symbolic
-// link is written through, not replaced. Where
-// no temporary file can be made beside it (a directory the user may not write to, holding a
-// file they may), the file is rewritten in place once room for the new bytes is reserved; a
-// disk that cannot hold them refuses before the file changes. A directory, device or pipe at
-// path is refused without being opened ("Is a directory", "not a regular file"). Returns the
-// system's reason on failure.
+// file the user may not write (WriteRefusal) is refused with the system's reason and stays
+// untouched, whatever the directory allows. An existing file keeps its permission bits, and a
+// symbolic link is written through, not replaced. Where no temporary file can be made beside it (a
+// directory the user may not write to, holding a file they may), the file is rewritten in place
+// once room for the new bytes is reserved; a disk that cannot hold them refuses before the file
+// changes. A directory, device or pipe at path is refused without being opened ("Is a directory",
+// "not a regular file"). Returns the system's reason on failure.
 std::optional<std::string> ReplaceFileContents(const std::string& path, std::string_view bytes);
 
 // dir + "/" + name, without doubling a trailing slash of dir; an empty dir gives name alone.

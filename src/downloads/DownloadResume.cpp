@@ -28,6 +28,26 @@ bool TakeChar(std::string_view& text, char c) {
   return true;
 }
 
+struct ContentRange {
+  std::int64_t first = 0;
+  std::int64_t last = 0;
+  std::int64_t length = 0;
+};
+
+// "bytes FIRST-LAST/LENGTH"; false for anything else (an unknown length "*" too).
+bool ParseContentRange(std::string_view text, ContentRange& range) {
+  text = TrimBlanks(text);
+  if (!StartsWithNoCase(text, "bytes ")) return false;
+  text.remove_prefix(6);
+  return TakeNumber(text, range.first) && TakeChar(text, '-') && TakeNumber(text, range.last) &&
+         TakeChar(text, '/') && TakeNumber(text, range.length) && text.empty();
+}
+
+// A strong entity tag is a quoted string; a date never starts with a quote.
+bool IsEntityTag(std::string_view validator) {
+  return validator.starts_with('"');
+}
+
 }  // namespace
 
 std::chrono::seconds ResumeDelay(int tryIndex) {
@@ -49,15 +69,25 @@ bool IsNetworkFailure(CURLcode result) {
 }
 
 bool RangeAnswers(std::string_view contentRange, std::int64_t start, std::int64_t total) {
-  std::string_view text = TrimBlanks(contentRange);
-  if (!StartsWithNoCase(text, "bytes ")) return false;
-  text.remove_prefix(6);
-  std::int64_t first = 0, last = 0, length = 0;
-  if (!TakeNumber(text, first) || !TakeChar(text, '-') || !TakeNumber(text, last) ||
-      !TakeChar(text, '/') || !TakeNumber(text, length) || !text.empty()) {
-    return false;
-  }
-  return first == start && last == length - 1 && (total < 0 || length == total);
+  ContentRange range;
+  if (!ParseContentRange(contentRange, range)) return false;
+  return range.first == start && range.last == range.length - 1 &&
+         (total < 0 || range.length == total);
+}
+
+std::int64_t RangeCompleteLength(std::string_view contentRange) {
+  ContentRange range;
+  return ParseContentRange(contentRange, range) ? range.length : -1;
+}
+
+std::string StrongValidator(std::string_view etag, std::string_view lastModified) {
+  if (IsEntityTag(etag)) return std::string(etag);
+  return std::string(lastModified);
+}
+
+bool SameValidator(std::string_view asked, std::string_view etag, std::string_view lastModified) {
+  const std::string_view named = IsEntityTag(asked) ? etag : lastModified;
+  return named.empty() || named == asked;
 }
 
 std::string HeaderValue(std::string_view line, std::string_view name) {

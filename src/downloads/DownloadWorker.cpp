@@ -16,6 +16,7 @@
 #include <system_error>
 #include <thread>
 
+#include "config/FileIo.h"
 #include "config/SystemPath.h"
 #include "downloads/DownloadResume.h"
 #include "engines/AsciiText.h"
@@ -78,15 +79,13 @@ bool RenameName(const std::string& from, const std::string& to) {
 }
 
 // Renaming over a file needs only its folder's permission, so a file the user may not write
-// is asked as a write would ask it: opened for writing, not truncated. True also when no file
-// stands there.
+// (WriteRefusal: also one without its owner's write bit, for root too) is asked as a write
+// would ask it. True also when no file stands there; otherwise errno says why.
 bool MayReplace(const std::string& path) {
-  const char* name = SystemPath(path);
-  if (name == nullptr) return false;
-  const int fd = ::open(name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT;
-  ::close(fd);
-  return true;
+  const int refusal = WriteRefusal(path);
+  if (refusal == 0 || refusal == ENOENT) return true;
+  errno = refusal;
+  return false;
 }
 
 // Creates the partial file at the first free name beside the destination (NAME.part,
@@ -146,6 +145,9 @@ class Download {
   // takes its place as for a first answer.
   void DropTakenOverFile();
   bool Perform(CURL* curl);
+  // Perform, then BodyHasItsLength; true when both hold.
+  bool Transfer(CURL* curl);
+  bool BodyHasItsLength();
   // After a network failure mid-body: waits, then asks for the rest (or, without a
   // validator, for the whole file again), up to kResumeTries times; true once a try ended
   // without an error.
@@ -156,6 +158,8 @@ class Download {
   // The answer to a range request: a 206 of the asked range appends, a 200 starts the file
   // again; false when neither.
   bool OpenResumedBody(long status);
+  bool IsTheRestAskedFor() const;
+  void TakeRangeTotal();
   bool StartFileAgain();
   // Posts PostTransferStatus(kTransferOpened), once per download; true when it did now.
   bool ReportOpened();
@@ -216,8 +220,12 @@ class Download {
   std::string contentRange_;
   // While asking for the rest: where it begins. -1 for a request of the whole file.
   std::int64_t resumeFrom_ = -1;
-  bool resumed_ = false;       // the body being read is a 206 of this download's range
-  bool rangeRefused_ = false;  // a 206 of another range: the next try asks for all again
+  bool resumed_ = false;  // the body being read is a 206 of this download's range
+  // The next try asks for the whole file again: an answer to the last range request was of
+  // another file, another range or another length. restartNow_: and it goes at once, without
+  // a wait or a try of its own, as nothing broke on the network.
+  bool askForAll_ = false;
+  bool restartNow_ = false;
   // The partial file is the job's kept file, and no body has been taken into it yet.
   bool adopted_ = false;
   bool opened_ = false;  // PostTransferStatus(kTransferOpened) has been posted
@@ -283,7 +291,7 @@ void Download::Run() {
   EasyHandle curl(curl_easy_init(), &curl_easy_cleanup);
   curl_ = curl.get();
   bool performed = curl && Configure(curl.get()) && (!adopted_ || AskForTheRest(curl.get())) &&
-                   Perform(curl.get());
+                   Transfer(curl.get());
   if (curl) performed = PerformRetries(curl.get(), performed);
   if (state_ == State::Stopped) {
     Abandon();
@@ -336,18 +344,39 @@ void Download::ReportFailure(CURLcode result) {
 }
 
 bool Download::PerformRetries(CURL* curl, bool performed) {
-  for (int tryIndex = 0; !performed && tryIndex < kResumeTries && MayResume(); ++tryIndex) {
-    const std::chrono::seconds delay = ResumeDelay(tryIndex);
-    job_.notify->PostTransferReason(
-        job_.transferId,
-        "retrying in " + std::to_string(delay.count()) + " s: " + FailureReason(result_));
-    if (!WaitBeforeTry(delay)) {
-      state_ = State::Stopped;
-      return false;
+  for (int tryIndex = 0; !performed && MayResume();) {
+    if (restartNow_) {
+      restartNow_ = false;
+    } else {
+      if (tryIndex == kResumeTries) break;
+      if (!WaitBeforeTry(ResumeDelay(tryIndex++))) {
+        state_ = State::Stopped;
+        return false;
+      }
     }
-    performed = AskForTheRest(curl) && Perform(curl);
+    performed = AskForTheRest(curl) && Transfer(curl);
   }
   return performed;
+}
+
+bool Download::Transfer(CURL* curl) {
+  return Perform(curl) && BodyHasItsLength();
+}
+
+// libcurl ended the transfer without an error, but a body of another length than its answer
+// declared (a 206 that ends short of its Content-Range or runs past it, or no Content-Length
+// at all) is not the file: it is judged as a body cut by the network would be. The rest is
+// asked for when it ended short; the whole file again when it ran past the end, as the
+// bytes past it are no part of the file.
+bool Download::BodyHasItsLength() {
+  if (state_ != State::Receiving || total_ < 0) return true;
+  const std::int64_t arrived = received_ + static_cast<std::int64_t>(chunkFill_);
+  if (arrived == total_) return true;
+  std::snprintf(curlError_, sizeof curlError_, "the body ended after %lld of %lld bytes",
+                static_cast<long long>(arrived), static_cast<long long>(total_));
+  result_ = CURLE_PARTIAL_FILE;
+  if (arrived > total_) askForAll_ = true;
+  return false;
 }
 
 // Only a network failure after this download's own partial file began, with nothing else
@@ -355,10 +384,13 @@ bool Download::PerformRetries(CURL* curl, bool performed) {
 bool Download::MayResume() const {
   if (state_ == State::Stopped || file_ == nullptr || created_ < 0 || !reason_.empty())
     return false;
-  return rangeRefused_ || IsNetworkFailure(result_);
+  return askForAll_ || IsNetworkFailure(result_);
 }
 
 bool Download::WaitBeforeTry(std::chrono::seconds delay) const {
+  job_.notify->PostTransferWaiting(job_.transferId, delay);
+  job_.notify->PostTransferReason(job_.transferId, "retrying in " + std::to_string(delay.count()) +
+                                                       " s: " + FailureReason(result_));
   const auto until = std::chrono::steady_clock::now() + delay;
   while (std::chrono::steady_clock::now() < until) {
     if (StopAsked()) return false;
@@ -381,8 +413,8 @@ bool Download::AskForTheRest(CURL* curl) {
   result_ = CURLE_OK;
   state_ = State::Waiting;
   resumed_ = false;
-  const bool ranged = !validator_.empty() && !rangeRefused_ && received_ > 0;
-  rangeRefused_ = false;
+  const bool ranged = !validator_.empty() && !askForAll_ && received_ > 0;
+  askForAll_ = false;
   resumeFrom_ = ranged ? received_ : 0;
   rangeHeader_ = std::to_string(received_) + "-";
   ifRange_.reset(ranged ? curl_slist_append(nullptr, ("If-Range: " + validator_).c_str())
@@ -395,19 +427,21 @@ bool Download::AskForTheRest(CURL* curl) {
 }
 
 bool Download::OpenResumedBody(long status) {
-  if (status == kRangeStatus && resumeFrom_ > 0 &&
-      RangeAnswers(contentRange_, resumeFrom_, total_)) {
+  if (status == kRangeStatus && resumeFrom_ > 0 && IsTheRestAskedFor()) {
     resumed_ = true;
     adopted_ = false;
     state_ = State::Receiving;
+    TakeRangeTotal();
     job_.notify->PostTransferReason(job_.transferId, "");
     // A kept file's body goes on: the window learns it began, and how much is there.
     if (ReportOpened()) ReportBytes(true);
     return true;
   }
   if (status == kRangeStatus) {
-    // Not the range asked for: nothing of it is taken, and the next try asks for all.
-    rangeRefused_ = true;
+    // Another range, or the range of another file: nothing of it is taken, and the file is
+    // asked for whole; at once after a request for the rest, with the next try otherwise.
+    askForAll_ = true;
+    restartNow_ = resumeFrom_ > 0;
     return false;
   }
   if (status != kSongStatus) {
@@ -415,6 +449,20 @@ bool Download::OpenResumedBody(long status) {
     return false;
   }
   return StartFileAgain();
+}
+
+// The range asked for, of the file whose validator If-Range named.
+bool Download::IsTheRestAskedFor() const {
+  return RangeAnswers(contentRange_, resumeFrom_, total_) &&
+         SameValidator(validator_, etag_, lastModified_);
+}
+
+// A first answer without a length leaves the total unknown; the 206 names it, so that the body
+// is known whole only at that length.
+void Download::TakeRangeTotal() {
+  if (total_ >= 0) return;
+  total_ = RangeCompleteLength(contentRange_);
+  totalKb_ = total_ > 0 ? total_ >> 10 : 0;
 }
 
 // A 200 to a range request (the file changed, or the server ignores ranges), or to a request
@@ -427,7 +475,7 @@ bool Download::StartFileAgain() {
   }
   received_ = 0;
   lastPercent_ = -1;
-  validator_ = !etag_.empty() ? etag_ : lastModified_;
+  validator_ = StrongValidator(etag_, lastModified_);
   StartReceiving();
   job_.notify->PostTransferReason(job_.transferId, "");
   ReportBytes(true);
@@ -493,7 +541,7 @@ bool Download::OpenBody() {
     return false;
   }
   std::setvbuf(file_, nullptr, _IOFBF, kFileBufferBytes);
-  validator_ = !etag_.empty() ? etag_ : lastModified_;
+  validator_ = StrongValidator(etag_, lastModified_);
   StartReceiving();
   ReportBytes(true);
   return true;
@@ -605,9 +653,10 @@ bool Download::CloseFile() {
 }
 
 // Only a network failure leaves a file worth going on from; one whose answer named no
-// validator would be asked for whole all the same.
+// validator would be asked for whole all the same, and so would one whose last answer ran
+// past the file's end.
 std::optional<KeptPartialFile> Download::KeepForRetry() {
-  if (!MayResume() || validator_.empty()) return std::nullopt;
+  if (!MayResume() || validator_.empty() || askForAll_) return std::nullopt;
   if (chunkFill_ > 0 && !ProcessChunk(chunk_, chunkFill_)) return std::nullopt;
   chunkFill_ = 0;
   struct stat info {};
@@ -615,8 +664,7 @@ std::optional<KeptPartialFile> Download::KeepForRetry() {
       !NamesFile(partPath_, created_) || StopAsked()) {
     return std::nullopt;
   }
-  return KeptPartialFile{partPath_, static_cast<std::uint64_t>(info.st_dev),
-                         static_cast<std::uint64_t>(info.st_ino), validator_, total_};
+  return KeptFileRecord(partPath_, info, validator_, total_);
 }
 
 // Once reported, the file is the receiver's: this download no longer removes it.

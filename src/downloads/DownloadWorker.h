@@ -42,6 +42,10 @@ class TransferNotify {
   virtual void PostTransferReason(int transferId, const std::string& reason) = 0;
   // The whole body is in the destination file.
   virtual void PostTransferDone(int transferId) = 0;
+  // The body broke off, and the download waits this long before it tries to go on; posted
+  // just before the wait's reason. The wait lasts until the next PostTransferBytes (the body
+  // flows again) or the failure's status. A receiver that shows no wait may ignore it.
+  virtual void PostTransferWaiting(int /*transferId*/, std::chrono::seconds /*delay*/) {}
   // The download failed on the network after its tries to go on, and its partial file stays
   // for a later attempt to go on from (TransferJob::kept); posted just before the failure's
   // reason. From this call on the receiver owns the file: it hands the record to the next
@@ -105,14 +109,15 @@ bool StartDownloadWorker(TransferJob job);
 // Fetches the job's http or https URL into its destination path and reports through its
 // notify object. Only a final 200 answer, whole, is saved, or, after a network failure
 // mid-body, the partial file this download created completed by 206 answers to its own
-// range requests (see DownloadResume.h; guarded by If-Range). When the tries to go on fail
-// too, on the network, and the first answer named a validator, the partial file is kept and
-// reported (PostTransferKept); any other failure, and a stop, removes it. A job's kept file
-// is taken over only while it is still that file (a regular file, its device and inode, no
-// link at its name) and then asked for from its end as a try to go on would be; a 200 to
-// that request replaces it by a fresh partial file. Anything else at its name stays
-// untouched, and the download starts anew. A destination holding a NUL byte, or an existing
-// file the user may not write, fails the download and stays as it was.
+// range requests (see DownloadResume.h; guarded by If-Range), each of the file begun and as
+// long as its Content-Range says. When the tries to go on fail too, on the network, and the
+// first answer named a validator, the partial file is kept and reported (PostTransferKept);
+// any other failure, and a stop, removes it. A job's kept file is taken over only while it is
+// still that very file (a regular file of its device, inode, size and times as kept, no link
+// at its name) and then asked for from its end as a try to go on would be; a 200 to that
+// request replaces it by a fresh partial file. Anything else at its name stays untouched,
+// and the download starts anew. A destination holding a NUL byte, or an existing file the
+// user may not write (WriteRefusal), fails the download and stays as it was.
 // Proxies come from the http_proxy family of environment variables. Needs curl_global_init
 // to have run.
 void DownloadWorker(TransferJob job);

@@ -42,6 +42,10 @@ void TransferMailbox::PostTransferKept(int transferId, const KeptPartialFile& ke
   }
 }
 
+void TransferMailbox::PostTransferWaiting(int transferId, std::chrono::seconds delay) {
+  Post({TransferReport::Kind::Waiting, transferId, static_cast<int>(delay.count())});
+}
+
 // The lock keeps the window from being destroyed between the check and the post; a call
 // already queued for it is discarded with it. The window owns this mailbox too, so the queued
 // call finds it alive whenever it runs.

@@ -13,12 +13,13 @@ namespace velmora {
 class TransfersWindow;
 
 // One worker's report as a value: a status (kTransferOpened, kTransferFailed), a percentage,
-// a byte count, a reason, the end of a whole download, or a partial file kept for "Retry".
+// a byte count, a reason, the end of a whole download, a partial file kept for "Retry", or a
+// wait before a try to go on.
 struct TransferReport {
-  enum class Kind { Status, Progress, Bytes, Reason, Done, Kept };
+  enum class Kind { Status, Progress, Bytes, Reason, Done, Kept, Waiting };
   Kind kind = Kind::Status;
   int transferId = 0;
-  int value = 0;  // the status or the percentage
+  int value = 0;  // the status, the percentage or the wait's seconds
   TransferBytes bytes{};
   std::string reason{};  // why the download failed
   KeptPartialFile kept{};
@@ -41,6 +42,7 @@ class TransferMailbox : public TransferNotify {
   void PostTransferReason(int transferId, const std::string& reason) override;
   void PostTransferDone(int transferId) override;
   void PostTransferKept(int transferId, const KeptPartialFile& kept) override;
+  void PostTransferWaiting(int transferId, std::chrono::seconds delay) override;
 
   void Detach();
 

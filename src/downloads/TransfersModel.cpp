@@ -12,6 +12,18 @@ bool Downloading(const TransferRow& row) {
   return row.item.status == TransferStatus::Downloading;
 }
 
+// Downloading with bytes flowing, not waiting to try again: its speed is worth telling.
+bool Flowing(const TransferRow& row) {
+  return Downloading(row) && row.waiting.count() == 0;
+}
+
+QString StatusCell(const TransferRow& row) {
+  if (Downloading(row) && row.waiting.count() > 0) {
+    return QStringLiteral("retrying in %1 s").arg(row.waiting.count());
+  }
+  return QString::fromLatin1(StatusText(row.item.status));
+}
+
 // The declared total; a finished body of no declared length is as long as what arrived.
 std::int64_t ShownSize(const TransferRow& row) {
   if (row.bytes.total >= 0) return row.bytes.total;
@@ -44,7 +56,7 @@ QVariant TransfersModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant TransfersModel::SortKey(const TransferRow& row, TransferColumn column) const {
-  const double speed = Downloading(row) ? row.rate.BytesPerSecond() : -1;
+  const double speed = Flowing(row) ? row.rate.BytesPerSecond() : -1;
   switch (column) {
     case TransferColumn::Name:
     case TransferColumn::Status:
@@ -69,16 +81,16 @@ QString TransfersModel::CellText(const TransferRow& row, TransferColumn column) 
     case TransferColumn::Name:
       return PathToQString(row.name);
     case TransferColumn::Status:
-      return QString::fromLatin1(StatusText(row.item.status));
+      return StatusCell(row);
     case TransferColumn::Percent:
       return row.percent < 0 ? QString() : QString::number(row.percent);
     case TransferColumn::Size:
       return row.item.status == TransferStatus::Paused ? QString()
                                                        : ToQString(SizeText(ShownSize(row)));
     case TransferColumn::Speed:
-      return Downloading(row) ? ToQString(SpeedText(row.rate.BytesPerSecond())) : QString();
+      return Flowing(row) ? ToQString(SpeedText(row.rate.BytesPerSecond())) : QString();
     case TransferColumn::TimeLeft:
-      if (!Downloading(row) || row.bytes.total < 0) return {};
+      if (!Flowing(row) || row.bytes.total < 0) return {};
       return ToQString(
           TimeLeftText(row.bytes.total - row.bytes.received, row.rate.BytesPerSecond()));
     case TransferColumn::Count:
@@ -98,7 +110,7 @@ QVariant TransfersModel::headerData(int section, Qt::Orientation orientation, in
 int TransfersModel::Add(std::string name, TransferItem item) {
   const int row = rowCount();
   beginInsertRows({}, row, row);
-  rows_.push_back({std::move(name), std::move(item), -1, {}, {}, {}, {}, {}});
+  rows_.push_back({std::move(name), std::move(item), -1, {}, {}, {}, {}, {}, {}});
   endInsertRows();
   return row;
 }
@@ -119,6 +131,7 @@ int TransfersModel::RowOf(int transferId) const {
 void TransfersModel::SetStatus(int row, TransferStatus status) {
   TransferRow& changed = rows_[static_cast<std::size_t>(row)];
   changed.item.status = status;
+  changed.waiting = std::chrono::seconds(0);
   // A new attempt measures its own speed.
   if (status != TransferStatus::Downloading) changed.rate.Clear();
   RowChanged(row);
@@ -143,6 +156,7 @@ std::shared_ptr<std::atomic<bool>> TransfersModel::BeginAttempt(int row, int tra
   changed.bytes = {};
   changed.rate.Clear();
   changed.reason.clear();
+  changed.waiting = std::chrono::seconds(0);
   changed.cancel = std::make_shared<std::atomic<bool>>(false);
   RowChanged(row);
   return changed.cancel;
@@ -151,7 +165,16 @@ std::shared_ptr<std::atomic<bool>> TransfersModel::BeginAttempt(int row, int tra
 void TransfersModel::SetBytes(int row, TransferBytes bytes, TransferRate::Clock::time_point at) {
   TransferRow& changed = rows_[static_cast<std::size_t>(row)];
   changed.bytes = bytes;
+  changed.waiting = std::chrono::seconds(0);
   changed.rate.Add(at, bytes.received);
+  RowChanged(row);
+}
+
+void TransfersModel::SetWaiting(int row, std::chrono::seconds delay) {
+  TransferRow& changed = rows_[static_cast<std::size_t>(row)];
+  changed.waiting = delay;
+  // The speed after the wait is the body's own, not an average over the time it stood still.
+  changed.rate.Clear();
   RowChanged(row);
 }
 

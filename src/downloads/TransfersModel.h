@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,9 @@ struct TransferRow {
   // Why the last attempt failed, or why it waits to try again ("retrying in 4 s: ..."): the
   // row's tooltip while it is an error or running.
   std::string reason;
+  // While its download waits to try to go on: how long it waits ("retrying in 4 s" in
+  // "Status", no speed or time left); zero otherwise.
+  std::chrono::seconds waiting{0};
   // The running attempt's own stop flag, shared with its worker.
   std::shared_ptr<std::atomic<bool>> cancel;
   // The partial file the last attempt kept for "Retry"; the row owns it (see KeptPartialFile).
@@ -64,8 +68,12 @@ class TransfersModel : public QAbstractTableModel {
   // A new attempt of the row's download under a new transfer id: what the last one showed
   // goes; returns the attempt's stop flag.
   std::shared_ptr<std::atomic<bool>> BeginAttempt(int row, int transferId);
-  // A byte count, seen at the given time: the speed is worked out from the recent ones.
+  // A byte count, seen at the given time: the speed is worked out from the recent ones. It
+  // ends a wait: the body flows again.
   void SetBytes(int row, TransferBytes bytes, TransferRate::Clock::time_point at);
+  // The row's download waits this long before it tries to go on; until the next byte count
+  // or status its speed is not known, and the one after is worked out anew.
+  void SetWaiting(int row, std::chrono::seconds delay);
   // The row's kept partial file: set as its worker reports it, taken by whoever removes the
   // file or hands it to the next attempt. The model never removes a file.
   void SetKept(int row, KeptPartialFile kept);

@@ -203,6 +203,11 @@ void TransfersWindow::OnTransferReason(int transferId, const std::string& reason
   if (row >= 0) model_->SetReason(row, reason);
 }
 
+void TransfersWindow::OnTransferWaiting(int transferId, std::chrono::seconds delay) {
+  const int row = model_->RowOf(transferId);
+  if (row >= 0) model_->SetWaiting(row, delay);
+}
+
 void TransfersWindow::OnTransferDone(int transferId) {
   const int row = model_->RowOf(transferId);
   if (row < 0 || StatusOf(row) == TransferStatus::Cancelled) return;
@@ -251,6 +256,9 @@ void TransfersWindow::ApplyReport(const TransferReport& report) {
       return;
     case TransferReport::Kind::Kept:
       OnTransferKept(report.transferId, report.kept);
+      return;
+    case TransferReport::Kind::Waiting:
+      OnTransferWaiting(report.transferId, std::chrono::seconds(report.value));
       return;
   }
 }

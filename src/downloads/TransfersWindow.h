@@ -79,6 +79,7 @@ class TransfersWindow : public QDialog, public TransfersShutdown {
   void OnTransferBytes(int transferId, TransferBytes bytes);
   void OnTransferReason(int transferId, const std::string& reason);
   void OnTransferDone(int transferId);
+  void OnTransferWaiting(int transferId, std::chrono::seconds delay);
   // The row's worker kept its partial file for "Retry": the row takes it over, or, when the
   // row no longer runs that attempt (cancelled, retried, gone) or the window is closing,
   // the file is removed at once.

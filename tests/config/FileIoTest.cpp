@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <system_error>
@@ -220,40 +221,36 @@ TEST(ReplaceFileContents, RewritingInPlaceOnAFullDiskKeepsTheOldFile) {
 }
 
 // The rename would replace a file the user may not write; the target's own permission decides.
-TEST(ReplaceFileContents, AReadOnlyFileFailsAndKeepsItsBytes) {
-  TempDir dir;
-  const std::string path = dir.File("list.txt");
-  WriteFile(path, "old bytes");
-  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+// A file without its owner's write bit is read-only for every user: also for root, whom the
+// system would let write it, and in a directory that refuses new files, where the file would
+// be rewritten in place. Each case runs as the process runs and with the bits binding.
+TEST(ReplaceFileContents, AReadOnlyFileFailsAndKeepsItsBytesForEveryUser) {
+  for (const bool lockedDirectory : {false, true}) {
+    for (const bool bitsBind : {false, true}) {
+      SCOPED_TRACE(std::string(lockedDirectory ? "locked directory, " : "") +
+                   (bitsBind ? "permission bits bind" : "as the process runs"));
+      TempDir dir;
+      const std::string sub = dir.File("sub");
+      ASSERT_TRUE(std::filesystem::create_directory(sub));
+      const std::string path = sub + "/list.txt";
+      WriteFile(path, "old bytes");
+      ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+      if (lockedDirectory) {
+        ASSERT_EQ(chmod(sub.c_str(), 0555), 0);
+      }
 
-  std::optional<std::string> error;
-  {
-    testing::PermissionBitsApply bits;
-    if (!bits.Active()) GTEST_SKIP() << "cannot make permission bits bind this thread";
-    error = ReplaceFileContents(path, "new");
+      std::optional<std::string> error;
+      {
+        std::optional<testing::PermissionBitsApply> bits;
+        if (bitsBind && !bits.emplace().Active()) continue;
+        error = ReplaceFileContents(path, "new");
+      }
+      EXPECT_EQ(error, Reason(EACCES));
+      EXPECT_EQ(ReadFile(path), "old bytes");
+      EXPECT_EQ(EntryCount(sub), 1) << "a temporary file was left behind";
+      chmod(sub.c_str(), 0755);
+    }
   }
-  EXPECT_EQ(error, Reason(EACCES));
-  EXPECT_EQ(ReadFile(path), "old bytes");
-  EXPECT_EQ(EntryCount(dir.path()), 1) << "a temporary file was left behind";
-}
-
-// The same in a directory that refuses new files, where the file would be rewritten in place.
-TEST(ReplaceFileContents, AReadOnlyFileInALockedDirectoryFailsAndKeepsItsBytes) {
-  TempDir dir;
-  const std::string sub = dir.File("locked");
-  ASSERT_TRUE(std::filesystem::create_directory(sub));
-  WriteFile(sub + "/list.txt", "old bytes");
-  ASSERT_EQ(chmod((sub + "/list.txt").c_str(), 0444), 0);
-  ASSERT_EQ(chmod(sub.c_str(), 0555), 0);
-
-  std::optional<std::string> error;
-  {
-    testing::PermissionBitsApply bits;
-    if (!bits.Active()) GTEST_SKIP() << "cannot make permission bits bind this thread";
-    error = ReplaceFileContents(sub + "/list.txt", "new");
-  }
-  EXPECT_EQ(error, Reason(EACCES));
-  EXPECT_EQ(ReadFile(sub + "/list.txt"), "old bytes");
 }
 
 // Dotfile managers keep files as links into a repository: the file at the end of the chain

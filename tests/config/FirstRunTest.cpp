@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "app/MainWindow.h"
 #include "config/ConfigFile.h"
@@ -155,22 +156,30 @@ TEST_F(FirstRunTest, OddConfigFilesStartWithoutTheWelcome) {
   EXPECT_EQ(window->CurrentSettings(), SettingsValues{});
 }
 
+// A config.ini without its owner's write bit stays as it is for every user: as the process
+// runs (root, whom the system would let write it, too) and with the permission bits binding.
 TEST_F(FirstRunTest, AReadOnlyConfigIsNotOverwritten) {
   const std::string stored = FormatConfigText(SettingsValues::FirstRunDefaults());
-  WriteFile(ConfigPath(), stored);
-  ASSERT_EQ(chmod(ConfigPath().c_str(), 0444), 0);
-  Start();
-  ApplyOptionsWithMaxSearches("3");
-  {
-    PermissionBitsApply bits;
-    if (!bits.Active()) GTEST_SKIP() << "cannot make permission bits bind this thread";
-    window->OnOptions();
+  for (const bool bitsBind : {false, true}) {
+    SCOPED_TRACE(bitsBind ? "permission bits bind" : "as the process runs");
+    prompts.messages.clear();
+    WriteFile(ConfigPath(), stored);
+    ASSERT_EQ(chmod(ConfigPath().c_str(), 0444), 0);
+    Start();
+    ApplyOptionsWithMaxSearches("3");
+    {
+      std::optional<PermissionBitsApply> bits;
+      if (bitsBind && !bits.emplace().Active()) continue;
+      window->OnOptions();
+    }
+    EXPECT_EQ(ReadFile(ConfigPath()), stored);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_TRUE(prompts.messages[0].text.contains("Permission denied"))
+        << prompts.messages[0].text.toStdString();
+    EXPECT_EQ(window->CurrentSettings().maxSearches, 3)
+        << "the new settings are in use all the same";
+    ASSERT_EQ(chmod(ConfigPath().c_str(), 0644), 0);
   }
-  EXPECT_EQ(ReadFile(ConfigPath()), stored);
-  ASSERT_EQ(prompts.messages.size(), 1u);
-  EXPECT_TRUE(prompts.messages[0].text.contains("Permission denied"))
-      << prompts.messages[0].text.toStdString();
-  EXPECT_EQ(window->CurrentSettings().maxSearches, 3) << "the new settings are in use all the same";
 }
 
 TEST_F(FirstRunTest, AConfigThatIsASymbolicLinkStaysALink) {

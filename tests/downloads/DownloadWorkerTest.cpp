@@ -3,6 +3,7 @@
 #include "downloads/DownloadWorker.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -11,8 +12,11 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -226,25 +230,31 @@ TEST_F(DownloadWorkerTest, APartialFileSwappedMidDownloadIsNeitherPlacedNorRemov
 
 // Renaming over a file needs only the folder's permission; the file's own is asked as a write
 // would ask it, before the partial file is made and again before it takes the file's place.
-TEST_F(DownloadWorkerTest, AReadOnlyDestinationIsAnErrorAndStaysAsItWas) {
-  PermissionBitsApply bits;
-  if (!bits.Active()) GTEST_SKIP() << "permission bits cannot bind this thread";
+// A file without its owner's write bit is read-only for every user: the download runs as the
+// process runs (root, whom the system would let write it, too) and with the bits binding.
+TEST_F(DownloadWorkerTest, AReadOnlyDestinationIsAnErrorAndStaysAsItWasForEveryUser) {
   StartCatalogue();
   const std::string kept = ExistingDestination();
-  ASSERT_EQ(chmod(kept.c_str(), 0444), 0);
-  EXPECT_EQ(Download(SizedUrl(4096), kept), Reports{StatusReport(1)});
-  ExpectUnchanged(kept);
+  for (const bool bitsBind : {false, true}) {
+    SCOPED_TRACE(bitsBind ? "permission bits bind" : "as the process runs");
+    std::optional<PermissionBitsApply> bits;
+    if (bitsBind && !bits.emplace().Active()) continue;
+    ASSERT_EQ(chmod(kept.c_str(), 0444), 0);
+    EXPECT_EQ(Download(SizedUrl(4096), kept), Reports{StatusReport(1)});
+    ExpectUnchanged(kept);
 
-  ASSERT_EQ(chmod(kept.c_str(), 0644), 0);
-  auto notify = std::make_shared<RecordingNotify>();
-  notify->onReport = [&](const Report& report) {
-    if (report == ProgressReport(50)) chmod(kept.c_str(), 0444);
-  };
-  EXPECT_EQ(Download(SizedUrl(1'000'000), kept, notify).back(), StatusReport(1));
-  ExpectUnchanged(kept);
-  struct stat info {};
-  ASSERT_EQ(stat(kept.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0444u);
+    ASSERT_EQ(chmod(kept.c_str(), 0644), 0);
+    auto notify = std::make_shared<RecordingNotify>();
+    notify->onReport = [&](const Report& report) {
+      if (report == ProgressReport(50)) chmod(kept.c_str(), 0444);
+    };
+    EXPECT_EQ(Download(SizedUrl(1'000'000), kept, notify).back(), StatusReport(1));
+    ExpectUnchanged(kept);
+    struct stat info {};
+    ASSERT_EQ(stat(kept.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0444u);
+    ASSERT_EQ(chmod(kept.c_str(), 0644), 0);
+  }
 }
 
 // One answer for the first request, another at the Location it may give.
@@ -600,14 +610,27 @@ class ResumeTest : public DownloadWorkerTest {
 
   // The partial file a download to path would have kept after its first answer was cut, and
   // its record, as the download reports it.
+  // Its times are set an hour back, as a file kept a while ago: a file written within the
+  // same tick of the file system's clock would have the same ones.
   KeptPartialFile KeepPartialFile(const std::string& path) {
-    KeptPartialFile kept{PartialFilePath(path, 0), 0, 0, "\"v1\"", kBodyBytes};
-    WriteFile(kept.path, Body('a').substr(0, kCutAt));
+    const std::string part = PartialFilePath(path, 0);
+    WriteFile(part, Body('a').substr(0, kCutAt));
+    SetTimesAnHourBack(part);
+    return KeptFileRecord(part, LinkInfo(part), "\"v1\"", kBodyBytes);
+  }
+
+  static void SetTimesAnHourBack(const std::string& path) {
+    struct timespec times[2]{};
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= 3600;
+    times[1] = times[0];
+    EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  }
+
+  static struct stat LinkInfo(const std::string& path) {
     struct stat info {};
-    EXPECT_EQ(lstat(kept.path.c_str(), &info), 0);
-    kept.device = static_cast<std::uint64_t>(info.st_dev);
-    kept.inode = static_cast<std::uint64_t>(info.st_ino);
-    return kept;
+    EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
+    return info;
   }
 
   static std::string Body(char seed) {
@@ -714,6 +737,122 @@ TEST_F(ResumeTest, WithoutAFittingRangeTheFileStartsAgainAndEndsWhole) {
   }
 }
 
+// The If-Range of a request for the rest names a strong validator only: a strong ETag, else
+// the Last-Modified; a weak ETag may not be named there, so without a Last-Modified beside it
+// the file is asked for whole.
+TEST_F(ResumeTest, IfRangeNamesAStrongValidatorOnly) {
+  constexpr char kDate[] = "Tue, 01 Dec 2026 10:00:00 GMT";
+  const struct {
+    const char* name;
+    std::string validatorHeader;
+    std::string ifRange;  // "" for a request of the whole file
+  } cases[] = {
+      {"a strong ETag beside a date", "ETag: \"v1\"\r\nLast-Modified: " + std::string(kDate),
+       "\"v1\""},
+      {"a weak ETag beside a date", "ETag: W/\"v1\"\r\nLast-Modified: " + std::string(kDate),
+       kDate},
+      {"a weak ETag alone", "ETag: W/\"v1\"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    answers_ = 0;
+    Serving serving;
+    serving.validatorHeader = c.validatorHeader;
+    serving.ifRange = c.ifRange;
+    Serve(serving);
+    const std::string path = dir.File("strong.mp3");
+    EXPECT_EQ(Download(kUrl, path).back(), DoneReport());
+    EXPECT_TRUE(ReadFile(path) == Body('a'));
+    const std::vector<std::string> heads = Requests();
+    ASSERT_EQ(heads.size(), 2u);
+    EXPECT_EQ(Header(heads[1], "If-Range"), c.ifRange);
+    EXPECT_EQ(Header(heads[1], "Range"), c.ifRange.empty() ? "" : "bytes=200000-");
+    ExpectNoPartialFile();
+  }
+}
+
+// A 206 is placed only when it is the rest of the very file begun and exactly as long as its
+// Content-Range says. A 206 that names another ETag or Last-Modified than the one asked for is
+// another file: the file starts again from byte 0 with a request for all of it. A 206 that
+// ends short of its range is a cut, and the rest is asked for; one that runs past it (a
+// Content-Length beyond the range, no length at all) starts the file again. The first
+// answer is cut at kCutAt each time.
+TEST_F(ResumeTest, A206OfAnotherFileOrAnotherLengthIsNeverPlaced) {
+  constexpr char kDate[] = "Tue, 01 Dec 2026 10:00:00 GMT";
+  constexpr char kLaterDate[] = "Wed, 02 Dec 2026 10:00:00 GMT";
+  const std::string first = Body('a');
+  const std::string other = Body('k');
+  const auto ok = [](const std::string& validator, const std::string& body) {
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" +
+           validator + "\r\n\r\n" + body;
+  };
+  // A 206 from byte from to the end, with this validator, Content-Length and body (no
+  // Content-Length when length is negative).
+  const auto partial = [](std::size_t from, const std::string& validator, long long length,
+                          const std::string& body) {
+    std::string answer = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " +
+                         std::to_string(from) + "-" + std::to_string(kBodyBytes - 1) + "/" +
+                         std::to_string(kBodyBytes) + "\r\n" + validator + "\r\n";
+    if (length >= 0) answer += "Content-Length: " + std::to_string(length) + "\r\n";
+    return answer + "Connection: close\r\n\r\n" + body;
+  };
+  const std::string etag = "ETag: \"v1\"";
+  const std::string dated = std::string("Last-Modified: ") + kDate;
+  const std::string tail = first.substr(kCutAt);
+  const std::string junk(3000, 'j');
+  const struct {
+    const char* name;
+    std::string validator;     // the first answer's
+    std::string secondAnswer;  // to the request for the rest
+    std::string thirdAnswer;
+    std::string thirdRange;  // what the third request asks for
+    std::string saved;       // what the destination holds in the end
+  } cases[] = {
+      {"a 206 naming another ETag", etag,
+       partial(kCutAt, "ETag: \"v2\"", kBodyBytes - kCutAt, other.substr(kCutAt)),
+       ok("ETag: \"v2\"", other), "", other},
+      {"a 206 naming another Last-Modified", dated,
+       partial(kCutAt, std::string("Last-Modified: ") + kLaterDate, kBodyBytes - kCutAt,
+               other.substr(kCutAt)),
+       ok(std::string("Last-Modified: ") + kLaterDate, other), "", other},
+      {"a 206 shorter than its range", etag,
+       partial(kCutAt, etag, 500'000, tail.substr(0, 500'000)),
+       partial(700'000, etag, kBodyBytes - 700'000, first.substr(700'000)), "bytes=700000-", first},
+      {"a 206 longer than its range", etag,
+       partial(kCutAt, etag, static_cast<long long>(tail.size() + junk.size()), tail + junk),
+       ok(etag, first), "", first},
+      {"a 206 of no length that runs on", etag, partial(kCutAt, etag, -1, tail + junk),
+       ok(etag, first), "", first},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    answers_ = 0;
+    server_ = std::make_unique<RawResponseServer>([&](const std::string&) {
+      const int answer = answers_++;
+      // The whole length declared, the connection closed after kCutAt bytes.
+      if (answer == 0) {
+        const std::string whole = ok(c.validator, first);
+        return whole.substr(0, whole.size() - (kBodyBytes - kCutAt));
+      }
+      return answer == 1 ? c.secondAnswer : c.thirdAnswer;
+    });
+    UseProxy(server_->Url());
+    const std::string path = dir.File("placed.mp3");
+    auto notify = std::make_shared<RecordingNotify>();
+    EXPECT_EQ(Download(kUrl, path, notify).back(), DoneReport());
+    EXPECT_EQ(ReadFile(path).size(), kBodyBytes);
+    EXPECT_TRUE(ReadFile(path) == c.saved) << "the file equals the served one byte for byte";
+    const std::vector<std::string> heads = Requests();
+    EXPECT_EQ(heads.size(), 3u);
+    if (heads.size() == 3u) {
+      EXPECT_EQ(Header(heads[1], "Range"), "bytes=200000-");
+      EXPECT_EQ(Header(heads[2], "Range"), c.thirdRange);
+    }
+    EXPECT_EQ(notify->Bytes().back(), (TransferBytes{1'000'000, 1'000'000}));
+    ExpectNoPartialFile();
+  }
+}
+
 // Three tries after 2, 4 and 8 seconds; when all are cut too, the download fails, its
 // partial file stays, reported with what identifies it and what the rest is asked with, and
 // "Retry" (a new job with that record) goes on from its end to the whole file.
@@ -734,16 +873,15 @@ TEST_F(ResumeTest, ThreeFailedTriesKeepThePartialFileAndARetryGoesOnFromIt) {
   EXPECT_TRUE(reasons[1].starts_with("retrying in 4 s"));
   EXPECT_TRUE(reasons[2].starts_with("retrying in 8 s"));
   EXPECT_FALSE(reasons[3].starts_with("retrying")) << reasons[3];
+  EXPECT_EQ(notify->Waits(),
+            (std::vector<std::chrono::seconds>{std::chrono::seconds(2), std::chrono::seconds(4),
+                                               std::chrono::seconds(8)}));
   EXPECT_EQ(ReadFile(kept), "the user's own file");
   ASSERT_EQ(notify->Kept().size(), 1u);
   const KeptPartialFile partial = notify->Kept()[0];
   EXPECT_EQ(partial.path, PartialFilePath(kept, 0));
-  struct stat info {};
-  ASSERT_EQ(lstat(partial.path.c_str(), &info), 0);
-  EXPECT_EQ(partial.device, static_cast<std::uint64_t>(info.st_dev));
-  EXPECT_EQ(partial.inode, static_cast<std::uint64_t>(info.st_ino));
-  EXPECT_EQ(partial.validator, "\"v1\"");
-  EXPECT_EQ(partial.total, static_cast<std::int64_t>(kBodyBytes));
+  EXPECT_EQ(partial, KeptFileRecord(partial.path, LinkInfo(partial.path), "\"v1\"", kBodyBytes))
+      << "the file as it is: its device, inode, size and times";
   EXPECT_TRUE(ReadFile(partial.path) == Body('a').substr(0, kCutAt));
 
   auto retry = std::make_shared<RecordingNotify>();
@@ -760,10 +898,12 @@ TEST_F(ResumeTest, ThreeFailedTriesKeepThePartialFileAndARetryGoesOnFromIt) {
 // "Retry" of a row whose partial file was kept: the job names it, and the download goes on
 // from its end only while it is that very file. A 206 of the rest appends; any other answer
 // to the range request replaces it by a fresh partial file (a 200) or removes it (an error,
-// a stop), as the download's own file. A link or another file put at its name is neither
-// taken, nor written, nor removed: the download starts anew beside it.
+// a stop), as the download's own file. What is not that file is neither taken, nor written,
+// nor removed, and the download starts anew beside it: a link or another file put at its
+// name, another file that got its inode back from the file system (on ext4 a new file often
+// does), the kept file once another writer appended to it.
 TEST_F(ResumeTest, ARetryGoesOnFromTheFileItKeptOnlyWhileItIsThatFile) {
-  enum class Swap { None, LinkToIt, OtherFile };
+  enum class Swap { None, LinkToIt, OtherFile, ItsInodeReused, Appended };
   struct Case {
     const char* name;
     Serving serving;
@@ -783,27 +923,21 @@ TEST_F(ResumeTest, ARetryGoesOnFromTheFileItKeptOnlyWhileItIsThatFile) {
   Serving missing = resuming;
   missing.missing = true;
   const std::vector<std::string> done = {"song.mp3"};
+  const std::vector<std::string> beside = {"song.mp3", "song.mp3.part"};
+  const std::vector<std::string> moved = {"moved", "song.mp3", "song.mp3.part"};
   const Case cases[] = {
       {"its kept file", resuming, Swap::None, false, true, true, done},
       {"the server ignores ranges", ignoring, Swap::None, false, true, true, done},
       {"the file changed", changed, Swap::None, false, true, true, done},
       {"HTTP 404", missing, Swap::None, false, true, false, {}},
       {"stopped", resuming, Swap::None, true, true, false, {}},
-      {"a link to it at its name",
-       resuming,
-       Swap::LinkToIt,
-       false,
-       false,
-       true,
-       {"moved", "song.mp3", "song.mp3.part"}},
-      {"another file at its name",
-       resuming,
-       Swap::OtherFile,
-       false,
-       false,
-       true,
-       {"moved", "song.mp3", "song.mp3.part"}},
+      {"a link to it at its name", resuming, Swap::LinkToIt, false, false, true, moved},
+      {"another file at its name", resuming, Swap::OtherFile, false, false, true, moved},
+      {"another file with its inode", resuming, Swap::ItsInodeReused, false, false, true, beside},
+      {"appended to by another writer", resuming, Swap::Appended, false, false, true, beside},
   };
+  const std::string kept = Body('a').substr(0, kCutAt);
+  const std::string users(kCutAt, 'u');
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(dir.path());
@@ -811,12 +945,36 @@ TEST_F(ResumeTest, ARetryGoesOnFromTheFileItKeptOnlyWhileItIsThatFile) {
     answers_ = 0;
     Serve(c.serving);
     const std::string path = dir.File("song.mp3");
-    const KeptPartialFile partial = KeepPartialFile(path);
-    if (c.swap != Swap::None) std::filesystem::rename(partial.path, dir.File("moved"));
-    if (c.swap == Swap::LinkToIt) {
-      ASSERT_EQ(symlink("moved", partial.path.c_str()), 0);
+    KeptPartialFile partial = KeepPartialFile(path);
+    // What the partial file's name holds when the download begins.
+    std::string atName = kept;
+    switch (c.swap) {
+      case Swap::None:
+        break;
+      case Swap::LinkToIt:
+        std::filesystem::rename(partial.path, dir.File("moved"));
+        ASSERT_EQ(symlink("moved", partial.path.c_str()), 0);
+        break;
+      case Swap::OtherFile:
+        std::filesystem::rename(partial.path, dir.File("moved"));
+        WriteFile(partial.path, kept);
+        break;
+      case Swap::ItsInodeReused: {
+        // The user's file of the same size; where the file system gave it another inode,
+        // the record names the new one, as a reuse would have.
+        std::filesystem::remove(partial.path);
+        WriteFile(partial.path, users);
+        const struct stat info = LinkInfo(partial.path);
+        partial.device = static_cast<std::uint64_t>(info.st_dev);
+        partial.inode = static_cast<std::uint64_t>(info.st_ino);
+        atName = users;
+        break;
+      }
+      case Swap::Appended:
+        atName = kept + "another writer's bytes";
+        std::ofstream(partial.path, std::ios::binary | std::ios::app) << "another writer's bytes";
+        break;
     }
-    if (c.swap == Swap::OtherFile) WriteFile(partial.path, Body('a').substr(0, kCutAt));
     auto notify = std::make_shared<RecordingNotify>();
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     if (c.stop) notify->onReport = [cancel](const Report&) { cancel->store(true); };
@@ -831,11 +989,11 @@ TEST_F(ResumeTest, ARetryGoesOnFromTheFileItKeptOnlyWhileItIsThatFile) {
     EXPECT_EQ(Header(Requests()[0], "Range"), c.ranged ? "bytes=200000-" : "");
     EXPECT_TRUE(notify->Kept().empty());
     if (c.swap == Swap::None) continue;
-    EXPECT_TRUE(ReadFile(dir.File("moved")) == Body('a').substr(0, kCutAt));
-    struct stat info {};
-    ASSERT_EQ(lstat(partial.path.c_str(), &info), 0);
-    EXPECT_EQ(S_ISLNK(info.st_mode), c.swap == Swap::LinkToIt);
-    EXPECT_TRUE(ReadFile(partial.path) == Body('a').substr(0, kCutAt));
+    if (c.names == moved) {
+      EXPECT_TRUE(ReadFile(dir.File("moved")) == kept);
+    }
+    EXPECT_EQ(S_ISLNK(LinkInfo(partial.path).st_mode), c.swap == Swap::LinkToIt);
+    EXPECT_TRUE(ReadFile(partial.path) == atName) << "left byte for byte";
   }
 }
 

@@ -40,6 +40,17 @@ void RecordingNotify::PostTransferReason(int transferId, const std::string& reas
   if (transferId != transferId_) idsMatched_ = false;
 }
 
+void RecordingNotify::PostTransferWaiting(int transferId, std::chrono::seconds delay) {
+  std::lock_guard lock(mutex_);
+  waits_.push_back(delay);
+  if (transferId != transferId_) idsMatched_ = false;
+}
+
+std::vector<std::chrono::seconds> RecordingNotify::Waits() const {
+  std::lock_guard lock(mutex_);
+  return waits_;
+}
+
 void RecordingNotify::PostTransferKept(int transferId, const KeptPartialFile& kept) {
   std::lock_guard lock(mutex_);
   kept_.push_back(kept);

@@ -44,6 +44,7 @@ class RecordingNotify : public TransferNotify {
   // Byte counts are kept apart from the other reports, in the order posted.
   void PostTransferBytes(int transferId, TransferBytes bytes) override;
   void PostTransferReason(int transferId, const std::string& reason) override;
+  void PostTransferWaiting(int transferId, std::chrono::seconds delay) override;
   // The test then owns the kept file; it goes with the test's directory.
   void PostTransferKept(int transferId, const KeptPartialFile& kept) override;
 
@@ -51,6 +52,8 @@ class RecordingNotify : public TransferNotify {
   std::vector<TransferBytes> Bytes() const;
   // The failure reasons, in the order posted, also kept apart.
   std::vector<std::string> Reasons() const;
+  // The waits before tries to go on, in the order posted, kept apart too.
+  std::vector<std::chrono::seconds> Waits() const;
   std::vector<KeptPartialFile> Kept() const;
   // Waits until some report satisfies the test; false after the timeout.
   bool WaitFor(const std::function<bool(const Report&)>& test,
@@ -69,6 +72,7 @@ class RecordingNotify : public TransferNotify {
   std::vector<Report> reports_;
   std::vector<TransferBytes> bytes_;
   std::vector<std::string> reasons_;
+  std::vector<std::chrono::seconds> waits_;
   std::vector<KeptPartialFile> kept_;
   bool idsMatched_ = true;
 };

@@ -1,10 +1,13 @@
 // A partial file kept for "Retry" in the transfers window: a real cut download keeps it and
 // "Retry" goes on from it; every way a row or its window goes removes it, and only it.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <QTreeView>
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "TransfersTestSupport.h"
@@ -51,19 +54,67 @@ class TransfersKeptFileTest : public TransfersTest {
     setenv("http_proxy", cutting->Url().c_str(), 1);
   }
 
-  // The row with this transfer id (added unstarted) as its worker leaves it after its tries
-  // to go on failed: its partial file written and kept, the reason, then "error".
-  void FailKeepingPartialFile(TransfersWindow* transfers, int transferId, const std::string& name) {
+  // The partial file a download of name keeps, and its record. Its times are set an hour
+  // back, as a file kept a while ago: a file written within the same tick of the file
+  // system's clock would have the same ones.
+  KeptPartialFile WritePartialFile(const std::string& name) const {
     const std::string part = Part(name);
     WriteFile(part, body.substr(0, kCut));
+    struct timespec times[2]{};
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= 3600;
+    times[1] = times[0];
+    EXPECT_EQ(utimensat(AT_FDCWD, part.c_str(), times, 0), 0);
+    return KeptFileRecord(part, LinkInfo(part), "\"e\"", static_cast<std::int64_t>(kBytes));
+  }
+
+  static struct stat LinkInfo(const std::string& path) {
     struct stat info {};
-    ASSERT_EQ(lstat(part.c_str(), &info), 0);
+    EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
+    return info;
+  }
+
+  // The row with this transfer id (added unstarted) as its worker leaves it after its tries
+  // to go on failed: the partial file kept, the reason, then "error".
+  static void FailKeeping(TransfersWindow* transfers, int transferId, const KeptPartialFile& kept) {
     transfers->OnTransferStatus(transferId, kTransferOpened);
-    transfers->OnTransferKept(transferId, {part, static_cast<std::uint64_t>(info.st_dev),
-                                           static_cast<std::uint64_t>(info.st_ino), "\"e\"",
-                                           static_cast<std::int64_t>(kBytes)});
+    transfers->OnTransferKept(transferId, kept);
     transfers->OnTransferReason(transferId, "transfer closed with 800000 bytes remaining to read");
     transfers->OnTransferStatus(transferId, kTransferFailed);
+  }
+
+  void FailKeepingPartialFile(TransfersWindow* transfers, int transferId, const std::string& name) {
+    FailKeeping(transfers, transferId, WritePartialFile(name));
+  }
+
+  // What is done to a kept file after it was kept, so that its name no longer names it.
+  enum class Change { Replaced, ItsInodeReused, Appended };
+
+  // Makes the name of the kept file name another file (or changes it); returns what its name
+  // holds then. Replaced: the kept file moves to "moved", the user's file takes its name.
+  // ItsInodeReused: the kept file goes, and the user's file of the same size gets its name
+  // and its inode (where the file system gives it another, the record names the new one, as a
+  // reuse would have). Appended: another writer appends to the kept file.
+  std::string ChangeKeptFile(KeptPartialFile& kept, Change change) const {
+    switch (change) {
+      case Change::Replaced:
+        EXPECT_EQ(std::rename(kept.path.c_str(), dir.File("moved").c_str()), 0);
+        WriteFile(kept.path, "the user's own file");
+        return "the user's own file";
+      case Change::ItsInodeReused: {
+        std::filesystem::remove(kept.path);
+        const std::string users(kCut, 'u');
+        WriteFile(kept.path, users);
+        const struct stat info = LinkInfo(kept.path);
+        kept.device = static_cast<std::uint64_t>(info.st_dev);
+        kept.inode = static_cast<std::uint64_t>(info.st_ino);
+        return users;
+      }
+      case Change::Appended:
+        std::ofstream(kept.path, std::ios::binary | std::ios::app) << "another writer's bytes";
+        return body.substr(0, kCut) + "another writer's bytes";
+    }
+    return {};
   }
 
   const std::string body = Body();
@@ -111,7 +162,8 @@ TEST_F(TransfersKeptFileTest, ACutDownloadKeepsItsPartForRetryAndRemovingOrClosi
 }
 
 // Each way a row leaves, or its window goes, removes the row's kept partial file, and never a
-// file put at its name since (row 1's is replaced by another file after it was kept).
+// file that is not the one kept (row 1's: one put at its name since, one that got its inode
+// too, the kept file once another writer appended to it).
 TEST_F(TransfersKeptFileTest, EveryWayARowGoesRemovesItsKeptPartAndNothingPutInItsPlace) {
   const auto retryThenCancel = [this](TransfersWindow* transfers) {
     // One place, taken by a running download: "Retry" queues both rows.
@@ -150,25 +202,65 @@ TEST_F(TransfersKeptFileTest, EveryWayARowGoesRemovesItsKeptPartAndNothingPutInI
       {"the window destroyed", [](TransfersWindow* transfers) { delete transfers; }},
       {"Retry queued, then Cancel", retryThenCancel},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.way);
-    TransfersWindow* transfers = OpenTransfersWithLimit(1);
-    for (const char* name : {"own.mp3", "swapped.mp3"}) {
-      transfers->AddTransfer(name, Url("/files/") + name, dir.File(name), false);
+  const struct {
+    const char* name;
+    Change change;
+  } changes[] = {{"replaced", Change::Replaced},
+                 {"its inode reused", Change::ItsInodeReused},
+                 {"appended to", Change::Appended}};
+  for (const auto& change : changes) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.way) + ", the other file " + change.name);
+      TransfersWindow* transfers = OpenTransfersWithLimit(1);
+      for (const char* name : {"own.mp3", "swapped.mp3"}) {
+        transfers->AddTransfer(name, Url("/files/") + name, dir.File(name), false);
+      }
+      FailKeepingPartialFile(transfers, 0, "own.mp3");
+      KeptPartialFile swapped = WritePartialFile("swapped.mp3");
+      const std::string atName = ChangeKeptFile(swapped, change.change);
+      FailKeeping(transfers, 1, swapped);
+      c.go(transfers);
+      EXPECT_FALSE(FileExists(Part("own.mp3")));
+      EXPECT_TRUE(ReadFile(Part("swapped.mp3")) == atName) << "left byte for byte";
+      if (change.change == Change::Replaced) {
+        EXPECT_TRUE(FileExists(dir.File("moved"))) << "no longer at the name the row knows";
+      }
+      EXPECT_FALSE(Requested(Url("/files/own.mp3"))) << "no row started";
+      if (QWidget* open = window->TransfersWindow()) delete open;
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      std::filesystem::remove(Part("swapped.mp3"));
+      std::filesystem::remove(dir.File("moved"));
     }
-    FailKeepingPartialFile(transfers, 0, "own.mp3");
-    FailKeepingPartialFile(transfers, 1, "swapped.mp3");
-    ASSERT_EQ(std::rename(Part("swapped.mp3").c_str(), dir.File("moved").c_str()), 0);
-    WriteFile(Part("swapped.mp3"), "the user's own file");
-    c.go(transfers);
-    EXPECT_FALSE(FileExists(Part("own.mp3")));
-    EXPECT_EQ(ReadFile(Part("swapped.mp3")), "the user's own file");
-    EXPECT_TRUE(FileExists(dir.File("moved"))) << "no longer at the name the row knows";
-    EXPECT_FALSE(Requested(Url("/files/own.mp3"))) << "no row started";
-    if (QWidget* open = window->TransfersWindow()) delete open;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    std::filesystem::remove(Part("swapped.mp3"));
-    std::filesystem::remove(dir.File("moved"));
+  }
+}
+
+// "Retry" of a row whose kept file is no longer the one kept leaves that file alone and
+// downloads the file anew beside it; closing the window then leaves it alone too.
+TEST_F(TransfersKeptFileTest, ARetryStartsAnewBesideAFileThatIsNotTheKeptOne) {
+  TransfersWindow* transfers = OpenTransfers();
+  const struct {
+    const char* name;
+    Change change;
+  } rows[] = {{"reused.mp3", Change::ItsInodeReused}, {"appended.mp3", Change::Appended}};
+  std::string atName[std::size(rows)];
+  for (int row = 0; row < static_cast<int>(std::size(rows)); ++row) {
+    const std::string name = rows[row].name;
+    transfers->AddTransfer(name, Url("/files/") + name, dir.File(name), false);
+    KeptPartialFile kept = WritePartialFile(name);
+    atName[row] = ChangeKeptFile(kept, rows[row].change);
+    FailKeeping(transfers, row, kept);
+  }
+  for (int row = 0; row < static_cast<int>(std::size(rows)); ++row) {
+    SCOPED_TRACE(rows[row].name);
+    RightClickRow(transfers, row, "Retry");
+    EXPECT_TRUE(WaitForStatus(transfers, row, "finished"));
+    EXPECT_EQ(ReadFile(dir.File(rows[row].name)).size(), kFileBytes) << "downloaded anew";
+    EXPECT_TRUE(ReadFile(Part(rows[row].name)) == atName[row]) << "left byte for byte";
+  }
+  Find<QPushButton>(transfers, "closeButton")->click();
+  for (int row = 0; row < static_cast<int>(std::size(rows)); ++row) {
+    SCOPED_TRACE(rows[row].name);
+    EXPECT_TRUE(ReadFile(Part(rows[row].name)) == atName[row]) << "left byte for byte";
   }
 }
 

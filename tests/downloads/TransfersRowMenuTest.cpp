@@ -135,8 +135,9 @@ TEST_F(TransfersRowMenuTest, AHeadingClickSortsTheRowsAndTheMenuFollows) {
   EXPECT_EQ(names(), (std::vector<std::string>{"b.mp3", "a.mp3"}));
 }
 
-// A connection cut mid-body: the row stays "downloading", its tooltip says when it goes on
-// and why, and it finishes with the whole file from a range request.
+// A connection cut mid-body: while the row waits to go on its "Status" says so, its speed and
+// time left are empty and its tooltip says why; it finishes with the whole file from a range
+// request.
 TEST_F(TransfersRowMenuTest, ACutDownloadSaysItRetriesAndFinishesWhole) {
   constexpr std::size_t kBytes = 1'000'000;
   constexpr std::size_t kCut = 200'000;
@@ -156,7 +157,10 @@ TEST_F(TransfersRowMenuTest, ACutDownloadSaysItRetriesAndFinishesWhole) {
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return Tooltip(transfers, 0).starts_with("retrying in 2 s: "); }, 20000))
       << Tooltip(transfers, 0);
-  EXPECT_EQ(CellText(transfers, 0, 1), "downloading");
+  // No report is applied before the next wait for events, so the cells are those of the wait.
+  EXPECT_EQ(CellText(transfers, 0, 1), "retrying in 2 s");
+  EXPECT_EQ(CellText(transfers, 0, 4), "") << "no speed while it waits";
+  EXPECT_EQ(CellText(transfers, 0, 5), "") << "no time left while it waits";
   ASSERT_TRUE(WaitForStatus(transfers, 0, "finished"));
   EXPECT_TRUE(ReadFile(dir.File("cut.mp3")) == body);
   EXPECT_EQ(CellText(transfers, 0, 2), "100");

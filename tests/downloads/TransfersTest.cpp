@@ -14,6 +14,7 @@
 #include "TransfersTestSupport.h"
 #include "app/TransfersShutdown.h"
 #include "downloads/DownloadWorker.h"
+#include "downloads/TransfersModel.h"
 #include "support/RecordingProgram.h"
 #include "ui/ConfirmCancelDialog.h"
 
@@ -324,6 +325,48 @@ TEST_F(TransfersPlayerTest, AFinishedFileGoesToTheDesktopWhenNoPlayerIsThere) {
   DoubleClickRow(transfers, 0);
   EXPECT_EQ(opener.WaitForCalls(1), std::vector<RecordingProgram::Call>{{dir.File("done.mp3")}});
   EXPECT_TRUE(player->Calls().empty());
+}
+
+// The cells of a row of the model, by column, as UTF-8 bytes.
+std::string ModelCell(const TransfersModel& model, int row, TransferColumn column) {
+  return model.data(model.index(row, static_cast<int>(column)), Qt::DisplayRole)
+      .toString()
+      .toStdString();
+}
+
+// While a download waits to try again its "Status" says for how long, and its speed and time
+// left are not told (no bytes flow); the next byte count ends the wait, and the speed is then
+// worked out from the counts that follow it alone.
+TEST(TransfersModelTest, AWaitToRetryShowsInStatusAndClearsSpeedAndTimeLeftUntilBytesFlow) {
+  TransfersModel model;
+  const TransferRate::Clock::time_point start{};
+  const auto at = [start](int seconds) { return start + std::chrono::seconds(seconds); };
+  const int row = model.Add("wait.mp3", {TransferStatus::Connecting, 3, "", ""});
+  model.SetStatus(row, TransferStatus::Downloading);
+  model.SetPercent(row, 42);
+  model.SetBytes(row, {400'000, 1'000'000}, at(0));
+  model.SetBytes(row, {600'000, 1'000'000}, at(1));
+  EXPECT_EQ(ModelCell(model, row, TransferColumn::Status), "downloading");
+  EXPECT_EQ(ModelCell(model, row, TransferColumn::Speed), "195.3 KB/s");
+  EXPECT_EQ(ModelCell(model, row, TransferColumn::TimeLeft), "0:02");
+
+  model.SetWaiting(row, std::chrono::seconds(4));
+  EXPECT_EQ(ModelCell(model, row, TransferColumn::Status), "retrying in 4 s");
+  EXPECT_EQ(ModelCell(model, row, TransferColumn::Speed), "");
+  EXPECT_EQ(ModelCell(model, row, TransferColumn::TimeLeft), "");
+  EXPECT_EQ(ModelCell(model, row, TransferColumn::Percent), "42") << "what arrived stays told";
+  EXPECT_EQ(ModelCell(model, row, TransferColumn::Size), "976.6 KB");
+  EXPECT_TRUE(IsRunning(model.At(row).item.status)) << "it still takes its place";
+
+  model.SetBytes(row, {600'000, 1'000'000}, at(6));
+  EXPECT_EQ(ModelCell(model, row, TransferColumn::Status), "downloading");
+  model.SetBytes(row, {800'000, 1'000'000}, at(7));
+  EXPECT_EQ(ModelCell(model, row, TransferColumn::Speed), "195.3 KB/s") << "not over the wait";
+  EXPECT_EQ(ModelCell(model, row, TransferColumn::TimeLeft), "0:01");
+
+  model.SetWaiting(row, std::chrono::seconds(8));
+  model.SetStatus(row, TransferStatus::Error);
+  EXPECT_EQ(ModelCell(model, row, TransferColumn::Status), "error") << "a failure ends the wait";
 }
 
 TEST(ConfirmCancelDialogTest, AsksWithCancelAsTheDefaultAnswer) {
