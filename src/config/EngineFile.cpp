@@ -10,6 +10,7 @@
 
 #include "config/ConfigFile.h"
 #include "config/FileIo.h"
+#include "ui/FieldEscapes.h"
 
 namespace velmora {
 namespace {
@@ -50,10 +51,36 @@ int LineAt(std::string_view text, std::size_t offset) {
          static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(offset), '\n'));
 }
 
+// The text without the UTF-8 byte order mark some editors start a file with.
+std::string_view WithoutByteOrderMark(std::string_view text) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  return text;
+}
+
+// The line of the first byte that is not UTF-8: a character never spans a line break, so
+// each line is valid or not on its own.
+int FirstLineNotUtf8(std::string_view text) {
+  int line = 1;
+  for (std::size_t start = 0; start <= text.size(); ++line) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    if (!simdjson::validate_utf8(text.data() + start, end - start)) return line;
+    start = end + 1;
+  }
+  return 1;
+}
+
+// A file's text as a problem quotes it: escaped as the batch output escapes a field, so that
+// no key or name of the file can start a line of its own on standard error or send control
+// bytes to a terminal.
+std::string Quoted(std::string_view text) {
+  return "\"" + EscapeBatchField(text) + "\"";
+}
+
 class EngineFileReader {
  public:
   EngineFileReader(std::string_view text, std::string_view fileName, EngineTableResult& result)
-      : text_(text), fileName_(fileName), result_(result) {}
+      : text_(WithoutByteOrderMark(text)), fileName_(fileName), result_(result) {}
 
   void Read() {
     const simdjson::padded_string json(text_);
@@ -90,11 +117,25 @@ class EngineFileReader {
   int FaultLine(const simdjson::padded_string& json) {
     od::parser parser;
     od::document document;
-    if (parser.iterate(json).get(document)) return 1;
+    if (const simdjson::error_code error = parser.iterate(json).get(document)) {
+      return WholeTextFaultLine(error);
+    }
     if (WalkValue(document.get_value(), 0)) return LineAt(text_, text_.size());
     const char* at = nullptr;
     if (document.current_location().get(at)) return LineAt(text_, text_.size());
     return LineAt(text_, static_cast<std::size_t>(at - json.data()));
+  }
+
+  // The faults found in the whole text before any value is read: bytes that are no UTF-8 are
+  // on the line that holds them; a string never closed runs to the end of the text, where it
+  // was cut.
+  int WholeTextFaultLine(simdjson::error_code error) const {
+    if (error == simdjson::UTF8_ERROR) return FirstLineNotUtf8(text_);
+    if (error == simdjson::UNCLOSED_STRING) {
+      const std::size_t last = text_.find_last_not_of(" \t\r\n");
+      return LineAt(text_, last == std::string_view::npos ? 0 : last);
+    }
+    return 1;
   }
 
   // Touches every value, so that the lazy pass meets the fault; false where it did.
@@ -167,7 +208,7 @@ class EngineFileReader {
     const char* names[] = {"key", "label", "url", "reader"};
     for (int i = 0; i < 4; ++i) fields[i] = TextField(object, names[i]);
     const std::string key = fields[0].value_or("");
-    const std::string named = fields[0] ? "the entry \"" + key + "\"" : "the entry";
+    const std::string named = fields[0] ? "the entry " + Quoted(key) : "the entry";
     for (int i = 0; i < 4; ++i) {
       if (!fields[i] || fields[i]->empty()) {
         Problem(line, named + " has no \"" + names[i] + "\"");
@@ -176,7 +217,7 @@ class EngineFileReader {
     }
     const std::optional<Reader> reader = ReaderNamed(*fields[3]);
     if (!reader) {
-      Problem(line, named + " names an unknown reader \"" + *fields[3] + "\"");
+      Problem(line, named + " names an unknown reader " + Quoted(*fields[3]));
       return;
     }
     engine.configName = key;
@@ -202,7 +243,7 @@ class EngineFileReader {
     }
     for (const std::string* url : {&engine.urlForm, &engine.itemUrlForm, &engine.fileUrlForm}) {
       if (!url->empty() && !IsWebAddress(*url)) {
-        return "has an address that is not http or https: \"" + *url + "\"";
+        return "has an address that is not http or https: " + Quoted(*url);
       }
     }
     return std::nullopt;
