@@ -152,6 +152,8 @@ std::string TitleFromLink(std::string_view link) {
       segment.remove_prefix(1);
     }
   }
+  // A link is as long as its page makes it; the title made of it is bounded as a page's is.
+  BoundTitle(title);
   return title;
 }
 
