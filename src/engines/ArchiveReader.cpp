@@ -20,19 +20,13 @@ bool ContainsNoCase(std::string_view text, std::string_view lowerNeedle) {
 }
 
 // A file's length: seconds as a JSON number or as a clock text.
-int ArchiveLength(json::od::object& file) {
-  json::od::value length;
-  json::od::json_type type;
-  if (file.find_field_unordered("length").get(length) != simdjson::SUCCESS ||
-      length.type().get(type) != simdjson::SUCCESS) {
-    return kUnknownLength;
-  }
-  if (type == json::od::json_type::number) {
-    const std::optional<double> seconds = json::Number(length);
-    return seconds ? RoundedSeconds(*seconds) : kUnknownLength;
-  }
+int ArchiveLength(const simdjson::dom::object& file) {
+  simdjson::dom::element length;
+  if (file.at_key("length").get(length) != simdjson::SUCCESS) return kUnknownLength;
+  double seconds = 0;
+  if (length.get(seconds) == simdjson::SUCCESS) return RoundedSeconds(seconds);
   std::string_view text;
-  if (length.get_string().get(text) == simdjson::SUCCESS) return ClockTextSeconds(text);
+  if (length.get(text) == simdjson::SUCCESS) return ClockTextSeconds(text);
   return kUnknownLength;
 }
 
@@ -44,8 +38,8 @@ struct ArchiveItem {
 };
 
 // "creator - title" (the file's creator, else the item's), the file's name without a title.
-void AssignFileTitle(json::od::object& file, const ArchiveItem& item, std::string_view name,
-                     std::string& title) {
+void AssignFileTitle(const simdjson::dom::object& file, const ArchiveItem& item,
+                     std::string_view name, std::string& title) {
   std::string_view creator = json::FirstStringField(file, "creator");
   if (creator.empty()) creator = item.creator;
   std::string_view own = json::StringField(file, "title");
@@ -55,7 +49,7 @@ void AssignFileTitle(json::od::object& file, const ArchiveItem& item, std::strin
 
 // An MP3 file with a name; files of other formats (the item's images, its other encodings,
 // its metadata files) are no candidates.
-bool ReadFile(json::od::object& file, const ArchiveItem& item, Candidate& candidate) {
+bool ReadFile(const simdjson::dom::object& file, const ArchiveItem& item, Candidate& candidate) {
   if (!ContainsNoCase(json::StringField(file, "format"), "mp3")) return false;
   const std::string_view name = json::StringField(file, "name");
   if (name.empty()) return false;
@@ -71,18 +65,18 @@ bool ReadFile(json::od::object& file, const ArchiveItem& item, Candidate& candid
 
 std::vector<std::string> ReadArchiveIdentifiers(std::string_view page) {
   std::vector<std::string> identifiers;
-  json::JsonPage json(page);
-  std::optional<json::od::object> root = json.Root();
+  simdjson::dom::parser parser;
+  const std::optional<simdjson::dom::object> root = json::ParseObject(parser, page);
   if (!root) return identifiers;
-  std::optional<json::od::object> response = json::ObjectField(*root, "response");
+  const std::optional<simdjson::dom::object> response = json::ObjectField(*root, "response");
   if (!response) return identifiers;
-  std::optional<json::od::array> docs = json::ArrayField(*response, "docs");
+  const std::optional<simdjson::dom::array> docs = json::ArrayField(*response, "docs");
   if (!docs) return identifiers;
   std::size_t seen = 0;
-  for (auto doc : *docs) {
+  for (const simdjson::dom::element doc : *docs) {
     if (seen++ == kMaxArchiveItems) break;
-    json::od::object fields;
-    if (doc.get_object().get(fields) != simdjson::SUCCESS) continue;
+    simdjson::dom::object fields;
+    if (doc.get(fields) != simdjson::SUCCESS) continue;
     const std::string_view identifier = json::StringField(fields, "identifier");
     if (!identifier.empty()) identifiers.emplace_back(identifier);
   }
@@ -91,23 +85,23 @@ std::vector<std::string> ReadArchiveIdentifiers(std::string_view page) {
 
 int ReadArchiveItemPage(std::string_view page, std::string_view identifier,
                         std::string_view fileUrlForm, const OnCandidate& onCandidate) {
-  json::JsonPage json(page);
-  std::optional<json::od::object> root = json.Root();
+  simdjson::dom::parser parser;
+  const std::optional<simdjson::dom::object> root = json::ParseObject(parser, page);
   if (!root) return 0;
+  const std::optional<simdjson::dom::array> files = json::ArrayField(*root, "files");
+  if (!files) return 0;
   ArchiveItem item{fileUrlForm, PercentEncodeQuery(identifier), {}};
-  // The item's creator first, wherever the page writes it: every file's title may take it.
-  if (std::optional<json::od::object> metadata = json::ObjectField(*root, "metadata")) {
+  if (const std::optional<simdjson::dom::object> metadata = json::ObjectField(*root, "metadata")) {
     item.creator = json::FirstStringField(*metadata, "creator");
   }
-  std::optional<json::od::array> files = json::ArrayField(*root, "files");
-  if (!files) return 0;
   CandidateReport report(onCandidate);
   // The item's files are MP3 by their format, whatever their links end in.
   Candidate candidate;
   candidate.fileType = "mp3";
-  json::ReportObjects(*files, report, candidate, [&](json::od::object& file, Candidate& into) {
-    return ReadFile(file, item, into);
-  });
+  json::ReportObjects(*files, report, candidate,
+                      [&](const simdjson::dom::object& file, Candidate& into) {
+                        return ReadFile(file, item, into);
+                      });
   return report.Found();
 }
 

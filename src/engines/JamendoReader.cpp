@@ -6,19 +6,19 @@ namespace velmora {
 namespace {
 
 // The download link only where the artist allows downloads; the stream link otherwise.
-std::string_view JamendoLink(json::od::object& track) {
+std::string_view JamendoLink(const simdjson::dom::object& track) {
   const std::string_view download = json::StringField(track, "audiodownload");
   if (json::IsTrue(track, "audiodownload_allowed") && !download.empty()) return download;
   return json::StringField(track, "audio");
 }
 
 // duration is in seconds.
-int JamendoLength(json::od::object& track) {
+int JamendoLength(const simdjson::dom::object& track) {
   const std::optional<double> seconds = json::NumberField(track, "duration");
   return seconds ? RoundedSeconds(*seconds) : kUnknownLength;
 }
 
-bool ReadTrack(json::od::object& track, Candidate& candidate) {
+bool ReadTrack(const simdjson::dom::object& track, Candidate& candidate) {
   const std::string_view link = JamendoLink(track);
   if (link.empty()) return false;
   candidate.link.assign(link);

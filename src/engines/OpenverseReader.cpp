@@ -6,13 +6,13 @@ namespace velmora {
 namespace {
 
 // duration is in milliseconds; 0 is a real length of 0 s, not an unknown one.
-int OpenverseLength(json::od::object& result) {
+int OpenverseLength(const simdjson::dom::object& result) {
   const std::optional<double> milliseconds = json::NumberField(result, "duration");
   return milliseconds ? RoundedSeconds(*milliseconds / 1000) : kUnknownLength;
 }
 
 // A result without a url gives nothing to play or download: it is no candidate.
-bool ReadResult(json::od::object& result, Candidate& candidate) {
+bool ReadResult(const simdjson::dom::object& result, Candidate& candidate) {
   const std::string_view url = json::StringField(result, "url");
   if (url.empty()) return false;
   candidate.link.assign(url);
