@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "config/ConfigFile.h"
 #include "config/FileIo.h"
@@ -58,16 +59,37 @@ std::string_view WithoutByteOrderMark(std::string_view text) {
   return text;
 }
 
-// The line of the first byte that is not UTF-8: a character never spans a line break, so
-// each line is valid or not on its own.
-int FirstLineNotUtf8(std::string_view text) {
-  int line = 1;
-  for (std::size_t start = 0; start <= text.size(); ++line) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    if (!simdjson::validate_utf8(text.data() + start, end - start)) return line;
-    start = end + 1;
+// The line of a fault that simdjson finds in its first pass over the whole text, before any
+// value is read: bytes that are no UTF-8, a control byte inside a string, a string that is
+// never closed. That pass is asked of ever longer beginnings of the text, each ending where a
+// line does, and the first beginning it fails on ends with the faulty line (bisected: a
+// beginning that holds the fault fails, and none of valid JSON can, since no valid string
+// spans a line break).
+int FirstPassFaultLine(std::string_view text) {
+  std::vector<std::size_t> lineEnds;
+  for (std::size_t at = text.find('\n'); at != std::string_view::npos;
+       at = text.find('\n', at + 1)) {
+    lineEnds.push_back(at);
   }
-  return 1;
+  lineEnds.push_back(text.size());
+  const auto failsUpTo = [&](std::size_t end) {
+    const simdjson::padded_string beginning(text.substr(0, end));
+    od::parser parser;
+    od::document document;
+    const simdjson::error_code error = parser.iterate(beginning).get(document);
+    return error != simdjson::SUCCESS && error != simdjson::EMPTY;
+  };
+  std::size_t low = 0;
+  std::size_t high = lineEnds.size() - 1;
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (failsUpTo(lineEnds[middle])) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return static_cast<int>(low) + 1;
 }
 
 // A file's text as a problem quotes it: escaped as the batch output escapes a field, so that
@@ -117,25 +139,11 @@ class EngineFileReader {
   int FaultLine(const simdjson::padded_string& json) {
     od::parser parser;
     od::document document;
-    if (const simdjson::error_code error = parser.iterate(json).get(document)) {
-      return WholeTextFaultLine(error);
-    }
+    if (parser.iterate(json).get(document)) return FirstPassFaultLine(text_);
     if (WalkValue(document.get_value(), 0)) return LineAt(text_, text_.size());
     const char* at = nullptr;
     if (document.current_location().get(at)) return LineAt(text_, text_.size());
     return LineAt(text_, static_cast<std::size_t>(at - json.data()));
-  }
-
-  // The faults found in the whole text before any value is read: bytes that are no UTF-8 are
-  // on the line that holds them; a string never closed runs to the end of the text, where it
-  // was cut.
-  int WholeTextFaultLine(simdjson::error_code error) const {
-    if (error == simdjson::UTF8_ERROR) return FirstLineNotUtf8(text_);
-    if (error == simdjson::UNCLOSED_STRING) {
-      const std::size_t last = text_.find_last_not_of(" \t\r\n");
-      return LineAt(text_, last == std::string_view::npos ? 0 : last);
-    }
-    return 1;
   }
 
   // Touches every value, so that the lazy pass meets the fault; false where it did.

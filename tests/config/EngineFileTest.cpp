@@ -180,6 +180,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "engines.json, line 3: the file is not valid JSON (A string is opened, but "
                   "never closed.)",
                   false},
+        FaultCase{"ATabInAStringOnLine3",
+                  "{\"engines\": [\n  " + kGood + ",\n  {\"key\": \"a\tb\"}\n]}\n",
+                  "engines.json, line 3: the file is not valid JSON (Within strings, some "
+                  "characters must be escaped, we found unescaped characters)",
+                  false},
+        FaultCase{"AStringNotClosedOnLine3",
+                  "{\"engines\": [\n  " + kGood + ",\n  {\"key\": \"a},\n  " + kGood + ",\n  " +
+                      kGood + "\n]}\n",
+                  "engines.json, line 3: the file is not valid JSON (A string is opened, but "
+                  "never closed.)",
+                  false},
         FaultCase{"NotUtf8OnLine3",
                   "{\"engines\": [\n  " + kGood + ",\n  {\"key\": \"\xC3(\"}\n]}\n",
                   "engines.json, line 3: the file is not valid JSON (The input is not valid "
