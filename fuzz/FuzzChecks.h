@@ -58,6 +58,7 @@ inline void ReadChecked(PageReader reader, std::string_view page) {
     ++reported;
     Check(candidate.link.empty() || candidate.link.starts_with(promise.linkPrefix),
           "link does not start where it should");
+    Check(candidate.title.size() <= kMaxTitleBytes, "a title over the bound");
     if (promise.maxLength < 0) {
       Check(candidate.length == kUnknownLength, "length must be unknown");
     } else {

@@ -6,16 +6,9 @@
 #include <string_view>
 
 #include "search/SearchRun.h"
+#include "ui/FieldEscapes.h"
 
 namespace velmora {
-
-// A field of the batch output with its backslashes, TABs, CRs and LFs written as \\, \t,
-// \r and \n, and every other byte below 0x20 and 0x7F as \xHH (two upper-case hex digits),
-// so that text from a page or a list can neither add fields nor lines, nor send control
-// bytes to whoever reads the output.
-std::string EscapeBatchField(std::string_view field);
-// The same, appended to out (a line being built, whose room is reused line after line).
-void AppendEscapedBatchField(std::string& out, std::string_view field);
 
 // Lines written to a stream (standard output in the batch mode) with the first failure kept:
 // a full disk or a reader that went away may show on any write, or only when the stream is

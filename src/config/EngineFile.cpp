@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "config/ConfigFile.h"
 #include "config/FileIo.h"
+#include "ui/FieldEscapes.h"
 
 namespace velmora {
 namespace {
@@ -50,10 +52,57 @@ int LineAt(std::string_view text, std::size_t offset) {
          static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(offset), '\n'));
 }
 
+// The text without the UTF-8 byte order mark some editors start a file with.
+std::string_view WithoutByteOrderMark(std::string_view text) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  return text;
+}
+
+// The line of a fault that simdjson finds in its first pass over the whole text, before any
+// value is read: bytes that are no UTF-8, a control byte inside a string, a string that is
+// never closed. That pass is asked of ever longer beginnings of the text, each ending where a
+// line does, and the first beginning it fails on ends with the faulty line (bisected: a
+// beginning that holds the fault fails, and none of valid JSON can, since no valid string
+// spans a line break).
+int FirstPassFaultLine(std::string_view text) {
+  std::vector<std::size_t> lineEnds;
+  for (std::size_t at = text.find('\n'); at != std::string_view::npos;
+       at = text.find('\n', at + 1)) {
+    lineEnds.push_back(at);
+  }
+  lineEnds.push_back(text.size());
+  const auto failsUpTo = [&](std::size_t end) {
+    const simdjson::padded_string beginning(text.substr(0, end));
+    od::parser parser;
+    od::document document;
+    const simdjson::error_code error = parser.iterate(beginning).get(document);
+    return error != simdjson::SUCCESS && error != simdjson::EMPTY;
+  };
+  std::size_t low = 0;
+  std::size_t high = lineEnds.size() - 1;
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (failsUpTo(lineEnds[middle])) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return static_cast<int>(low) + 1;
+}
+
+// A file's text as a problem quotes it: escaped as the batch output escapes a field, so that
+// no key or name of the file can start a line of its own on standard error or send control
+// bytes to a terminal.
+std::string Quoted(std::string_view text) {
+  return "\"" + EscapeBatchField(text) + "\"";
+}
+
 class EngineFileReader {
  public:
   EngineFileReader(std::string_view text, std::string_view fileName, EngineTableResult& result)
-      : text_(text), fileName_(fileName), result_(result) {}
+      : text_(WithoutByteOrderMark(text)), fileName_(fileName), result_(result) {}
 
   void Read() {
     const simdjson::padded_string json(text_);
@@ -90,7 +139,7 @@ class EngineFileReader {
   int FaultLine(const simdjson::padded_string& json) {
     od::parser parser;
     od::document document;
-    if (parser.iterate(json).get(document)) return 1;
+    if (parser.iterate(json).get(document)) return FirstPassFaultLine(text_);
     if (WalkValue(document.get_value(), 0)) return LineAt(text_, text_.size());
     const char* at = nullptr;
     if (document.current_location().get(at)) return LineAt(text_, text_.size());
@@ -167,7 +216,7 @@ class EngineFileReader {
     const char* names[] = {"key", "label", "url", "reader"};
     for (int i = 0; i < 4; ++i) fields[i] = TextField(object, names[i]);
     const std::string key = fields[0].value_or("");
-    const std::string named = fields[0] ? "the entry \"" + key + "\"" : "the entry";
+    const std::string named = fields[0] ? "the entry " + Quoted(key) : "the entry";
     for (int i = 0; i < 4; ++i) {
       if (!fields[i] || fields[i]->empty()) {
         Problem(line, named + " has no \"" + names[i] + "\"");
@@ -176,7 +225,7 @@ class EngineFileReader {
     }
     const std::optional<Reader> reader = ReaderNamed(*fields[3]);
     if (!reader) {
-      Problem(line, named + " names an unknown reader \"" + *fields[3] + "\"");
+      Problem(line, named + " names an unknown reader " + Quoted(*fields[3]));
       return;
     }
     engine.configName = key;
@@ -202,7 +251,7 @@ class EngineFileReader {
     }
     for (const std::string* url : {&engine.urlForm, &engine.itemUrlForm, &engine.fileUrlForm}) {
       if (!url->empty() && !IsWebAddress(*url)) {
-        return "has an address that is not http or https: \"" + *url + "\"";
+        return "has an address that is not http or https: " + Quoted(*url);
       }
     }
     return std::nullopt;

@@ -15,8 +15,8 @@ constexpr std::size_t npos = std::string_view::npos;
 // runs up to the "#" that starts the next line. A playlist written with CR LF leaves a CR at
 // the end of the title and of the link; one is dropped from each, since a link ending in a
 // CR cannot be opened and a title would show a stray control character.
-// Neither a title nor a link has a length limit: both are kept whole (a cut link could
-// never play).
+// A link has no length limit: it is kept whole (a cut link could never play). The title is
+// cut to kMaxTitleBytes where every reader's is (CandidateReport).
 std::optional<FoundCandidate> FindBlogPlaylistCandidate(std::string_view& text) {
   const std::size_t marker = text.find(kEntryMarker);
   if (marker == npos) return std::nullopt;

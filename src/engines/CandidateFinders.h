@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "engines/CandidateReport.h"
 #include "engines/PageParsers.h"
 
 // The parsers' working form behind the page readers; not part of the engines' interface. A
@@ -58,17 +59,15 @@ std::optional<FoundCandidate> FindBlogPlaylistCandidate(std::string_view& text);
 // whole page, so its buffers grow to the longest link and title and are not made anew.
 template <typename FindNext>
 int ReadCandidates(std::string_view page, const OnCandidate& onCandidate, FindNext findNext) {
-  int found = 0;
+  CandidateReport report(onCandidate);
   Candidate candidate;
-  while (found < kMaxCandidatesPerPage) {
+  while (!report.Full()) {
     const std::optional<FoundCandidate> next = findNext(page);
     if (!next) break;
-    ++found;
-    if (!onCandidate) continue;
     next->CopyTo(candidate);
-    onCandidate(candidate);
+    report.Report(candidate);
   }
-  return found;
+  return report.Found();
 }
 
 }  // namespace velmora

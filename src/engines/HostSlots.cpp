@@ -64,17 +64,28 @@ using UrlHandle = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
 
 }  // namespace
 
-std::string UrlHostName(const std::string& url) {
+namespace {
+
+// The part as a string, or empty when the URL has none.
+std::string UrlPart(CURLU* url, CURLUPart part, unsigned int flags = 0) {
+  char* text = nullptr;
+  if (curl_url_get(url, part, &text, flags) != CURLUE_OK || text == nullptr) return {};
+  std::string copy(text);
+  curl_free(text);
+  return copy;
+}
+
+}  // namespace
+
+std::string HostKeyOf(const std::string& url) {
   const UrlHandle parsed(curl_url(), &curl_url_cleanup);
   if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return {};
-  char* host = nullptr;
-  if (curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK || host == nullptr) {
-    return {};
-  }
-  std::string name(host);
-  curl_free(host);
-  for (char& c : name) c = LowerAscii(c);
-  return name;
+  std::string host = UrlPart(parsed.get(), CURLUPART_HOST);
+  // A final dot names the same host (the root of the names), and DNS names have no case.
+  if (host.ends_with('.')) host.pop_back();
+  if (host.empty()) return {};
+  for (char& c : host) c = LowerAscii(c);
+  return host + ":" + UrlPart(parsed.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
 }
 
 HostSlot::HostSlot(HostSlot&& other) noexcept : host_(std::move(other.host_)) {

@@ -10,9 +10,12 @@ namespace velmora {
 // services ask their clients for few connections, whatever the number of search workers.
 inline constexpr int kPoliteRequestsPerHost = 2;
 
-// The host name of url as libcurl reads it, lower-cased; empty when url has none (or is no URL
-// libcurl reads).
-std::string UrlHostName(const std::string& url);
+// The server url's request goes to, as the polite requests count it: the host name as
+// libcurl reads it, lower-cased and without a final dot, then ":" and the port, the scheme's
+// own where url writes none ("svc.example:443"). However a URL spells its host
+// ("SVC.example.", "svc.example:443"), it names one server. Empty when url has no host (or
+// is no URL libcurl reads).
+std::string HostKeyOf(const std::string& url);
 
 // One of a host's places among the polite requests, held for as long as the object lives; a
 // moved-from slot, or one of an empty host name, holds nothing.

@@ -9,14 +9,16 @@
 #include "engines/CandidateReport.h"
 
 // Reading the services' JSON answers with simdjson's DOM. Every field is read by what it must
-// be: a field of another type reads as absent, so a stranger's page can make a candidate go
-// missing but never make a reader fail.
+// be: a field of another type, or a number out of range, reads as absent, so a stranger's
+// page can make a candidate go missing but never make a reader fail.
 namespace velmora::json {
 
 // The page's root object, or nothing when the page is not JSON (truncated, not UTF-8, nested
 // deeper than the parser's limit) or its root is not an object. The whole page is validated
-// before anything is read, so a broken page gives no candidates at all. parser owns what the
-// object refers to: it stays valid while parser lives and parses nothing else.
+// before anything is read, so a broken page gives no candidates at all; but a number no
+// double holds (1e309, an integer past 64 bits) is read as null, so that it costs only its
+// own field. parser owns what the object refers to: it stays valid while parser lives and
+// parses nothing else.
 std::optional<simdjson::dom::object> ParseObject(simdjson::dom::parser& parser,
                                                  std::string_view page);
 

@@ -16,7 +16,7 @@ namespace velmora {
 // before each request, so nothing of one request reaches the next.
 struct PageTransfer {
   std::string* page = nullptr;
-  std::uint64_t received = 0;  // body bytes, line feeds included, over every redirect
+  std::uint64_t received = 0;  // body bytes, line feeds included, over every answer
   std::uint64_t maxBytes = 0;
   bool tooLarge = false;
   bool headersEnded = false;  // the last header block seen so far has had its blank line
@@ -25,9 +25,14 @@ struct PageTransfer {
   bool stopped = false;
   char errorText[CURL_ERROR_SIZE] = "";
 
+  // A request's first answer; Next() for each answer a redirect leads to, whose bodies
+  // count against the same cap.
   void Begin(std::string& into, bool keep) {
-    page = &into;
     received = 0;
+    Next(into, keep);
+  }
+  void Next(std::string& into, bool keep) {
+    page = &into;
     tooLarge = false;
     headersEnded = false;
     keepLineFeeds = keep;
@@ -115,15 +120,16 @@ std::size_t AppendWithoutLineFeeds(char* data, std::size_t size, std::size_t cou
   return total;
 }
 
-// The options of every web request, then what only a page request has: the overall time
-// limit, the size cap and the write into the transfer's page. Every option must take; a
-// libcurl that refuses one must not send the request without it. Set once per handle: none
-// of them changes from one request to the next (the URL is set per request), and the
-// transfer they point at lives as long as the fetcher.
+// The options of every web request, then what only a page request has: redirects followed
+// by the fetcher itself (PerformFollowing), the size cap and the write into the transfer's
+// page. Every option must take; a libcurl that refuses one must not send the request without
+// it. Set once per handle: none of them changes from one request to the next (the URL and
+// the time left are set per request), and the transfer they point at lives as long as the
+// fetcher.
 bool ConfigureHandle(CURL* curl, PageTransfer& sink, const FetchLimits& limits) {
   return SetWebRequestOptions(curl, limits) &&
          AllOptionsTook({
-             curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, limits.totalTimeoutMs),
+             curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L),
              // An announced size over the cap fails before the body is read.
              curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
                               static_cast<curl_off_t>(limits.maxPageBytes)),
@@ -166,34 +172,65 @@ bool PageFetcher::Fetch(const std::string& query, std::string& page, int engine)
     failure_ = "no such engine: " + std::to_string(engine);
     return false;
   }
-  return Perform(url, page, LineFeeds::Remove);
+  return PerformFollowing(url, page, LineFeeds::Remove, Manners::Plain);
 }
 
 bool PageFetcher::FetchUrl(const std::string& url, std::string& page, LineFeeds lineFeeds,
                            Manners manners) {
   failure_.clear();
   if (manners == Manners::Polite) return PerformPolitely(url, page, lineFeeds);
-  return Perform(url, page, lineFeeds);
+  return PerformFollowing(url, page, lineFeeds, Manners::Plain);
 }
 
 bool PageFetcher::PerformPolitely(const std::string& url, std::string& page, LineFeeds lineFeeds) {
   const std::size_t pageStart = page.size();
-  const std::string host = UrlHostName(url);
-  if (!PerformInHostSlot(host, url, page, lineFeeds)) return false;
+  if (!PerformFollowing(url, page, lineFeeds, Manners::Polite)) return false;
   if (const auto wait = RetryWait()) {
-    // The place is given back while waiting: the host's other requests go on meanwhile.
+    // No place is held while waiting: the host's other requests go on meanwhile.
     if (!WaitUnlessStopped(*wait, stop_)) return FailAsStopped();
     page.resize(pageStart);
-    if (!PerformInHostSlot(host, url, page, lineFeeds)) return false;
+    if (!PerformFollowing(url, page, lineFeeds, Manners::Polite)) return false;
   }
   return StatusIsAPage();
 }
 
-bool PageFetcher::PerformInHostSlot(const std::string& host, const std::string& url,
-                                    std::string& page, LineFeeds lineFeeds) {
-  const std::optional<HostSlot> slot = TakeHostSlot(host, stop_);
-  if (!slot) return FailAsStopped();
-  return Perform(url, page, lineFeeds);
+// Each answer of the request is asked for on its own: a polite one takes a place of the
+// server it goes to (HostKeyOf) for as long as that answer takes, the first one's and each
+// redirect's alike, so engines whose addresses lead to one server share its places. A
+// redirect's body is dropped; the limits hold for the request as a whole (the redirects
+// libcurl would follow, their number, the overall time, the size cap) and only http and https
+// are asked (the handle's protocols).
+bool PageFetcher::PerformFollowing(const std::string& url, std::string& page, LineFeeds lineFeeds,
+                                   Manners manners) {
+  const std::size_t pageStart = page.size();
+  RequestProgress progress;
+  std::string next = url;
+  for (long redirects = 0;; ++redirects) {
+    const bool polite = manners == Manners::Polite;
+    const std::optional<HostSlot> slot =
+        polite ? TakeHostSlot(HostKeyOf(next), stop_) : std::optional<HostSlot>();
+    if (polite && !slot) return FailAsStopped();
+    if (!Perform(next, page, lineFeeds, progress)) return false;
+    std::optional<std::string> target = RedirectTarget();
+    if (!target) return true;
+    if (redirects == limits_.maxRedirects) {
+      failure_ = "Maximum (" + std::to_string(limits_.maxRedirects) + ") redirects followed";
+      return false;
+    }
+    page.resize(pageStart);
+    next = std::move(*target);
+  }
+}
+
+std::optional<std::string> PageFetcher::RedirectTarget() const {
+  // libcurl works out where a redirect leads (relative locations resolved) only for the
+  // statuses it would follow.
+  char* target = nullptr;
+  if (curl_easy_getinfo(handle_.get(), CURLINFO_REDIRECT_URL, &target) != CURLE_OK ||
+      target == nullptr) {
+    return std::nullopt;
+  }
+  return std::string(target);
 }
 
 long PageFetcher::ResponseStatus() const {
@@ -247,15 +284,30 @@ bool PageFetcher::ReadyHandle() {
   return false;
 }
 
-bool PageFetcher::Perform(const std::string& url, std::string& page, LineFeeds lineFeeds) {
+bool PageFetcher::Perform(const std::string& url, std::string& page, LineFeeds lineFeeds,
+                          RequestProgress& progress) {
   finalUrl_ = url;
   if (!ReadyHandle()) return false;
   PageTransfer& sink = *transfer_;
-  sink.Begin(page, lineFeeds == LineFeeds::Keep);
-  const bool configured = curl_easy_setopt(handle_.get(), CURLOPT_URL, url.c_str()) == CURLE_OK;
+  if (progress.answers++ == 0) {
+    sink.Begin(page, lineFeeds == LineFeeds::Keep);
+  } else {
+    sink.Next(page, lineFeeds == LineFeeds::Keep);
+  }
+  // The overall time is the request's, every answer's own time counted (waits for a place
+  // are not): each answer has what the ones before it left, and at least 1 ms, so that
+  // libcurl itself reports the time-out.
+  const long timeLeftMs = std::max(1L, limits_.totalTimeoutMs - progress.spentMs);
+  const bool configured =
+      AllOptionsTook({curl_easy_setopt(handle_.get(), CURLOPT_URL, url.c_str()),
+                      curl_easy_setopt(handle_.get(), CURLOPT_TIMEOUT_MS, timeLeftMs)});
   // The HTTP status is not looked at: an error page is read like any other page.
   const CURLcode code = configured ? curl_easy_perform(handle_.get()) : CURLE_OK;
   sink.page = nullptr;  // the caller's page is not the fetcher's to write after this
+  curl_off_t spentUs = 0;
+  if (curl_easy_getinfo(handle_.get(), CURLINFO_TOTAL_TIME_T, &spentUs) == CURLE_OK) {
+    progress.spentMs += static_cast<long>(spentUs / 1000);
+  }
   const char* effectiveUrl = nullptr;
   if (curl_easy_getinfo(handle_.get(), CURLINFO_EFFECTIVE_URL, &effectiveUrl) == CURLE_OK &&
       effectiveUrl != nullptr) {

@@ -32,9 +32,11 @@ enum class LineFeeds { Remove, Keep };
 // say so with their status codes.
 enum class Manners {
   Plain,   // one request; an answer of any HTTP status is a page
-  Polite,  // at most kPoliteRequestsPerHost (HostSlots.h) under way to one host in the whole
-           // process; a 429 or 503 with a Retry-After of at most 30 s is waited out and asked
-           // once more; a final status of 400 or more is a failed request
+  Polite,  // at most kPoliteRequestsPerHost (HostSlots.h) under way to one server in the whole
+           // process, counted where each answer comes from (a redirect takes a place of the
+           // server it leads to before it is followed); a 429 or 503 with a Retry-After of at
+           // most 30 s is waited out and asked once more; a final status of 400 or more is a
+           // failed request
 };
 
 // Whether a fetcher's requests may share connections.
@@ -83,11 +85,22 @@ class PageFetcher {
   const std::string& FinalUrl() const { return finalUrl_; }
 
  private:
+  // What the answers of one request so far have used of its limits.
+  struct RequestProgress {
+    int answers = 0;
+    long spentMs = 0;
+  };
+
   bool ReadyHandle();
-  bool Perform(const std::string& url, std::string& page, LineFeeds lineFeeds);
+  // One answer of a request: no redirect is followed.
+  bool Perform(const std::string& url, std::string& page, LineFeeds lineFeeds,
+               RequestProgress& progress);
+  // A request with its redirects, politely or plainly.
+  bool PerformFollowing(const std::string& url, std::string& page, LineFeeds lineFeeds,
+                        Manners manners);
   bool PerformPolitely(const std::string& url, std::string& page, LineFeeds lineFeeds);
-  bool PerformInHostSlot(const std::string& host, const std::string& url, std::string& page,
-                         LineFeeds lineFeeds);
+  // Where the last answer redirects to; nothing when it is no redirect to follow.
+  std::optional<std::string> RedirectTarget() const;
   // What the last request's answer asks of a polite client; only after a request that ran.
   long ResponseStatus() const;
   std::optional<std::chrono::seconds> RetryWait() const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,20 @@ struct Candidate {
 // not counted as found. A page of tiny items under the size cap would otherwise give a term
 // hundreds of thousands of hits.
 inline constexpr int kMaxCandidatesPerPage = 1000;
+
+// A candidate's title is at most this many bytes: a reader cuts a longer one, at a UTF-8
+// character's boundary where the title is UTF-8. A page's title of megabytes would otherwise
+// cost the window seconds on every repaint, and no file name holds it.
+inline constexpr std::size_t kMaxTitleBytes = 2048;
+
+// Whether a reader may report link: an http or https address (the scheme in any case), or
+// the empty link an original engine's page gives for a result whose address it lost (the
+// filter then judges it). A page's file:, smb:, javascript: or any other link is no
+// candidate: it is neither reported nor counted as found.
+bool IsCandidateLink(std::string_view link);
+
+// Cuts title to at most kMaxTitleBytes, dropping a UTF-8 character the cut would split.
+void BoundTitle(std::string& title);
 
 // Called once per candidate of a page, in page order.
 using OnCandidate = std::function<void(const Candidate&)>;

@@ -11,8 +11,10 @@
 // network, no state; any thread. Each reports its candidates in page order, at most
 // kMaxCandidatesPerPage, and returns how many it reported, which is the number found; the
 // candidate passed is valid during the call only. A page that is not the expected JSON gives
-// no candidates (never an exception), and a field of the wrong type counts as absent. A title
-// is left empty where the service gives none: the search run names the hit from its link.
+// no candidates (never an exception), and a field of the wrong type, or a number no double
+// holds, counts as absent. Only an http or https link makes a candidate, and a title is at
+// most kMaxTitleBytes (PageParsers.h). A title is left empty where the service gives none:
+// the search run names the hit from its link.
 // Lengths are whole seconds (halves rounded up), kUnknownLength when absent or unreadable.
 namespace velmora {
 

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "engines/AsciiText.h"
+#include "engines/PageParsers.h"
 
 namespace velmora {
 namespace {
@@ -47,6 +48,8 @@ std::string TitleFromLink(std::string_view link) {
       segment.remove_prefix(1);
     }
   }
+  // A link is as long as its page makes it; the title made of it is bounded as a page's is.
+  BoundTitle(title);
   return title;
 }
 

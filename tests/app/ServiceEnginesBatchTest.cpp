@@ -122,5 +122,31 @@ TEST_F(ServiceEnginesBatchTest, AFaultyEntryIsReportedAndTheOthersStillSearch) {
   EXPECT_EQ(outcome.out.find("jamendo.example"), std::string::npos);
 }
 
+// The file's own texts reach standard error escaped: a key holding a line break starts no
+// line of its own, a reader name holding escape sequences sends none to the terminal.
+TEST_F(ServiceEnginesBatchTest, TheFilesTextsReachStandardErrorEscaped) {
+  WriteFile(dir.File("engines.json"), R"({"engines": [
+  {"key": "two\nvelmora: lines", "label": "A", "reader": "links", "url": "http://a.example/"},
+  {"key": "b", "label": "B", "reader": "\u001b[2J\u001b]0;owned\u0007", "url": "http://b/"}
+]})");
+  SwitchOn({});
+  const Outcome outcome = Run();
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err.find('\x1B'), std::string::npos) << outcome.err;
+  EXPECT_EQ(outcome.err.find('\x07'), std::string::npos) << outcome.err;
+  std::size_t lines = 0;
+  for (std::size_t at = 0; at < outcome.err.size(); at = outcome.err.find('\n', at) + 1) {
+    EXPECT_EQ(outcome.err.compare(at, 9, "velmora: "), 0) << outcome.err.substr(at);
+    ++lines;
+    if (outcome.err.find('\n', at) == std::string::npos) break;
+  }
+  EXPECT_GE(lines, 2u);
+  EXPECT_NE(outcome.err.find("the entry \"two\\nvelmora: lines\" has a key"), std::string::npos)
+      << outcome.err;
+  EXPECT_NE(outcome.err.find("names an unknown reader \"\\x1B[2J\\x1B]0;owned\\x07\""),
+            std::string::npos)
+      << outcome.err;
+}
+
 }  // namespace
 }  // namespace velmora::testing

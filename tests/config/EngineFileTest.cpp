@@ -142,7 +142,16 @@ INSTANTIATE_TEST_SUITE_P(
               R"(the entry "a"b" has a key config.ini cannot hold as a switch of its own)"),
         Entry("ALineBreakInTheKey",
               R"({"key": "a\nb", "label": "S", "reader": "links", "url": "http://j/"})",
-              "the entry \"a\nb\" has a key config.ini cannot hold as a switch of its own"),
+              R"(the entry "a\nb" has a key config.ini cannot hold as a switch of its own)"),
+        // The file's texts are quoted as the batch output writes fields: no control byte of
+        // a file reaches a terminal or starts a line of its own.
+        Entry(
+            "AnEscapeInTheReader",
+            R"({"key": "e", "label": "E", "reader": "\u001b[2J\u001b]0;x\u0007", "url": "http://j/"})",
+            R"(the entry "e" names an unknown reader "\x1B[2J\x1B]0;x\x07")"),
+        Entry("ControlBytesInAnAddress",
+              R"({"key": "k\\ey", "label": "F", "reader": "links", "url": "file:///a\r\u007f"})",
+              R"(the entry "k\\ey" has an address that is not http or https: "file:///a\r\x7F")"),
         Entry("AFileAddress",
               R"({"key": "f", "label": "F", "reader": "links", "url": "file:///etc/passwd"})",
               R"(the entry "f" has an address that is not http or https: "file:///etc/passwd")"),
@@ -166,6 +175,27 @@ INSTANTIATE_TEST_SUITE_P(
                   "improper structure: missing or superfluous commas, braces, missing keys, "
                   "etc.)",
                   false},
+        // A file cut inside a string is faulty where it ends, not on its first line.
+        FaultCase{"CutInsideAString", "{\"engines\": [\n  " + kGood + ",\n  {\"key\": \"cu",
+                  "engines.json, line 3: the file is not valid JSON (A string is opened, but "
+                  "never closed.)",
+                  false},
+        FaultCase{"ATabInAStringOnLine3",
+                  "{\"engines\": [\n  " + kGood + ",\n  {\"key\": \"a\tb\"}\n]}\n",
+                  "engines.json, line 3: the file is not valid JSON (Within strings, some "
+                  "characters must be escaped, we found unescaped characters)",
+                  false},
+        FaultCase{"AStringNotClosedOnLine3",
+                  "{\"engines\": [\n  " + kGood + ",\n  {\"key\": \"a},\n  " + kGood + ",\n  " +
+                      kGood + "\n]}\n",
+                  "engines.json, line 3: the file is not valid JSON (A string is opened, but "
+                  "never closed.)",
+                  false},
+        FaultCase{"NotUtf8OnLine3",
+                  "{\"engines\": [\n  " + kGood + ",\n  {\"key\": \"\xC3(\"}\n]}\n",
+                  "engines.json, line 3: the file is not valid JSON (The input is not valid "
+                  "UTF-8)",
+                  false},
         FaultCase{"NoEnginesList", "{\"engine\": []}",
                   R"(engines.json, line 1: the file holds no "engines" list)", false},
         FaultCase{"NotAnObjectAtAll", "[]",
@@ -174,6 +204,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "engines.json, line 1: the file is not valid JSON (Empty: no JSON found)",
                   false}),
     [](const ::testing::TestParamInfo<FaultCase>& param) { return param.param.name; });
+
+// Editors on some systems start a UTF-8 file with a byte order mark; it is no fault.
+TEST(EngineFileTest, AByteOrderMarkAtTheStartIsAllowed) {
+  const EngineTableResult result =
+      ApplyEngineFile("\xEF\xBB\xBF" + WithEntry(R"({"key": "second", "label": "Second",
+      "reader": "links", "url": "http://s.example/{query}"})"),
+                      BuiltInEngines());
+  EXPECT_TRUE(result.problems.empty()) << Joined(result.problems);
+  EXPECT_NE(Row(result, "good"), nullptr);
+  EXPECT_NE(Row(result, "second"), nullptr);
+}
 
 TEST(EngineFileTest, NoFileIsTheBuiltInTableAndAnUnreadableOneIsAProblem) {
   velmora::testing::TempDir dir;

@@ -54,9 +54,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"LastLinkRunsToTheEnd",
                   "#EXTINF:-1,A\rhttp://f.example/a.mp3\r</body>",
                   {{"http://f.example/a.mp3\r</body>", -1, "A"}}},
-        ParseCase{"TitleAndLinkOver2048BytesAreKeptWhole",
+        // A cut link could never play; a title is bounded like every reader's.
+        ParseCase{"ALinkOver2048BytesIsKeptWholeAndTheTitleCut",
                   "#EXTINF:-1," + kLongTitle + "\r" + kLongFile + "\r",
-                  {{kLongFile, -1, kLongTitle}}}),
+                  {{kLongFile, -1, kLongTitle.substr(0, kMaxTitleBytes)}}}),
     ParseCaseName);
 
 }  // namespace

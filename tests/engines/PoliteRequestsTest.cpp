@@ -168,6 +168,43 @@ TEST_F(HostLimitTest, AHostIsOneHostInAnyCase) {
   EXPECT_EQ(inFlight_->HighestOfAll(), 2);
 }
 
+// The host a request goes to, normalised: the case, a final dot and the scheme's own port
+// written out make no other host.
+TEST_F(HostLimitTest, AHostIsOneHostHoweverItIsSpelt) {
+  Serve(2);
+  std::vector<std::string> urls =
+      UrlsOf({"svc.example", "svc.example.", "SVC.Example.:80", "svc.example:80"}, 4);
+  EXPECT_EQ(FetchAllAtOnce(urls, Manners::Polite), 16);
+  EXPECT_EQ(inFlight_->HighestOfAll(), 2);
+}
+
+// Another port is another server, with places of its own.
+TEST_F(HostLimitTest, AnotherPortIsAnotherHost) {
+  Serve(4);
+  EXPECT_EQ(FetchAllAtOnce(UrlsOf({"svc.example", "svc.example:8080"}, 4), Manners::Polite), 8);
+  EXPECT_EQ(inFlight_->HighestOfAll(), 4);
+}
+
+// Engines whose addresses redirect to one host ask that host through its two places: a
+// redirect takes the place of the host it leads to before it is followed.
+TEST_F(HostLimitTest, RedirectsToOneHostShareItsPlaces) {
+  Serve(2);
+  proxy_ = std::make_unique<LoopbackProxy>(
+      [this](const httplib::Request& request, httplib::Response& response) {
+        const std::string host = request.get_header_value("Host");
+        if (host != "one.example") {
+          response.set_redirect("http://one.example/from-" + host);
+          return;
+        }
+        inFlight_->Answer(request, response);
+      });
+  env_.emplace(proxy_->Url());
+  const std::vector<std::string> urls =
+      UrlsOf({"e1.example", "e2.example", "e3.example", "e4.example"}, 4);
+  EXPECT_EQ(FetchAllAtOnce(urls, Manners::Polite), 16);
+  EXPECT_EQ(inFlight_->Highest("one.example"), 2);
+}
+
 TEST_F(HostLimitTest, TwoHostsGetTwoPlacesEach) {
   Serve(4);
   EXPECT_EQ(FetchAllAtOnce(UrlsOf({"a.example", "b.example"}, 8), Manners::Polite), 16);
@@ -526,6 +563,67 @@ TEST(PoliteStatusTest, TheStatusAfterTheRedirectsCounts) {
   EXPECT_EQ(fetcher.FinalUrl(), "http://api.status.example/moved");
 }
 
+// A polite request follows redirects under the same limits as a plain one: ten at most,
+// only to http or https, the answer at the end of them being the page.
+TEST(PoliteRedirectTest, KeepsTheLimitsOfEveryRequest) {
+  LoopbackProxy proxy([](const httplib::Request& request, httplib::Response& response) {
+    const std::string& target = request.target;
+    const std::string path = target.substr(target.find("/", std::string("http://").size()));
+    const auto hops = std::count(path.begin(), path.end(), 'x');
+    if (path == "/file") {
+      response.set_redirect("file:///etc/passwd");
+    } else if (path.starts_with("/forever") || hops < 10) {
+      response.set_redirect(target + "x");
+      response.set_content("redirect body", "text/plain");
+    } else {
+      response.set_content("page after " + std::to_string(hops), "text/plain");
+    }
+  });
+  ThroughProxy env(proxy.Url());
+  PageFetcher fetcher;
+  std::string page;
+  EXPECT_TRUE(fetcher.FetchUrl("http://r.example/to", page, LineFeeds::Keep, Manners::Polite));
+  EXPECT_EQ(page, "page after 10");
+  EXPECT_EQ(fetcher.FinalUrl(), "http://r.example/toxxxxxxxxxx");
+  EXPECT_EQ(proxy.Requests().size(), 11u);
+
+  page.clear();
+  EXPECT_FALSE(
+      fetcher.FetchUrl("http://r.example/forever", page, LineFeeds::Keep, Manners::Polite));
+  EXPECT_EQ(fetcher.Failure(), "Maximum (10) redirects followed");
+  EXPECT_EQ(proxy.Requests().size(), 22u);
+
+  page.clear();
+  EXPECT_FALSE(fetcher.FetchUrl("http://r.example/file", page, LineFeeds::Keep, Manners::Polite));
+  EXPECT_NE(fetcher.Failure().find("file"), std::string::npos) << fetcher.Failure();
+  EXPECT_EQ(page, "");
+  EXPECT_EQ(proxy.Requests().size(), 23u);
+}
+
+// The overall time is the whole request's, its redirects included: five answers of 400 ms
+// each do not fit in one second, however each alone would.
+TEST(PoliteRedirectTest, TheOverallTimeCoversEveryRedirect) {
+  LoopbackProxy* proxyPtr = nullptr;
+  LoopbackProxy proxy([&](const httplib::Request& request, httplib::Response& response) {
+    proxyPtr->WaitUnlessStopping(400ms);
+    if (request.target.size() < std::string("http://slow.example/xxxxx").size()) {
+      response.set_redirect(request.target + "x");
+    } else {
+      response.set_content("at last", "text/plain");
+    }
+  });
+  proxyPtr = &proxy;
+  ThroughProxy env(proxy.Url());
+  FetchLimits limits;
+  limits.totalTimeoutMs = 1000;
+  for (const Manners manners : {Manners::Plain, Manners::Polite}) {
+    PageFetcher fetcher(limits);
+    std::string page;
+    EXPECT_FALSE(fetcher.FetchUrl("http://slow.example/", page, LineFeeds::Keep, manners));
+    EXPECT_NE(fetcher.Failure().find("timed out"), std::string::npos) << fetcher.Failure();
+  }
+}
+
 TEST(RetryAfterDelayTest, ReadsSecondsAndDates) {
   const std::time_t now = curl_getdate("Sun, 06 Nov 1994 08:49:37 GMT", nullptr);
   ASSERT_NE(now, -1);
@@ -551,18 +649,21 @@ TEST(RetryAfterDelayTest, ReadsSecondsAndDates) {
   }
 }
 
-TEST(UrlHostNameTest, IsTheLowerCasedHostOrNothing) {
+TEST(HostKeyOfTest, IsTheNormalisedHostAndPortOrNothing) {
   const struct {
     const char* url;
-    const char* host;
+    const char* key;
   } cases[] = {
-      {"https://API.Openverse.example/v1/audio/?q=x", "api.openverse.example"},
-      {"http://user:pw@Host.example:8080/path", "host.example"},
-      {"http://[::1]:80/", "[::1]"},
+      {"https://API.Openverse.example/v1/audio/?q=x", "api.openverse.example:443"},
+      {"https://api.openverse.example:443/v1/", "api.openverse.example:443"},
+      {"http://user:pw@Host.example:8080/path", "host.example:8080"},
+      {"http://svc.example./", "svc.example:80"},
+      {"HTTP://SVC.Example.:80/x", "svc.example:80"},
+      {"http://[::1]:80/", "[::1]:80"},
       {"not a url", ""},
       {"", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(UrlHostName(c.url), c.host) << c.url;
+  for (const auto& c : cases) EXPECT_EQ(HostKeyOf(c.url), c.key) << c.url;
 }
 
 // A certificate for 127.0.0.1 that nobody vouches for: only its trust is wrong.

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "engines/PageParsers.h"
 #include "search/HitText.h"
 #include "search/SearchRun.h"
 
@@ -37,6 +38,15 @@ TEST(TitleFromLink, TakesTheLastPathSegmentWithEveryValidEscapeDecoded) {
       {"http://h/s.mp3?name=a%20b#top", "s.mp3?name=a b#top"},  // query and fragment stay
   };
   for (const Case& c : cases) EXPECT_EQ(TitleFromLink(c.link), c.title) << c.link;
+}
+
+// A link's file name is bounded as a page's title is, cut at a character's boundary.
+TEST(TitleFromLink, IsBoundedAsAPagesTitleIs) {
+  std::string name;
+  while (name.size() < (1u << 20)) name += "%C3%A9";
+  const std::string title = TitleFromLink("http://h/" + name + ".mp3");
+  EXPECT_EQ(title.size(), kMaxTitleBytes);
+  for (std::size_t i = 0; i < title.size(); i += 2) ASSERT_EQ(title.compare(i, 2, "\xC3\xA9"), 0);
 }
 
 TEST(SearchedTermLabel, GivesTheTermWithAcceptedOverFound) {
