@@ -1002,8 +1002,10 @@ TEST_F(ResumeTest, ARetryGoesOnFromTheFileItKeptOnlyWhileItIsThatFile) {
 TEST_F(ResumeTest, AStopDuringTheWaitDeletesThePartialFile) {
   Serve({});
   auto notify = std::make_shared<RecordingNotify>();
-  std::thread stopper([this] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  // The reason is posted just before the wait for the second try, so the stop lands in the
+  // wait however slowly the first try went.
+  std::thread stopper([this, notify] {
+    EXPECT_TRUE(notify->WaitForReason());
     control->stop = true;
   });
   const std::string path = dir.File("stopped.mp3");
@@ -1043,7 +1045,7 @@ TEST_F(StallingServerTest, StopEndsATransferThatWaitsOnTheNetwork) {
     auto notify = std::make_shared<RecordingNotify>();
     ASSERT_TRUE(StartDownloadWorker({7, notify, SizedUrl(1'000'000), path, control}));
     if (beforeHeaders) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      ASSERT_TRUE(server_->WaitForRequests(1)) << "the request reached the stalling server";
     } else {
       ASSERT_TRUE(notify->WaitFor([](const Report& r) { return IsProgress(r) && r.value == 9; }));
     }

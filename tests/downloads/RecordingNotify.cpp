@@ -35,9 +35,12 @@ void RecordingNotify::PostTransferBytes(int transferId, TransferBytes bytes) {
 }
 
 void RecordingNotify::PostTransferReason(int transferId, const std::string& reason) {
-  std::lock_guard lock(mutex_);
-  reasons_.push_back(reason);
-  if (transferId != transferId_) idsMatched_ = false;
+  {
+    std::lock_guard lock(mutex_);
+    reasons_.push_back(reason);
+    if (transferId != transferId_) idsMatched_ = false;
+  }
+  changed_.notify_all();
 }
 
 void RecordingNotify::PostTransferWaiting(int transferId, std::chrono::seconds delay) {
@@ -101,6 +104,11 @@ bool RecordingNotify::WaitFor(const std::function<bool(const Report&)>& test,
     }
     return false;
   });
+}
+
+bool RecordingNotify::WaitForReason(std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] { return !reasons_.empty(); });
 }
 
 }  // namespace velmora::testing

@@ -58,6 +58,9 @@ class RecordingNotify : public TransferNotify {
   // Waits until some report satisfies the test; false after the timeout.
   bool WaitFor(const std::function<bool(const Report&)>& test,
                std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
+  // Waits until a failure reason is posted (a worker posts one just before it waits to try
+  // again); false after the timeout.
+  bool WaitForReason(std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
   // True when every report carried this notify's transfer id.
   bool IdsMatched() const;
 

@@ -280,18 +280,19 @@ TEST_F(TransfersPlayerTest, DoubleClickPlaysAFinishedRowAndNothingElse) {
   UsePlayerDir(dir.File("player"));  // Options changed while the window is open
   DoubleClickRow(transfers, 1);
   DoubleClickRow(transfers, 2);
-  QTest::qWait(300);
-  EXPECT_TRUE(player->Calls().empty()) << "downloading and failed rows are not played";
-
+  // No time can show that nothing started; the finished row's play is the marker instead. A
+  // play of either row above would start before it and show as a call that is not the
+  // marker's, or as a third call by the end, and a window that plays neither passes however
+  // loaded the machine.
   DoubleClickRow(transfers, 0);
-  const auto calls = player->WaitForCalls(1);
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0], RecordingProgram::Call{dir.File("done.mp3")});
+  EXPECT_EQ(player->NextCall(), RecordingProgram::Call{dir.File("done.mp3")})
+      << "downloading and failed rows are not played";
 
   // Empty space acts on the marked row.
   QTreeView* list = ListOf(transfers);
   DoubleClickAt(transfers, QPoint(10, list->viewport()->height() - 5));
-  EXPECT_EQ(player->WaitForCalls(2).size(), 2u);
+  EXPECT_EQ(player->NextCall(), RecordingProgram::Call{dir.File("done.mp3")});
+  EXPECT_EQ(player->Calls().size(), 2u) << "downloading and failed rows are not played";
 }
 
 // The row plays in the player of the settings, a command as much as Winamp.

@@ -52,19 +52,38 @@ std::chrono::milliseconds Since(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
 }
 
-// Sets a stop flag from another thread after a while, as ending a search run does.
+// Sets a stop flag from another thread, as ending a search run does, once ready() holds and
+// at least `after` has passed (checked every 5 ms, ready() waited for up to 30 s). What the
+// stop must follow is waited for, not guessed, so a slow start cannot put the stop first.
 class StopLater {
  public:
-  StopLater(std::atomic<bool>& stop, std::chrono::milliseconds after)
-      : thread_([&stop, after] {
-          std::this_thread::sleep_for(after);
+  StopLater(
+      std::atomic<bool>& stop, std::chrono::milliseconds after,
+      std::function<bool()> ready = [] { return true; })
+      : thread_([this, &stop, after, ready = std::move(ready)] {
+          const auto start = Clock::now();
+          while (!(ready() && Clock::now() - start >= after) && Clock::now() - start < 30s) {
+            std::this_thread::sleep_for(5ms);
+          }
+          stoppedAt_ = Clock::now();
           stop = true;
         }) {}
-  ~StopLater() { thread_.join(); }
+  ~StopLater() { Join(); }
   StopLater(const StopLater&) = delete;
   StopLater& operator=(const StopLater&) = delete;
 
+  // Waits for the stop to be set and tells when it was.
+  Clock::time_point StoppedAt() {
+    Join();
+    return stoppedAt_;
+  }
+
  private:
+  void Join() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+  Clock::time_point stoppedAt_;
   std::thread thread_;
 };
 
@@ -272,13 +291,12 @@ TEST(HostSlotWaitTest, AStopWhileWaitingForAPlaceEndsTheWaitPromptly) {
   std::atomic<bool> stop{false};
   PageFetcher waiting(FetchLimits{}, Connections::Reuse, &stop);
   std::string page = "kept";
-  const auto start = Clock::now();
   {
     StopLater stopper(stop, 300ms);
     EXPECT_FALSE(
         waiting.FetchUrl("http://busy.example/third", page, LineFeeds::Keep, Manners::Polite));
+    EXPECT_LT(Since(stopper.StoppedAt()), 2s);
   }
-  EXPECT_LT(Since(start), 2s);
   EXPECT_EQ(waiting.Failure(), "the search was stopped");
   EXPECT_EQ(page, "kept");
 
@@ -476,13 +494,13 @@ TEST(RetryAfterTest, AStopDuringTheWaitEndsItPromptly) {
   std::atomic<bool> stop{false};
   PageFetcher fetcher(FetchLimits{}, Connections::Reuse, &stop);
   std::string page;
-  const auto start = Clock::now();
   {
-    StopLater stopper(stop, 300ms);
+    // After the 429 was asked for, so the stop falls in its 30 s wait.
+    StopLater stopper(stop, 300ms, [&server] { return server.Requests() == 1; });
     EXPECT_FALSE(
         fetcher.FetchUrl("http://api.retry.example/q", page, LineFeeds::Keep, Manners::Polite));
+    EXPECT_LT(Since(stopper.StoppedAt()), 2s);
   }
-  EXPECT_LT(Since(start), 2s);
   EXPECT_EQ(fetcher.Failure(), "the search was stopped");
   EXPECT_EQ(server.Requests(), 1u);
 }

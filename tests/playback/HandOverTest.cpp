@@ -97,31 +97,18 @@ TEST_F(HandOverTest, EachPresetGetsTheHitsUrlAndANewCachePlaylistWithItsOwnFlags
     const std::size_t before = player.Calls().size();
     const PlayerCommand command{"C:\\Program Files\\Winamp", std::string(c.preset.play),
                                 std::string(c.preset.enqueue)};
-    // The stand-ins record in the order their calls began, so each is awaited in turn.
-    std::size_t expected = before;
-    auto awaited = [&] {
-      ++expected;
-      return player.WaitForCalls(expected).size() == expected;
-    };
     SendResultToPlayer(command, kHitA1, PlayerMode::Play);
-    ASSERT_TRUE(awaited());
+    EXPECT_EQ(player.NextCall(), with(c.playFlags, kHitA1.url));
     SendResultToPlayer(command, kHitB1, PlayerMode::Enqueue);
-    ASSERT_TRUE(awaited());
+    EXPECT_EQ(player.NextCall(), with(c.enqueueFlags, kHitB1.url));
     ASSERT_EQ(SendPlaylistToPlayer(command, HitsOf(store, 0), PlayerMode::Play), std::nullopt);
-    ASSERT_TRUE(awaited());
+    const std::string termList = CachedPlaylists().back();
+    EXPECT_EQ(player.NextCall(), with(c.playFlags, termList));
     ASSERT_EQ(SendPlaylistToPlayer(command, AllResults(store), PlayerMode::Enqueue), std::nullopt);
-    ASSERT_TRUE(awaited());
-    std::vector<Call> calls = player.Calls();
-    ASSERT_EQ(calls.size(), before + 4);
-    calls.erase(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(before));
-    const std::vector<std::string> playlists = CachedPlaylists();
-    ASSERT_GE(playlists.size(), 2u);
-    const std::string& termList = playlists[playlists.size() - 2];
-    const std::string& allList = playlists.back();
-    EXPECT_EQ(calls[0], with(c.playFlags, kHitA1.url));
-    EXPECT_EQ(calls[1], with(c.enqueueFlags, kHitB1.url));
-    EXPECT_EQ(calls[2], with(c.playFlags, termList));
-    EXPECT_EQ(calls[3], with(c.enqueueFlags, allList));
+    const std::string allList = CachedPlaylists().back();
+    EXPECT_NE(allList, termList) << "each hand-over has a playlist of its own";
+    EXPECT_EQ(player.NextCall(), with(c.enqueueFlags, allList));
+    EXPECT_EQ(player.Calls().size(), before + 4);
     EXPECT_EQ(ReadFile(termList), FormatPlaylist({kHitA1, kHitA2}));
     EXPECT_EQ(ReadFile(allList), FormatPlaylist({kHitA1, kHitA2, kHitB1}));
   }
@@ -139,18 +126,13 @@ TEST_F(HandOverTest, TargetsStayOneArgumentAndNeverReadAsAnOption) {
   const PlayerCommand command{
       "", "\"" + custom.path() + "\" --title=\"a b\" %U --then=\"\"\"q\"\"\"", "qmmp -e"};
   LaunchPlayer(command, tricky, PlayerMode::Play, TargetOrigin::WebPage);
-  ASSERT_EQ(custom.WaitForCalls(1).size(), 1u);
+  EXPECT_EQ(custom.NextCall(), (Call{"--title=a b", tricky, "--then=\"q\""}));
   LaunchPlayer(command, dashed, PlayerMode::Play, TargetOrigin::WebPage);
-  ASSERT_EQ(custom.WaitForCalls(2).size(), 2u);
-  LaunchPlayer(command, tricky, PlayerMode::Enqueue);
-  const std::vector<Call> calls = custom.WaitForCalls(2);
-  ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0], (Call{"--title=a b", tricky, "--then=\"q\""}));
-  EXPECT_EQ(calls[1],
+  EXPECT_EQ(custom.NextCall(),
             (Call{"--title=a b", std::filesystem::absolute(dashed).string(), "--then=\"q\""}));
-  const std::vector<Call> appended = qmmp.WaitForCalls(1);
-  ASSERT_EQ(appended.size(), 1u);
-  EXPECT_EQ(appended[0], (Call{"-e", tricky})) << "without %U the target comes last";
+  LaunchPlayer(command, tricky, PlayerMode::Enqueue);
+  EXPECT_EQ(qmmp.NextCall(), (Call{"-e", tricky})) << "without %U the target comes last";
+  EXPECT_EQ(custom.Calls().size(), 2u);
   EXPECT_FALSE(FileExists(dir.File("pwned")));
   EXPECT_TRUE(opener->Calls().empty());
 }
@@ -158,15 +140,12 @@ TEST_F(HandOverTest, TargetsStayOneArgumentAndNeverReadAsAnOption) {
 TEST_F(HandOverTest, APlayerThatIsNotThereFallsBackToTheDesktop) {
   const PlayerCommand vlc{"", "vlc --one-instance %U", "vlc --one-instance --playlist-enqueue %U"};
   SendResultToPlayer(vlc, kHitA1, PlayerMode::Enqueue);
-  ASSERT_EQ(opener->WaitForCalls(1).size(), 1u);
+  EXPECT_EQ(opener->NextCall(), Call{kHitA1.url});
   ASSERT_EQ(SendPlaylistToPlayer(vlc, HitsOf(store, 0), PlayerMode::Play), std::nullopt);
-  ASSERT_EQ(opener->WaitForCalls(2).size(), 2u);
+  EXPECT_EQ(opener->NextCall(), Call{CachedPlaylists().back()});
   LaunchPlayer({"", "\"\"", ""}, "/tmp/no program.m3u", PlayerMode::Play);  // names none
-  const std::vector<Call> calls = opener->WaitForCalls(3);
-  ASSERT_EQ(calls.size(), 3u);
-  EXPECT_EQ(calls[0], Call{kHitA1.url});
-  EXPECT_EQ(calls[1], Call{CachedPlaylists().back()});
-  EXPECT_EQ(calls[2], Call{"/tmp/no program.m3u"});
+  EXPECT_EQ(opener->NextCall(), Call{"/tmp/no program.m3u"});
+  EXPECT_EQ(opener->Calls().size(), 3u);
 }
 
 // Without Wine (or with no Winamp directory at all) and no command, a term still plays: the
@@ -174,12 +153,9 @@ TEST_F(HandOverTest, APlayerThatIsNotThereFallsBackToTheDesktop) {
 TEST_F(HandOverTest, WithoutWineOrCommandATermOpensACachePlaylistOnTheDesktop) {
   for (const char* winampDir : {"C:\\Program Files\\Winamp", ""}) {
     SCOPED_TRACE(winampDir);
-    const std::size_t before = opener->Calls().size();
     const PlayerCommand none{winampDir, "", ""};
     ASSERT_EQ(SendPlaylistToPlayer(none, HitsOf(store, 0), PlayerMode::Enqueue), std::nullopt);
-    const std::vector<Call> calls = opener->WaitForCalls(before + 1);
-    ASSERT_EQ(calls.size(), before + 1);
-    EXPECT_EQ(calls.back(), Call{CachedPlaylists().back()});
+    EXPECT_EQ(opener->NextCall(), Call{CachedPlaylists().back()});
     EXPECT_EQ(ReadFile(CachedPlaylists().back()), FormatPlaylist({kHitA1, kHitA2}));
   }
   EXPECT_EQ(PlayerPlaylistPath(""), "") << "an empty directory is no directory, not \"/\"";

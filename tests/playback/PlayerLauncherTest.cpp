@@ -177,12 +177,10 @@ TEST_F(LaunchTest, PlayAndEnqueueStartThePlayerWithTheTargetAsOneArgument) {
   InstallPlayer(dir.File("player"));
   const std::string tricky = "http://a.example/my song \"live\" $(touch pwned).mp3";
   LaunchPlayer(Winamp(dir.File("player")), tricky, PlayerMode::Play);
-  ASSERT_EQ(player->WaitForCalls(1).size(), 1u);
+  EXPECT_EQ(player->NextCall(), Call{tricky});
   LaunchPlayer(Winamp(dir.File("player")), "/tmp/x y.m3u", PlayerMode::Enqueue);
-  const std::vector<Call> calls = player->WaitForCalls(2);
-  ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0], Call{tricky});
-  EXPECT_EQ(calls[1], (Call{"/ADD", "/tmp/x y.m3u"}));
+  EXPECT_EQ(player->NextCall(), (Call{"/ADD", "/tmp/x y.m3u"}));
+  EXPECT_EQ(player->Calls().size(), 2u);
   EXPECT_FALSE(FileExists(dir.File("pwned"))) << "no shell saw the target";
   EXPECT_TRUE(opener->Calls().empty());
   ExpectNoChildLeft();
@@ -190,14 +188,12 @@ TEST_F(LaunchTest, PlayAndEnqueueStartThePlayerWithTheTargetAsOneArgument) {
 
 TEST_F(LaunchTest, AMissingOrNonExecutablePlayerFallsBackToTheDesktopInEitherMode) {
   LaunchPlayer(Winamp(dir.File("player")), "/tmp/list.m3u", PlayerMode::Enqueue);
-  ASSERT_EQ(opener->WaitForCalls(1).size(), 1u);
+  EXPECT_EQ(opener->NextCall(), Call{"/tmp/list.m3u"}) << "the mode plays no part in the fallback";
   InstallPlayer(dir.File("player"), false);
   LaunchPlayer(Winamp(dir.File("player")), "http://a.example/b.mp3", PlayerMode::Play,
                TargetOrigin::WebPage);
-  const std::vector<Call> calls = opener->WaitForCalls(2);
-  ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0], Call{"/tmp/list.m3u"}) << "the mode plays no part in the fallback";
-  EXPECT_EQ(calls[1], Call{"http://a.example/b.mp3"});
+  EXPECT_EQ(opener->NextCall(), Call{"http://a.example/b.mp3"});
+  EXPECT_EQ(opener->Calls().size(), 2u);
   EXPECT_TRUE(player->Calls().empty());
   ExpectNoChildLeft();
 }

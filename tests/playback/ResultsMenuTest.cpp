@@ -223,11 +223,10 @@ TEST_F(ResultsMenuTest, PlayAndEnqueueSelectionHandAHitsUrlToThePlayer) {
   FillTree();
   ReportProgress();
   RightClickLabel(hitA1, "Play selection");
+  EXPECT_EQ(player->NextCall(), Call{kHitA1.url});
   RightClickLabel(hitC1, "Enqueue selection");
-  const std::vector<Call> calls = player->WaitForCalls(2);
-  ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0], Call{kHitA1.url});
-  EXPECT_EQ(calls[1], (Call{"/ADD", kHitC1.url}));
+  EXPECT_EQ(player->NextCall(), (Call{"/ADD", kHitC1.url}));
+  EXPECT_EQ(player->Calls().size(), 2u);
 }
 
 TEST_F(ResultsMenuTest, PlaySelectionOnATermHandsThePlayerAPlaylistOfItsHits) {
@@ -236,13 +235,11 @@ TEST_F(ResultsMenuTest, PlaySelectionOnATermHandsThePlayerAPlaylistOfItsHits) {
   const std::string playlistPath = dir.File("player/winamp.m3u");
   RightClickLabel(termA, "Play selection");
   EXPECT_EQ(PlayerPlaylist(), Playlist({kHitA1, kHitA2}));
-  ASSERT_EQ(player->WaitForCalls(1).size(), 1u);
+  EXPECT_EQ(player->NextCall(), Call{playlistPath});
   RightClickLabel(termB, "Enqueue selection");
   EXPECT_EQ(PlayerPlaylist(), "#EXTM3U\r\n") << "a term without hits: the header alone";
-  const std::vector<Call> calls = player->WaitForCalls(2);
-  ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0], Call{playlistPath});
-  EXPECT_EQ(calls[1], (Call{"/ADD", playlistPath}));
+  EXPECT_EQ(player->NextCall(), (Call{"/ADD", playlistPath}));
+  EXPECT_EQ(player->Calls().size(), 2u);
 }
 
 TEST_F(ResultsMenuTest, PlayAndEnqueueAllResultsRewriteThePlayerPlaylist) {
@@ -251,14 +248,12 @@ TEST_F(ResultsMenuTest, PlayAndEnqueueAllResultsRewriteThePlayerPlaylist) {
   const std::string playlistPath = dir.File("player/winamp.m3u");
   RightClickLabel(termB, "Play all results");
   EXPECT_EQ(PlayerPlaylist(), Playlist({kHitA1, kHitA2, kHitC1}));
-  ASSERT_EQ(player->WaitForCalls(1).size(), 1u);
+  EXPECT_EQ(player->NextCall(), Call{playlistPath});
   DeleteWithKey(hitA2);
   RightClickLabel(hitC1, "Enqueue all results");
   EXPECT_EQ(PlayerPlaylist(), Playlist({kHitA1, kHitC1}));
-  const std::vector<Call> calls = player->WaitForCalls(2);
-  ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0], Call{playlistPath});
-  EXPECT_EQ(calls[1], (Call{"/ADD", playlistPath}));
+  EXPECT_EQ(player->NextCall(), (Call{"/ADD", playlistPath}));
+  EXPECT_EQ(player->Calls().size(), 2u);
 }
 
 // A Winamp directory that is not there takes no winamp.m3u: the playlist goes to the cache
@@ -474,12 +469,11 @@ TEST_F(ResultsMenuTest, ReturnPlaysAHitAndDeleteRemovesTheSelection) {
   QTest::keyClick(&Tree(), Qt::Key_Return);
   Tree().Select(hitA1);
   QTest::keyClick(&Tree(), Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(player->NextCall(), Call{kHitA1.url}) << "a term is not played";
   Tree().Select(hitC1);
   QTest::keyClick(&Tree(), Qt::Key_Return);
-  const std::vector<Call> calls = player->WaitForCalls(2);
-  ASSERT_EQ(calls.size(), 2u) << "a term is not played";
-  EXPECT_EQ(calls[0], Call{kHitA1.url});
-  EXPECT_EQ(calls[1], Call{kHitC1.url});
+  EXPECT_EQ(player->NextCall(), Call{kHitC1.url});
+  EXPECT_EQ(player->Calls().size(), 2u) << "a term is not played";
 
   QTest::keyClick(&Tree(), Qt::Key_Delete);
   EXPECT_EQ(StoreRows(Results()),
@@ -503,6 +497,8 @@ TEST_F(ResultsMenuTest, SeveralSelectedItemsArePlayedAsOnePlaylistInTheOrderShow
   EXPECT_EQ(seen.enabled, kAllEntries);
   EXPECT_EQ(Tree().SelectedItems().size(), 3u) << "a click on a selected item keeps them all";
   EXPECT_EQ(PlayerPlaylist(), Playlist({kHitA1, kHitA2, kHitC1}));
+  const std::string playlistPath = dir.File("player/winamp.m3u");
+  EXPECT_EQ(player->NextCall(), Call{playlistPath});
 
   // A term brings its hits, in its place.
   Tree().Select(termC);
@@ -512,11 +508,8 @@ TEST_F(ResultsMenuTest, SeveralSelectedItemsArePlayedAsOnePlaylistInTheOrderShow
                     Tree().LabelRect(hitA1).center());
   RightClickLabel(termC, "Enqueue selection");
   EXPECT_EQ(PlayerPlaylist(), Playlist({kHitA1, kHitA2, kHitC1}));
-  const std::string playlistPath = dir.File("player/winamp.m3u");
-  const std::vector<Call> calls = player->WaitForCalls(2);
-  ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0], Call{playlistPath});
-  EXPECT_EQ(calls[1], (Call{"/ADD", playlistPath}));
+  EXPECT_EQ(player->NextCall(), (Call{"/ADD", playlistPath}));
+  EXPECT_EQ(player->Calls().size(), 2u);
 }
 
 TEST_F(ResultsMenuTest, DeleteRemovesEverySelectedItemAndCopyLinkCopiesTheirLinks) {

@@ -57,8 +57,15 @@ std::string TermOf(const std::string& target, const std::vector<std::string>& te
   return "";
 }
 
+// Holds in place of a delay in EngineServer's `slowMs`: a page held until every other page
+// of the run (each term's four engines) has been answered, or until the test lets it go. A
+// test whose premise is an order of answers holds for that event, since on a loaded machine
+// the others may take longer than any delay.
+constexpr int kUntilTheRestAnswered = -1;
+constexpr int kUntilLetGo = -2;
+
 // Answers every engine's page for the terms, holding back the pages of (term, engine) pairs
-// in `slow` for their delay; counts the requests under way at once.
+// in `slow` for their delay (or hold); counts the requests under way at once.
 class EngineServer {
  public:
   EngineServer(std::vector<std::string> terms, std::map<std::pair<std::string, int>, int> slowMs)
@@ -77,6 +84,8 @@ class EngineServer {
     holdFor_ = count;
     holdMost_ = most;
   }
+  // Ends the holds kUntilLetGo.
+  void LetGo() { letGo_ = true; }
   int MostAtOnce() const { return most_.load(); }
   // The requests answered so far, as (term, engine), in the order they were answered.
   std::vector<std::pair<std::string, int>> Answered() const {
@@ -101,15 +110,33 @@ class EngineServer {
       changed_.wait_for(lock, holdMost_, [this] { return released_; });
     }
     const auto slow = slowMs_.find({term, engine});
-    if (slow != slowMs_.end()) proxy_->WaitUnlessStopping(std::chrono::milliseconds(slow->second));
+    if (slow != slowMs_.end()) HoldBack(slow->second);
     response.set_content(PageFor(engine, term), "text/html");
     std::lock_guard lock(mutex_);
     --now_;
     answered_.emplace_back(term, engine);
   }
 
+  // A hold ends with its event or the server's stop, and at the latest after 30 s.
+  void HoldBack(int hold) {
+    if (hold >= 0) {
+      proxy_->WaitUnlessStopping(std::chrono::milliseconds(hold));
+      return;
+    }
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (!HoldEnded(hold) && std::chrono::steady_clock::now() < until &&
+           proxy_->WaitUnlessStopping(2ms)) {
+    }
+  }
+  bool HoldEnded(int hold) const {
+    if (hold == kUntilLetGo) return letGo_;
+    std::lock_guard lock(mutex_);
+    return answered_.size() + 1 >= terms_.size() * 4;
+  }
+
   const std::vector<std::string> terms_;
   const std::map<std::pair<std::string, int>, int> slowMs_;
+  std::atomic<bool> letGo_{false};
   int holdFor_ = 0;
   std::chrono::milliseconds holdMost_{0};
   mutable std::mutex mutex_;
@@ -181,7 +208,7 @@ class HeldEngineTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(HeldEngineTest, ATermsReportsComeInEngineOrderWithItsLabelFinalAtItsLastEngine) {
   const int held = GetParam();
-  EngineServer server({"Slow", "Fast"}, {{{"Slow", held}, 400}});
+  EngineServer server({"Slow", "Fast"}, {{{"Slow", held}, kUntilTheRestAnswered}});
   OrderSink sink;
   const RunTermList list = RunTerms({"Slow", "Fast"});
   const std::vector<RunTerm>& terms = list.terms;
@@ -280,7 +307,7 @@ TEST(SearchScheduleTest, ThirtyTwoWorkersHaveThirtyTwoRequestsUnderWayAtOnce) {
 // term is searched whole.
 TEST(SearchScheduleTest, DeletingATermMidTermSkipsItsRemainingEngines) {
   EngineServer server({"Slow", "Other"},
-                      {{{"Slow", MetaSearch}, 500}, {{"Slow", TrackIndex}, 500}});
+                      {{{"Slow", MetaSearch}, kUntilLetGo}, {{"Slow", TrackIndex}, kUntilLetGo}});
   SearchSession session;
   StoreWatch watch(session.Store());
   session.SetProgress(&watch);
@@ -289,6 +316,7 @@ TEST(SearchScheduleTest, DeletingATermMidTermSkipsItsRemainingEngines) {
   session.StartRun(AllFourEngines(2));
   ASSERT_TRUE(WaitFor([&] { return server.RequestsFor("Slow") == 2; }));
   session.DeleteItem(slow);
+  server.LetGo();
   DeliverToTheEnd(session);
 
   EXPECT_EQ(server.RequestsFor("Slow"), 2);

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include "search/ResultsTree.h"
 #include "search/SearchRun.h"
 #include "support/GuiTestSupport.h"
+#include "support/LoopbackProxy.h"
 #include "support/StoreRows.h"
 
 namespace velmora::testing {
@@ -50,10 +52,49 @@ constexpr char kCatalogue[] =
 const char* const kTenTerms[] = {"Wordzero", "Wordone", "Wordtwo",   "Wordthree", "Wordfour",
                                  "Wordfive", "Wordsix", "Wordseven", "Wordeight", "Wordnine"};
 
+// A loopback proxy in front of the catalogue server that holds back every request whose URL
+// names `held` until Release() (or its stop), so a test can act mid-run while the run is
+// certain to go on, however slowly a loaded machine runs the rest.
+class HoldingForwarder {
+ public:
+  HoldingForwarder(int cataloguePort, std::string held)
+      : port_(cataloguePort),
+        held_(std::move(held)),
+        proxy_([this](const httplib::Request& request, httplib::Response& response) {
+          Forward(request, response);
+        }) {}
+
+  std::string Url() const { return proxy_.Url(); }
+  void Release() { released_ = true; }
+
+ private:
+  void Forward(const httplib::Request& request, httplib::Response& response) {
+    if (request.target.find(held_) != std::string::npos) {
+      while (!released_ && proxy_.WaitUnlessStopping(std::chrono::milliseconds(5))) {
+      }
+    }
+    httplib::Client client("127.0.0.1", port_);
+    client.set_url_encode(false);
+    const httplib::Result result = client.Get(request.target.c_str());
+    if (!result) {
+      response.status = 502;
+      return;
+    }
+    response.status = result->status;
+    response.set_content(result->body, result->get_header_value("Content-Type").c_str());
+  }
+
+  const int port_;
+  const std::string held_;
+  std::atomic<bool> released_{false};
+  LoopbackProxy proxy_;  // last: it stops while the rest is whole
+};
+
 class SearchRunTest : public GuiTest {
  protected:
   void TearDown() override {
-    window.reset();  // its workers end before the server they talk to
+    window.reset();  // its workers end before the servers they talk to
+    forwarder.reset();
     server.reset();
     unsetenv("http_proxy");
     GuiTest::TearDown();
@@ -69,6 +110,19 @@ class SearchRunTest : public GuiTest {
     setenv("http_proxy", proxy.c_str(), 1);
     unsetenv("no_proxy");
     unsetenv("NO_PROXY");
+  }
+
+  // Puts a HoldingForwarder in front of the started server, as the workers' proxy.
+  void HoldBack(const std::string& held) {
+    forwarder = std::make_unique<HoldingForwarder>(server->Port(), held);
+    setenv("http_proxy", forwarder->Url().c_str(), 1);
+  }
+
+  // Serves the workers until the store holds `hits` hits of the term in row `row`.
+  bool ServeUntilHits(int row, int hits) {
+    const ResultStore& store = window->Results();
+    return QTest::qWaitFor([&] { return store.TermCount() > row && store.HitCount(row) >= hits; },
+                           60000);
   }
 
   void OpenWindow(std::array<bool, 4> engines, int maxSearches) {
@@ -166,6 +220,7 @@ class SearchRunTest : public GuiTest {
   }
 
   std::unique_ptr<catalogue::CatalogueServer> server;
+  std::unique_ptr<HoldingForwarder> forwarder;
 };
 
 TEST_F(SearchRunTest, ThreeTermsTwoEnginesAndSixSearchesStartThreeWorkersAndFillTheBar) {
@@ -301,15 +356,17 @@ TEST_F(SearchRunTest, DeletingATermMidRunDropsItsHitsAndTheOthersGoOn) {
   catalogue::ServerOptions options;
   options.delayMs = 250;
   StartServer(options);
+  HoldBack("Wordtwo");  // the others go on after the deletion
   OpenWindow({true, true, false, false}, 3);
   OpenList({"Wordzero", "Wordone", "Wordtwo"});
   window->OnSearch();
-  Serve(350);  // the first three requests are answered, the other three under way
+  ASSERT_TRUE(ServeUntilHits(0, 2)) << "the first term's engines answered";
   const ResultStore& tree = window->Results();
   ASSERT_EQ(tree.TermCount(), 3);
   window->Tree().Select(tree.TermAt(1));
   QTest::keyClick(&window->Tree(), Qt::Key_Delete);
   ASSERT_EQ(tree.TermCount(), 2);
+  forwarder->Release();
   WaitForRunEnd();
 
   EXPECT_EQ(TermLabels(), (std::vector<std::string>{"Wordzero (2/2)", "Wordtwo (2/2)"}));
@@ -333,12 +390,13 @@ TEST_F(SearchRunTest, TheDeleteCommandRemovesATermAndAHitWhileWorkersFillTheTree
   catalogue::ServerOptions options;
   options.delayMs = 250;
   StartServer(options);
+  HoldBack("Wordtwo");  // the run goes on while the user deletes
   OpenWindow({true, true, false, false}, 3);
   OpenList({"Wordzero", "Wordone", "Wordtwo"});
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   window->OnSearch();
-  Serve(350);  // the first three requests are answered, the other three under way
+  ASSERT_TRUE(ServeUntilHits(0, 2)) << "the first term's engines answered";
   ASSERT_FALSE(ProgressBarFull(*window)) << "the run goes on";
   ResultsTree& tree = window->Tree();
   const ResultStore& store = window->Results();
@@ -355,6 +413,7 @@ TEST_F(SearchRunTest, TheDeleteCommandRemovesATermAndAHitWhileWorkersFillTheTree
     QTest::keyClick(&tree, Qt::Key_F10, Qt::ShiftModifier);
     EXPECT_TRUE(watch.Seen());
   }
+  forwarder->Release();
   WaitForRunEnd();
 
   EXPECT_EQ(TermLabels(), (std::vector<std::string>{"Wordzero (2/2)", "Wordtwo (2/2)"}));

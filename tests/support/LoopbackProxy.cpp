@@ -5,7 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 namespace velmora::testing {
 
@@ -59,6 +61,15 @@ std::string LoopbackProxy::Url() const {
 std::vector<SeenRequest> LoopbackProxy::Requests() const {
   std::lock_guard lock(mutex_);
   return requests_;
+}
+
+bool LoopbackProxy::WaitForRequests(std::size_t count) const {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (Requests().size() < count) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
 }
 
 bool LoopbackProxy::WaitUnlessStopping(std::chrono::milliseconds time) const {

@@ -34,6 +34,9 @@ class LoopbackProxy {
 
   std::string Url() const;
   std::vector<SeenRequest> Requests() const;
+  // Waits until at least count requests have reached the handler (up to 30 s); false if they
+  // did not.
+  bool WaitForRequests(std::size_t count) const;
 
   // For handlers that stall: waits up to the given time, returning early (false) once the
   // server is being stopped, so that stopping never waits on a stalled answer.

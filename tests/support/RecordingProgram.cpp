@@ -11,6 +11,14 @@
 #include "TempDir.h"
 
 namespace velmora::testing {
+namespace {
+
+// A bound for a failing test, never a wait a passing one sits out: a loaded machine may take
+// seconds to start a shell script.
+constexpr std::chrono::seconds kLongestWait{30};
+constexpr std::chrono::milliseconds kPollInterval{10};
+
+}  // namespace
 
 RecordingProgram::RecordingProgram(std::string path, std::string recordDir, bool executable)
     : path_(std::move(path)), recordDir_(std::move(recordDir)) {
@@ -29,7 +37,7 @@ RecordingProgram::RecordingProgram(std::string path, std::string recordDir, bool
   chmod(path_.c_str(), executable ? 0755 : 0644);
 }
 
-std::vector<RecordingProgram::Call> RecordingProgram::Calls() const {
+std::vector<std::string> RecordingProgram::RecordNames() const {
   std::vector<std::string> names;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(recordDir_, ec)) {
@@ -39,29 +47,46 @@ std::vector<RecordingProgram::Call> RecordingProgram::Calls() const {
     }
   }
   std::sort(names.begin(), names.end());  // the names start with the time of the call
-  std::vector<Call> calls;
-  for (const std::string& name : names) {
-    const std::string bytes = ReadFile(recordDir_ + "/" + name);
-    Call call;
-    std::size_t start = 0;
-    for (std::size_t nul = bytes.find('\0'); nul != std::string::npos;
-         nul = bytes.find('\0', start)) {
-      call.push_back(bytes.substr(start, nul - start));
-      start = nul + 1;
-    }
-    calls.push_back(call);
+  return names;
+}
+
+RecordingProgram::Call RecordingProgram::ReadCall(const std::string& name) const {
+  const std::string bytes = ReadFile(recordDir_ + "/" + name);
+  Call call;
+  std::size_t start = 0;
+  for (std::size_t nul = bytes.find('\0'); nul != std::string::npos;
+       nul = bytes.find('\0', start)) {
+    call.push_back(bytes.substr(start, nul - start));
+    start = nul + 1;
   }
+  return call;
+}
+
+std::vector<RecordingProgram::Call> RecordingProgram::Calls() const {
+  std::vector<Call> calls;
+  for (const std::string& name : RecordNames()) calls.push_back(ReadCall(name));
   return calls;
 }
 
 std::vector<RecordingProgram::Call> RecordingProgram::WaitForCalls(std::size_t count) const {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto until = std::chrono::steady_clock::now() + kLongestWait;
   std::vector<Call> calls = Calls();
   while (calls.size() < count && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(kPollInterval);
     calls = Calls();
   }
   return calls;
+}
+
+std::optional<RecordingProgram::Call> RecordingProgram::NextCall() {
+  const auto until = std::chrono::steady_clock::now() + kLongestWait;
+  for (;;) {
+    for (const std::string& name : RecordNames()) {
+      if (taken_.insert(name).second) return ReadCall(name);
+    }
+    if (std::chrono::steady_clock::now() >= until) return std::nullopt;
+    std::this_thread::sleep_for(kPollInterval);
+  }
 }
 
 PathPrefix::PathPrefix(const std::string& dir) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,14 +19,25 @@ class RecordingProgram {
   RecordingProgram(std::string path, std::string recordDir, bool executable = true);
 
   const std::string& path() const { return path_; }
-  // Every call recorded so far, in the order of their process ids' records.
+  // Every call recorded so far, in the order the calls began by the clock. Each call is a
+  // detached process: two started back to back may begin, and so record, in either order.
   std::vector<Call> Calls() const;
-  // Waits until at least count calls are recorded (up to 10 s) and returns them.
+  // Waits until at least count calls are recorded (up to 30 s) and returns them. Their order
+  // is certain only where each was awaited before the next was started (see NextCall).
   std::vector<Call> WaitForCalls(std::size_t count) const;
+  // The earliest call that NextCall has not returned yet, waited for (up to 30 s); nullopt
+  // when none came. A test that reads the order of calls takes each with NextCall before the
+  // action that starts the next: then that one is the only call NextCall has not seen, and
+  // the order is the order the actions were taken, however loaded the machine.
+  std::optional<Call> NextCall();
 
  private:
+  std::vector<std::string> RecordNames() const;  // the whole records, oldest first
+  Call ReadCall(const std::string& name) const;
+
   std::string path_;
   std::string recordDir_;
+  std::set<std::string> taken_;  // the records NextCall has returned
 };
 
 // Puts dir first on PATH while it lives.
