@@ -110,7 +110,7 @@ void OnDownload(const DownloadPlace& place, const SearchResult& result) {
   if (transfers == nullptr) return;
   transfers->raise();
   transfers->activateWindow();
-  transfers->AddTransfer(name, result.url, path, true);
+  transfers->AddTransfer(name, result.url, path);
 }
 
 void OnDownloadMany(const DownloadPlace& place, const std::vector<SearchResult>& results) {
@@ -128,8 +128,7 @@ void OnDownloadMany(const DownloadPlace& place, const std::vector<SearchResult>&
   if (transfers == nullptr) return;
   transfers->raise();
   transfers->activateWindow();
-  for (const PlannedFile& file : files)
-    transfers->AddTransfer(file.name, file.url, file.path, true);
+  for (const PlannedFile& file : files) transfers->AddTransfer(file.name, file.url, file.path);
 }
 
 }  // namespace velmora
