@@ -69,7 +69,7 @@ bool MeasureBusyShare(const std::string& dir) {
   for (int i = 0; i < kDownloads; ++i) {
     const std::string name = "busy" + std::to_string(i) + ".mp3";
     paths.push_back(dir + "/" + name);
-    window.AddTransfer(name, SizedUrl(kFileBytes), paths.back(), true);
+    window.AddTransfer(name, SizedUrl(kFileBytes), paths.back());
   }
   RunUntilWorkersEnd(window);
   const double cpu = ThreadCpuSeconds() - cpuStart;

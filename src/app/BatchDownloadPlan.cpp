@@ -1,7 +1,5 @@
 #include "app/BatchDownloadPlan.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -14,20 +12,6 @@ namespace velmora {
 namespace {
 
 namespace fs = std::filesystem;
-
-// What stands at a path, the entry itself (a link is not followed).
-enum class Entry { None, Directory, Other };
-
-Entry EntryAt(const std::string& path) {
-  struct stat entry {};
-  if (::lstat(path.c_str(), &entry) != 0) return Entry::None;
-  // A link to a directory is refused as the directory is: a download cannot write through it.
-  struct stat target {};
-  const bool directory =
-      S_ISDIR(entry.st_mode) ||
-      (S_ISLNK(entry.st_mode) && ::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode));
-  return directory ? Entry::Directory : Entry::Other;
-}
 
 bool SameDirectory(const fs::path& a, const fs::path& b) {
   std::error_code error;
@@ -65,10 +49,10 @@ BatchDownloadPlan PlanBatchDownloads(const std::vector<SearchResult>& hits,
       continue;
     }
     std::string path = JoinPath(inputs.dir, names.Take(DownloadFileNameFor(hit)));
-    const Entry entry = EntryAt(path);
-    if (entry == Entry::Directory) {
+    const DownloadPathEntry entry = EntryAtDownloadPath(path);
+    if (entry == DownloadPathEntry::Directory) {
       plan.refused.push_back({hit.url, std::strerror(EISDIR)});
-    } else if (entry == Entry::Other && !inputs.overwrite) {
+    } else if (entry == DownloadPathEntry::Taken && !inputs.overwrite) {
       ++plan.skipped;
     } else {
       plan.files.push_back({hit.url, std::move(path)});

@@ -1,5 +1,9 @@
 #include "downloads/DownloadCommand.h"
 
+#include <QWidget>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,13 +22,8 @@ struct PlannedFile {
   std::string name;  // UTF-8, as the row shows it
   std::string url;
   std::string path;
-  bool taken = false;  // something is at path already
+  DownloadPathEntry at = DownloadPathEntry::Free;  // what stands at path already
 };
-
-bool PathTaken(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::exists(std::filesystem::symlink_status(path, error));
-}
 
 std::vector<PlannedFile> PlanFiles(const std::string& folder,
                                    const std::vector<SearchResult>& results) {
@@ -35,26 +34,49 @@ std::vector<PlannedFile> PlanFiles(const std::string& folder,
     file.name = names.Take(DownloadFileNameFor(result));
     file.url = result.url;
     file.path = (std::filesystem::path(folder) / file.name).string();
-    file.taken = PathTaken(file.path);
+    file.at = EntryAtDownloadPath(file.path);
     files.push_back(std::move(file));
   }
   return files;
 }
 
-// The files to download, after the one question about those already there; none when the
-// user cancels.
+// The files whose names are directories cannot be downloaded at all: the user is told which,
+// in one message, and they leave the plan. Asking whether to replace them would offer what
+// no download can do.
+std::vector<PlannedFile> RefuseDirectories(QWidget* owner, const std::string& folder,
+                                           std::vector<PlannedFile> files) {
+  QStringList refused;
+  for (const PlannedFile& file : files) {
+    if (file.at == DownloadPathEntry::Directory) {
+      refused << ToQString(file.name) + QStringLiteral(": ") +
+                     QString::fromLocal8Bit(std::strerror(EISDIR));
+    }
+  }
+  if (refused.isEmpty()) return files;
+  const QString title = owner ? owner->windowTitle() : QString();
+  Prompts().Message(
+      owner, MessageKind::Error, title,
+      QString::fromUtf8(strings::kFilesAtFolders).arg(PathToQString(folder), refused.join('\n')));
+  std::erase_if(files,
+                [](const PlannedFile& file) { return file.at == DownloadPathEntry::Directory; });
+  return files;
+}
+
+// The files to download, after the one question about the files already there; none when
+// the user cancels.
 std::vector<PlannedFile> AskAboutTakenFiles(QWidget* owner, const std::string& folder,
                                             std::vector<PlannedFile> files) {
-  QStringList taken;
+  const auto taken = [](const PlannedFile& file) { return file.at == DownloadPathEntry::Taken; };
+  QStringList names;
   for (const PlannedFile& file : files) {
-    if (file.taken) taken << ToQString(file.name);
+    if (taken(file)) names << ToQString(file.name);
   }
-  if (taken.isEmpty()) return files;
-  switch (Prompts().AskExistingFiles(owner, PathToQString(folder), taken)) {
+  if (names.isEmpty()) return files;
+  switch (Prompts().AskExistingFiles(owner, PathToQString(folder), names)) {
     case ExistingFilesAnswer::Replace:
       return files;
     case ExistingFilesAnswer::Skip:
-      std::erase_if(files, [](const PlannedFile& file) { return file.taken; });
+      std::erase_if(files, taken);
       return files;
     case ExistingFilesAnswer::Cancel:
       break;
@@ -88,7 +110,7 @@ void OnDownload(const DownloadPlace& place, const SearchResult& result) {
   if (transfers == nullptr) return;
   transfers->raise();
   transfers->activateWindow();
-  transfers->AddTransfer(name, result.url, path, true);
+  transfers->AddTransfer(name, result.url, path);
 }
 
 void OnDownloadMany(const DownloadPlace& place, const std::vector<SearchResult>& results) {
@@ -98,15 +120,15 @@ void OnDownloadMany(const DownloadPlace& place, const std::vector<SearchResult>&
   if (!picked || picked->isEmpty()) return;
   const std::string folder = QStringToPath(*picked);
   const std::vector<PlannedFile> files =
-      AskAboutTakenFiles(place.dialogOwner, folder, PlanFiles(folder, results));
+      AskAboutTakenFiles(place.dialogOwner, folder,
+                         RefuseDirectories(place.dialogOwner, folder, PlanFiles(folder, results)));
   if (files.empty()) return;
 
   TransfersWindow* transfers = place.transfers ? place.transfers() : nullptr;
   if (transfers == nullptr) return;
   transfers->raise();
   transfers->activateWindow();
-  for (const PlannedFile& file : files)
-    transfers->AddTransfer(file.name, file.url, file.path, true);
+  for (const PlannedFile& file : files) transfers->AddTransfer(file.name, file.url, file.path);
 }
 
 }  // namespace velmora

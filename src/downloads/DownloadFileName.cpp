@@ -1,5 +1,7 @@
 #include "downloads/DownloadFileName.h"
 
+#include <sys/stat.h>
+
 #include <climits>
 
 #include <algorithm>
@@ -166,6 +168,17 @@ std::string DownloadNames::Take(const std::string& name) {
     candidate = NumberedFileName(name, number);
   }
   return candidate;
+}
+
+DownloadPathEntry EntryAtDownloadPath(const std::string& path) {
+  struct stat entry {};
+  if (::lstat(path.c_str(), &entry) != 0) return DownloadPathEntry::Free;
+  // A link to a directory is refused as the directory is: a download cannot write through it.
+  struct stat target {};
+  const bool directory =
+      S_ISDIR(entry.st_mode) ||
+      (S_ISLNK(entry.st_mode) && ::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode));
+  return directory ? DownloadPathEntry::Directory : DownloadPathEntry::Taken;
 }
 
 }  // namespace velmora

@@ -43,6 +43,12 @@ bool MayBeDownloadFileNameOf(std::string_view title, std::string_view name);
 // it ("Mr. Smith" has none, and becomes "Mr. Smith (2)").
 std::string NumberedFileName(const std::string& name, int number);
 
+// What stands at a download's path, the entry itself (a link is not followed): nothing; a
+// directory, or a link to one, where no download can be placed (a failure, "Is a directory",
+// never a file to replace); or anything else, which a download would replace. Any thread.
+enum class DownloadPathEntry { Free, Directory, Taken };
+DownloadPathEntry EntryAtDownloadPath(const std::string& path);
+
 // The names one download of several files has given, ASCII letters compared in either case
 // (as a folder on a memory card compares them): a later hit whose name is given already gets
 // the first numbered name that is not. Not thread-safe; one per download.

@@ -120,8 +120,16 @@ TransferStatus TransfersWindow::StatusOf(int row) const {
   return model_->At(row).item.status;
 }
 
+// A cancelled row's worker may have posted before it saw the cancel: what it says no longer
+// counts, lest a cancelled row read "downloading" again and hold a place for good.
+int TransfersWindow::ReportedRow(int transferId) const {
+  const int row = model_->RowOf(transferId);
+  return row >= 0 && StatusOf(row) != TransferStatus::Cancelled ? row : -1;
+}
+
+// The row reads "paused" only until it starts or queues, within this call.
 void TransfersWindow::AddTransfer(const std::string& name, const std::string& url,
-                                  const std::string& path, bool start) {
+                                  const std::string& path) {
   const int row = model_->Add(name, {TransferStatus::Paused, nextTransferId_, url, path});
   QTreeView* list = ui_->transferList;
   const QModelIndex index = ShownIndex(row);
@@ -129,12 +137,7 @@ void TransfersWindow::AddTransfer(const std::string& name, const std::string& ur
   list->setCurrentIndex(index);
   list->setFocus();
   ++nextTransferId_;
-  if (start) StartSelectedTransfer();
-}
-
-void TransfersWindow::StartSelectedTransfer() {
-  const int row = CurrentRow();
-  if (row >= 0) StartOrQueue(row);
+  StartOrQueue(row);
 }
 
 void TransfersWindow::StartOrQueue(int row) {
@@ -181,36 +184,41 @@ void TransfersWindow::StartQueued() {
   }
 }
 
+// A failed download has ended, as a finished one has: its place goes to the next queued row.
 void TransfersWindow::OnTransferStatus(int transferId, int status) {
-  const int row = model_->RowOf(transferId);
+  const int row = ReportedRow(transferId);
   if (row < 0) return;
-  model_->SetStatus(
-      row, status != kTransferOpened ? TransferStatus::Error : TransferStatus::Downloading);
+  if (status == kTransferOpened) {
+    model_->SetStatus(row, TransferStatus::Downloading);
+    return;
+  }
+  model_->SetStatus(row, TransferStatus::Error);
+  StartQueued();
 }
 
 void TransfersWindow::OnTransferProgress(int transferId, int percent) {
-  const int row = model_->RowOf(transferId);
+  const int row = ReportedRow(transferId);
   if (row >= 0) model_->SetPercent(row, percent);
 }
 
 void TransfersWindow::OnTransferBytes(int transferId, TransferBytes bytes) {
-  const int row = model_->RowOf(transferId);
+  const int row = ReportedRow(transferId);
   if (row >= 0) model_->SetBytes(row, bytes, TransferRate::Clock::now());
 }
 
 void TransfersWindow::OnTransferReason(int transferId, const std::string& reason) {
-  const int row = model_->RowOf(transferId);
+  const int row = ReportedRow(transferId);
   if (row >= 0) model_->SetReason(row, reason);
 }
 
 void TransfersWindow::OnTransferWaiting(int transferId, std::chrono::seconds delay) {
-  const int row = model_->RowOf(transferId);
+  const int row = ReportedRow(transferId);
   if (row >= 0) model_->SetWaiting(row, delay);
 }
 
 void TransfersWindow::OnTransferDone(int transferId) {
-  const int row = model_->RowOf(transferId);
-  if (row < 0 || StatusOf(row) == TransferStatus::Cancelled) return;
+  const int row = ReportedRow(transferId);
+  if (row < 0) return;
   model_->SetStatus(row, TransferStatus::Finished);
   emit TransferFinished(model_->At(row).item.destinationPath);
   StartQueued();

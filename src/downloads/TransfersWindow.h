@@ -44,12 +44,9 @@ class TransfersWindow : public QDialog, public TransfersShutdown {
   // Stops the downloads still running: nobody could see them end.
   ~TransfersWindow() override;
 
-  // Appends a row named name and, when start is on, starts its download at once.
-  void AddTransfer(const std::string& name, const std::string& url, const std::string& path,
-                   bool start);
-  // Starts the download of the row at the selection mark (the list's current row), or queues
-  // it while the limit of downloads at once is reached.
-  void StartSelectedTransfer();
+  // Appends a row named name, makes it the selection mark, and starts its download at once,
+  // or queues it while the limit of downloads at once is reached.
+  void AddTransfer(const std::string& name, const std::string& url, const std::string& path);
   // Runs the close path; true only when the user has just confirmed stopping active
   // downloads.
   bool CloseForShutdown() override;
@@ -99,6 +96,8 @@ class TransfersWindow : public QDialog, public TransfersShutdown {
   int ModelRow(const QModelIndex& shown) const;
   QModelIndex ShownIndex(int row) const;
   TransferStatus StatusOf(int row) const;
+  // The row a worker's report is for; -1 when it has none, or has been cancelled since.
+  int ReportedRow(int transferId) const;
   // Starts the row's worker, or marks it queued when no place is free under the limit.
   void StartOrQueue(int row);
   void StartWorker(int row);

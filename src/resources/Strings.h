@@ -21,6 +21,9 @@ inline constexpr char kDesktopPlayerNote[] =
 inline constexpr char kListReadFailed[] = "Could not read the term list \"%1\":\n%2";
 inline constexpr char kEngineFileProblems[] =
     "Some engines of engines.json cannot be used; the others search as usual:\n\n%1";
+// A download of several hits into the folder %1, whose names %2 (one a line, each with the
+// system's reason) are directories there.
+inline constexpr char kFilesAtFolders[] = "Could not download these files into \"%1\":\n%2";
 inline constexpr char kSettingsReadFailed[] = "Could not read all of the settings from \"%1\":\n%2";
 
 }  // namespace velmora::strings

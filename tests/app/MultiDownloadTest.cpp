@@ -6,6 +6,10 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
 
 #include "app/MainWindow.h"
 #include "downloads/TransfersTestSupport.h"
@@ -151,6 +155,63 @@ TEST_F(MultiDownloadTest, FilesAlreadyThereAreAskedAboutOnceReplacedSkippedOrCan
     std::remove(dir.File("music/Lights.mp3").c_str());
   }
   EXPECT_EQ(ReadFile(dir.File("music/Tide.mp3")).size(), kFileBytes) << "replaced at last";
+}
+
+// A folder at a file's name (or a link to one) is no file to replace: the download cannot be
+// placed there, and the user is told so ("Is a directory") rather than asked; the question
+// about files already there names real files alone, and is not asked when there are none.
+TEST_F(MultiDownloadTest, AFolderAtAFilesNameIsToldAsAFailureAndNeverOfferedForReplacing) {
+  ASSERT_EQ(mkdir(dir.File("music/Tide.mp3").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(dir.File("elsewhere").c_str(), 0755), 0);
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    std::vector<QStringList> asked;  // what the question about files already there listed
+    QStringList told;                // the names the failure names
+    QStringList rows;
+  };
+  const Case cases[] = {
+      {"a folder alone", [] {}, {}, {"Tide.mp3"}, {"Lights.mp3", "Lights (2).mp3"}},
+      {"a folder, a link to one and a file",
+       [this] {
+         ASSERT_EQ(symlink(dir.File("elsewhere").c_str(), dir.File("music/Lights.mp3").c_str()), 0);
+         WriteFile(dir.File("music/Lights (2).mp3"), "mine");
+       },
+       {{"Lights (2).mp3"}},
+       {"Lights.mp3", "Tide.mp3"},
+       {"Lights (2).mp3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.prepare();
+    prompts.messages.clear();
+    prompts.existingFilesAsked.clear();
+    prompts.folderAnswers = {QString::fromStdString(dir.File("music"))};
+    prompts.existingFilesAnswers = {ExistingFilesAnswer::Replace};
+    DownloadFromMenu({0, 1, 2});
+    EXPECT_EQ(prompts.existingFilesAsked, c.asked);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].kind, MessageKind::Error);
+    const QString text = prompts.messages[0].text;
+    EXPECT_TRUE(text.contains(QString::fromStdString(dir.File("music")))) << text.toStdString();
+    for (const QString& name : c.told) {
+      EXPECT_TRUE(text.contains(name + ": Is a directory")) << text.toStdString();
+    }
+    EXPECT_EQ(text.count("Is a directory"), c.told.size()) << text.toStdString();
+    EXPECT_EQ(RowNames(), c.rows);
+    for (int row = 0; row < c.rows.size(); ++row) {
+      ASSERT_TRUE(WaitForStatus(Transfers(), row, "finished"));
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File("music/Tide.mp3")));
+    for (const QString& row : c.rows) {
+      const std::string file = dir.File("music/" + row.toStdString());
+      EXPECT_EQ(ReadFile(file).size(), kFileBytes) << file;
+      std::filesystem::remove(file);
+    }
+    Find<QPushButton>(Transfers(), "cleanUpButton")->click();
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("music/Lights.mp3")));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.File("elsewhere"))) << "nothing written through it";
 }
 
 TEST_F(MultiDownloadTest, ACancelledPickerDownloadsNothingAndOneHitKeepsItsSaveDialog) {

@@ -18,11 +18,24 @@
 #include "downloads/TransfersWindow.h"
 #include "search/ResultsTree.h"
 #include "support/GuiTestSupport.h"
+#include "support/LoopbackProxy.h"
+#include "support/ScopedEnv.h"
 #include "ui/ConfirmCancelDialog.h"
 #include "ui/PlaylistPromptDialog.h"
 
 namespace velmora::testing {
 namespace {
+
+// Waits, as it goes, until the workers of a window gone before it have ended, so that none
+// outlives the server it waits for.
+struct WorkersEnded {
+  std::shared_ptr<const TransferControl> control;
+  ~WorkersEnded() {
+    if (control) {
+      EXPECT_TRUE(QTest::qWaitFor([this] { return control->running.load() == 0; }, 20000));
+    }
+  }
+};
 
 QString ScreenshotDir() {
   QString dir = QString::fromLatin1(VELMORA_SCREENSHOT_DIR);
@@ -169,16 +182,30 @@ TEST_F(ScreenshotTest, OptionsDialogShowsThePlayerGroupWithCustomCommands) {
   EXPECT_TRUE(options.grab().save(ScreenshotDir() + "/options-dialog-player.png"));
 }
 
-// Rows in each state, set by the reports a worker would post; none is started.
+// Rows in each state, set by the reports a worker would post. The rows' own workers wait
+// for a server that never answers, so they report nothing.
 TEST_F(ScreenshotTest, TransfersWindowShowsRowsInSeveralStates) {
-  // One download at a time: the row started while another downloads waits, queued.
-  TransfersWindow transfers([] { return PlayerCommand{}; }, [] { return 1; });
+  std::unique_ptr<LoopbackProxy> silent;
+  silent = std::make_unique<LoopbackProxy>(
+      [&silent](const httplib::Request&, httplib::Response& response) {
+        silent->WaitUnlessStopping(std::chrono::seconds(60));
+        response.status = 503;
+      });
+  ScopedEnv proxy("http_proxy", silent->Url());
+  ScopedEnv noProxy("no_proxy", std::nullopt);
+  ScopedEnv noProxyUpper("NO_PROXY", std::nullopt);
+  WorkersEnded ended;
+  // The limit of downloads at once, as the settings hold it when a row starts: none for the
+  // first four rows, then one, so the rows started while another downloads wait, queued.
+  int limit = 0;
+  TransfersWindow transfers([] { return PlayerCommand{}; }, [&limit] { return limit; });
+  ended.control = transfers.Control();
   const char* names[] = {
       "Marlow Vance - Harbour Lights.mp3",    "The Quiet Orchards - Night Day Shift.mp3",
       "Copperline & Sons - Railway Hymn.mp3", "Ylva Brennh\xC3\xB8lt - Fjordlys.mp3",
       "Deep Field Radio - Station ID.mp3",    "Harrow Street Band - Last Tram.mp3"};
   for (int row = 0; row < 4; ++row) {
-    transfers.AddTransfer(names[row], "http://files.example/x.mp3", "", false);
+    transfers.AddTransfer(names[row], "http://files.example/x.mp3", "");
   }
   transfers.OnTransferStatus(0, kTransferOpened);
   transfers.OnTransferProgress(0, 100);
@@ -192,8 +219,9 @@ TEST_F(ScreenshotTest, TransfersWindowShowsRowsInSeveralStates) {
   transfers.OnTransferStatus(2, kTransferFailed);
   transfers.OnTransferReason(3, "HTTP 404 Not Found");
   transfers.OnTransferStatus(3, kTransferFailed);
-  transfers.AddTransfer(names[4], "http://files.example/x.mp3", "", true);
-  transfers.AddTransfer(names[5], "http://files.example/x.mp3", "", true);
+  limit = 1;
+  transfers.AddTransfer(names[4], "http://files.example/x.mp3", "");
+  transfers.AddTransfer(names[5], "http://files.example/x.mp3", "");
   transfers.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&transfers));
   {

@@ -74,8 +74,9 @@ class TransfersKeptFileTest : public TransfersTest {
     return info;
   }
 
-  // The row with this transfer id (added unstarted) as its worker leaves it after its tries
-  // to go on failed: the partial file kept, the reason, then "error".
+  // The row with this transfer id (its own worker held before the server's answer, so it
+  // reports nothing) as a worker leaves it after its tries to go on failed: the partial file
+  // kept, the reason, then "error".
   static void FailKeeping(TransfersWindow* transfers, int transferId, const KeptPartialFile& kept) {
     transfers->OnTransferStatus(transferId, kTransferOpened);
     transfers->OnTransferKept(transferId, kept);
@@ -208,14 +209,19 @@ TEST_F(TransfersKeptFileTest, EveryWayARowGoesRemovesItsKeptPartAndNothingPutInI
   } changes[] = {{"replaced", Change::Replaced},
                  {"its inode reused", Change::ItsInodeReused},
                  {"appended to", Change::Appended}};
+  int round = 0;
   for (const auto& change : changes) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.way) + ", the other file " + change.name);
+      // One download at a time: "swapped.mp3" starts when "own.mp3" has failed.
       TransfersWindow* transfers = OpenTransfersWithLimit(1);
+      const std::string held = "/held/" + std::to_string(round++) + "/";
       for (const char* name : {"own.mp3", "swapped.mp3"}) {
-        transfers->AddTransfer(name, Url("/files/") + name, dir.File(name), false);
+        transfers->AddTransfer(name, Url(held) + name, dir.File(name));
       }
+      ASSERT_TRUE(QTest::qWaitFor([&] { return Requested(Url(held + "own.mp3")); }, 20000));
       FailKeepingPartialFile(transfers, 0, "own.mp3");
+      ASSERT_EQ(CellText(transfers, 1, 1), "connecting");
       KeptPartialFile swapped = WritePartialFile("swapped.mp3");
       const std::string atName = ChangeKeptFile(swapped, change.change);
       FailKeeping(transfers, 1, swapped);
@@ -225,9 +231,10 @@ TEST_F(TransfersKeptFileTest, EveryWayARowGoesRemovesItsKeptPartAndNothingPutInI
       if (change.change == Change::Replaced) {
         EXPECT_TRUE(FileExists(dir.File("moved"))) << "no longer at the name the row knows";
       }
-      EXPECT_FALSE(Requested(Url("/files/own.mp3"))) << "no row started";
+      EXPECT_EQ(TimesRequested(Url(held + "own.mp3")), 1u) << "no row started again";
       if (QWidget* open = window->TransfersWindow()) delete open;
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      ReleaseHeld();
       std::filesystem::remove(Part("swapped.mp3"));
       std::filesystem::remove(dir.File("moved"));
     }
@@ -245,7 +252,9 @@ TEST_F(TransfersKeptFileTest, ARetryStartsAnewBesideAFileThatIsNotTheKeptOne) {
   std::string atName[std::size(rows)];
   for (int row = 0; row < static_cast<int>(std::size(rows)); ++row) {
     const std::string name = rows[row].name;
-    transfers->AddTransfer(name, Url("/files/") + name, dir.File(name), false);
+    transfers->AddTransfer(name, Url("/held/") + name, dir.File(name));
+    // Held from here on: the server answers only a later request, Retry's.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Requested(Url("/held/") + name); }, 20000));
     KeptPartialFile kept = WritePartialFile(name);
     atName[row] = ChangeKeptFile(kept, rows[row].change);
     FailKeeping(transfers, row, kept);

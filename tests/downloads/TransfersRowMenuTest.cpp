@@ -71,6 +71,24 @@ TEST_F(TransfersRowMenuTest, CancellingAQueuedRowSkipsIt) {
   EXPECT_FALSE(Requested(Url("/files/skipped.mp3")));
 }
 
+// A worker may post a report just before it sees its row's cancel (headers that arrived as the
+// user chose "Cancel"): the row stays cancelled, and its place stays free.
+TEST_F(TransfersRowMenuTest, ACancelledRowStaysCancelledWhateverItsWorkerPostedLast) {
+  TransfersWindow* transfers = OpenTransfersWithLimit(1);
+  Add(transfers, "late.mp3", "/stall-headers/late.mp3");
+  RightClickRow(transfers, 0, "Cancel");
+  ASSERT_EQ(CellText(transfers, 0, 1), "cancelled");
+  transfers->OnTransferStatus(0, kTransferOpened);
+  transfers->OnTransferBytes(0, {1000, 1'000'000});
+  transfers->OnTransferProgress(0, 5);
+  transfers->OnTransferDone(0);
+  EXPECT_EQ(CellText(transfers, 0, 1), "cancelled");
+  EXPECT_EQ(CellText(transfers, 0, 2), "");
+  Add(transfers, "next.mp3", "/files/next.mp3");
+  EXPECT_EQ(CellText(transfers, 1, 1), "connecting") << "the cancelled row holds no place";
+  ASSERT_TRUE(WaitForStatus(transfers, 1, "finished"));
+}
+
 TEST_F(TransfersRowMenuTest, AnErrorRowSaysWhyAndRetryFinishesIt) {
   TransfersWindow* transfers = OpenTransfers();
   Add(transfers, "flaky.mp3", "/once-missing/flaky.mp3");

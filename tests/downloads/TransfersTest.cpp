@@ -29,29 +29,31 @@ std::vector<std::string> Column(TransfersWindow* transfers, int column) {
   return cells;
 }
 
-// The second row's body stalls, so its partial file shows where it downloads to.
+// One download at a time: the first row's body stalls, so its partial file shows where it
+// downloads to, and the second waits for its place. Cancelling the marked row from the
+// keyboard gives its place to the waiting one.
 TEST_F(TransfersTest, RowsAreListedInOrderWithIdsFromZeroAndStartConnecting) {
-  TransfersWindow* transfers = OpenTransfers();
+  TransfersWindow* transfers = OpenTransfersWithLimit(1);
   QTreeView* list = ListOf(transfers);
-  transfers->AddTransfer("first.mp3", Url("/stall-headers/1"), dir.File("first.mp3"), false);
-  EXPECT_EQ(CellText(transfers, 0, 1), "paused") << "a row that is not started";
-  transfers->AddTransfer("second.mp3", Url("/stall/2"), dir.File("second.mp3"), true);
+  transfers->AddTransfer("first.mp3", Url("/stall/1"), dir.File("first.mp3"));
+  transfers->AddTransfer("second.mp3", Url("/stall-headers/2"), dir.File("second.mp3"));
   EXPECT_EQ(Column(transfers, 0), (std::vector<std::string>{"first.mp3", "second.mp3"}));
-  EXPECT_EQ(Column(transfers, 1), (std::vector<std::string>{"paused", "connecting"}));
+  EXPECT_EQ(Column(transfers, 1), (std::vector<std::string>{"connecting", "queued"}));
   EXPECT_EQ(Column(transfers, 2), (std::vector<std::string>{"", ""}));
   EXPECT_TRUE(ReportsReachRow(transfers, 0, 0));
   EXPECT_TRUE(ReportsReachRow(transfers, 1, 1));
   EXPECT_EQ(list->currentIndex().row(), 1);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return Requested(Url("/stall/2")); }, 20000));
-  EXPECT_TRUE(QTest::qWaitFor(
-      [&] { return FileExists(PartialFilePath(dir.File("second.mp3"), 0)); }, 20000));
-  EXPECT_FALSE(Requested(Url("/stall-headers/1"))) << "a paused row asks nothing";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Requested(Url("/stall/1")); }, 20000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return FileExists(PartialFilePath(dir.File("first.mp3"), 0)); },
+                              20000));
+  EXPECT_FALSE(Requested(Url("/stall-headers/2"))) << "a queued row asks nothing";
 
-  // The marked row is the one started.
+  // The marked row is the one the menu key acts on.
+  list->setFocus();
   list->setCurrentIndex(list->model()->index(0, 0));
-  transfers->StartSelectedTransfer();
-  EXPECT_EQ(CellText(transfers, 0, 1), "connecting");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return Requested(Url("/stall-headers/1")); }, 20000));
+  WithMenu([&] { QTest::keyClick(list, Qt::Key_Menu); }, QStringLiteral("Cancel"));
+  EXPECT_EQ(Column(transfers, 1), (std::vector<std::string>{"cancelled", "connecting"}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Requested(Url("/stall-headers/2")); }, 20000));
 }
 
 TEST_F(TransfersTest, RowsFollowTheirWorkersToFinishedDownloadingOrError) {
@@ -179,6 +181,17 @@ TEST_F(TransfersTest, TheDownloadLimitQueuesRowsAndStartsThemInOrder) {
     }
     delete transfers;
   }
+}
+
+// A download that fails has ended as one that finishes has: the queued row takes its place.
+TEST_F(TransfersTest, AFailedDownloadGivesItsPlaceToTheNextQueuedRow) {
+  TransfersWindow* transfers = OpenTransfersWithLimit(1);
+  Add(transfers, "gone.mp3", "/missing/gone.mp3");
+  Add(transfers, "next.mp3", "/files/next.mp3");
+  EXPECT_EQ(Column(transfers, 1), (std::vector<std::string>{"connecting", "queued"}));
+  ASSERT_TRUE(WaitForStatus(transfers, 0, "error"));
+  ASSERT_TRUE(WaitForStatus(transfers, 1, "finished"));
+  EXPECT_EQ(ReadFile(dir.File("next.mp3")), std::string(kFileBytes, 'x'));
 }
 
 // A queued row has not begun: "Clean up" leaves it, closing does not ask for it, and once

@@ -43,9 +43,22 @@ void AnswerSlowly(TransfersTest::InFlight counts, const LoopbackProxy& server,
       [counts](bool) { --counts.current; });
 }
 
+// Waits for the round to change, or the server to stop.
+void Hold(const LoopbackProxy& server, const std::atomic<int>& round) {
+  const int came = round.load();
+  while (round.load() == came && server.WaitUnlessStopping(std::chrono::milliseconds(10))) {
+  }
+}
+
 void Answer(const LoopbackProxy& server, TransfersTest::InFlight counts,
-            const httplib::Request& request, httplib::Response& response) {
+            const std::atomic<int>& heldRound, const httplib::Request& request,
+            httplib::Response& response) {
   const std::string& target = request.target;
+  if (Contains(target, "/held/") && TimesAsked(server, target) == 1) {
+    Hold(server, heldRound);
+    response.status = 503;
+    return;
+  }
   if (Contains(target, "/slow/")) {
     AnswerSlowly(counts, server, response);
     return;
@@ -83,7 +96,7 @@ void TransfersTest::SetUp() {
   GuiTest::SetUp();
   server = std::make_unique<LoopbackProxy>(
       [this](const httplib::Request& request, httplib::Response& response) {
-        Answer(*server, {inFlight, mostInFlight}, request, response);
+        Answer(*server, {inFlight, mostInFlight}, heldRound, request, response);
       });
   for (const char* name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(name);
   setenv("http_proxy", server->Url().c_str(), 1);
@@ -133,7 +146,7 @@ int TransfersTest::RunningWorkers() const {
 
 void TransfersTest::Add(TransfersWindow* transfers, const std::string& name,
                         const std::string& path) {
-  transfers->AddTransfer(name, Url(path), dir.File(name), true);
+  transfers->AddTransfer(name, Url(path), dir.File(name));
 }
 
 bool TransfersTest::AddFinishedDownloadingAndFailedRows(TransfersWindow* transfers,
@@ -154,10 +167,11 @@ bool TransfersTest::WaitForStatus(TransfersWindow* transfers, int row, const std
 }
 
 bool TransfersTest::Requested(const std::string& url) const {
-  for (const SeenRequest& seen : server->Requests()) {
-    if (seen.target == url) return true;
-  }
-  return false;
+  return TimesRequested(url) > 0;
+}
+
+std::size_t TransfersTest::TimesRequested(const std::string& url) const {
+  return TimesAsked(*server, url);
 }
 
 QStringList TransfersTest::RightClickRow(TransfersWindow* transfers, int row,

@@ -21,6 +21,8 @@ namespace velmora::testing {
 //   /stall/...          1,000,000 bytes announced, 9 % sent, then nothing ("downloading")
 //   /missing/...        404 ("error")
 //   /once-missing/...   404 the first time it is asked for, then as "anything else"
+//   /held/...           no answer to the first request until ReleaseHeld or the server stops
+//                       (the row stays "connecting"; a 503 then), later ones as "anything else"
 //   /slow/...           kFileBytes bytes, sent over about half a second, counted in inFlight
 //   anything else       kFileBytes bytes ("finished")
 class TransfersTest : public GuiTest {
@@ -51,8 +53,11 @@ class TransfersTest : public GuiTest {
                                            const std::string& finishedName);
   // Waits until the row's "Status" cell reads status.
   bool WaitForStatus(TransfersWindow* transfers, int row, const std::string& status);
-  // Whether the server has been asked for the URL.
+  // Whether the server has been asked for the URL, and how many times.
   bool Requested(const std::string& url) const;
+  std::size_t TimesRequested(const std::string& url) const;
+  // Lets every first request of a /held/ URL held so far have its answer.
+  void ReleaseHeld() { ++heldRound; }
   // Right-clicks the row and returns the menu's enabled entries; chooses the entry choose,
   // when given.
   QStringList RightClickRow(TransfersWindow* transfers, int row, const QString& choose = {});
@@ -68,6 +73,8 @@ class TransfersTest : public GuiTest {
   // The /slow/ answers being sent, and the most there were at once.
   std::atomic<int> inFlight{0};
   std::atomic<int> mostInFlight{0};
+  // Raised by ReleaseHeld: a held request waits while the round it came in is the current one.
+  std::atomic<int> heldRound{0};
   std::vector<std::shared_ptr<const TransferControl>> watched;
 };
 
