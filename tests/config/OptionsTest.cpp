@@ -159,6 +159,60 @@ TEST_F(OptionsTest, ApplyStoresWritesAndRebuildsTheTerms) {
   EXPECT_TRUE(Find<QPushButton>(window.get(), "searchButton")->isEnabled());
 }
 
+// What is done with the hits (the player, the folders, how many searches or downloads run at
+// once, each file once) changes no hit, so the hits stay; what a search finds (an engine, the
+// length limits, "Save .mp3 files only") brings the bare terms back.
+TEST_F(OptionsTest, ApplyKeepsTheHitsUnlessWhatASearchFindsChanged) {
+  struct Case {
+    const char* name;
+    std::function<void(QWidget*)> change;
+    bool keepsHits;
+  };
+  prompts.folderAnswers = {QString("/srv/winamp"), QString("/tmp/downloads")};
+  const Case cases[] = {
+      {"nothing", [](QWidget*) {}, true},
+      {"winamp folder", [](QWidget* d) { ClickButton(d, "winampBrowseButton"); }, true},
+      {"play command", [](QWidget* d) { SetField(d, "playCommandEdit", "qmmp %U"); }, true},
+      {"enqueue command", [](QWidget* d) { SetField(d, "enqueueCommandEdit", "qmmp -e %U"); },
+       true},
+      {"player",
+       [](QWidget* d) {
+         auto* players = Find<QComboBox>(d, "playerCombo");
+         players->setCurrentIndex(players->findText("Desktop", Qt::MatchContains));
+       },
+       true},
+      {"download folder", [](QWidget* d) { ClickButton(d, "downloadBrowseButton"); }, true},
+      {"downloads at once", [](QWidget* d) { SetField(d, "maxDownloadsEdit", "9"); }, true},
+      {"searches at once", [](QWidget* d) { SetField(d, "maxSearchesEdit", "2"); }, true},
+      {"each file once", [](QWidget* d) { Find<QCheckBox>(d, "eachFileOnceCheck")->toggle(); },
+       true},
+      {"an engine", [](QWidget* d) { EngineCheck(d, MetaSearch)->toggle(); }, false},
+      {"minimum length", [](QWidget* d) { SetField(d, "minLengthEdit", "1"); }, false},
+      {"maximum length", [](QWidget* d) { SetField(d, "maxLengthEdit", "1000"); }, false},
+      {"mp3 only", [](QWidget* d) { Find<QCheckBox>(d, "saveMp3OnlyCheck")->toggle(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenListText("a\r\nb\r\n");
+    AddHits(window->Results(), 0, {SearchResult{100, "t", "http://h.example/t.mp3"}});
+    window->OnSearchStep(true);
+    const SettingsValues before = window->CurrentSettings();
+    WithOptions(c.change);
+    if (c.name != std::string("nothing")) {
+      EXPECT_NE(window->CurrentSettings(), before) << "the case changes a setting";
+    }
+    EXPECT_EQ(ReadFile(ConfigPath()), FormatConfigText(window->CurrentSettings()));
+    if (c.keepsHits) {
+      EXPECT_EQ(StoreRows(window->Results()), (std::vector<std::string>{"a", "  t", "b"}));
+      EXPECT_TRUE(Find<QPushButton>(window.get(), "exportButton")->isEnabled());
+    } else {
+      EXPECT_EQ(StoreRows(window->Results()), (std::vector<std::string>{"a", "b"}));
+      EXPECT_FALSE(Find<QPushButton>(window.get(), "exportButton")->isEnabled());
+      EXPECT_TRUE(Find<QPushButton>(window.get(), "searchButton")->isEnabled());
+    }
+  }
+}
+
 TEST_F(OptionsTest, ApplyWithoutChangesStillRewritesTheWholeFile) {
   WriteFile(ConfigPath(), "junk line\r\n" + FormatConfigText(initial) + "(int)unknown=\"1\"\r\n");
   WithOptions([](QWidget*) {});
