@@ -115,16 +115,81 @@ TEST_F(HandOverTest, EachPresetGetsTheHitsUrlAndANewCachePlaylistWithItsOwnFlags
     ASSERT_EQ(calls.size(), before + 4);
     calls.erase(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(before));
     const std::vector<std::string> playlists = CachedPlaylists();
-    ASSERT_GE(playlists.size(), 2u);
+    ASSERT_GE(playlists.size(), 4u);
+    const std::string& hitList = playlists[playlists.size() - 4];
+    const std::string& otherHitList = playlists[playlists.size() - 3];
     const std::string& termList = playlists[playlists.size() - 2];
     const std::string& allList = playlists.back();
-    EXPECT_EQ(calls[0], with(c.playFlags, kHitA1.url));
-    EXPECT_EQ(calls[1], with(c.enqueueFlags, kHitB1.url));
+    EXPECT_EQ(calls[0], with(c.playFlags, hitList));
+    EXPECT_EQ(calls[1], with(c.enqueueFlags, otherHitList));
     EXPECT_EQ(calls[2], with(c.playFlags, termList));
     EXPECT_EQ(calls[3], with(c.enqueueFlags, allList));
+    EXPECT_EQ(ReadFile(hitList), FormatPlaylist({kHitA1})) << "one hit, with its title";
+    EXPECT_EQ(ReadFile(otherHitList), FormatPlaylist({kHitB1}));
     EXPECT_EQ(ReadFile(termList), FormatPlaylist({kHitA1, kHitA2}));
     EXPECT_EQ(ReadFile(allList), FormatPlaylist({kHitA1, kHitA2, kHitB1}));
   }
+}
+
+// Winamp takes one hit as its bare URL; so does a player command when no playlist can be
+// written for it, so the hit still plays.
+TEST_F(HandOverTest, WinampOrAPlayerWithoutACacheFolderGetsAHitsUrl) {
+  std::filesystem::create_directories(dir.File("winamp"));
+  std::filesystem::create_directories(dir.File("calls/winamp"));
+  RecordingProgram winamp(dir.File("winamp/winamp.exe"), dir.File("calls/winamp"));
+  SendResultToPlayer({dir.File("winamp"), "", "qmmp -e %U"}, kHitA1, PlayerMode::Play);
+  EXPECT_EQ(winamp.WaitForCalls(1), std::vector<Call>{Call{kHitA1.url}});
+
+  RecordingProgram& qmmp = StandIn("qmmp");
+  WriteFile(dir.File("cache"), "a file where the cache folder should be");
+  SendResultToPlayer({"", "qmmp %U", ""}, kHitB1, PlayerMode::Play);
+  EXPECT_EQ(qmmp.WaitForCalls(1), std::vector<Call>{Call{kHitB1.url}});
+  EXPECT_TRUE(opener->Calls().empty());
+}
+
+// A link of another scheme (from a page or a service's answer) reaches no player and not the
+// desktop: neither alone, nor in a playlist, nor through the launcher itself.
+TEST_F(HandOverTest, ALinkThatIsNotHttpReachesNoPlayer) {
+  std::filesystem::create_directories(dir.File("winamp"));
+  std::filesystem::create_directories(dir.File("calls/winamp"));
+  RecordingProgram winamp(dir.File("winamp/winamp.exe"), dir.File("calls/winamp"));
+  RecordingProgram& vlc = StandIn("vlc");
+  const std::vector<SearchResult> bad = {
+      {100, "passwd", "file:///etc/passwd"},
+      {100, "share", "smb://attacker.example/share/song.mp3"},
+      {100, "script", "javascript:alert(1)"},
+      {100, "relative", "song.mp3"},
+      {100, "dashed", "-rf.mp3"},
+  };
+  const PlayerCommand players[] = {
+      {"", std::string(kDesktopPreset.play), std::string(kDesktopPreset.enqueue)},
+      {dir.File("winamp"), "", ""},
+      {"", "vlc %U", "vlc --playlist-enqueue %U"},
+      {"", "", ""},  // no player: the desktop
+  };
+  for (const PlayerCommand& player : players) {
+    for (const SearchResult& hit : bad) {
+      SCOPED_TRACE(hit.url);
+      SendResultToPlayer(player, hit, PlayerMode::Play);
+      SendResultToPlayer(player, hit, PlayerMode::Enqueue);
+      LaunchPlayer(player, hit.url, PlayerMode::Play, TargetOrigin::WebPage);
+      ShellOpen(hit.url, TargetOrigin::WebPage);
+    }
+  }
+  EXPECT_TRUE(CachedPlaylists().empty()) << "no playlist was written for them";
+  // A playlist holds only the hits that may be played.
+  std::vector<SearchResult> mixed = bad;
+  mixed.push_back(kHitA1);
+  ASSERT_EQ(SendPlaylistToPlayer(players[2], mixed, PlayerMode::Play), std::nullopt);
+  ASSERT_EQ(vlc.WaitForCalls(1).size(), 1u);
+  ASSERT_EQ(CachedPlaylists().size(), 1u);
+  EXPECT_EQ(ReadFile(CachedPlaylists()[0]), FormatPlaylist({kHitA1}));
+  // Marker calls: anything started before them would be recorded first.
+  SendResultToPlayer(players[1], kHitB1, PlayerMode::Play);
+  ShellOpen(kHitB1.url, TargetOrigin::WebPage);
+  EXPECT_EQ(winamp.WaitForCalls(1), std::vector<Call>{Call{kHitB1.url}});
+  EXPECT_EQ(opener->WaitForCalls(1), std::vector<Call>{Call{kHitB1.url}});
+  EXPECT_EQ(vlc.Calls().size(), 1u);
 }
 
 // No shell sees a command or a target: blanks, quotes and $(...) stay inside their argument,
@@ -140,9 +205,9 @@ TEST_F(HandOverTest, TargetsStayOneArgumentAndNeverReadAsAnOption) {
       "", "\"" + custom.path() + "\" --title=\"a b\" %U --then=\"\"\"q\"\"\"", "qmmp -e"};
   LaunchPlayer(command, tricky, PlayerMode::Play, TargetOrigin::WebPage);
   ASSERT_EQ(custom.WaitForCalls(1).size(), 1u);
-  LaunchPlayer(command, dashed, PlayerMode::Play, TargetOrigin::WebPage);
+  LaunchPlayer(command, dashed, PlayerMode::Play, TargetOrigin::ProgramFile);
   ASSERT_EQ(custom.WaitForCalls(2).size(), 2u);
-  LaunchPlayer(command, tricky, PlayerMode::Enqueue);
+  LaunchPlayer(command, tricky, PlayerMode::Enqueue, TargetOrigin::WebPage);
   const std::vector<Call> calls = custom.WaitForCalls(2);
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0], (Call{"--title=a b", tricky, "--then=\"q\""}));
@@ -164,7 +229,8 @@ TEST_F(HandOverTest, APlayerThatIsNotThereFallsBackToTheDesktop) {
   LaunchPlayer({"", "\"\"", ""}, "/tmp/no program.m3u", PlayerMode::Play);  // names none
   const std::vector<Call> calls = opener->WaitForCalls(3);
   ASSERT_EQ(calls.size(), 3u);
-  EXPECT_EQ(calls[0], Call{kHitA1.url});
+  ASSERT_EQ(CachedPlaylists().size(), 2u);
+  EXPECT_EQ(calls[0], Call{CachedPlaylists().front()}) << "the hit's own playlist";
   EXPECT_EQ(calls[1], Call{CachedPlaylists().back()});
   EXPECT_EQ(calls[2], Call{"/tmp/no program.m3u"});
 }
