@@ -15,6 +15,7 @@
 #include "app/MainWindow.h"
 #include "app/TransfersShutdown.h"
 #include "config/ConfigFile.h"
+#include "config/OptionsDialog.h"
 #include "engines/Engines.h"
 #include "search/ResultsTree.h"
 #include "support/GuiTestSupport.h"
@@ -98,8 +99,8 @@ TEST_F(OptionsTest, ShowsEverySettingWithTheEngineDomainsAsLabels) {
 }
 
 // The engine group holds one box per engine of the table, one under the other in table
-// order; the original four fit without scrolling, the rest scroll inside the group when they do
-// not fit, and Tab reaches them in the same order between the player's commands and the filters.
+// order, all of them shown whole, and Tab reaches them in the same order between the player's
+// commands and the filters.
 TEST_F(OptionsTest, ShowsOneEngineBoxPerTableRowInTableOrder) {
   WithOptions(
       [](QWidget* dialog) {
@@ -114,9 +115,7 @@ TEST_F(OptionsTest, ShowsOneEngineBoxPerTableRowInTableOrder) {
           EXPECT_TRUE(scroll->widget()->isAncestorOf(box));
           EXPECT_EQ(box->text().toStdString(), EngineLabel(engine));
           const QRect place(box->mapTo(scroll->widget(), QPoint(0, 0)), box->size());
-          if (engine <= BlogPlaylists) {
-            EXPECT_TRUE(scroll->viewport()->rect().contains(place)) << engine;
-          }
+          EXPECT_TRUE(scroll->viewport()->rect().contains(place)) << engine;
           EXPECT_GT(place.top(), previousBottom) << engine;
           previousBottom = place.bottom();
           EXPECT_EQ(NextTabStop(previous), box) << engine;
@@ -128,6 +127,45 @@ TEST_F(OptionsTest, ShowsOneEngineBoxPerTableRowInTableOrder) {
             << "the group scrolls exactly when its boxes do not fit";
       },
       "cancelButton");
+}
+
+// However many engines the table has, up to a dozen show whole (the dialog grows to hold
+// them, the filters and buttons move down with it); more scroll inside the group.
+TEST_F(OptionsTest, TheDialogGrowsToShowUpToADozenEngineBoxesWhole) {
+  const std::vector<Engine> builtIn = BuiltInEngines();
+  for (const int count : {4, 8, 12, 20}) {
+    SCOPED_TRACE(count);
+    std::vector<Engine> table(builtIn.begin(), builtIn.begin() + 4);
+    for (int added = 4; added < count; ++added) {
+      Engine extra = builtIn.back();
+      extra.configName = "engine" + std::to_string(added);
+      extra.optionsLabel = "Engine " + std::to_string(added);
+      table.push_back(extra);
+    }
+    SetEngineTable(table);
+    OptionsDialog dialog(initial);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* scroll = Find<QScrollArea>(&dialog, "enginesScroll");
+    const int whole = std::min(count, 12);
+    for (int engine = 0; engine < whole; ++engine) {
+      QCheckBox* box = EngineCheck(&dialog, engine);
+      const QRect place(box->mapTo(scroll->viewport(), QPoint(0, 0)), box->size());
+      EXPECT_TRUE(scroll->viewport()->rect().contains(place)) << engine;
+    }
+    EXPECT_EQ(scroll->verticalScrollBar()->isVisible(), count > 12);
+    const QRect groups = Find<QWidget>(&dialog, "enginesGroup")
+                             ->geometry()
+                             .united(Find<QWidget>(&dialog, "filtersGroup")->geometry());
+    EXPECT_EQ(Find<QWidget>(&dialog, "filtersGroup")->height(),
+              Find<QWidget>(&dialog, "enginesGroup")->height());
+    for (const char* below : {"eachFileOnceCheck", "applyButton", "cancelButton"}) {
+      const QRect place = Find<QWidget>(&dialog, below)->geometry();
+      EXPECT_GT(place.top(), groups.bottom()) << below;
+      EXPECT_TRUE(dialog.rect().contains(place)) << below;
+    }
+  }
+  SetEngineTable(builtIn);
 }
 
 TEST_F(OptionsTest, ApplyStoresWritesAndRebuildsTheTerms) {
