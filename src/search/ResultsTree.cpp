@@ -13,9 +13,11 @@ namespace velmora {
 namespace {
 
 // The hit columns hold short texts; each is at least as wide as its heading with the sort
-// arrow beside it, and as wide as these samples: a long length, a long engine name, a host.
-constexpr const char* kColumnSamples[] = {nullptr, "00:00:00", "blogplaylists.example",
-                                          "files.velmora.example.com"};
+// arrow beside it, and as wide as these samples: a long length, an engine name, a host. They
+// leave the title about half of the window's first size; a longer name shows whole when its
+// column is widened.
+constexpr const char* kColumnSamples[] = {nullptr, "00:00:00", "Internet Archive",
+                                          "www.example.com"};
 // The title never gets narrower than this when the window shrinks.
 constexpr int kMinTitleWidth = 160;
 
