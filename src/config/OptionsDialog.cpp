@@ -106,8 +106,8 @@ OptionsDialog::OptionsDialog(const SettingsValues& values, QWidget* parent)
 
 // One box per engine of the table, one under the other in table order, named by its config.ini
 // entry. The group shows them whole (MakeRoomForEngineChecks); past a dozen they scroll inside
-// it. They come after
-// the player's commands in the tab order, before the filters, as they stand on the dialog.
+// it. They come after the player's commands in the tab order, before the filters, as they
+// stand on the dialog.
 void OptionsDialog::AddEngineChecks() {
   // The scroll area fills its viewport and list with the window's colour; left clear, the
   // group's own shading shows through as it does behind the other group's controls.
