@@ -3,6 +3,7 @@
 #include <QTextDocument>
 
 #include "resources/Resources.h"
+#include "search/TermList.h"
 #include "ui/TextBridge.h"
 #include "ui_ListEditorDialog.h"
 
@@ -42,12 +43,15 @@ void ListEditorDialog::SetText(const std::string& listText) {
 }
 
 // The raw text keeps no-break spaces and line separators as they are; only the paragraph
-// breaks, which are the edit box's lines, become CR LF.
+// breaks, which are the edit box's lines, become the list's own line end (CR LF for a list
+// that has none yet).
 std::string ListEditorDialog::Text() const {
   const QString edited = ui_->listEdit->document()->toRawText();
   if (edited == shown_) return original_;
+  const std::string_view lineEnd = ListLineEnd(original_);
   QString lines = edited;
-  lines.replace(QChar(QChar::ParagraphSeparator), QStringLiteral("\r\n"));
+  lines.replace(QChar(QChar::ParagraphSeparator),
+                QLatin1String(lineEnd.data(), static_cast<qsizetype>(lineEnd.size())));
   return ListTextFromQString(lines, encoding_);
 }
 

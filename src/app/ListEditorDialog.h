@@ -25,7 +25,8 @@ class ListEditorDialog : public QDialog {
   ~ListEditorDialog() override;
 
   // The list to edit, as bytes. Text() gives it back: byte for byte when nothing was changed,
-  // otherwise the edit box's lines separated by CR LF, in the list's encoding where possible.
+  // otherwise the edit box's lines separated by the list's own line end (ListLineEnd), in the
+  // list's encoding where possible.
   void SetText(const std::string& listText);
   std::string Text() const;
   bool SaveListChecked() const;

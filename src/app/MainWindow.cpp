@@ -258,13 +258,17 @@ void MainWindow::OnEditList() {
   EnableSearchIfListNotEmpty();
 }
 
+// The hits shown stay unless the new settings could have found others; then the terms are
+// shown bare again, ready for a new search.
 void MainWindow::OnOptions() {
   OptionsDialog options(settings_, this);
   if (options.exec() != QDialog::Accepted) return;
 
-  DiscardResults();
-  RebuildTermItems(session_->ListText());
-  EnableSearchIfListNotEmpty();
+  if (FindsOtherHits(settings_, options.Values())) {
+    DiscardResults();
+    RebuildTermItems(session_->ListText());
+    EnableSearchIfListNotEmpty();
+  }
   settings_ = options.Values();
   ShowSettingsInTree();
   SaveConfig();

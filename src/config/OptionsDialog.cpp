@@ -42,6 +42,8 @@ constexpr int kEngineCheckTop = 4;
 constexpr int kEngineCheckRight = 4;
 constexpr int kEngineCheckSpacing = 6;
 constexpr int kEngineCheckHeight = 24;
+// The group grows to show this many boxes whole; more scroll inside it.
+constexpr int kMostEngineChecksShown = 12;
 
 // A picker started on a folder that is not there would show the file system's root.
 QString PickerStartDir(const std::string& folder) {
@@ -78,10 +80,11 @@ OptionsDialog::OptionsDialog(const SettingsValues& values, QWidget* parent)
   ui_->setupUi(this);
   // A fixed-size dialog without a close box; Escape still cancels.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-  setFixedSize(size());
   setWindowIcon(AppIcon());
 
   AddEngineChecks();
+  MakeRoomForEngineChecks();
+  setFixedSize(size());
 
   // Typing is limited to digits; text put in another way is still checked on Apply.
   auto* digits =
@@ -102,8 +105,9 @@ OptionsDialog::OptionsDialog(const SettingsValues& values, QWidget* parent)
 }
 
 // One box per engine of the table, one under the other in table order, named by its config.ini
-// entry. Four fill the group as the template had them; more scroll inside it. They come after
-// the player's commands in the tab order, before the filters, as they stand on the dialog.
+// entry. The group shows them whole (MakeRoomForEngineChecks); past a dozen they scroll inside
+// it. They come after the player's commands in the tab order, before the filters, as they
+// stand on the dialog.
 void OptionsDialog::AddEngineChecks() {
   // The scroll area fills its viewport and list with the window's colour; left clear, the
   // group's own shading shows through as it does behind the other group's controls.
@@ -123,6 +127,28 @@ void OptionsDialog::AddEngineChecks() {
     engineChecks_.push_back(box);
   }
   column->addStretch();
+}
+
+// The template's group shows four boxes; with more engines the dialog grows by what the rest
+// need (up to kMostEngineChecksShown of them), so the list shows whole without scrolling: both
+// groups grow alike and what stands below them moves down.
+void OptionsDialog::MakeRoomForEngineChecks() {
+  const int shown = std::min(static_cast<int>(engineChecks_.size()), kMostEngineChecksShown);
+  const int needed =
+      kEngineCheckTop + shown * kEngineCheckHeight + std::max(0, shown - 1) * kEngineCheckSpacing;
+  const int extra = needed - ui_->enginesScroll->contentsRect().height();
+  if (extra <= 0) return;
+  for (QWidget* grown :
+       {static_cast<QWidget*>(ui_->enginesGroup), static_cast<QWidget*>(ui_->filtersGroup),
+        static_cast<QWidget*>(ui_->enginesScroll)}) {
+    grown->resize(grown->width(), grown->height() + extra);
+  }
+  for (QWidget* moved :
+       {static_cast<QWidget*>(ui_->eachFileOnceCheck), static_cast<QWidget*>(ui_->applyButton),
+        static_cast<QWidget*>(ui_->cancelButton)}) {
+    moved->move(moved->x(), moved->y() + extra);
+  }
+  resize(width(), height() + extra);
 }
 
 // The players on PATH are looked for now, so one installed since the last opening is offered.

@@ -44,6 +44,7 @@ class OptionsDialog : public QDialog {
 
  private:
   void AddEngineChecks();
+  void MakeRoomForEngineChecks();
   void ShowValues();
   bool TakeValues();
   bool TakeInteger(QLineEdit* field, int& value);

@@ -37,4 +37,9 @@ SettingsValues FirstRunSettings() {
   return values;
 }
 
+bool FindsOtherHits(const SettingsValues& before, const SettingsValues& after) {
+  return before.engineEnabled != after.engineEnabled || before.saveMp3Only != after.saveMp3Only ||
+         before.minSongLength != after.minSongLength || before.maxSongLength != after.maxSongLength;
+}
+
 }  // namespace velmora

@@ -48,6 +48,12 @@ struct SettingsValues {
   bool operator==(const SettingsValues&) const = default;
 };
 
+// Whether a search under after can find other hits than one under before: an engine, a length
+// limit or "Save .mp3 files only" differs. The player, the folders, how many searches and
+// downloads run at once and "show each file once" change only what is done with the hits.
+// Pure.
+bool FindsOtherHits(const SettingsValues& before, const SettingsValues& after);
+
 // What a first run (no config.ini) starts with on this machine: FirstRunDefaults, and the
 // commands of the first Linux player found on PATH (FirstRunPlayer) unless winamp.exe is in
 // the default Winamp directory.

@@ -21,8 +21,11 @@ struct PlaylistFailure {
 std::string PlayerPlaylistPath(const std::string& winampDir);
 
 // The hand-overs of the results commands, on the GUI thread, to the player as the settings
-// give it when they start.
-// The hit's URL goes to the player; off the player it opens only as an http(s) URL.
+// give it when they start. A hit whose link is not an http or https URL goes to no player,
+// neither alone nor in a playlist.
+// One hit: Winamp (the mode's command empty) gets its URL; a player command gets a one-entry
+// playlist in the cache folder (WriteCachedPlaylist), so the player shows the hit's title
+// rather than its link, or the URL when that playlist cannot be written.
 void SendResultToPlayer(const PlayerCommand& player, const SearchResult& result, PlayerMode mode);
 // A playlist of results (a term's hits, several hits, all results) goes to the player.
 // Winamp (the mode's command empty) gets "winamp.m3u" in its directory when that can be

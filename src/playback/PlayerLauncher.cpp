@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 #include "config/SystemPath.h"
 #include "engines/AsciiText.h"
@@ -58,6 +60,16 @@ bool IsWebUrl(const std::string& text) {
   return StartsWithNoCase(text, "http://") || StartsWithNoCase(text, "https://");
 }
 
+std::optional<std::string> HandOverTarget(const std::string& target, TargetOrigin origin) {
+  if (IsWebUrl(target)) return target;
+  if (origin != TargetOrigin::ProgramFile || target.empty()) return std::nullopt;
+  if (target.front() == '/') return target;
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(target, error);
+  if (error) return std::nullopt;
+  return absolute.string();
+}
+
 // The program is started from a short-lived middle child, so it is never this process's
 // child and nothing has to reap it. A close-on-exec pipe tells whether the exec worked: it
 // closes unread on success and carries errno on failure.
@@ -103,25 +115,33 @@ bool StartCommand(const std::string& command, const std::string& target) {
   return !argv.front().empty() && StartDetached(argv);
 }
 
+// target has passed HandOverTarget.
+void OpenOnDesktop(const std::string& target) {
+  const std::string opener = FindProgram(kDesktopOpener);
+  if (opener.empty()) return;
+  StartDetached({opener, TargetArgument(target)});
+}
+
 }  // namespace
 
 void LaunchPlayer(const PlayerCommand& player, const std::string& target, PlayerMode mode,
                   TargetOrigin origin) {
+  const std::optional<std::string> handed = HandOverTarget(target, origin);
+  if (!handed) return;
   const std::string& command = player.For(mode);
   bool started = false;
   if (!command.empty()) {
-    started = StartCommand(command, target);
+    started = StartCommand(command, *handed);
   } else if (!player.winampDir.empty()) {
-    started = StartDetached(BuildPlayerArguments(player.winampDir, target, mode));
+    started = StartDetached(BuildPlayerArguments(player.winampDir, *handed, mode));
   }
-  if (!started) ShellOpen(target, origin);
+  if (!started) OpenOnDesktop(*handed);
 }
 
 void ShellOpen(const std::string& target, TargetOrigin origin) {
-  if (origin == TargetOrigin::WebPage && !IsWebUrl(target)) return;
-  const std::string opener = FindProgram(kDesktopOpener);
-  if (opener.empty()) return;
-  StartDetached({opener, TargetArgument(target)});
+  if (const std::optional<std::string> handed = HandOverTarget(target, origin)) {
+    OpenOnDesktop(*handed);
+  }
 }
 
 }  // namespace velmora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,9 +10,15 @@
 namespace velmora {
 
 // Where a target came from. A target this program made (a playlist it wrote, a file it
-// downloaded) may go to the desktop as it is; a URL taken from a web page only when it is an
-// http or https URL, so a page cannot have the desktop open files or other handlers.
+// downloaded) is a file; a URL taken from a web page may reach a player or the desktop only as
+// an http or https URL, so a page cannot have them open local files, shares or scripts.
 enum class TargetOrigin { ProgramFile, WebPage };
+
+// The one check every hand-over passes: the target as a player or the desktop may get it, or
+// nothing when it may get none. An http or https URL goes as it is; a ProgramFile target goes
+// as an absolute path (a relative one is taken in the current directory), so no handler reads
+// it as a URL; anything else (a WebPage target of another scheme, an empty one) goes nowhere.
+std::optional<std::string> HandOverTarget(const std::string& target, TargetOrigin origin);
 
 // The argument vector that hands a target to the player: its executable (the resolved
 // player directory followed by "/winamp.exe"), "/ADD" for Enqueue, and the target as one
@@ -19,18 +26,18 @@ enum class TargetOrigin { ProgramFile, WebPage };
 std::vector<std::string> BuildPlayerArguments(const std::string& winampDir,
                                               const std::string& target, PlayerMode mode);
 
-// Starts the player on target, without a shell and without waiting for it; no zombie is left
-// behind. The mode's command, when there is one, starts its program (found on PATH unless it
-// is a path) with CommandArguments, the target given as TargetArgument makes it; an empty
-// command starts winamp.exe in the Winamp directory (an empty directory is no Winamp). When
-// the player cannot be started (no program, missing, not executable), the target goes to
-// ShellOpen. Reports nothing.
+// Starts the player on target (as HandOverTarget gives it; nothing when it gives none),
+// without a shell and without waiting for it; no zombie is left behind. The mode's command, when
+// there is one, starts its program (found on PATH unless it is a path) with CommandArguments, the
+// target given as TargetArgument makes it; an empty command starts winamp.exe in the Winamp
+// directory (an empty directory is no Winamp). When the player cannot be started (no program,
+// missing, not executable), the target goes to ShellOpen. Reports nothing.
 void LaunchPlayer(const PlayerCommand& player, const std::string& target, PlayerMode mode,
                   TargetOrigin origin = TargetOrigin::ProgramFile);
 
 // Hands target to the desktop's default handler: starts "xdg-open" (found on PATH) with the
-// target as its one argument (as TargetArgument gives it) and does not wait. A WebPage target that
-// is not an http or https URL is not opened. Reports nothing.
+// target as its one argument (as HandOverTarget and then TargetArgument give it; nothing when
+// HandOverTarget gives none) and does not wait. Reports nothing.
 void ShellOpen(const std::string& target, TargetOrigin origin = TargetOrigin::ProgramFile);
 
 // Whether text is an http or https URL (the scheme in any case).

@@ -1,7 +1,9 @@
 #include "search/ResultsTree.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QStyle>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 
@@ -10,8 +12,29 @@
 namespace velmora {
 namespace {
 
-// The columns' first widths: the label takes what the others leave of the template's tree.
-constexpr int kFirstWidths[] = {300, 56, 110, 110};
+// The hit columns hold short texts; each is at least as wide as its heading with the sort
+// arrow beside it, and as wide as these samples: a long length, an engine name, a host. They
+// leave the title about half of the window's first size; a longer name shows whole when its
+// column is widened.
+constexpr const char* kColumnSamples[] = {nullptr, "00:00:00", "Internet Archive",
+                                          "www.example.com"};
+// The title never gets narrower than this when the window shrinks.
+constexpr int kMinTitleWidth = 160;
+
+// Draws every hit's title where a marked hit's title stands, after the mark's room, so the
+// titles under a term line up whether or not a hit is marked.
+class HitTitleDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (index.column() == 0 && index.parent().isValid()) {
+      option->features |= QStyleOptionViewItem::HasDecoration;
+    }
+  }
+};
 
 }  // namespace
 
@@ -24,10 +47,13 @@ ResultsTree::ResultsTree(QWidget* parent)
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setDragDropMode(QAbstractItemView::NoDragDrop);
   setAllColumnsShowFocus(true);
+  setItemDelegate(new HitTitleDelegate(this));
   header()->setSectionsClickable(true);
   header()->setSortIndicatorShown(false);
-  header()->setStretchLastSection(true);
+  // The title, not the last column, takes the room the window gains (FitTitle).
+  header()->setStretchLastSection(false);
   connect(header(), &QHeaderView::sectionClicked, this, &ResultsTree::OnHeadingClicked);
+  connect(header(), &QHeaderView::sectionResized, this, &ResultsTree::OnSectionResized);
 }
 
 ResultsTree::~ResultsTree() {
@@ -49,12 +75,51 @@ void ResultsTree::Attach(ResultStore* store) {
   delete oldModel;
 }
 
-// The last column stretches to the tree's edge. The header keeps the widths the user gives
-// the columns for the session, through every reset of the model (a new list).
+// The hit columns fit their headings (with the sort arrow) and their usual texts; the title
+// takes the rest. The header keeps the widths the user gives the columns for the session,
+// through every reset of the model (a new list).
 void ResultsTree::SetFirstColumnWidths() {
-  for (int column = 0; column + 1 < static_cast<int>(std::size(kFirstWidths)); ++column) {
-    setColumnWidth(column, kFirstWidths[column]);
+  for (int column = 1; column < static_cast<int>(std::size(kColumnSamples)); ++column) {
+    setColumnWidth(column, FittingWidth(column));
   }
+  titleSlack_ = 0;
+  FitTitle();
+}
+
+// The heading's own hint counts the arrow only while the arrow is shown, so it is asked with
+// the arrow on.
+int ResultsTree::FittingWidth(int column) const {
+  QHeaderView& heading = *header();
+  const bool arrowShown = heading.isSortIndicatorShown();
+  heading.setSortIndicatorShown(true);
+  const int headingWidth = heading.sectionSizeHint(column);
+  heading.setSortIndicatorShown(arrowShown);
+  const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+  const int sampleWidth =
+      fontMetrics().horizontalAdvance(QLatin1String(kColumnSamples[column])) + 2 * margins;
+  return std::max(headingWidth, sampleWidth);
+}
+
+// The title is as wide as the viewport leaves it, less the room the user made or took by
+// resizing a column (titleSlack_): so a wider window widens the title alone.
+void ResultsTree::FitTitle() {
+  if (!model_) return;
+  int others = 0;
+  for (int column = 1; column < header()->count(); ++column) others += columnWidth(column);
+  const int title = std::max(kMinTitleWidth, viewport()->width() - others - titleSlack_);
+  if (title == columnWidth(0)) return;
+  fittingTitle_ = true;
+  setColumnWidth(0, title);
+  fittingTitle_ = false;
+}
+
+void ResultsTree::OnSectionResized() {
+  if (!fittingTitle_) titleSlack_ = viewport()->width() - header()->length();
+}
+
+bool ResultsTree::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::Resize) FitTitle();
+  return QTreeView::viewportEvent(event);
 }
 
 void ResultsTree::OnHeadingClicked(int column) {
@@ -203,7 +268,8 @@ QRect ResultsTree::LabelRect(TreeItem item) const {
   // The label is the text with the margins the style draws around it, after its mark.
   const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
   int width = fontMetrics().horizontalAdvance(index.data().toString()) + 2 * margin;
-  if (!index.data(Qt::DecorationRole).isNull()) {
+  // Every hit keeps the mark's room (HitTitleDelegate), marked or not.
+  if (index.parent().isValid() || !index.data(Qt::DecorationRole).isNull()) {
     width += style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this) + 2 * margin;
   }
   return QRect(cell.left(), cell.top(), std::min(width, cell.width()), cell.height());

@@ -72,6 +72,9 @@ class ResultsTree : public QTreeView {
   // repaints them at a steady pace.
   void ChangedByRun();
 
+ protected:
+  bool viewportEvent(QEvent* event) override;
+
  private:
   QModelIndex ShownIndex(TreeItem item) const;
   TreeItem ItemOfShown(const QModelIndex& shown) const;
@@ -80,11 +83,18 @@ class ResultsTree : public QTreeView {
   void KeepingExpanded(const std::function<void()>& change);
   void ShowThroughProxyWhenNeeded();
   void SetFirstColumnWidths();
+  int FittingWidth(int column) const;
+  void FitTitle();
+  void OnSectionResized();
 
   ResultsModel* model_ = nullptr;
   ResultsProxy* proxy_ = nullptr;
   ListEncoding termEncoding_ = ListEncoding::Utf8;
   RepaintThrottle* repaintThrottle_;
+  // The viewport's width the columns leave free (negative: what they take beyond it), as the
+  // user's last resize of a column left it; 0 until then.
+  int titleSlack_ = 0;
+  bool fittingTitle_ = false;  // the title's own width is being set
   // The terms last seen expanded, kept while a filter hides them.
   std::unordered_set<TreeItem> expandedTerms_;
 };

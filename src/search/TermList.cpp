@@ -29,11 +29,33 @@ bool IsAscii(std::string_view bytes) {
   return true;
 }
 
-// The end of the line starting at `start`: its CR, or the end of the text.
-std::size_t LineEnd(std::string_view text, std::size_t start) {
-  const void* cr = std::memchr(text.data() + start, '\r', text.size() - start);
-  return cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - text.data()) : text.size();
-}
+// Where the next line end lies from some place on: the first CR and the first LF at or after
+// it. Each is looked for again only once the walk has passed it, so a list that holds only
+// one of the two is scanned for the other once, not once a line.
+class LineEnds {
+ public:
+  explicit LineEnds(std::string_view text)
+      : text_(text), nextCr_(Find('\r', 0)), nextLf_(Find('\n', 0)) {}
+
+  // The end of the line starting at start: its CR or LF, or the end of the text.
+  std::size_t LineEnd(std::size_t start) {
+    if (nextCr_ < start) nextCr_ = Find('\r', start);
+    if (nextLf_ < start) nextLf_ = Find('\n', start);
+    return std::min(nextCr_, nextLf_);
+  }
+
+ private:
+  std::size_t Find(char byte, std::size_t from) const {
+    if (from >= text_.size()) return text_.size();
+    const void* at = std::memchr(text_.data() + from, byte, text_.size() - from);
+    return at ? static_cast<std::size_t>(static_cast<const char*>(at) - text_.data())
+              : text_.size();
+  }
+
+  std::string_view text_;
+  std::size_t nextCr_;
+  std::size_t nextLf_;
+};
 
 }  // namespace
 
@@ -54,9 +76,16 @@ std::string_view CutTerm(std::string_view line) {
   return line;
 }
 
+std::string_view ListLineEnd(std::string_view listText) {
+  const std::size_t end = listText.find_first_of("\r\n");
+  if (end == std::string_view::npos) return "\r\n";
+  if (listText[end] == '\n') return "\n";
+  return listText.substr(end + 1, 1) == "\n" ? "\r\n" : "\r";
+}
+
 TermLines SplitTermLines(std::string_view listText, std::vector<TermSpan> room) {
   TermLines lines;
-  // Every term but the last takes at least two bytes (itself and its CR): room reserved for
+  // Every term but the last takes at least two bytes (itself and its line end): room reserved for
   // that many is never outgrown, and the pages never reached are never touched. Room far
   // larger than that (a longer list's) is let go rather than kept for a short one.
   const std::size_t most = listText.size() / 2 + 1;
@@ -65,9 +94,10 @@ TermLines SplitTermLines(std::string_view listText, std::vector<TermSpan> room) 
     lines.terms = std::move(room);
   }
   lines.terms.reserve(most);
+  LineEnds ends(listText);
   std::size_t lineStart = 0;
   while (lineStart < listText.size()) {
-    const std::size_t lineEnd = LineEnd(listText, lineStart);
+    const std::size_t lineEnd = ends.LineEnd(lineStart);
     const std::string_view line = listText.substr(lineStart, lineEnd - lineStart);
     if (!line.empty()) {
       // CR and LF are ASCII, so the text is UTF-8 exactly when each of its lines is.
@@ -77,10 +107,13 @@ TermLines SplitTermLines(std::string_view listText, std::vector<TermSpan> room) 
       lines.terms.push_back(
           {static_cast<std::uint32_t>(lineStart), static_cast<std::uint32_t>(kept)});
     }
-    // CR LF is one line end and a lone CR another (lists saved by old Mac editors); the byte
-    // after a lone CR starts the next line, so no byte of the list is ever lost.
+    // CR LF is one line end, a lone LF another (lists written on Linux) and a lone CR a third
+    // (old Mac editors); the byte after a lone CR starts the next line, so no byte of the list
+    // is ever lost.
     lineStart = lineEnd + 1;
-    if (lineStart < listText.size() && listText[lineStart] == '\n') ++lineStart;
+    const bool crLf =
+        lineStart < listText.size() && listText[lineEnd] == '\r' && listText[lineStart] == '\n';
+    if (crLf) ++lineStart;
   }
   return lines;
 }

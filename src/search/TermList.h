@@ -38,12 +38,16 @@ struct TermTable {
 };
 
 // The terms of a list text (shorter than 4 GiB), in line order. CR LF ends a line, and so
-// does a lone CR; a lone LF stays inside the term; empty lines are skipped; nothing is
-// trimmed. A line longer than kMaxTermChars characters is cut after its first kMaxTermChars
-// characters, never inside a UTF-8 sequence. The terms are views of the text, so a list costs
-// eight bytes a term however long its lines. The terms are written into room (its contents
-// dropped) when its capacity suits the text, so a vector used before lends its memory.
+// do a lone LF and a lone CR; empty lines are skipped; nothing is trimmed. A line longer than
+// kMaxTermChars characters is cut after its first kMaxTermChars characters, never inside a UTF-8
+// sequence. The terms are views of the text, so a list costs eight bytes a term however long its
+// lines. The terms are written into room (its contents dropped) when its capacity suits the text,
+// so a vector used before lends its memory.
 TermLines SplitTermLines(std::string_view listText, std::vector<TermSpan> room = {});
+
+// The line end a list text uses, so that an edited list keeps it: its first one (CR LF, a lone
+// LF or a lone CR), or CR LF when it has none. Pure.
+std::string_view ListLineEnd(std::string_view listText);
 
 // The first kMaxTermChars characters of a line.
 std::string_view CutTerm(std::string_view line);

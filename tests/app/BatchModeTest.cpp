@@ -206,8 +206,8 @@ TEST_F(BatchModeTest, AnExportFileThatCannotBeWrittenEndsWithStatusOne) {
   EXPECT_FALSE(FileExists(dir.File("missing/out.m3u")));
 }
 
-// A hostile playlist puts a TAB and a CR into a title and a TAB into a link, and a list with
-// LF-only line ends puts an LF into a term: none of them may add a field or a line.
+// A hostile playlist puts a TAB and a CR into a title and a TAB into a link: neither may add
+// a field or a line. A list's lone LF ends its line, so each side of it is a term of its own.
 TEST_F(BatchModeTest, FieldsFromPagesAndListsCannotSplitTheOutput) {
   LoopbackProxy hostile([](const httplib::Request&, httplib::Response& response) {
     response.set_content(
@@ -224,7 +224,10 @@ TEST_F(BatchModeTest, FieldsFromPagesAndListsCannotSplitTheOutput) {
   EXPECT_EQ(outcome.out,
             "Hostile (1/1)\n"
             "\t-1\tEvil\\tField\\rforged\\\\line\thttp://f.example/x\\\\y.mp3\n"
-            "split\\nterm (0/0)\n");
+            "split (1/1)\n"
+            "\t-1\tEvil\\tField\\rforged\\\\line\thttp://f.example/x\\\\y.mp3\n"
+            "term (1/1)\n"
+            "\t-1\tEvil\\tField\\rforged\\\\line\thttp://f.example/x\\\\y.mp3\n");
   EXPECT_EQ(outcome.status, 0) << outcome.err;
 }
 

@@ -202,6 +202,39 @@ TEST_F(ListEditorTest, AnUnchangedApplyLeavesTheListByteForByte) {
   }
 }
 
+// A list keeps its own line ends through an edit: one written on Linux stays LF, one written
+// on Windows CR LF; a list without any (a new one) gets CR LF.
+TEST_F(ListEditorTest, AnEditedListKeepsItsOwnLineEnds) {
+  struct Case {
+    std::string list;
+    std::string edited;  // the list with a line "three" added at its end
+    std::vector<std::string> terms;
+  };
+  const Case cases[] = {
+      {"one\ntwo\n", "one\ntwo\nthree", {"one", "two", "three"}},
+      {"one\r\ntwo\r\n", "one\r\ntwo\r\nthree", {"one", "two", "three"}},
+      {"one\rtwo\r", "one\rtwo\rthree", {"one", "two", "three"}},
+      {"one\ntwo\r\n", "one\ntwo\nthree", {"one", "two", "three"}},  // the first one
+      {"one", "one\r\nthree", {"one", "three"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.list));
+    OpenListText(c.list);
+    const std::string path = dir.File("saved.txt");
+    prompts.saveAnswers.push_back(QString::fromStdString(path));
+    Edit([](QWidget* editor) {
+      auto* edit = Find<QPlainTextEdit>(editor, "listEdit");
+      edit->moveCursor(QTextCursor::End);
+      if (!edit->toPlainText().endsWith('\n')) edit->insertPlainText("\n");
+      edit->insertPlainText("three");
+      Find<QCheckBox>(editor, "saveListCheck")->setChecked(true);
+    });
+    EXPECT_EQ(ListText(), c.edited);
+    EXPECT_EQ(ReadFile(path), c.edited);
+    EXPECT_EQ(TermLabels(), c.terms);
+  }
+}
+
 TEST_F(ListEditorTest, AWindows1252ListIsShownAsSuchAndKeepsItsCodePage) {
   const std::string path = dir.File("windows.txt");
   WriteFile(path, "Caf\xE9\r\n\x93Quoted\x94\r\n");

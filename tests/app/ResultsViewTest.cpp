@@ -148,6 +148,85 @@ TEST_F(ResultsViewTest, ColumnWidthsOutliveANewList) {
   EXPECT_EQ(Tree().columnWidth(0), 211);
 }
 
+// A wider window widens the title alone; the hit columns keep the widths they have, also
+// those the user gave them.
+TEST_F(ResultsViewTest, TheTitleTakesTheRoomTheWindowGains) {
+  FillTree();
+  QHeaderView& header = *Tree().header();
+  auto widths = [&] {
+    std::vector<int> all;
+    for (int column = 0; column < header.count(); ++column)
+      all.push_back(header.sectionSize(column));
+    return all;
+  };
+  EXPECT_EQ(header.length(), Tree().viewport()->width()) << "the columns fill the tree";
+  const std::vector<int> before = widths();
+  const int viewportBefore = Tree().viewport()->width();
+  window->resize(window->size() + QSize(500, 0));
+  QCoreApplication::processEvents();
+  const int gained = Tree().viewport()->width() - viewportBefore;
+  ASSERT_EQ(gained, 500);
+  std::vector<int> expected = before;
+  expected[0] += gained;
+  EXPECT_EQ(widths(), expected);
+
+  header.resizeSection(kLength, header.sectionSize(kLength) + 30);  // as a drag would
+  const int titleAfterDrag = header.sectionSize(0);
+  EXPECT_EQ(titleAfterDrag, expected[0]) << "a column the user widens takes no room from the title";
+  window->resize(window->size() + QSize(200, 0));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(header.sectionSize(0), titleAfterDrag + 200);
+  EXPECT_EQ(header.sectionSize(kLength), expected[kLength] + 30);
+}
+
+// Sorted by any hit column, its heading shows whole beside the sort arrow.
+TEST_F(ResultsViewTest, TheSortArrowLeavesEveryHeadingWhole) {
+  FillTree();
+  QHeaderView& header = *Tree().header();
+  for (int column = 1; column < header.count(); ++column) {
+    ClickHeading(column);
+    ASSERT_TRUE(header.isSortIndicatorShown());
+    EXPECT_GE(header.sectionSize(column), header.sectionSizeHint(column))
+        << Shown().headerData(column, Qt::Horizontal).toString().toStdString();
+  }
+}
+
+// The leftmost x of a row's text pixels, left of the first column's right edge: the greys and
+// blacks of text, not the green of the mark nor the white of the row.
+int TextStart(const QImage& image, const QRect& row) {
+  for (int x = row.left(); x <= row.right(); ++x) {
+    for (int y = row.top(); y <= row.bottom(); ++y) {
+      const QColor pixel = image.pixelColor(x, y);
+      const bool grey =
+          std::abs(pixel.red() - pixel.green()) < 24 && std::abs(pixel.green() - pixel.blue()) < 24;
+      if (grey && pixel.lightness() < 200) return x;
+    }
+  }
+  return -1;
+}
+
+TEST_F(ResultsViewTest, AMarkedHitsTitleLinesUpWithTheOthers) {
+  ASSERT_EQ(mkdir(dir.File("music").c_str(), 0755), 0);
+  WriteFile(dir.File("music/Marlow Vance - Tide.mp3"), "had it");
+  SettingsValues values = SettingsValues::FirstRunDefaults();
+  values.downloadDir = dir.File("music");
+  Open(values);
+  FillTree();
+  Tree().clearSelection();
+  Tree().setCurrentIndex({});
+  const QModelIndex term = Shown().index(0, 0);
+  const QModelIndex lights = Shown().index(0, 0, term);
+  const QModelIndex tide = Shown().index(1, 0, term);
+  ASSERT_FALSE(tide.data(Qt::DecorationRole).isNull()) << "the marked one";
+  ASSERT_TRUE(lights.data(Qt::DecorationRole).isNull());
+  const QImage shown = Tree().viewport()->grab().toImage();
+  const int marked = TextStart(shown, Tree().visualRect(tide));
+  const int unmarked = TextStart(shown, Tree().visualRect(lights));
+  ASSERT_GT(unmarked, 0);
+  // The muted text's first column of pixels may fall a pixel later under the threshold.
+  EXPECT_NEAR(marked, unmarked, 2);
+}
+
 // Every word, in any order and case, in the title or the link; a term without a matching hit
 // goes while the box holds a word.
 TEST_F(ResultsViewTest, TheFilterBoxShowsTheMatchingHitsAndTheirTerms) {

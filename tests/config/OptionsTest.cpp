@@ -15,6 +15,7 @@
 #include "app/MainWindow.h"
 #include "app/TransfersShutdown.h"
 #include "config/ConfigFile.h"
+#include "config/OptionsDialog.h"
 #include "engines/Engines.h"
 #include "search/ResultsTree.h"
 #include "support/GuiTestSupport.h"
@@ -98,8 +99,8 @@ TEST_F(OptionsTest, ShowsEverySettingWithTheEngineDomainsAsLabels) {
 }
 
 // The engine group holds one box per engine of the table, one under the other in table
-// order; the original four fit without scrolling, the rest scroll inside the group when they do
-// not fit, and Tab reaches them in the same order between the player's commands and the filters.
+// order, all of them shown whole, and Tab reaches them in the same order between the player's
+// commands and the filters.
 TEST_F(OptionsTest, ShowsOneEngineBoxPerTableRowInTableOrder) {
   WithOptions(
       [](QWidget* dialog) {
@@ -114,9 +115,7 @@ TEST_F(OptionsTest, ShowsOneEngineBoxPerTableRowInTableOrder) {
           EXPECT_TRUE(scroll->widget()->isAncestorOf(box));
           EXPECT_EQ(box->text().toStdString(), EngineLabel(engine));
           const QRect place(box->mapTo(scroll->widget(), QPoint(0, 0)), box->size());
-          if (engine <= BlogPlaylists) {
-            EXPECT_TRUE(scroll->viewport()->rect().contains(place)) << engine;
-          }
+          EXPECT_TRUE(scroll->viewport()->rect().contains(place)) << engine;
           EXPECT_GT(place.top(), previousBottom) << engine;
           previousBottom = place.bottom();
           EXPECT_EQ(NextTabStop(previous), box) << engine;
@@ -128,6 +127,45 @@ TEST_F(OptionsTest, ShowsOneEngineBoxPerTableRowInTableOrder) {
             << "the group scrolls exactly when its boxes do not fit";
       },
       "cancelButton");
+}
+
+// However many engines the table has, up to a dozen show whole (the dialog grows to hold
+// them, the filters and buttons move down with it); more scroll inside the group.
+TEST_F(OptionsTest, TheDialogGrowsToShowUpToADozenEngineBoxesWhole) {
+  const std::vector<Engine> builtIn = BuiltInEngines();
+  for (const int count : {4, 8, 12, 20}) {
+    SCOPED_TRACE(count);
+    std::vector<Engine> table(builtIn.begin(), builtIn.begin() + 4);
+    for (int added = 4; added < count; ++added) {
+      Engine extra = builtIn.back();
+      extra.configName = "engine" + std::to_string(added);
+      extra.optionsLabel = "Engine " + std::to_string(added);
+      table.push_back(extra);
+    }
+    SetEngineTable(table);
+    OptionsDialog dialog(initial);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* scroll = Find<QScrollArea>(&dialog, "enginesScroll");
+    const int whole = std::min(count, 12);
+    for (int engine = 0; engine < whole; ++engine) {
+      QCheckBox* box = EngineCheck(&dialog, engine);
+      const QRect place(box->mapTo(scroll->viewport(), QPoint(0, 0)), box->size());
+      EXPECT_TRUE(scroll->viewport()->rect().contains(place)) << engine;
+    }
+    EXPECT_EQ(scroll->verticalScrollBar()->isVisible(), count > 12);
+    const QRect groups = Find<QWidget>(&dialog, "enginesGroup")
+                             ->geometry()
+                             .united(Find<QWidget>(&dialog, "filtersGroup")->geometry());
+    EXPECT_EQ(Find<QWidget>(&dialog, "filtersGroup")->height(),
+              Find<QWidget>(&dialog, "enginesGroup")->height());
+    for (const char* below : {"eachFileOnceCheck", "applyButton", "cancelButton"}) {
+      const QRect place = Find<QWidget>(&dialog, below)->geometry();
+      EXPECT_GT(place.top(), groups.bottom()) << below;
+      EXPECT_TRUE(dialog.rect().contains(place)) << below;
+    }
+  }
+  SetEngineTable(builtIn);
 }
 
 TEST_F(OptionsTest, ApplyStoresWritesAndRebuildsTheTerms) {
@@ -157,6 +195,60 @@ TEST_F(OptionsTest, ApplyStoresWritesAndRebuildsTheTerms) {
       << "the terms again, without their hits";
   EXPECT_FALSE(Find<QPushButton>(window.get(), "exportButton")->isEnabled());
   EXPECT_TRUE(Find<QPushButton>(window.get(), "searchButton")->isEnabled());
+}
+
+// What is done with the hits (the player, the folders, how many searches or downloads run at
+// once, each file once) changes no hit, so the hits stay; what a search finds (an engine, the
+// length limits, "Save .mp3 files only") brings the bare terms back.
+TEST_F(OptionsTest, ApplyKeepsTheHitsUnlessWhatASearchFindsChanged) {
+  struct Case {
+    const char* name;
+    std::function<void(QWidget*)> change;
+    bool keepsHits;
+  };
+  prompts.folderAnswers = {QString("/srv/winamp"), QString("/tmp/downloads")};
+  const Case cases[] = {
+      {"nothing", [](QWidget*) {}, true},
+      {"winamp folder", [](QWidget* d) { ClickButton(d, "winampBrowseButton"); }, true},
+      {"play command", [](QWidget* d) { SetField(d, "playCommandEdit", "qmmp %U"); }, true},
+      {"enqueue command", [](QWidget* d) { SetField(d, "enqueueCommandEdit", "qmmp -e %U"); },
+       true},
+      {"player",
+       [](QWidget* d) {
+         auto* players = Find<QComboBox>(d, "playerCombo");
+         players->setCurrentIndex(players->findText("Desktop", Qt::MatchContains));
+       },
+       true},
+      {"download folder", [](QWidget* d) { ClickButton(d, "downloadBrowseButton"); }, true},
+      {"downloads at once", [](QWidget* d) { SetField(d, "maxDownloadsEdit", "9"); }, true},
+      {"searches at once", [](QWidget* d) { SetField(d, "maxSearchesEdit", "2"); }, true},
+      {"each file once", [](QWidget* d) { Find<QCheckBox>(d, "eachFileOnceCheck")->toggle(); },
+       true},
+      {"an engine", [](QWidget* d) { EngineCheck(d, MetaSearch)->toggle(); }, false},
+      {"minimum length", [](QWidget* d) { SetField(d, "minLengthEdit", "1"); }, false},
+      {"maximum length", [](QWidget* d) { SetField(d, "maxLengthEdit", "1000"); }, false},
+      {"mp3 only", [](QWidget* d) { Find<QCheckBox>(d, "saveMp3OnlyCheck")->toggle(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenListText("a\r\nb\r\n");
+    AddHits(window->Results(), 0, {SearchResult{100, "t", "http://h.example/t.mp3"}});
+    window->OnSearchStep(true);
+    const SettingsValues before = window->CurrentSettings();
+    WithOptions(c.change);
+    if (c.name != std::string("nothing")) {
+      EXPECT_NE(window->CurrentSettings(), before) << "the case changes a setting";
+    }
+    EXPECT_EQ(ReadFile(ConfigPath()), FormatConfigText(window->CurrentSettings()));
+    if (c.keepsHits) {
+      EXPECT_EQ(StoreRows(window->Results()), (std::vector<std::string>{"a", "  t", "b"}));
+      EXPECT_TRUE(Find<QPushButton>(window.get(), "exportButton")->isEnabled());
+    } else {
+      EXPECT_EQ(StoreRows(window->Results()), (std::vector<std::string>{"a", "b"}));
+      EXPECT_FALSE(Find<QPushButton>(window.get(), "exportButton")->isEnabled());
+      EXPECT_TRUE(Find<QPushButton>(window.get(), "searchButton")->isEnabled());
+    }
+  }
 }
 
 TEST_F(OptionsTest, ApplyWithoutChangesStillRewritesTheWholeFile) {

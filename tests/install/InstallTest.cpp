@@ -107,9 +107,9 @@ TEST_F(InstallTest, InstallsTheProgramItsMenuEntryAndItsIconOnly) {
 
 TEST_F(InstallTest, TheMenuEntryStartsVelmoraOnAFile) {
   const std::string entry = ReadFile(Staged("/usr/share/applications/velmora.desktop"));
-  for (const char* line : {"[Desktop Entry]\n", "\nType=Application\n", "\nName=Velmora\n",
-                           "\nIcon=velmora\n", "\nExec=velmora %f\n", "\nMimeType=text/plain;\n",
-                           "\nCategories=AudioVideo;Audio;Network;\n"}) {
+  for (const char* line :
+       {"[Desktop Entry]\n", "\nType=Application\n", "\nName=Velmora\n", "\nIcon=velmora\n",
+        "\nExec=velmora %f\n", "\nMimeType=text/plain;\n", "\nCategories=AudioVideo;Audio;\n"}) {
     EXPECT_NE(entry.find(line), std::string::npos) << line;
   }
   EXPECT_NE(entry.find("\nComment="), std::string::npos);
@@ -120,7 +120,8 @@ TEST_F(InstallTest, TheMenuEntryPassesDesktopFileValidate) {
   const Outcome check = RunProgram(
       {"desktop-file-validate", Staged("/usr/share/applications/velmora.desktop")}, logs);
   EXPECT_EQ(check.status, 0) << check.output;
-  EXPECT_EQ(check.output.find("error"), std::string::npos) << check.output;
+  // Not even a hint: one with two main categories would appear twice in some menus.
+  EXPECT_EQ(check.output, "");
 }
 
 }  // namespace

@@ -98,9 +98,12 @@ TEST_F(HandOverTest, EachPresetGetsTheHitsUrlAndANewCachePlaylistWithItsOwnFlags
     const PlayerCommand command{"C:\\Program Files\\Winamp", std::string(c.preset.play),
                                 std::string(c.preset.enqueue)};
     SendResultToPlayer(command, kHitA1, PlayerMode::Play);
-    EXPECT_EQ(player.NextCall(), with(c.playFlags, kHitA1.url));
+    const std::string hitList = CachedPlaylists().back();
+    EXPECT_EQ(player.NextCall(), with(c.playFlags, hitList));
     SendResultToPlayer(command, kHitB1, PlayerMode::Enqueue);
-    EXPECT_EQ(player.NextCall(), with(c.enqueueFlags, kHitB1.url));
+    const std::string otherHitList = CachedPlaylists().back();
+    EXPECT_NE(otherHitList, hitList) << "each hand-over has a playlist of its own";
+    EXPECT_EQ(player.NextCall(), with(c.enqueueFlags, otherHitList));
     ASSERT_EQ(SendPlaylistToPlayer(command, HitsOf(store, 0), PlayerMode::Play), std::nullopt);
     const std::string termList = CachedPlaylists().back();
     EXPECT_EQ(player.NextCall(), with(c.playFlags, termList));
@@ -109,9 +112,72 @@ TEST_F(HandOverTest, EachPresetGetsTheHitsUrlAndANewCachePlaylistWithItsOwnFlags
     EXPECT_NE(allList, termList) << "each hand-over has a playlist of its own";
     EXPECT_EQ(player.NextCall(), with(c.enqueueFlags, allList));
     EXPECT_EQ(player.Calls().size(), before + 4);
+    EXPECT_EQ(ReadFile(hitList), FormatPlaylist({kHitA1})) << "one hit, with its title";
+    EXPECT_EQ(ReadFile(otherHitList), FormatPlaylist({kHitB1}));
     EXPECT_EQ(ReadFile(termList), FormatPlaylist({kHitA1, kHitA2}));
     EXPECT_EQ(ReadFile(allList), FormatPlaylist({kHitA1, kHitA2, kHitB1}));
   }
+}
+
+// Winamp takes one hit as its bare URL; so does a player command when no playlist can be
+// written for it, so the hit still plays.
+TEST_F(HandOverTest, WinampOrAPlayerWithoutACacheFolderGetsAHitsUrl) {
+  std::filesystem::create_directories(dir.File("winamp"));
+  std::filesystem::create_directories(dir.File("calls/winamp"));
+  RecordingProgram winamp(dir.File("winamp/winamp.exe"), dir.File("calls/winamp"));
+  SendResultToPlayer({dir.File("winamp"), "", "qmmp -e %U"}, kHitA1, PlayerMode::Play);
+  EXPECT_EQ(winamp.WaitForCalls(1), std::vector<Call>{Call{kHitA1.url}});
+
+  RecordingProgram& qmmp = StandIn("qmmp");
+  WriteFile(dir.File("cache"), "a file where the cache folder should be");
+  SendResultToPlayer({"", "qmmp %U", ""}, kHitB1, PlayerMode::Play);
+  EXPECT_EQ(qmmp.WaitForCalls(1), std::vector<Call>{Call{kHitB1.url}});
+  EXPECT_TRUE(opener->Calls().empty());
+}
+
+// A link of another scheme (from a page or a service's answer) reaches no player and not the
+// desktop: neither alone, nor in a playlist, nor through the launcher itself.
+TEST_F(HandOverTest, ALinkThatIsNotHttpReachesNoPlayer) {
+  std::filesystem::create_directories(dir.File("winamp"));
+  std::filesystem::create_directories(dir.File("calls/winamp"));
+  RecordingProgram winamp(dir.File("winamp/winamp.exe"), dir.File("calls/winamp"));
+  RecordingProgram& vlc = StandIn("vlc");
+  const std::vector<SearchResult> bad = {
+      {100, "passwd", "file:///etc/passwd"},
+      {100, "share", "smb://attacker.example/share/song.mp3"},
+      {100, "script", "javascript:alert(1)"},
+      {100, "relative", "song.mp3"},
+      {100, "dashed", "-rf.mp3"},
+  };
+  const PlayerCommand players[] = {
+      {"", std::string(kDesktopPreset.play), std::string(kDesktopPreset.enqueue)},
+      {dir.File("winamp"), "", ""},
+      {"", "vlc %U", "vlc --playlist-enqueue %U"},
+      {"", "", ""},  // no player: the desktop
+  };
+  for (const PlayerCommand& player : players) {
+    for (const SearchResult& hit : bad) {
+      SCOPED_TRACE(hit.url);
+      SendResultToPlayer(player, hit, PlayerMode::Play);
+      SendResultToPlayer(player, hit, PlayerMode::Enqueue);
+      LaunchPlayer(player, hit.url, PlayerMode::Play, TargetOrigin::WebPage);
+      ShellOpen(hit.url, TargetOrigin::WebPage);
+    }
+  }
+  EXPECT_TRUE(CachedPlaylists().empty()) << "no playlist was written for them";
+  // A playlist holds only the hits that may be played.
+  std::vector<SearchResult> mixed = bad;
+  mixed.push_back(kHitA1);
+  ASSERT_EQ(SendPlaylistToPlayer(players[2], mixed, PlayerMode::Play), std::nullopt);
+  ASSERT_EQ(vlc.WaitForCalls(1).size(), 1u);
+  ASSERT_EQ(CachedPlaylists().size(), 1u);
+  EXPECT_EQ(ReadFile(CachedPlaylists()[0]), FormatPlaylist({kHitA1}));
+  // Marker calls: anything started before them would be recorded first.
+  SendResultToPlayer(players[1], kHitB1, PlayerMode::Play);
+  ShellOpen(kHitB1.url, TargetOrigin::WebPage);
+  EXPECT_EQ(winamp.WaitForCalls(1), std::vector<Call>{Call{kHitB1.url}});
+  EXPECT_EQ(opener->WaitForCalls(1), std::vector<Call>{Call{kHitB1.url}});
+  EXPECT_EQ(vlc.Calls().size(), 1u);
 }
 
 // No shell sees a command or a target: blanks, quotes and $(...) stay inside their argument,
@@ -127,10 +193,10 @@ TEST_F(HandOverTest, TargetsStayOneArgumentAndNeverReadAsAnOption) {
       "", "\"" + custom.path() + "\" --title=\"a b\" %U --then=\"\"\"q\"\"\"", "qmmp -e"};
   LaunchPlayer(command, tricky, PlayerMode::Play, TargetOrigin::WebPage);
   EXPECT_EQ(custom.NextCall(), (Call{"--title=a b", tricky, "--then=\"q\""}));
-  LaunchPlayer(command, dashed, PlayerMode::Play, TargetOrigin::WebPage);
+  LaunchPlayer(command, dashed, PlayerMode::Play, TargetOrigin::ProgramFile);
   EXPECT_EQ(custom.NextCall(),
             (Call{"--title=a b", std::filesystem::absolute(dashed).string(), "--then=\"q\""}));
-  LaunchPlayer(command, tricky, PlayerMode::Enqueue);
+  LaunchPlayer(command, tricky, PlayerMode::Enqueue, TargetOrigin::WebPage);
   EXPECT_EQ(qmmp.NextCall(), (Call{"-e", tricky})) << "without %U the target comes last";
   EXPECT_EQ(custom.Calls().size(), 2u);
   EXPECT_FALSE(FileExists(dir.File("pwned")));
@@ -140,12 +206,13 @@ TEST_F(HandOverTest, TargetsStayOneArgumentAndNeverReadAsAnOption) {
 TEST_F(HandOverTest, APlayerThatIsNotThereFallsBackToTheDesktop) {
   const PlayerCommand vlc{"", "vlc --one-instance %U", "vlc --one-instance --playlist-enqueue %U"};
   SendResultToPlayer(vlc, kHitA1, PlayerMode::Enqueue);
-  EXPECT_EQ(opener->NextCall(), Call{kHitA1.url});
+  EXPECT_EQ(opener->NextCall(), Call{CachedPlaylists().back()}) << "the hit's own playlist";
   ASSERT_EQ(SendPlaylistToPlayer(vlc, HitsOf(store, 0), PlayerMode::Play), std::nullopt);
   EXPECT_EQ(opener->NextCall(), Call{CachedPlaylists().back()});
   LaunchPlayer({"", "\"\"", ""}, "/tmp/no program.m3u", PlayerMode::Play);  // names none
   EXPECT_EQ(opener->NextCall(), Call{"/tmp/no program.m3u"});
   EXPECT_EQ(opener->Calls().size(), 3u);
+  EXPECT_EQ(CachedPlaylists().size(), 2u);
 }
 
 // Without Wine (or with no Winamp directory at all) and no command, a term still plays: the

@@ -198,22 +198,44 @@ TEST_F(LaunchTest, AMissingOrNonExecutablePlayerFallsBackToTheDesktopInEitherMod
   ExpectNoChildLeft();
 }
 
-TEST_F(LaunchTest, APageTargetThatIsNotAWebUrlIsNotOpenedButThePlayerStillGetsIt) {
-  LaunchPlayer(Winamp(dir.File("player")), "file:///etc/passwd", PlayerMode::Play,
-               TargetOrigin::WebPage);
-  ShellOpen("-x.mp3", TargetOrigin::WebPage);
-  ShellOpen("https://a.example/last.mp3", TargetOrigin::WebPage);  // a marker call
-  std::vector<Call> calls = opener->WaitForCalls(1);
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0], Call{"https://a.example/last.mp3"});
-
+// Neither the player nor the desktop gets a page's target that is not an http(s) URL.
+TEST_F(LaunchTest, APageTargetThatIsNotAWebUrlGoesNowhere) {
   InstallPlayer(dir.File("player"));
-  LaunchPlayer(Winamp(dir.File("player")), "file:///etc/passwd", PlayerMode::Play,
+  for (const char* target : {"file:///etc/passwd", "smb://a.example/s.mp3", "-x.mp3", ""}) {
+    LaunchPlayer(Winamp(dir.File("player")), target, PlayerMode::Play, TargetOrigin::WebPage);
+    LaunchPlayer(Winamp(""), target, PlayerMode::Play, TargetOrigin::WebPage);
+    ShellOpen(target, TargetOrigin::WebPage);
+  }
+  ShellOpen("https://a.example/last.mp3", TargetOrigin::WebPage);  // marker calls
+  LaunchPlayer(Winamp(dir.File("player")), "HTTP://a.example/last.mp3", PlayerMode::Play,
                TargetOrigin::WebPage);
-  calls = player->WaitForCalls(1);
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0], Call{"file:///etc/passwd"});
-  EXPECT_EQ(opener->Calls().size(), 1u);
+  EXPECT_EQ(opener->WaitForCalls(1), std::vector<Call>{Call{"https://a.example/last.mp3"}});
+  EXPECT_EQ(player->WaitForCalls(1), std::vector<Call>{Call{"HTTP://a.example/last.mp3"}});
+}
+
+TEST(HandOverTarget, WebUrlsAsTheyAreProgramFilesAsAbsolutePathsNothingElse) {
+  const std::string here = std::filesystem::current_path().string();
+  struct Case {
+    std::string target;
+    TargetOrigin origin;
+    std::optional<std::string> handed;
+  };
+  const Case cases[] = {
+      {"http://a.example/x.mp3", TargetOrigin::WebPage, "http://a.example/x.mp3"},
+      {"Https://a.example/x.mp3", TargetOrigin::WebPage, "Https://a.example/x.mp3"},
+      {"file:///etc/passwd", TargetOrigin::WebPage, std::nullopt},
+      {"javascript:alert(1)", TargetOrigin::WebPage, std::nullopt},
+      {"/tmp/x.m3u", TargetOrigin::WebPage, std::nullopt},
+      {"", TargetOrigin::WebPage, std::nullopt},
+      {"/tmp/x.m3u", TargetOrigin::ProgramFile, "/tmp/x.m3u"},
+      {"http://a.example/x.mp3", TargetOrigin::ProgramFile, "http://a.example/x.mp3"},
+      {"list.m3u", TargetOrigin::ProgramFile, here + "/list.m3u"},
+      {"smb://a/b.mp3", TargetOrigin::ProgramFile, here + "/smb://a/b.mp3"},
+      {"", TargetOrigin::ProgramFile, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(HandOverTarget(c.target, c.origin), c.handed) << c.target;
+  }
 }
 
 TEST_F(LaunchTest, AProgramFileGoesToTheDesktopAsItIs) {

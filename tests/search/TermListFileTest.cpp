@@ -31,7 +31,7 @@ TEST(OpenTermList, TakesTheFilesBytesAsTheListAndItsLinesAsTerms) {
   EXPECT_EQ(OpenTermList(session, dir.File("list.txt")), std::nullopt);
   EXPECT_EQ(session.ListPath(), dir.File("list.txt"));
   EXPECT_EQ(session.ListText(), "one\r\n\r\ntwo\rthree\nstill three");
-  EXPECT_EQ(TermLabels(session), (std::vector<std::string>{"one", "two", "three\nstill three"}));
+  EXPECT_EQ(TermLabels(session), (std::vector<std::string>{"one", "two", "three", "still three"}));
 }
 
 // The path names the list the user asked for; the list and its terms stay as they were.

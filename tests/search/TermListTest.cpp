@@ -58,13 +58,16 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"BlanksAreATerm", "   \r\n", {"   "}},
                       SplitCase{"NothingTrimmed", " a \r\n\tb\t", {" a ", "\tb\t"}},
                       SplitCase{"DuplicatesKept", "a\r\na\r\n", {"a", "a"}},
-                      SplitCase{"LfOnlyIsOneTerm", "one\ntwo\nthree\n", {"one\ntwo\nthree\n"}},
+                      SplitCase{"LoneLfEndsALine", "one\ntwo\nthree\n", {"one", "two", "three"}},
+                      SplitCase{"LfLfIsAnEmptyLine", "a\n\nb", {"a", "b"}},
+                      SplitCase{"LfCrIsTwoLineEnds", "a\n\rb\n\r", {"a", "b"}},
+                      SplitCase{"OnlyLfs", "\n\n\n", {}},
                       SplitCase{"LoneCrEndsALineAndKeepsTheNextByte", "a\rxb", {"a", "xb"}},
                       SplitCase{"CrCrIsAnEmptyLine", "a\r\rb", {"a", "b"}},
                       SplitCase{"FinalLoneCr", "a\r", {"a"}},
                       SplitCase{"LoneCrEndings", "a\rb\r", {"a", "b"}},
                       SplitCase{"FinalCrBeforeOneByte", "a\rx", {"a", "x"}},
-                      SplitCase{"MixedEndings", "a\r\nb\rc\nd\r\n", {"a", "b", "c\nd"}},
+                      SplitCase{"MixedEndings", "a\r\nb\rc\nd\r\ne", {"a", "b", "c", "d", "e"}},
                       SplitCase{"LongUtf8LineCutAfter255Characters",
                                 Repeat(kEuro, 300) + "\r\nnext",
                                 {Repeat(kEuro, 255), "next"}},
@@ -126,6 +129,7 @@ TEST(SplitTermLines, BinaryDataNeverGivesAnEmptyOrOverlongTerm) {
     EXPECT_FALSE(term.empty());
     EXPECT_LE(term.size(), 4 * kMaxTermChars);
     EXPECT_EQ(term.find('\r'), std::string::npos);
+    EXPECT_EQ(term.find('\n'), std::string::npos);
   }
 }
 
@@ -137,13 +141,18 @@ TEST(SplitTermLines, CutsAMegabyteLineAfter255Characters) {
   EXPECT_EQ(terms[1], "next");
 }
 
-TEST(SplitTermLines, GivesEveryOneOf200000Lines) {
-  std::string text;
-  for (int i = 0; i < 200000; ++i) text += "term " + std::to_string(i) + "\r\n";
-  const Terms terms = TermsOf(text);
-  ASSERT_EQ(terms.size(), 200000u);
-  EXPECT_EQ(terms.front(), "term 0");
-  EXPECT_EQ(terms.back(), "term 199999");
+// Whichever line end a list uses, every line is a term of its own.
+TEST(SplitTermLines, GivesEveryOneOf200000LinesWhateverTheirLineEnd) {
+  for (const char* lineEnd : {"\r\n", "\n", "\r"}) {
+    SCOPED_TRACE(::testing::PrintToString(lineEnd));
+    std::string text;
+    for (int i = 0; i < 200000; ++i) text += "term " + std::to_string(i) + lineEnd;
+    const Terms terms = TermsOf(text);
+    ASSERT_EQ(terms.size(), 200000u);
+    EXPECT_EQ(terms.front(), "term 0");
+    EXPECT_EQ(terms[1], "term 1");
+    EXPECT_EQ(terms.back(), "term 199999");
+  }
 }
 
 struct CutCase {
@@ -182,6 +191,16 @@ INSTANTIATE_TEST_SUITE_P(
                 Repeat("a\x80\x80\x80\x80", 127) + "a\x80\x80\x80"},
         CutCase{"OnlyContinuationBytes", std::string(300, '\x80'), std::string(255, '\x80')}),
     [](const ::testing::TestParamInfo<CutCase>& param) { return param.param.name; });
+
+TEST(ListLineEnd, IsTheListsFirstLineEndOrElseCrLf) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"a\nb\r\n", "\n"}, {"a\r\nb\n", "\r\n"},    {"a\rb\n", "\r"}, {"a\r", "\r"},
+      {"\r\n", "\r\n"},   {"no line end", "\r\n"}, {"", "\r\n"},
+  };
+  for (const auto& [text, lineEnd] : cases) {
+    EXPECT_EQ(ListLineEnd(text), lineEnd) << ::testing::PrintToString(text);
+  }
+}
 
 TEST(CutTerm, NeverExceeds1020Bytes) {
   EXPECT_EQ(CutTerm(Repeat(kEmoji, 1000)).size(), 1020u);

@@ -66,6 +66,48 @@ TEST_F(DialogPromptsTest, OkInTheFolderPickerGivesTheShownFolder) {
   EXPECT_EQ(picked->toStdString(), dir.File("start"));
 }
 
+// A folder typed into the picker, as a path or as a name in the folder shown, and Enter give
+// that folder, not the one it stands in.
+TEST_F(DialogPromptsTest, AFolderTypedIntoThePickerWithEnterIsTheOnePicked) {
+  std::filesystem::create_directories(dir.File("start/typed"));
+  std::filesystem::create_directories(dir.File("elsewhere/deep"));
+  struct Case {
+    std::string typed;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {dir.File("elsewhere/deep"), dir.File("elsewhere/deep")},
+      {dir.File("elsewhere/deep") + "/", dir.File("elsewhere/deep")},
+      {"typed", dir.File("start/typed")},
+      {dir.File("start"), dir.File("start")},
+      {"typed/", dir.File("start/typed")},
+      {"../elsewhere/deep", dir.File("elsewhere/deep")},
+      {"../elsewhere", dir.File("elsewhere")},
+      {dir.File("elsewhere"), dir.File("elsewhere")},
+      {dir.File("elsewhere") + "/", dir.File("elsewhere")},
+      {dir.path(), dir.path()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    WhenModal([&](QWidget* picker) {
+      auto* name = Find<QLineEdit>(picker, "fileNameEdit");
+      // Typed as a user types: through the window system into the name box of the active
+      // picker, so its name completer sees the keys as it does in use.
+      picker->activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(picker));
+      name->setFocus();
+      for (const char key : c.typed) QTest::keyClick(picker->windowHandle(), key);
+      QTest::keyClick(picker->windowHandle(), Qt::Key_Return);
+      EXPECT_FALSE(picker->isVisible()) << "one Enter picks the folder";
+      if (picker->isVisible()) qobject_cast<QDialog*>(picker)->reject();
+    });
+    const std::optional<QString> picked =
+        real.PickFolder(nullptr, "pick", QString::fromStdString(dir.File("start")));
+    ASSERT_TRUE(picked.has_value());
+    EXPECT_EQ(picked->toStdString(), c.expected);
+  }
+}
+
 // A relative name typed into the dialog names a file of the folder the dialog shows.
 TEST_F(DialogPromptsTest, ATypedNameComesBackAsAPathInTheDialogsFolder) {
   std::filesystem::create_directory(dir.File("shown"));
