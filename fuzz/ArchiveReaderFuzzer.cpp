@@ -41,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Check(!identifier.empty(), "an empty identifier");
   }
   fuzz::ReadServiceChecked(
+      Reader::Archive,
       [&](const OnCandidate& on) { return ReadArchiveItemPage(page, kIdentifier, kForm, on); },
       &CheckFile);
   return 0;

@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string_view>
 
 #include "engines/Engines.h"
 #include "engines/PageParsers.h"
+#include "engines/ReaderTable.h"
 
 namespace velmora::fuzz {
 
@@ -25,57 +27,86 @@ inline std::string_view AsText(const std::uint8_t* data, std::size_t size) {
 // Two-digit minutes and seconds: at most 99 * 60 + 99.
 inline constexpr int kMaxTimeLength = 99 * 60 + 99;
 
-// What a page reader promises for any page.
+// What a reader promises for any page: one row per reader of the engines' reader table
+// (kReaders), checked when this compiles, so a new reader cannot reach the fuzzers unchecked.
 struct ReaderPromise {
-  PageReader reader;
-  std::string_view linkPrefix;  // a link is empty or starts with this
-  int maxLength;                // the length is within 0..max (-1 when always unknown)
+  Reader reader;
+  std::string_view linkPrefix;  // a link starts with this
+  bool emptyLink;               // whether a link may be empty (an original page's lost address)
+  int minLength;                // the length is within minLength..maxLength
+  int maxLength;
 };
 
-// One row per page reader: an engine whose reader has no row here is a finding, so a new
-// reader cannot reach the fuzzers unchecked.
 inline constexpr ReaderPromise kReaderPromises[] = {
-    {&ReadMetaSearchPage, "http", kMaxTimeLength},
-    {&ReadTrackIndexPage, "http", kMaxTimeLength},
-    {&ReadBlogPlaylistPage, "http://", -1},
+    {Reader::MetaSearch, "http", true, 0, kMaxTimeLength},
+    {Reader::TrackIndex, "http", true, 0, kMaxTimeLength},
+    {Reader::BlogPlaylist, "http://", true, kUnknownLength, kUnknownLength},
+    // A service's link is http or https in any case (IsCandidateLink, checked for every
+    // service reader); its length a real one or the unknown one.
+    {Reader::Openverse, "", false, kUnknownLength, std::numeric_limits<int>::max()},
+    {Reader::Archive, "", false, kUnknownLength, std::numeric_limits<int>::max()},
+    {Reader::Jamendo, "", false, kUnknownLength, std::numeric_limits<int>::max()},
+    {Reader::Links, "", false, kUnknownLength, std::numeric_limits<int>::max()},
 };
 
-inline ReaderPromise PromiseOf(PageReader reader) {
+constexpr const ReaderPromise* FindPromise(Reader reader) {
   for (const ReaderPromise& promise : kReaderPromises) {
-    if (promise.reader == reader) return promise;
+    if (promise.reader == reader) return &promise;
   }
-  Check(false, "the reader makes no promise");
-  return {};
+  return nullptr;
 }
 
-// Reads page with reader, checking every candidate against the reader's promise and the
-// count it returns against the candidates it reported (ASan checks that no byte outside the
-// page is read).
-inline void ReadChecked(PageReader reader, std::string_view page) {
-  const ReaderPromise promise = PromiseOf(reader);
+constexpr bool EveryReaderPromises() {
+  for (const ReaderRow& row : kReaders) {
+    if (FindPromise(row.reader) == nullptr) return false;
+  }
+  return true;
+}
+static_assert(EveryReaderPromises(), "a reader of kReaders has no row in kReaderPromises");
+
+inline const ReaderPromise& PromiseOf(Reader reader) {
+  return *FindPromise(reader);
+}
+
+// Checks one candidate against its reader's promise and what holds for every reader.
+inline void CheckCandidate(const ReaderPromise& promise, const Candidate& candidate) {
+  if (candidate.link.empty()) {
+    Check(promise.emptyLink, "a candidate without a link");
+  } else {
+    Check(candidate.link.starts_with(promise.linkPrefix), "link does not start where it should");
+  }
+  Check(candidate.title.size() <= kMaxTitleBytes, "a title over the bound");
+  if (promise.minLength == promise.maxLength) {
+    Check(candidate.length == promise.minLength, "length must be unknown");
+  } else {
+    // An original page's length is never negative: a page must not pass for the unknown one.
+    Check(candidate.length >= promise.minLength && candidate.length <= promise.maxLength,
+          "length out of range");
+  }
+}
+
+// Reads page with the page reader of reader, checking every candidate against the reader's
+// promise and the count it returns against the candidates it reported (ASan checks that no
+// byte outside the page is read).
+inline void ReadChecked(Reader reader, std::string_view page) {
+  const ReaderPromise& promise = PromiseOf(reader);
+  const PageReader read = ReaderOf(reader).readPage;
+  Check(read != nullptr, "a page read with a service's reader");
   int reported = 0;
-  const int count = reader(page, [&](const Candidate& candidate) {
+  const int count = read(page, [&](const Candidate& candidate) {
     ++reported;
-    Check(candidate.link.empty() || candidate.link.starts_with(promise.linkPrefix),
-          "link does not start where it should");
-    Check(candidate.title.size() <= kMaxTitleBytes, "a title over the bound");
-    if (promise.maxLength < 0) {
-      Check(candidate.length == kUnknownLength, "length must be unknown");
-    } else {
-      // Never negative: a page must not be able to pass for the unknown length.
-      Check(candidate.length >= 0 && candidate.length <= promise.maxLength, "length out of range");
-    }
+    CheckCandidate(promise, candidate);
   });
   Check(count == reported, "count differs from candidates reported");
   Check(count <= kMaxCandidatesPerPage, "more candidates than a page may give");
 }
 
 // Reads page with the reader of the engine at index, from the engine table as the search
-// worker does; an index outside the table must find no engine.
+// worker does for an original engine; an index outside the table must find no engine.
 inline void ReadWithEngine(int engine, std::string_view page) {
   const Engine* found = FindEngine(engine);
-  if (found == nullptr || OriginalPageReader(*found) == nullptr) return;
-  ReadChecked(OriginalPageReader(*found), page);
+  if (found == nullptr || !IsOriginalEngine(*found)) return;
+  ReadChecked(found->reader, page);
 }
 
 }  // namespace velmora::fuzz

@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t lineEnd = page.find('\n');
   const std::string_view pageUrl = page.substr(0, lineEnd);
   page = lineEnd == std::string_view::npos ? std::string_view{} : page.substr(lineEnd + 1);
-  fuzz::ReadServiceChecked([&](const OnCandidate& on) { return ReadLinksPage(page, pageUrl, on); },
-                           &CheckLink);
+  fuzz::ReadServiceChecked(
+      Reader::Links, [&](const OnCandidate& on) { return ReadLinksPage(page, pageUrl, on); },
+      &CheckLink);
   return 0;
 }

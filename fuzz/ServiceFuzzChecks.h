@@ -9,18 +9,19 @@
 // candidate by candidate; a broken one aborts through Check, so libFuzzer keeps the input.
 namespace velmora::fuzz {
 
-// Runs read(onCandidate) once, checks each candidate with checkCandidate beside what holds
-// for every reader (an http or https link to fetch, a bounded title, a length that is a real one or
-// the unknown one), and the count it returns against the candidates it reported and the page's cap.
-template <typename Read, typename CheckCandidate>
-void ReadServiceChecked(Read read, CheckCandidate checkCandidate) {
+// Runs read(onCandidate) once, checks each candidate with checkCandidate beside the reader's
+// promise (kReaderPromises: a link, a bounded title, a length that is a real one or the unknown
+// one) and what holds for every service reader (an http or https link to fetch), and the count
+// it returns against the candidates it reported and the page's cap.
+template <typename Read, typename CheckOne>
+void ReadServiceChecked(Reader reader, Read read, CheckOne checkCandidate) {
+  const ReaderPromise& promise = PromiseOf(reader);
+  Check(ReaderOf(reader).readService != nullptr, "a service's answer read with a page reader");
   int reported = 0;
   const int count = read([&](const Candidate& candidate) {
     ++reported;
-    Check(!candidate.link.empty(), "a candidate without a link");
+    CheckCandidate(promise, candidate);
     Check(IsCandidateLink(candidate.link), "a link that is not http or https");
-    Check(candidate.title.size() <= kMaxTitleBytes, "a title over the bound");
-    Check(candidate.length >= kUnknownLength, "a length below the unknown one");
     checkCandidate(candidate);
   });
   Check(count == reported, "count differs from candidates reported");

@@ -36,7 +36,7 @@ constexpr std::size_t kColdBytes = 64 * kMegabyte;
 void ParsePage(benchmark::State& state, const PageFormat& format, std::size_t size) {
   const std::vector<std::string> copies(std::max<std::size_t>(2, kColdBytes / size),
                                         SyntheticPage(format, size));
-  const PageReader readPage = OriginalPageReader(*FindEngine(format.engine));
+  const PageReader readPage = ReaderOf(FindEngine(format.engine)->reader).readPage;
   std::size_t next = 0;
   int found = 0;
   for (auto _ : state) {

@@ -32,6 +32,7 @@
 #include "CatalogueServerProcess.h"
 #include "config/Settings.h"
 #include "engines/EngineIndex.h"
+#include "engines/Engines.h"
 #include "engines/QueryUrl.h"
 #include "search/SearchSession.h"
 
@@ -73,13 +74,19 @@ std::vector<std::string> Terms(int count) {
   return terms;
 }
 
+// The URL the run asks an original engine for a term, made by the engine's own row.
+std::string EngineUrl(const std::string& term, int engine) {
+  std::string url;
+  velmora::FindEngine(engine)->resultUrl(url, velmora::MakeQueryText(term), 1);
+  return url;
+}
+
 // Every page the run asks for, in the order a term-major run asks.
 std::vector<std::string> UrlsOf(const std::vector<std::string>& terms,
                                 const std::vector<int>& engines) {
   std::vector<std::string> urls;
   for (const std::string& term : terms) {
-    for (int engine : engines)
-      urls.push_back(velmora::BuildQueryUrl(velmora::MakeQueryText(term), engine, 1));
+    for (int engine : engines) urls.push_back(EngineUrl(term, engine));
   }
   return urls;
 }

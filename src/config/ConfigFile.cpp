@@ -58,10 +58,13 @@ struct ConfigEntry {
 
 using ConfigTable = std::vector<ConfigEntry>;
 
-// The switches of the engines whose rows put them at place, in table order.
-void AddEngineSwitches(SwitchPlace place, ConfigTable& entries) {
+// The switches of the original engines, or of the others, in table order. The original four
+// are the engines every config.ini has had, in its first entries; any other engine's switch
+// comes after every other entry, so the entries older versions wrote keep their places and
+// bytes.
+void AddEngineSwitches(bool original, ConfigTable& entries) {
   for (int engine = 0; engine < EngineCount(); ++engine) {
-    if (EngineTable()[static_cast<std::size_t>(engine)].switchPlace == place) {
+    if (IsOriginalEngine(EngineTable()[static_cast<std::size_t>(engine)]) == original) {
       entries.emplace_back(engine);
     }
   }
@@ -74,7 +77,7 @@ void AddEngineSwitches(SwitchPlace place, ConfigTable& entries) {
 // use instead of kept for the process: it is a few short texts, and no state outlives a call.
 ConfigTable Entries() {
   ConfigTable entries;
-  AddEngineSwitches(SwitchPlace::Leading, entries);
+  AddEngineSwitches(/*original=*/true, entries);
   entries.insert(entries.end(), {
                                     {"save mp3 files only", &SettingsValues::saveMp3Only},
                                     {"minimum song length (sec)", &SettingsValues::minSongLength},
@@ -87,7 +90,7 @@ ConfigTable Entries() {
                                     {"maximum downloads", &SettingsValues::maxDownloads},
                                     {"show each file once", &SettingsValues::showEachFileOnce},
                                 });
-  AddEngineSwitches(SwitchPlace::Trailing, entries);
+  AddEngineSwitches(/*original=*/false, entries);
   return entries;
 }
 

@@ -26,25 +26,6 @@ constexpr char kEngineFileTooLarge[] = "the file is larger than 1 MiB";
 constexpr char kArchiveItemUrl[] = "https://archive.org/metadata/{identifier}";
 constexpr char kArchiveFileUrl[] = "https://archive.org/download/{identifier}/{name}";
 
-struct ReaderName {
-  std::string_view name;
-  Reader reader;
-};
-
-constexpr ReaderName kReaderNames[] = {
-    {"openverse", Reader::Openverse},
-    {"archive", Reader::Archive},
-    {"jamendo", Reader::Jamendo},
-    {"links", Reader::Links},
-};
-
-std::optional<Reader> ReaderNamed(std::string_view name) {
-  for (const ReaderName& known : kReaderNames) {
-    if (known.name == name) return known.reader;
-  }
-  return std::nullopt;
-}
-
 // The line, counted from 1, of the byte at offset in text.
 int LineAt(std::string_view text, std::size_t offset) {
   offset = std::min(offset, text.size());
@@ -223,18 +204,22 @@ class EngineFileReader {
         return;
       }
     }
-    const std::optional<Reader> reader = ReaderNamed(*fields[3]);
-    if (!reader) {
+    const ReaderRow* reader = ReaderNamed(*fields[3]);
+    if (reader == nullptr) {
       Problem(line, named + " names an unknown reader " + Quoted(*fields[3]));
       return;
     }
     engine.configName = key;
     engine.optionsLabel = *fields[1];
     engine.urlForm = *fields[2];
-    engine.reader = *reader;
+    engine.reader = reader->reader;
     if (engine.reader == Reader::Archive) {
       engine.itemUrlForm = TextField(object, "item_url").value_or(kArchiveItemUrl);
       engine.fileUrlForm = TextField(object, "file_url").value_or(kArchiveFileUrl);
+    }
+    if (ReplacesOriginalEngine(engine.configName)) {
+      Problem(line, named + " would replace one of the original engines");
+      return;
     }
     if (const std::optional<std::string> fault = EntryFault(engine)) {
       Problem(line, named + " " + *fault);
@@ -243,9 +228,15 @@ class EngineFileReader {
     Place(std::move(engine), line, named);
   }
 
-  // What makes an entry unusable, beyond its fields being there.
+  // Whether the row the key would take is an original engine's: an entry never replaces one.
+  bool ReplacesOriginalEngine(std::string_view key) const {
+    return std::any_of(result_.engines.begin(), result_.engines.end(), [&](const Engine& row) {
+      return row.configName == key && IsOriginalEngine(row);
+    });
+  }
+
+  // What else makes an entry unusable, beyond its fields being there.
   static std::optional<std::string> EntryFault(const Engine& engine) {
-    if (IsOriginalEngine(engine.configName)) return "would replace one of the original engines";
     if (!KeyFitsConfig(engine.configName) || IsSettingEntryName(engine.configName)) {
       return "has a key config.ini cannot hold as a switch of its own";
     }

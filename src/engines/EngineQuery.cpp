@@ -1,7 +1,7 @@
 #include "engines/EngineQuery.h"
 
 #include "engines/QueryUrl.h"
-#include "engines/ServiceReaders.h"
+#include "engines/ReaderTable.h"
 #include "engines/UrlTemplate.h"
 
 namespace velmora {
@@ -28,58 +28,34 @@ std::optional<int> AskOriginalEngine(const Engine& engine, std::string_view term
                  onRequest)) {
     return std::nullopt;
   }
-  return OriginalPageReader(engine)(buffers.page, onCandidate);
+  return ReaderOf(engine.reader).readPage(buffers.page, onCandidate);
 }
 
-// An archive engine's items, each its own request; an item whose request fails loses only its
-// own files.
-int AskArchiveItems(const Engine& engine, PageFetcher& fetcher, QueryBuffers& buffers,
-                    const OnRequest& onRequest, const OnCandidate& onCandidate) {
-  int found = 0;
-  for (const std::string& identifier : ReadArchiveIdentifiers(buffers.page)) {
-    buffers.query.clear();
-    AppendPercentEncodedQuery(buffers.query, identifier);
-    WriteUrlTemplate(buffers.url, engine.itemUrlForm, {{"identifier", buffers.query}});
-    if (!FetchInto(fetcher, buffers.url, buffers.page, LineFeeds::Keep, Manners::Polite,
-                   onRequest)) {
-      continue;
-    }
-    found += ReadArchiveItemPage(buffers.page, identifier, engine.fileUrlForm, onCandidate);
-  }
-  return found;
-}
-
-// The services' engines: the URL form filled with the term, the page read as served.
+// The services' engines: the URL form filled with the term, the answer read by the engine's
+// service reader. An engine of neither kind (no URL made in code, no service reader) finds
+// nothing.
 std::optional<int> AskService(const Engine& engine, std::string_view term, PageFetcher& fetcher,
                               QueryBuffers& buffers, const OnRequest& onRequest,
                               const OnCandidate& onCandidate) {
   buffers.query.clear();
   AppendPercentEncodedQuery(buffers.query, term);
   WriteUrlTemplate(buffers.url, engine.urlForm, {{"query", buffers.query}});
-  if (!FetchInto(fetcher, buffers.url, buffers.page, LineFeeds::Keep, Manners::Polite, onRequest)) {
-    return std::nullopt;
-  }
-  const std::string& page = buffers.page;
-  switch (engine.reader) {
-    case Reader::Openverse:
-      return ReadOpenversePage(page, onCandidate);
-    case Reader::Jamendo:
-      return ReadJamendoPage(page, onCandidate);
-    case Reader::Links:
-      return ReadLinksPage(page, fetcher.FinalUrl(), onCandidate);
-    case Reader::Archive:
-      return AskArchiveItems(engine, fetcher, buffers, onRequest, onCandidate);
-    default:
-      return 0;
-  }
+  ServiceAnswer answer(engine, fetcher, buffers, onRequest);
+  if (!answer.Fetch(buffers.url)) return std::nullopt;
+  const ServiceReader read = ReaderOf(engine.reader).readService;
+  return read == nullptr ? 0 : read(answer, onCandidate);
 }
 
 }  // namespace
 
+bool ServiceAnswer::Fetch(const std::string& url) {
+  return FetchInto(fetcher_, url, buffers_.page, LineFeeds::Keep, Manners::Polite, onRequest_);
+}
+
 std::optional<int> AskEngine(const Engine& engine, std::string_view term, PageFetcher& fetcher,
                              QueryBuffers& buffers, const OnRequest& onRequest,
                              const OnCandidate& onCandidate) {
-  if (engine.resultUrl != nullptr && OriginalPageReader(engine) != nullptr) {
+  if (IsOriginalEngine(engine)) {
     return AskOriginalEngine(engine, term, fetcher, buffers, onRequest, onCandidate);
   }
   return AskService(engine, term, fetcher, buffers, onRequest, onCandidate);

@@ -15,7 +15,6 @@ Engine OriginalEngine(std::string configName, std::string optionsLabel, Reader r
   engine.resultUrl = resultUrl;
   engine.hitTitle = hitTitle;
   engine.firstRunEnabled = firstRunEnabled;
-  engine.switchPlace = SwitchPlace::Leading;
   return engine;
 }
 
@@ -59,25 +58,8 @@ std::vector<Engine> BuiltInEngines() {
   return engines;
 }
 
-PageReader OriginalPageReader(const Engine& engine) {
-  switch (engine.reader) {
-    case Reader::MetaSearch:
-      return &ReadMetaSearchPage;
-    case Reader::TrackIndex:
-      return &ReadTrackIndexPage;
-    case Reader::BlogPlaylist:
-      return &ReadBlogPlaylistPage;
-    default:
-      return nullptr;
-  }
-}
-
-bool IsOriginalEngine(std::string_view configName) {
-  const std::vector<Engine> builtIn = BuiltInEngines();
-  for (std::size_t engine = 0; engine <= BlogPlaylists; ++engine) {
-    if (builtIn[engine].configName == configName) return true;
-  }
-  return false;
+bool IsOriginalEngine(const Engine& engine) {
+  return engine.resultUrl != nullptr && IsPageReader(engine.reader);
 }
 
 const std::vector<Engine>& EngineTable() {

@@ -8,6 +8,7 @@
 #include "engines/EngineIndex.h"
 #include "engines/PageParsers.h"
 #include "engines/QueryUrl.h"
+#include "engines/ReaderTable.h"
 
 namespace velmora {
 
@@ -16,25 +17,6 @@ enum class HitTitle {
   FromLink,          // the file name at the end of the link: the page gives no title
   FromPage,          // the title the page gives beside the link, even an empty one
   FromPageElseLink,  // the page's title, or the link's file name where the page gives none
-};
-
-// Where an engine's on/off switch sits in config.ini.
-enum class SwitchPlace {
-  // Among the first entries, where every config.ini has kept the four original engines.
-  Leading,
-  // After every other entry, so the entries older versions wrote keep their places and bytes.
-  Trailing,
-};
-
-// How an engine's answers are read, and so how its requests are made.
-enum class Reader {
-  MetaSearch,    // the original engines' page formats, URLs made in code
-  TrackIndex,    //
-  BlogPlaylist,  //
-  Openverse,     // a JSON audio search
-  Archive,       // a JSON search of items, then each item's file list
-  Jamendo,       // a JSON track search
-  Links,         // an HTML page whose links to audio files are the hits
 };
 
 // Everything that differs from one engine to the next. The original four engines have their
@@ -51,21 +33,20 @@ struct Engine {
   std::string fileUrlForm;      // an archive engine's file links
   HitTitle hitTitle = HitTitle::FromPageElseLink;
   bool firstRunEnabled = false;  // whether a first run (no config.ini) asks it
-  SwitchPlace switchPlace = SwitchPlace::Trailing;
 };
 
 // The engines built into the program, in the order of the requests made for each term, which
-// is also the order of their boxes in the Options dialog and, within each SwitchPlace, of
-// their entries in config.ini: the original four (their rows are named by EngineIndex; both
-// TrackIndex engines read the same page layout and differ in the query they send), then the
+// is also the order of their boxes in the Options dialog and, the original ones and the others
+// apart, of their switches in config.ini: the original four (their rows are named by EngineIndex;
+// both TrackIndex engines read the same page layout and differ in the query they send), then the
 // open audio services, off until the user ticks them.
 std::vector<Engine> BuiltInEngines();
 
-// The page reader of an original engine's format; nullptr for an engine of another reader.
-PageReader OriginalPageReader(const Engine& engine);
-
-// Whether the engine is one of the original four, whose rows nothing may replace.
-bool IsOriginalEngine(std::string_view configName);
+// Whether the engine is one of the original four: its URL is made in code and its answers are
+// read by a page reader (ReaderTable.h), its request is plain, its switch is among
+// config.ini's first entries and engines.json may not replace its row. Only BuiltInEngines()
+// makes such rows; an engine of engines.json never is one.
+bool IsOriginalEngine(const Engine& engine);
 
 // The engine table the program runs with: BuiltInEngines() until SetEngineTable gives it the
 // table made at start (the built-in engines with those of engines.json). Set before any

@@ -7,7 +7,6 @@
 
 #include "engines/HostSlots.h"
 #include "engines/HttpAnswer.h"
-#include "engines/QueryUrl.h"
 #include "engines/WebRequest.h"
 
 namespace velmora {
@@ -164,16 +163,6 @@ PageFetcher::PageFetcher(FetchLimits limits, Connections connections, const std:
 }
 
 PageFetcher::~PageFetcher() = default;
-
-bool PageFetcher::Fetch(const std::string& query, std::string& page, int engine) {
-  failure_.clear();
-  const std::string url = BuildQueryUrl(query, engine, 1);
-  if (url.empty()) {
-    failure_ = "no such engine: " + std::to_string(engine);
-    return false;
-  }
-  return PerformFollowing(url, page, LineFeeds::Remove, Manners::Plain);
-}
 
 bool PageFetcher::FetchUrl(const std::string& url, std::string& page, LineFeeds lineFeeds,
                            Manners manners) {

@@ -64,21 +64,17 @@ class PageFetcher {
   PageFetcher(const PageFetcher&) = delete;
   PageFetcher& operator=(const PageFetcher&) = delete;
 
-  // Fetches page 1 of an engine's results for a query text and appends the body, with every
-  // LF byte removed (CRs stay), to page. True when the request ran without a transfer error
-  // and the answer's headers ended (whatever the HTTP status), false otherwise, with
-  // Failure() saying why (in libcurl's words where it is libcurl's error); text received
-  // before a failure stays appended.
-  virtual bool Fetch(const std::string& query, std::string& page, int engine);
-  // Fetches url as Fetch does and appends its body to page, with its LF bytes removed or kept
-  // as asked. Plainly, the same result and Failure() as Fetch. Politely, also false for a final
-  // status of 400 or more, with Failure() "HTTP 404 Not Found"; waiting for a place among the
-  // host's requests, or out a Retry-After, ends as "the search was stopped" once the stop flag
-  // is set. A retried request's body replaces the first answer's in page. Every request, a
-  // retry too, is bounded by the limits.
+  // Fetches url and appends its body to page, with its LF bytes removed (CRs stay) or kept as
+  // asked. Plainly: true when the request ran without a transfer error and the answer's
+  // headers ended (whatever the HTTP status), false otherwise, with Failure() saying why (in
+  // libcurl's words where it is libcurl's error); text received before a failure stays
+  // appended. Politely, also false for a final status of 400 or more, with Failure() "HTTP 404
+  // Not Found"; waiting for a place among the host's requests, or out a Retry-After, ends as
+  // "the search was stopped" once the stop flag is set. A retried request's body replaces the
+  // first answer's in page. Every request, a retry too, is bounded by the limits.
   virtual bool FetchUrl(const std::string& url, std::string& page,
                         LineFeeds lineFeeds = LineFeeds::Remove, Manners manners = Manners::Plain);
-  // Why the last Fetch() failed; empty after one that succeeded.
+  // Why the last FetchUrl() failed; empty after one that succeeded.
   const std::string& Failure() const { return failure_; }
   // The address the last request's answer came from, after its redirects; the address asked
   // for when libcurl gives none.

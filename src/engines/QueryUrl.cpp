@@ -5,7 +5,6 @@
 #include <string>
 
 #include "engines/EngineDomains.h"
-#include "engines/Engines.h"
 #include "engines/UrlTemplate.h"
 
 namespace velmora {
@@ -73,13 +72,6 @@ void BlogPlaylistsUrl(std::string& url, std::string_view query, int page) {
   std::array<char, 16> number;
   WriteConcat(url, {"http://", kBlogPlaylistsDomain, "/playlist/search/", query, "/m3u/",
                     PageText(number, page), "/today.m3u"});
-}
-
-std::string BuildQueryUrl(std::string_view query, int engine, int page) {
-  const Engine* found = FindEngine(engine);
-  std::string url;
-  if (found != nullptr && found->resultUrl != nullptr) found->resultUrl(url, query, page);
-  return url;
 }
 
 }  // namespace velmora

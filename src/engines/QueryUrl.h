@@ -20,8 +20,4 @@ void TrackIndexUrl(std::string& url, std::string_view query, int page);
 void TrackIndexArtistUrl(std::string& url, std::string_view query, int page);
 void BlogPlaylistsUrl(std::string& url, std::string_view query, int page);
 
-// The URL of the original engine at index engine; "" for an index outside the engine table or
-// an engine whose URL comes from a URL form.
-std::string BuildQueryUrl(std::string_view query, int engine, int page);
-
 }  // namespace velmora

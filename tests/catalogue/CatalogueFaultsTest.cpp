@@ -86,10 +86,10 @@ TEST_F(CatalogueServerTest, StatusRulesAnswerMatchingPathsOnly) {
     std::string url;
     long status;
   } cases[] = {
-      {BuildQueryUrl("harbour", TrackIndexArtist, 1), 404},
-      {BuildQueryUrl("harbour", TrackIndex, 1), 200},
-      {BuildQueryUrl("harbour", BlogPlaylists, 1), 500},
-      {BuildQueryUrl("harbour", MetaSearch, 1), 200},
+      {EngineQueryUrl("harbour", TrackIndexArtist, 1), 404},
+      {EngineQueryUrl("harbour", TrackIndex, 1), 200},
+      {EngineQueryUrl("harbour", BlogPlaylists, 1), 500},
+      {EngineQueryUrl("harbour", MetaSearch, 1), 200},
       {kStationId, 503},
       {std::string(kFileUrlStart) + "Marlow%20Vance%20-%20Harbour%20Lights.mp3", 200},
   };

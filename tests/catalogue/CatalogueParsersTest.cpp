@@ -25,8 +25,9 @@ TEST_F(CatalogueServerTest, TheEngineParsersFindExactlyTheCataloguesHits) {
       std::string page = FetchEnginePage(c.term, engine).body;
       page.erase(std::remove(page.begin(), page.end(), '\n'), page.end());
       std::vector<Candidate> found;
-      OriginalPageReader (*FindEngine(engine))(
-          page, [&](const Candidate& cand) { found.push_back(cand); });
+      ReaderOf(FindEngine(engine)->reader).readPage(page, [&](const Candidate& cand) {
+        found.push_back(cand);
+      });
       ASSERT_EQ(found.size(), c.hits.size());
       for (size_t i = 0; i < found.size(); ++i) {
         EXPECT_EQ(found[i].link, kFileUrlStart + c.hits[i].file);

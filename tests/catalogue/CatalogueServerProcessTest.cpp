@@ -10,6 +10,7 @@
 #include "catalogue/PageScan.h"
 #include "engines/EngineIndex.h"
 #include "engines/QueryUrl.h"
+#include "support/EngineUrls.h"
 #include "support/TempDir.h"
 
 namespace velmora::testing {
@@ -36,12 +37,12 @@ TEST(CatalogueServerProcess, ServesThroughTheProxySettingAndStopsCleanly) {
   ASSERT_TRUE(server.Start(error)) << error;
   ASSERT_GT(server.Port(), 0);
   UseProxyOnPort(server.Port());
-  const Fetched page = CurlGet(BuildQueryUrl(MakeQueryText("harbour"), TrackIndex, 1));
+  const Fetched page = CurlGet(EngineQueryUrl(MakeQueryText("harbour"), TrackIndex, 1));
   EXPECT_EQ(page.code, CURLE_OK);
   EXPECT_EQ(ScanTrackIndexPage(page.body).size(), 4u);
   EXPECT_EQ(server.Stop(), 0);
   EXPECT_EQ(server.Stop(), -1);  // once stopped, nothing is left to stop
-  EXPECT_NE(CurlGet(BuildQueryUrl("harbour", TrackIndex, 1)).code, CURLE_OK);
+  EXPECT_NE(CurlGet(EngineQueryUrl("harbour", TrackIndex, 1)).code, CURLE_OK);
 }
 
 TEST(CatalogueServerProcess, InterruptEndsItCleanlyToo) {
@@ -62,10 +63,10 @@ TEST(CatalogueServerProcess, HandsItsOptionsToTheProgram) {
   std::string error;
   ASSERT_TRUE(server.Start(error)) << error;
   UseProxyOnPort(server.Port());
-  EXPECT_EQ(ScanTrackIndexPage(CurlGet(BuildQueryUrl("only", TrackIndex, 1)).body).size(), 1u);
-  EXPECT_EQ(CurlGet(BuildQueryUrl("harbour", TrackIndex, 1)).body.find("Playtime"),
+  EXPECT_EQ(ScanTrackIndexPage(CurlGet(EngineQueryUrl("only", TrackIndex, 1)).body).size(), 1u);
+  EXPECT_EQ(CurlGet(EngineQueryUrl("harbour", TrackIndex, 1)).body.find("Playtime"),
             std::string::npos);
-  EXPECT_EQ(CurlGet(BuildQueryUrl("only", BlogPlaylists, 1)).status, 500);
+  EXPECT_EQ(CurlGet(EngineQueryUrl("only", BlogPlaylists, 1)).status, 500);
 }
 
 TEST(CatalogueServerProcess, ReportsAProgramThatEndsBeforeGivingItsPort) {

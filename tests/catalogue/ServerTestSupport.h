@@ -9,6 +9,7 @@
 #include "CatalogueServer.h"
 #include "catalogue/CurlFetch.h"
 #include "engines/QueryUrl.h"
+#include "support/EngineUrls.h"
 
 namespace velmora::testing {
 
@@ -23,7 +24,7 @@ class CatalogueServerTest : public ::testing::Test {
   }
 
   static Fetched FetchEnginePage(const std::string& term, int engine, int page = 1) {
-    return CurlGet(BuildQueryUrl(MakeQueryText(term), engine, page));
+    return CurlGet(EngineQueryUrl(MakeQueryText(term), engine, page));
   }
 
   std::unique_ptr<catalogue::CatalogueServer> server_;

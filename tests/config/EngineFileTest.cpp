@@ -40,8 +40,37 @@ TEST(EngineFileTest, AnEntryAddsAnEngineAfterTheBuiltInOnes) {
   EXPECT_EQ(added.urlForm, "https://api.jamendo.com/v3.0/tracks/?client_id=abc&search={query}");
   EXPECT_EQ(added.resultUrl, nullptr);
   EXPECT_FALSE(added.firstRunEnabled);
-  EXPECT_EQ(added.switchPlace, SwitchPlace::Trailing);
+  EXPECT_FALSE(IsOriginalEngine(added));  // its switch after every other entry
   EXPECT_EQ(added.hitTitle, HitTitle::FromPageElseLink);
+}
+
+// engines.json names readers by the reader table's names: each service reader's name gives an
+// engine of that reader; an original format has no name there, since its engines' URLs are
+// made in code, so an entry cannot make an original engine.
+TEST(EngineFileTest, EveryServiceReaderOfTheTableIsNamedAndNoOriginalFormatIs) {
+  for (const ReaderRow& row : kReaders) {
+    if (row.readService == nullptr) {
+      EXPECT_TRUE(row.name.empty()) << static_cast<int>(row.reader);
+      continue;
+    }
+    const std::string name(row.name);
+    const EngineTableResult result = ApplyEngineFile(
+        R"({"engines": [{"key": "k", "label": "K", "url": "http://k/?q={query}", "reader": ")" +
+            name + R"("}]})",
+        BuiltInEngines());
+    EXPECT_TRUE(result.problems.empty()) << name << ": " << Joined(result.problems);
+    const Engine* added = Row(result, "k");
+    ASSERT_NE(added, nullptr) << name;
+    EXPECT_EQ(added->reader, row.reader) << name;
+    EXPECT_FALSE(IsOriginalEngine(*added)) << name;
+  }
+  for (const char* original : {"metasearch", "trackindex", "blogplaylist", ""}) {
+    const EngineTableResult result = ApplyEngineFile(
+        std::string(R"({"engines": [{"key": "k", "label": "K", "url": "http://k/", "reader": ")") +
+            original + R"("}]})",
+        BuiltInEngines());
+    EXPECT_EQ(Row(result, "k"), nullptr) << original;
+  }
 }
 
 // A built-in engine beyond the original four is replaced in its own row, so its switch and

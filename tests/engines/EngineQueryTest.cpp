@@ -133,5 +133,20 @@ TEST_F(EngineQueryTest, APagesLinksResolveAgainstWhereItWasRedirected) {
   EXPECT_EQ(asked.candidates.at(0).title, "First Song");
 }
 
+// A row of a page reader without a URL made in code is no original engine: it is asked by its
+// URL form like a service, and with none its request fails before anything is sent.
+TEST_F(EngineQueryTest, AnEngineWithNeitherKindOfUrlFailsWithoutARequest) {
+  handler_ = [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("Playtime </h4>\r03:27 Play('http://f.example/a.mp3')", "text/html");
+  };
+  Engine engine;
+  engine.reader = Reader::TrackIndex;
+  const Asked asked = Ask(engine, "x");
+  EXPECT_FALSE(asked.found);
+  EXPECT_EQ(asked.requests, 1);
+  EXPECT_TRUE(asked.candidates.empty());
+  EXPECT_TRUE(proxy_->Requests().empty());
+}
+
 }  // namespace
 }  // namespace velmora

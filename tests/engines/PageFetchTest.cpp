@@ -14,6 +14,7 @@
 #include "engines/Engines.h"
 #include "engines/QueryUrl.h"
 #include "support/CurlEnvironment.h"
+#include "support/EngineUrls.h"
 #include "support/LoopbackProxy.h"
 #include "support/RawResponseServer.h"
 #include "support/TempDir.h"
@@ -21,6 +22,7 @@
 namespace velmora {
 namespace {
 
+using velmora::testing::EngineQueryUrl;
 using velmora::testing::LoopbackProxy;
 using velmora::testing::SeenRequest;
 
@@ -31,11 +33,18 @@ void UseProxy(const std::string& url) {
   setenv("http_proxy", url.c_str(), 1);
 }
 
+// The page of an original engine for a query text, asked as AskEngine asks it: the engine's
+// own URL, plainly, its LF bytes removed.
+bool FetchEnginePage(PageFetcher& fetcher, const std::string& query, std::string& page,
+                     int engine) {
+  return fetcher.FetchUrl(EngineQueryUrl(query, engine), page, LineFeeds::Remove, Manners::Plain);
+}
+
 // One request with a fetcher of its own, on a connection of its own.
 bool FetchOnce(const std::string& query, std::string& page, int engine,
                const FetchLimits& limits = {}) {
   PageFetcher fetcher(limits, Connections::NewPerRequest);
-  return fetcher.Fetch(query, page, engine);
+  return FetchEnginePage(fetcher, query, page, engine);
 }
 
 class PageFetcherTest : public ::testing::Test {
@@ -70,7 +79,7 @@ TEST_F(PageFetcherTest, AsksForPageOneOfTheEnginesUrl) {
     EXPECT_EQ(page, "ok");
     const std::vector<SeenRequest> seen = proxy_->Requests();
     ASSERT_EQ(seen.size(), static_cast<std::size_t>(engine + 1));
-    EXPECT_EQ(seen.back().target, BuildQueryUrl(query, engine, 1));
+    EXPECT_EQ(seen.back().target, EngineQueryUrl(query, engine, 1));
     EXPECT_EQ(seen.back().host, hosts[engine]);
     EXPECT_EQ(seen.back().userAgent, "Velmora/1.0");
   }
@@ -189,7 +198,7 @@ class BoundedFetchTest : public PageFetcherTest {
     const auto start = std::chrono::steady_clock::now();
     PageFetcher fetcher(limits);
     std::string page;
-    EXPECT_FALSE(fetcher.Fetch("q", page, TrackIndex));
+    EXPECT_FALSE(FetchEnginePage(fetcher, "q", page, TrackIndex));
     failure = fetcher.Failure();
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                  start);
@@ -259,7 +268,7 @@ TEST_F(BoundedFetchTest, APageOverTheCapFailsWhetherAnnouncedOrNot) {
       limits.maxPageBytes = kCap;
       PageFetcher fetcher(limits);
       std::string page;
-      const bool ok = fetcher.Fetch("q", page, MetaSearch);
+      const bool ok = FetchEnginePage(fetcher, "q", page, MetaSearch);
       EXPECT_EQ(ok, size <= kCap) << size << (chunked ? " chunked" : "");
       EXPECT_LE(page.size(), kCap) << size << (chunked ? " chunked" : "");
       EXPECT_EQ(fetcher.Failure().empty(), ok);
@@ -283,13 +292,13 @@ TEST_F(PageFetcherTest, AFetcherReusesItsConnectionAndRecoversFromAFailure) {
   };
   PageFetcher fetcher;
   std::string page;
-  EXPECT_TRUE(fetcher.Fetch("one", page, TrackIndex));
-  EXPECT_TRUE(fetcher.Fetch("two", page, MetaSearch));
-  EXPECT_FALSE(fetcher.Fetch("cut", page, TrackIndex));
+  EXPECT_TRUE(FetchEnginePage(fetcher, "one", page, TrackIndex));
+  EXPECT_TRUE(FetchEnginePage(fetcher, "two", page, MetaSearch));
+  EXPECT_FALSE(FetchEnginePage(fetcher, "cut", page, TrackIndex));
   EXPECT_FALSE(fetcher.Failure().empty());
   page.clear();
-  EXPECT_TRUE(fetcher.Fetch("three", page, TrackIndex));
-  EXPECT_EQ(page, "page for " + BuildQueryUrl("three", TrackIndex, 1));
+  EXPECT_TRUE(FetchEnginePage(fetcher, "three", page, TrackIndex));
+  EXPECT_EQ(page, "page for " + EngineQueryUrl("three", TrackIndex, 1));
   EXPECT_TRUE(fetcher.Failure().empty());
   const std::vector<SeenRequest> seen = proxy_->Requests();
   ASSERT_EQ(seen.size(), 4u);
@@ -298,15 +307,16 @@ TEST_F(PageFetcherTest, AFetcherReusesItsConnectionAndRecoversFromAFailure) {
 
   // A new connection per request, when asked for.
   PageFetcher fresh(FetchLimits{}, Connections::NewPerRequest);
-  EXPECT_TRUE(fresh.Fetch("four", page, TrackIndex));
-  EXPECT_TRUE(fresh.Fetch("five", page, TrackIndex));
+  EXPECT_TRUE(FetchEnginePage(fresh, "four", page, TrackIndex));
+  EXPECT_TRUE(FetchEnginePage(fresh, "five", page, TrackIndex));
   const std::vector<SeenRequest> more = proxy_->Requests();
   EXPECT_NE(more[4].remotePort, more[5].remotePort);
 }
 
 TEST_F(PageFetcherTest, UnknownEngineSendsNoRequest) {
   AnswerWith("never");
-  // An engine of a URL form has no URL of a query text: its requests go by address.
+  // An index outside the table, or an engine of a URL form, has no URL made in code, and an
+  // empty address sends nothing.
   for (int engine : {-1, BlogPlaylists + 1, EngineCount()}) {
     std::string page = "kept";
     EXPECT_FALSE(FetchOnce("q", page, engine));
@@ -340,7 +350,7 @@ TEST(PageFetcherHeadersTest, AnAnswerCutInsideItsHeadersIsAFailure) {
     UseProxy(server.Url());
     PageFetcher fetcher;
     std::string page;
-    EXPECT_EQ(fetcher.Fetch("q", page, TrackIndex), c.ok) << c.name;
+    EXPECT_EQ(FetchEnginePage(fetcher, "q", page, TrackIndex), c.ok) << c.name;
     if (!c.ok) {
       EXPECT_EQ(fetcher.Failure(), "the answer ended inside its headers") << c.name;
     }

@@ -14,7 +14,7 @@ namespace velmora {
 namespace {
 
 std::vector<Candidate> ReadWithEngine(int engine, const std::string& page) {
-  return ReadAll(OriginalPageReader(*FindEngine(engine)), page);
+  return ReadAll(ReaderOf(FindEngine(engine)->reader).readPage, page);
 }
 
 // The smallest item each engine's page can hold, with link number n.
@@ -36,13 +36,32 @@ TEST(PageReadersTest, EachOriginalEngineHasAPageReaderAndOnlyTheTablesIndexesFin
   for (int engine = 0; engine < EngineCount(); ++engine) {
     ASSERT_NE(FindEngine(engine), nullptr);
     if (engine > BlogPlaylists) {
-      EXPECT_EQ(OriginalPageReader(*FindEngine(engine)), nullptr) << engine;
+      EXPECT_EQ(ReaderOf(FindEngine(engine)->reader).readPage, nullptr) << engine;
       continue;
     }
     EXPECT_TRUE(ReadWithEngine(engine, "<html>nothing to see</html>\r").empty());
   }
   EXPECT_EQ(FindEngine(-1), nullptr);
   EXPECT_EQ(FindEngine(EngineCount()), nullptr);
+}
+
+// An original engine is one of the four rows of EngineIndex: its URL made in code and its
+// page read by a page reader. A row with only one of the two is none, so the search never
+// calls a URL it lacks or reads a service's answer as a page.
+TEST(PageReadersTest, TheOriginalEnginesAreTheFourRowsWithAUrlInCodeAndAPageReader) {
+  const std::vector<Engine> builtIn = BuiltInEngines();
+  for (std::size_t engine = 0; engine < builtIn.size(); ++engine) {
+    const bool original = engine <= BlogPlaylists;
+    EXPECT_EQ(IsOriginalEngine(builtIn[engine]), original) << engine;
+    EXPECT_EQ(builtIn[engine].resultUrl != nullptr, original) << engine;
+    EXPECT_EQ(IsPageReader(builtIn[engine].reader), original) << engine;
+  }
+  Engine pageReaderOnly;
+  pageReaderOnly.reader = Reader::TrackIndex;
+  EXPECT_FALSE(IsOriginalEngine(pageReaderOnly));
+  Engine urlOnly = builtIn[TrackIndex];
+  urlOnly.reader = Reader::Jamendo;
+  EXPECT_FALSE(IsOriginalEngine(urlOnly));
 }
 
 TEST(PageReadersTest, BothTrackIndexEnginesReadAlike) {
@@ -66,7 +85,7 @@ TEST(PageReadersTest, ReadAtMostAThousandCandidatesFromOnePage) {
       for (std::size_t n = 0; n < read.size(); ++n) {
         ASSERT_EQ(read[n].link, "http://f/" + std::to_string(n)) << "engine " << engine;
       }
-      EXPECT_EQ(OriginalPageReader(*FindEngine(engine))(page, {}), expected)
+      EXPECT_EQ(ReaderOf(FindEngine(engine)->reader).readPage(page, {}), expected)
           << "without a callback too";
     }
   }

@@ -6,9 +6,12 @@
 
 #include "engines/EngineDomains.h"
 #include "engines/EngineIndex.h"
+#include "support/EngineUrls.h"
 
 namespace velmora {
 namespace {
+
+using velmora::testing::EngineQueryUrl;
 
 struct QueryCase {
   const char* term;
@@ -45,14 +48,16 @@ struct UrlCase {
   std::string url;
 };
 
-class BuildQueryUrlTest : public ::testing::TestWithParam<UrlCase> {};
+// Each original engine's row makes its URL (Engine::resultUrl) as AskEngine asks it; an index
+// outside the table, or an engine of a URL form, makes none.
+class EngineQueryUrlTest : public ::testing::TestWithParam<UrlCase> {};
 
-TEST_P(BuildQueryUrlTest, FormsTheEnginesUrl) {
-  EXPECT_EQ(BuildQueryUrl("red+sky", GetParam().engine, 1), GetParam().url);
+TEST_P(EngineQueryUrlTest, FormsTheEnginesUrl) {
+  EXPECT_EQ(EngineQueryUrl("red+sky", GetParam().engine, 1), GetParam().url);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Engines, BuildQueryUrlTest,
+    Engines, EngineQueryUrlTest,
     ::testing::Values(
         UrlCase{MetaSearch,
                 std::string("http://www.") + kMetaSearchDomain +
@@ -67,21 +72,21 @@ INSTANTIATE_TEST_SUITE_P(
                                    "/playlist/search/red+sky/m3u/1/today.m3u"},
         UrlCase{-1, ""}, UrlCase{4, ""}, UrlCase{1000, ""}));
 
-TEST(BuildQueryUrlTest, MetaSearchUsesItsHostAndIgnoresThePage) {
+TEST(EngineQueryUrlTest, MetaSearchUsesItsHostAndIgnoresThePage) {
   EXPECT_EQ(std::string(kMetaSearchHost), std::string("www.") + kMetaSearchDomain);
-  EXPECT_EQ(BuildQueryUrl("q", MetaSearch, 1), BuildQueryUrl("q", MetaSearch, 7));
+  EXPECT_EQ(EngineQueryUrl("q", MetaSearch, 1), EngineQueryUrl("q", MetaSearch, 7));
 }
 
-TEST(BuildQueryUrlTest, PageNumberIsDecimal) {
-  EXPECT_EQ(BuildQueryUrl("q", TrackIndex, 12),
+TEST(EngineQueryUrlTest, PageNumberIsDecimal) {
+  EXPECT_EQ(EngineQueryUrl("q", TrackIndex, 12),
             std::string("http://") + kTrackIndexDomain + "/search?q=q&dur=60&pp=50&page=12");
-  EXPECT_EQ(BuildQueryUrl("q", BlogPlaylists, -3),
+  EXPECT_EQ(EngineQueryUrl("q", BlogPlaylists, -3),
             std::string("http://") + kBlogPlaylistsDomain + "/playlist/search/q/m3u/-3/today.m3u");
 }
 
-TEST(BuildQueryUrlTest, EscapedTermsStayInsideTheirUrlPart) {
+TEST(EngineQueryUrlTest, EscapedTermsStayInsideTheirUrlPart) {
   const std::string query = MakeQueryText("AC/DC & #1 100%");
-  EXPECT_EQ(BuildQueryUrl(query, TrackIndex, 1),
+  EXPECT_EQ(EngineQueryUrl(query, TrackIndex, 1),
             std::string("http://") + kTrackIndexDomain +
                 "/search?q=AC%2FDC+%26+%231+100%25&dur=60&pp=50&page=1");
 }

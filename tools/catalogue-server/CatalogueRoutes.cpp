@@ -121,12 +121,27 @@ constexpr FormatAnswer kFormatAnswers[] = {
     {Reader::BlogPlaylist, &AnswerBlogPlaylists},
 };
 
+// Every page reader of the engines' reader table has its answer here (the service readers
+// have theirs in ServiceRoutes.cpp), so an engine of a new format is never left unanswered.
+constexpr bool EveryPageReaderAnswered() {
+  for (const ReaderRow& row : kReaders) {
+    if (row.readPage == nullptr) continue;
+    bool answered = false;
+    for (const FormatAnswer& format : kFormatAnswers)
+      answered = answered || format.reader == row.reader;
+    if (!answered) return false;
+  }
+  return true;
+}
+static_assert(EveryPageReaderAnswered(),
+              "a page reader of kReaders has no answer in kFormatAnswers");
+
 // The built-in engines whose hosts the server plays: those whose URLs are made in code. Made
 // once, before the server's threads ask.
 const std::vector<Engine>& OriginalEngines() {
   static const std::vector<Engine> engines = [] {
     std::vector<Engine> builtIn = BuiltInEngines();
-    std::erase_if(builtIn, [](const Engine& engine) { return engine.resultUrl == nullptr; });
+    std::erase_if(builtIn, [](const Engine& engine) { return !IsOriginalEngine(engine); });
     return builtIn;
   }();
   return engines;

@@ -1,6 +1,7 @@
 #include "ServiceRoutes.h"
 
 #include "ServiceAnswers.h"
+#include "engines/ReaderTable.h"
 
 namespace velmora::catalogue {
 namespace {
@@ -8,6 +9,7 @@ namespace {
 using Answer = Reply (*)(const Catalogue&, const RequestTarget&);
 
 struct Service {
+  Reader reader;  // the format it answers in
   const char* host;
   Answer answer;
   // The paths it serves, one a line, for the usage text.
@@ -15,23 +17,37 @@ struct Service {
 };
 
 // Descriptions start at column 41 of the usage text; a path too long for that has its own line.
-const Service kServices[] = {
-    {kOpenverseHost, &AnswerOpenverse,
+constexpr Service kServices[] = {
+    {Reader::Openverse, kOpenverseHost, &AnswerOpenverse,
      "/v1/audio/?q=QUERY&page_size=N       JSON audio search, N up to 20\n"},
-    {kArchiveHost, &AnswerArchive,
+    {Reader::Archive, kArchiveHost, &AnswerArchive,
      "/advancedsearch.php?q=QUERY%20AND%20mediatype%3Aaudio&rows=N&output=json\n"
      "                                     JSON search, one item per song\n"
      "/metadata/IDENTIFIER                 JSON item metadata and its files\n"
      "/download/IDENTIFIER/NAME            one of the item's files\n"},
-    {kJamendoHost, &AnswerJamendo,
+    {Reader::Jamendo, kJamendoHost, &AnswerJamendo,
      "/v3.0/tracks/?client_id=ID&format=json&limit=N&search=QUERY\n"
      "                                     JSON track search, N up to 200\n"
      "/stream/?trackid=ID                  a track's file\n"
      "/download/?trackid=ID                the same file\n"},
-    {kLinksHost, &AnswerLinks,
+    {Reader::Links, kLinksHost, &AnswerLinks,
      "/search?q=QUERY                      HTML page of links to the songs' files\n"
      "/files/NAME, /songs/NAME             the files its relative links lead to\n"},
 };
+
+// Every service reader of the engines' reader table has a host here that answers in its format,
+// so the demo's engines.json can point an engine of each at the server.
+constexpr bool EveryServiceReaderAnswered() {
+  for (const ReaderRow& row : kReaders) {
+    if (row.readService == nullptr) continue;
+    bool answered = false;
+    for (const Service& service : kServices) answered = answered || service.reader == row.reader;
+    if (!answered) return false;
+  }
+  return true;
+}
+static_assert(EveryServiceReaderAnswered(),
+              "a service reader of kReaders has no host in kServices");
 
 }  // namespace
 

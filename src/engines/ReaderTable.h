@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstddef>
+#include <iterator>
+#include <string_view>
+
+#include "engines/PageParsers.h"
+
+namespace velmora {
+
+// How an engine's answers are read, and so how its requests are made. Each value has its row
+// in kReaders, at its own place.
+enum class Reader {
+  MetaSearch,    // the original engines' page formats, URLs made in code
+  TrackIndex,    //
+  BlogPlaylist,  //
+  Openverse,     // a JSON audio search
+  Archive,       // a JSON search of items, then each item's file list
+  Jamendo,       // a JSON track search
+  Links,         // an HTML page whose links to audio files are the hits
+};
+
+class ServiceAnswer;  // engines/EngineQuery.h
+
+// A service's reader: reads the answer to the engine's first request and, for an engine that
+// lists items, asks for each item's page through answer. Returns the number of candidates
+// found; calls onCandidate for each, in page order. On the search worker's thread.
+using ServiceReader = int (*)(ServiceAnswer& answer, const OnCandidate& onCandidate);
+
+// One reader: its value, its name in engines.json and the function that reads its answers;
+// exactly one of readPage and readService is set.
+// - A page reader reads an original engine's format: the engine's URL is made in code
+//   (Engine::resultUrl), its request is plain and its page is read without its LF bytes. It
+//   has no name: engines.json cannot add an engine whose URL is made in code.
+// - A service reader's engines fill their URL forms; their requests are polite and their
+//   answers are read as served.
+struct ReaderRow {
+  Reader reader;
+  std::string_view name;
+  PageReader readPage;
+  ServiceReader readService;
+};
+
+// The service readers as a search asks them (ReaderTable.cpp).
+int ReadOpenverseAnswer(ServiceAnswer& answer, const OnCandidate& onCandidate);
+int ReadArchiveAnswer(ServiceAnswer& answer, const OnCandidate& onCandidate);
+int ReadJamendoAnswer(ServiceAnswer& answer, const OnCandidate& onCandidate);
+int ReadLinksAnswer(ServiceAnswer& answer, const OnCandidate& onCandidate);
+
+// Every reader, in the order of the Reader values. The fuzzers' promises (fuzz/FuzzChecks.h)
+// and the catalogue server's answers (tools/catalogue-server) are checked against it when
+// they compile: a reader added here without them does not build.
+inline constexpr ReaderRow kReaders[] = {
+    {Reader::MetaSearch, "", &ReadMetaSearchPage, nullptr},
+    {Reader::TrackIndex, "", &ReadTrackIndexPage, nullptr},
+    {Reader::BlogPlaylist, "", &ReadBlogPlaylistPage, nullptr},
+    {Reader::Openverse, "openverse", nullptr, &ReadOpenverseAnswer},
+    {Reader::Archive, "archive", nullptr, &ReadArchiveAnswer},
+    {Reader::Jamendo, "jamendo", nullptr, &ReadJamendoAnswer},
+    {Reader::Links, "links", nullptr, &ReadLinksAnswer},
+};
+
+// Each row at its value's place, with one function, and a name exactly when it reads a
+// service.
+constexpr bool ReaderRowsAreWhole() {
+  for (std::size_t at = 0; at < std::size(kReaders); ++at) {
+    const ReaderRow& row = kReaders[at];
+    if (static_cast<std::size_t>(row.reader) != at) return false;
+    if ((row.readPage == nullptr) == (row.readService == nullptr)) return false;
+    if (row.name.empty() != (row.readService == nullptr)) return false;
+  }
+  return true;
+}
+static_assert(ReaderRowsAreWhole(), "kReaders: one row per Reader, in order, one function each");
+// The last Reader value: a value added after it needs its row, and this line moved on.
+static_assert(std::size(kReaders) == static_cast<std::size_t>(Reader::Links) + 1,
+              "kReaders: every Reader has its row");
+
+constexpr const ReaderRow& ReaderOf(Reader reader) {
+  return kReaders[static_cast<std::size_t>(reader)];
+}
+
+// Whether the reader reads an original engine's page format.
+constexpr bool IsPageReader(Reader reader) {
+  return ReaderOf(reader).readPage != nullptr;
+}
+
+// The reader engines.json names name; nullptr for a name no service reader has.
+const ReaderRow* ReaderNamed(std::string_view name);
+
+}  // namespace velmora
