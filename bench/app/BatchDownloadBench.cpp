@@ -16,6 +16,7 @@
 #include "DownloadBenchSupport.h"
 #include "ServerOptions.h"
 #include "app/BatchDownloads.h"
+#include "config/Settings.h"
 #include "playback/Playlist.h"
 #include "search/SearchSession.h"
 
@@ -67,7 +68,7 @@ std::vector<SearchResult> DemoHits() {
   SettingsValues settings = SettingsValues::FirstRunDefaults();
   settings.engineEnabled = {true, true, true, true};
   settings.maxSearches = 6;
-  session.StartRun(settings);
+  session.StartRun(velmora::RunSettingsOf(settings));
   while (session.Running()) {
     session.WaitForPosts();
     session.Deliver();

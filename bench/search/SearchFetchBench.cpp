@@ -46,7 +46,8 @@ double TimeRun(const std::vector<std::string>& terms, int workers,
   clock.start();
   velmora::SettingsValues runSettings = settings;
   runSettings.maxSearches = workers;
-  session.StartRun(runSettings, velmora::StartThread, std::move(makeFetcher));
+  session.StartRun(velmora::RunSettingsOf(runSettings), velmora::StartThread,
+                   std::move(makeFetcher));
   while (session.Running()) {
     session.WaitForPosts();
     session.Deliver();

@@ -115,7 +115,7 @@ long RunSearch(const std::vector<std::string>& terms, const std::vector<int>& en
   settings.engineEnabled = {false, false, false, false};
   for (int engine : engines) settings.engineEnabled.Set(engine, true);
   settings.maxSearches = workers;
-  session.StartRun(settings);
+  session.StartRun(velmora::RunSettingsOf(settings));
   while (session.Running()) {
     session.WaitForPosts();
     session.Deliver();

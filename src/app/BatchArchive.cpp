@@ -8,7 +8,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "config/FileIo.h"
+#include "base/FileIo.h"
 
 namespace velmora {
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "config/FileIo.h"
+#include "base/FileIo.h"
 #include "downloads/DownloadFileName.h"
 
 namespace velmora {

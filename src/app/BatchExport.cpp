@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "playback/Playlist.h"
+#include "search/ResultStore.h"
 
 namespace velmora {
 

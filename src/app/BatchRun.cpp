@@ -19,9 +19,9 @@
 #include "app/BatchExport.h"
 #include "app/BatchOutput.h"
 #include "app/BatchPrint.h"
+#include "base/FileIo.h"
 #include "config/ConfigFile.h"
 #include "config/EngineFile.h"
-#include "config/FileIo.h"
 #include "resources/Strings.h"
 #include "search/SearchSession.h"
 #include "search/TermListFile.h"
@@ -128,7 +128,7 @@ class SearchedTerms : public SearchProgress {
 void SearchToTheEnd(SearchSession& session, const SettingsValues& settings, BatchConsole& console) {
   SearchedTerms progress(console, session.Store().TermCount());
   session.SetProgress(&progress);
-  session.StartRun(settings);
+  session.StartRun(RunSettingsOf(settings));
   while (session.Running()) {
     session.WaitForPosts();
     session.Deliver();

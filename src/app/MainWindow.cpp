@@ -16,6 +16,7 @@
 #include "app/AboutDialog.h"
 #include "app/ListEditorDialog.h"
 #include "app/ProcessEnd.h"
+#include "app/ResultsCommands.h"
 #include "app/TransfersShutdown.h"
 #include "config/ConfigFile.h"
 #include "config/EngineFile.h"
@@ -24,7 +25,6 @@
 #include "downloads/DownloadCommand.h"
 #include "downloads/DownloadWorker.h"
 #include "downloads/TransfersWindow.h"
-#include "playback/ResultsCommands.h"
 #include "resources/Resources.h"
 #include "resources/Strings.h"
 #include "search/ResultsTree.h"
@@ -309,7 +309,7 @@ void MainWindow::OnSearch() {
   ui_->progressBar->setValue(0);
 
   // The run takes the settings as they are now; Options rebuilds the terms, which ends it.
-  session_->StartRun(settings_);
+  session_->StartRun(RunSettingsOf(settings_));
 }
 
 void MainWindow::RunStepped(bool advance) {

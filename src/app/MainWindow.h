@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "app/TransfersShutdown.h"
-#include "config/FileIo.h"
+#include "base/FileIo.h"
+#include "config/Settings.h"
 #include "search/SearchSession.h"
 #include "ui/AnchorLayout.h"
 #include "ui/QtWindowSystem.h"

@@ -5,7 +5,7 @@
 #include <variant>
 #include <vector>
 
-#include "config/FileIo.h"
+#include "base/FileIo.h"
 #include "engines/Engines.h"
 #include "engines/TextNumbers.h"
 

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/FileIo.h"
 #include "config/ConfigFile.h"
-#include "config/FileIo.h"
 #include "ui/FieldEscapes.h"
 
 namespace velmora {

@@ -37,9 +37,20 @@ SettingsValues FirstRunSettings() {
   return values;
 }
 
+RunSettings RunSettingsOf(const SettingsValues& values) {
+  RunSettings run;
+  for (int engine = 0; engine < EngineCount(); ++engine) {
+    if (values.engineEnabled[engine]) run.engines.push_back(engine);
+  }
+  run.limits = {values.minSongLength, values.maxSongLength, values.saveMp3Only};
+  run.maxSearches = values.maxSearches;
+  return run;
+}
+
 bool FindsOtherHits(const SettingsValues& before, const SettingsValues& after) {
-  return before.engineEnabled != after.engineEnabled || before.saveMp3Only != after.saveMp3Only ||
-         before.minSongLength != after.minSongLength || before.maxSongLength != after.maxSongLength;
+  const RunSettings was = RunSettingsOf(before);
+  const RunSettings is = RunSettingsOf(after);
+  return was.engines != is.engines || was.limits != is.limits;
 }
 
 }  // namespace velmora

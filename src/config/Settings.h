@@ -5,6 +5,7 @@
 
 #include "config/EngineSwitches.h"
 #include "playback/PlayerCommand.h"
+#include "search/RunSettings.h"
 
 namespace velmora {
 
@@ -48,10 +49,13 @@ struct SettingsValues {
   bool operator==(const SettingsValues&) const = default;
 };
 
+// What a search reads of the settings: the engines of the table in use that are on, the
+// filter's three limits and maxSearches.
+RunSettings RunSettingsOf(const SettingsValues& values);
+
 // Whether a search under after can find other hits than one under before: an engine, a length
 // limit or "Save .mp3 files only" differs. The player, the folders, how many searches and
 // downloads run at once and "show each file once" change only what is done with the hits.
-// Pure.
 bool FindsOtherHits(const SettingsValues& before, const SettingsValues& after);
 
 // What a first run (no config.ini) starts with on this machine: FirstRunDefaults, and the

@@ -16,8 +16,8 @@
 #include <system_error>
 #include <thread>
 
-#include "config/FileIo.h"
-#include "config/SystemPath.h"
+#include "base/FileIo.h"
+#include "base/SystemPath.h"
 #include "downloads/DownloadResume.h"
 #include "engines/AsciiText.h"
 #include "engines/WebRequest.h"

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "config/SystemPath.h"
+#include "base/SystemPath.h"
 
 namespace velmora {
 namespace {

@@ -16,6 +16,8 @@ struct AcceptLimits {
   int minSongLength = 0;
   int maxSongLength = 0;
   bool saveMp3Only = false;
+
+  bool operator==(const AcceptLimits&) const = default;
 };
 
 // Whether a candidate passes the filter. A link holding a byte below 0x20 never passes.

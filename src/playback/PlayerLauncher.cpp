@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "config/SystemPath.h"
+#include "base/SystemPath.h"
 #include "engines/AsciiText.h"
 #include "playback/PlayerDir.h"
 #include "playback/PlayerPresets.h"

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "config/SystemPath.h"
+#include "base/SystemPath.h"
 #include "playback/PlayerDir.h"
 
 namespace velmora {

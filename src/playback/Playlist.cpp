@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "config/FileIo.h"
+#include "base/FileIo.h"
 
 namespace velmora {
 namespace {
@@ -36,16 +36,6 @@ std::string FormatPlaylist(const std::vector<SearchResult>& results) {
 std::optional<std::string> WritePlaylist(const std::string& path,
                                          const std::vector<SearchResult>& results) {
   return ReplaceFileContents(path, FormatPlaylist(results));
-}
-
-std::vector<SearchResult> AllResults(const ResultStore& store) {
-  std::vector<SearchResult> results;
-  for (int termRow = 0; termRow < store.TermCount(); ++termRow) {
-    for (int hitRow = 0; hitRow < store.HitCount(termRow); ++hitRow) {
-      results.push_back(store.Hit(termRow, hitRow));
-    }
-  }
-  return results;
 }
 
 }  // namespace velmora

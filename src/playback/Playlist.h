@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "search/ResultStore.h"
 #include "search/SearchResult.h"
 
 namespace velmora {
@@ -21,8 +20,5 @@ std::string FormatPlaylist(const std::vector<SearchResult>& results);
 // was written; otherwise the system's reason, or "not a regular file".
 std::optional<std::string> WritePlaylist(const std::string& path,
                                          const std::vector<SearchResult>& results);
-
-// The records of every term's hits: term by term, each term's hits in order.
-std::vector<SearchResult> AllResults(const ResultStore& store);
 
 }  // namespace velmora

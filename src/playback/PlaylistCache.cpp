@@ -14,8 +14,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "config/FileIo.h"
-#include "config/SystemPath.h"
+#include "base/FileIo.h"
+#include "base/SystemPath.h"
 #include "playback/Playlist.h"
 
 namespace velmora {

@@ -220,4 +220,14 @@ TreeItem ResultStore::HitAt(int termRow, int hitRow) const {
                   SearchedOf(termRow)->serials[static_cast<std::size_t>(hitRow)]);
 }
 
+std::vector<SearchResult> AllResults(const ResultStore& store) {
+  std::vector<SearchResult> results;
+  for (int termRow = 0; termRow < store.TermCount(); ++termRow) {
+    for (int hitRow = 0; hitRow < store.HitCount(termRow); ++hitRow) {
+      results.push_back(store.Hit(termRow, hitRow));
+    }
+  }
+  return results;
+}
+
 }  // namespace velmora

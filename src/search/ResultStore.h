@@ -143,4 +143,7 @@ class ResultStore {
   ResultStoreObserver* observer_ = nullptr;
 };
 
+// The records of every term's hits: term by term, each term's hits in order.
+std::vector<SearchResult> AllResults(const ResultStore& store);
+
 }  // namespace velmora

@@ -5,7 +5,6 @@
 #include <charconv>
 #include <system_error>
 
-#include "config/Settings.h"
 #include "engines/AcceptFilter.h"
 #include "engines/EngineQuery.h"
 #include "engines/Engines.h"
@@ -202,15 +201,16 @@ std::optional<std::size_t> RunTermList::IndexOf(TreeItem item) const {
   return static_cast<std::size_t>(it - terms.begin());
 }
 
-SearchRun::SearchRun(int id, RunTermList terms, const SettingsValues& settings, SearchSink& sink,
+SearchRun::SearchRun(int id, RunTermList terms, const RunSettings& settings, SearchSink& sink,
                      ThreadStarter starter, FetcherFactory makeFetcher)
     : state_(std::make_shared<SearchRunState>()), sink_(sink), starter_(std::move(starter)) {
   state_->id = id;
   state_->removed = std::make_unique<std::atomic<bool>[]>(terms.Count());
   state_->terms = std::move(terms);
-  state_->limits = {settings.minSongLength, settings.maxSongLength, settings.saveMp3Only};
-  for (int engine = 0; engine < EngineCount(); ++engine) {
-    if (settings.engineEnabled[engine]) state_->engines.push_back(engine);
+  state_->limits = settings.limits;
+  // Only engines of the table in use are asked, whatever the settings name.
+  for (const int engine : settings.engines) {
+    if (FindEngine(engine) != nullptr) state_->engines.push_back(engine);
   }
   state_->perTerm = std::max(static_cast<int>(state_->engines.size()), 1);
   state_->requestCount = static_cast<std::int64_t>(state_->terms.Count()) * state_->perTerm;

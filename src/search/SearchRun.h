@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "config/Settings.h"
 #include "engines/AcceptFilter.h"
 #include "engines/PageFetch.h"
 #include "search/ResultStore.h"
+#include "search/RunSettings.h"
 #include "search/SearchRunOrder.h"
 
 namespace velmora {
@@ -145,8 +145,8 @@ std::optional<std::thread> StartThread(std::function<void()> work);
 // and joins them) takes no longer than their requests under way.
 class SearchRun {
  public:
-  // The run keeps what it reads of settings as they are now.
-  SearchRun(int id, RunTermList terms, const SettingsValues& settings, SearchSink& sink,
+  // The run keeps its copy of settings.
+  SearchRun(int id, RunTermList terms, const RunSettings& settings, SearchSink& sink,
             ThreadStarter starter = StartThread, FetcherFactory makeFetcher = MakeReusingFetcher);
   ~SearchRun();
   SearchRun(const SearchRun&) = delete;

@@ -78,7 +78,7 @@ void SearchSession::DeleteItem(TreeItem item) {
   store_.Delete(item);
 }
 
-void SearchSession::StartRun(const SettingsValues& settings, ThreadStarter starter,
+void SearchSession::StartRun(const RunSettings& settings, ThreadStarter starter,
                              FetcherFactory makeFetcher) {
   EndRun();
   ReapEndedRuns();

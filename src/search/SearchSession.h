@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "config/Settings.h"
 #include "search/AdaptiveMutex.h"
 #include "search/ResultStore.h"
+#include "search/RunSettings.h"
 #include "search/SearchRun.h"
 
 namespace velmora {
@@ -68,7 +68,7 @@ class SearchSession : private SearchSink {
   // run). Workers of ended runs that are still ending count against kMaxSearchWorkers, so
   // the run may start with fewer, even none; it is topped up to the number it asked for as
   // they end, while it still has terms no worker has taken.
-  void StartRun(const SettingsValues& settings, ThreadStarter starter = StartThread,
+  void StartRun(const RunSettings& settings, ThreadStarter starter = StartThread,
                 FetcherFactory makeFetcher = MakeReusingFetcher);
   // The current run's workers stop, their requests under way ending within about a second;
   // nothing they still post reaches the store. Does not wait for them.

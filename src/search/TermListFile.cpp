@@ -1,6 +1,6 @@
 #include "search/TermListFile.h"
 
-#include "config/FileIo.h"
+#include "base/FileIo.h"
 #include "search/SearchSession.h"
 
 namespace velmora {

@@ -12,9 +12,9 @@
 #include <functional>
 
 #include "app/MainWindow.h"
+#include "app/ResultsCommands.h"
 #include "downloads/TransfersTestSupport.h"
 #include "engines/EngineIndex.h"
-#include "playback/ResultsCommands.h"
 #include "resources/Strings.h"
 #include "search/ResultsTree.h"
 #include "support/StoreRows.h"

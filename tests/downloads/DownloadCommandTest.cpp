@@ -10,10 +10,10 @@
 #include "Mp3Stream.h"
 #include "TransfersTestSupport.h"
 #include "app/ProcessEnd.h"
+#include "app/ResultsCommands.h"
 #include "app/TransfersShutdown.h"
 #include "downloads/DownloadCommand.h"
 #include "downloads/DownloadWorker.h"
-#include "playback/ResultsCommands.h"
 #include "search/ResultsTree.h"
 
 namespace velmora::testing {

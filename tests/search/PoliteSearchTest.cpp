@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "config/Settings.h"
 #include "engines/EngineIndex.h"
 #include "engines/Engines.h"
 #include "engines/HostSlots.h"
@@ -101,7 +102,7 @@ TEST_F(PoliteSearchTest, SixteenWorkersAskEachServiceHostAtMostTwoAtOnce) {
   for (const std::string& text : *texts) terms.terms.push_back({terms.terms.size() + 1, text});
   CountingSink sink;
   {
-    SearchRun run(1, terms, settings, sink);
+    SearchRun run(1, terms, RunSettingsOf(settings), sink);
     ASSERT_EQ(run.Start(16), 16);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!run.Finished() && std::chrono::steady_clock::now() < until) {

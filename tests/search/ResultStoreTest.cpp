@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "config/Settings.h"
 #include "search/ResultStore.h"
 #include "search/SearchSession.h"
 #include "search/TermList.h"
@@ -271,7 +272,7 @@ TEST_F(SearchSessionTest, ResultsPostedFromWorkerThreadsArriveInOrderOnTheSessio
   SearchSession session([&] { ++wakes; });
   session.RebuildTerms("a\r\nb\r\nc\r\nd");
   int started = 0;
-  session.StartRun(PlaylistsOnly(4), [&started](std::function<void()> work) {
+  session.StartRun(RunSettingsOf(PlaylistsOnly(4)), [&started](std::function<void()> work) {
     std::optional<std::thread> thread = StartThread(std::move(work));
     if (thread) ++started;
     return thread;
@@ -299,14 +300,14 @@ TEST_F(SearchSessionTest, ReportsOfAnEndedRunOrForADeletedTermChangeNothing) {
   session.RebuildTerms("a\r\nb");
   const TreeItem a = session.Store().TermAt(0);
   const TreeItem b = session.Store().TermAt(1);
-  session.StartRun(PlaylistsOnly(1));
+  session.StartRun(RunSettingsOf(PlaylistsOnly(1)));
   // The first run's reports wait in the mailbox, undelivered, when the second run ends it.
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (proxy->Requests().size() < 2 && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  session.StartRun(PlaylistsOnly(1));
+  session.StartRun(RunSettingsOf(PlaylistsOnly(1)));
   session.DeleteItem(a);
   DeliverToTheEnd(session);
 
@@ -325,12 +326,12 @@ TEST_F(SearchSessionTest, ARunSearchesTheTermsAsTheStoreHoldsThem) {
   SearchSession session;
   session.RebuildTerms("a\r\nb\r\nc");
   session.DeleteItem(session.Store().TermAt(1));
-  session.StartRun(PlaylistsOnly(2));
+  session.StartRun(RunSettingsOf(PlaylistsOnly(2)));
   DeliverToTheEnd(session);
   EXPECT_EQ(TermLabels(session.Store()), (std::vector<std::string>{"a (1/1)", "c (1/1)"}));
   EXPECT_EQ(proxy->Requests().size(), 2u) << "no request for the deleted term";
 
-  session.StartRun(PlaylistsOnly(2));
+  session.StartRun(RunSettingsOf(PlaylistsOnly(2)));
   DeliverToTheEnd(session);
   EXPECT_EQ(TermLabels(session.Store()),
             (std::vector<std::string>{"a (1/1) (1/1)", "c (1/1) (1/1)"}));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "EnginePages.h"
+#include "config/Settings.h"
 #include "engines/EngineDomains.h"
 #include "engines/EngineIndex.h"
 #include "search/SearchRun.h"
@@ -213,7 +214,7 @@ TEST_P(HeldEngineTest, ATermsReportsComeInEngineOrderWithItsLabelFinalAtItsLastE
   const RunTermList list = RunTerms({"Slow", "Fast"});
   const std::vector<RunTerm>& terms = list.terms;
   {
-    SearchRun run(1, list, AllFourEngines(8), sink);
+    SearchRun run(1, list, RunSettingsOf(AllFourEngines(8)), sink);
     ASSERT_EQ(run.Start(8), 8);
     WaitForEnd(run);
     ASSERT_TRUE(run.Finished());
@@ -273,7 +274,7 @@ TEST(SearchScheduleTest, TheStoreShowsEachTermsEnginesInOrderAtEveryStep) {
   StoreWatch watch(session.Store());
   session.SetProgress(&watch);
   session.RebuildTerms("Alpha\r\nBeta\r\nGamma\r\nDelta");
-  session.StartRun(AllFourEngines(4));
+  session.StartRun(RunSettingsOf(AllFourEngines(4)));
   DeliverToTheEnd(session);
   EXPECT_EQ(watch.steps, 16);
   EXPECT_EQ(watch.outOfOrder, 0);
@@ -293,7 +294,7 @@ TEST(SearchScheduleTest, ThirtyTwoWorkersHaveThirtyTwoRequestsUnderWayAtOnce) {
   EngineServer server(texts, {});
   server.HoldUntilUnderWay(32, 3s);
   OrderSink sink;
-  SearchRun run(1, RunTerms(texts), AllFourEngines(32), sink);
+  SearchRun run(1, RunTerms(texts), RunSettingsOf(AllFourEngines(32)), sink);
   ASSERT_EQ(run.Start(32), 32);
   WaitForEnd(run);
   ASSERT_TRUE(run.Finished());
@@ -313,7 +314,7 @@ TEST(SearchScheduleTest, DeletingATermMidTermSkipsItsRemainingEngines) {
   session.SetProgress(&watch);
   session.RebuildTerms("Slow\r\nOther");
   const TreeItem slow = session.Store().TermAt(0);
-  session.StartRun(AllFourEngines(2));
+  session.StartRun(RunSettingsOf(AllFourEngines(2)));
   ASSERT_TRUE(WaitFor([&] { return server.RequestsFor("Slow") == 2; }));
   session.DeleteItem(slow);
   server.LetGo();
@@ -341,7 +342,8 @@ TEST(SearchScheduleTest, StoppingMidTermEndsTheWorkersSoon) {
     });
   };
   OrderSink sink;
-  auto run = std::make_unique<SearchRun>(1, RunTerms({"Slow"}), AllFourEngines(4), sink, counting);
+  auto run = std::make_unique<SearchRun>(1, RunTerms({"Slow"}), RunSettingsOf(AllFourEngines(4)),
+                                         sink, counting);
   ASSERT_EQ(run->Start(4), 4);
   ASSERT_TRUE(WaitFor([&] { return server.Answered().size() == 3; }));
   const auto stopped = std::chrono::steady_clock::now();

@@ -13,6 +13,7 @@
 
 #include "CatalogueServer.h"
 #include "EnginePages.h"
+#include "config/Settings.h"
 #include "engines/EngineIndex.h"
 #include "search/SearchRun.h"
 #include "search/SearchSession.h"
@@ -122,8 +123,8 @@ TEST_F(SearchRunTest, AWorkerThatCannotStartIsSkippedAndTheOthersTakeEveryTerm) 
     if (attempts++ % 2 == 1) return std::nullopt;
     return StartThread(std::move(work));
   };
-  SearchRun run(1, RunTerms({std::begin(kTenTerms), std::end(kTenTerms)}), settings, sink,
-                everyOtherFails);
+  SearchRun run(1, RunTerms({std::begin(kTenTerms), std::end(kTenTerms)}), RunSettingsOf(settings),
+                sink, everyOtherFails);
   EXPECT_EQ(run.Start(4), 2);
   WaitForEnd(run);
   EXPECT_EQ(sink.done, 2);
@@ -140,7 +141,7 @@ TEST_F(SearchRunTest, ARemovedTermHasItsRemainingEnginesSkipped) {
   StartServer(options, text);
   const RunTermList list = RunTerms({"Wordzero", "Wordone"});
   const std::vector<RunTerm>& terms = list.terms;
-  SearchRun run(1, list, WithEngines({true, true, true, true}), sink);
+  SearchRun run(1, list, RunSettingsOf(WithEngines({true, true, true, true})), sink);
   run.MarkRemoved(terms[1].item);  // before any worker takes it
   run.MarkRemoved(99);             // one the run does not hold
   run.Start(1);
@@ -178,7 +179,7 @@ TEST_F(SearchRunTest, APageCutOffMidBodyPutsNoHitUnderAnotherTerm) {
 
   const RunTermList list = RunTerms(labels);
   const std::vector<RunTerm>& terms = list.terms;
-  SearchRun run(1, list, values, sink);
+  SearchRun run(1, list, RunSettingsOf(values), sink);
   run.Start(4);
   WaitForEnd(run);
 
@@ -213,7 +214,7 @@ TEST_F(SearchRunTest, AnExceptionInAWorkerFailsThatRequestOnly) {
   const RunTermList list = RunTerms({"Wordzero", "Wordone", "Wordtwo"});
   const std::vector<RunTerm>& terms = list.terms;
   SearchRun run(
-      1, list, WithEngines({false, false, false, true}), sink, StartThread,
+      1, list, RunSettingsOf(WithEngines({false, false, false, true})), sink, StartThread,
       [](const std::atomic<bool>&) { return std::make_unique<ThrowingFetcher>("Wordone"); });
   run.Start(1);
   WaitForEnd(run);
@@ -234,7 +235,7 @@ TEST_F(SearchRunTest, ARunKeepsTheSettingsItWasMadeWith) {
   SettingsValues values = WithEngines({false, true, false, false});
   const RunTermList list = RunTerms({"Wordzero", "Wordone"});
   const std::vector<RunTerm>& terms = list.terms;
-  SearchRun run(1, list, values, sink);
+  SearchRun run(1, list, RunSettingsOf(values), sink);
   values.engineEnabled = {false, false, false, false};
   values.minSongLength = 100000;
   run.Start(2);
@@ -247,8 +248,8 @@ TEST_F(SearchRunTest, ARunKeepsTheSettingsItWasMadeWith) {
 TEST_F(SearchRunTest, RequestCountsTellFailuresWithLibcurlsReason) {
   StartServer();
   setenv("http_proxy", "http://127.0.0.1:9", 1);  // nothing listens there
-  SearchRun run(1, RunTerms({"Wordzero", "Wordone"}), WithEngines({true, false, true, false}),
-                sink);
+  SearchRun run(1, RunTerms({"Wordzero", "Wordone"}),
+                RunSettingsOf(WithEngines({true, false, true, false})), sink);
   run.Start(2);
   WaitForEnd(run);
   const RequestCounts counts = run.Requests();
@@ -337,7 +338,7 @@ TEST_F(SearchRunTest, TheWorkerCapHoldsAcrossRunsAndStoppedWorkersEndQuickly) {
   };
   for (int run = 0; run < 8; ++run) {
     started = 0;
-    session.StartRun(settings, countingStarter, live.Factory());
+    session.StartRun(RunSettingsOf(settings), countingStarter, live.Factory());
     EXPECT_TRUE(session.Running()) << "a run waiting for workers has not ended";
     DeliverFor(session, std::chrono::milliseconds(100));
   }

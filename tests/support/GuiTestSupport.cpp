@@ -16,9 +16,9 @@
 
 #include "app/ListEditorDialog.h"
 #include "app/ProcessEnd.h"
+#include "app/ResultsCommands.h"
 #include "app/TransfersShutdown.h"
 #include "config/ConfigFile.h"
-#include "playback/ResultsCommands.h"
 #include "search/ResultsTree.h"
 #include "support/StoreRows.h"
 

@@ -1,4 +1,4 @@
-#include "config/FileIo.h"
+#include "base/FileIo.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "config/FileIo.h"
+#include "base/FileIo.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <system_error>
 #include <vector>
 
-#include "config/SystemPath.h"
+#include "base/SystemPath.h"
 
 namespace velmora {
 namespace {

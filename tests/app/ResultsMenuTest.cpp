@@ -16,7 +16,7 @@
 #include <optional>
 
 #include "app/MainWindow.h"
-#include "playback/ResultsCommands.h"
+#include "app/ResultsCommands.h"
 #include "search/ResultsTree.h"
 #include "support/GuiTestSupport.h"
 #include "support/RecordingProgram.h"

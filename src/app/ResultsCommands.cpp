@@ -1,4 +1,4 @@
-#include "playback/ResultsCommands.h"
+#include "app/ResultsCommands.h"
 
 #include <QAction>
 #include <QClipboard>
