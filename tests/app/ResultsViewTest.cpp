@@ -55,6 +55,16 @@ class ResultsViewTest : public GuiTest {
     QCoreApplication::processEvents();
   }
 
+  // FillTree with the download folder "music" already holding Tide's file.
+  void FillTreeWithTideDownloaded() {
+    ASSERT_EQ(mkdir(dir.File("music").c_str(), 0755), 0);
+    WriteFile(dir.File("music/Marlow Vance - Tide.mp3"), "had it");
+    SettingsValues values = SettingsValues::FirstRunDefaults();
+    values.downloadDir = dir.File("music");
+    Open(values);
+    FillTree();
+  }
+
   // The titles of a shown term's hits, in the order shown.
   QStringList ShownTitles(int termRow) const {
     QStringList titles;
@@ -206,12 +216,7 @@ int TextStart(const QImage& image, const QRect& row) {
 }
 
 TEST_F(ResultsViewTest, AMarkedHitsTitleLinesUpWithTheOthers) {
-  ASSERT_EQ(mkdir(dir.File("music").c_str(), 0755), 0);
-  WriteFile(dir.File("music/Marlow Vance - Tide.mp3"), "had it");
-  SettingsValues values = SettingsValues::FirstRunDefaults();
-  values.downloadDir = dir.File("music");
-  Open(values);
-  FillTree();
+  ASSERT_NO_FATAL_FAILURE(FillTreeWithTideDownloaded());
   Tree().clearSelection();
   Tree().setCurrentIndex({});
   const QModelIndex term = Shown().index(0, 0);
@@ -376,12 +381,7 @@ TEST_F(ResultsViewTest, TheOptionsBoxTurnsEachFileOnceOnAndTheWindowShowsItAtOnc
 // A hit whose file is in the download folder shows muted, with a check mark and a tooltip
 // saying where; the others show their link.
 TEST_F(ResultsViewTest, AHitAlreadyInTheDownloadFolderIsMarkedAsItArrives) {
-  ASSERT_EQ(mkdir(dir.File("music").c_str(), 0755), 0);
-  WriteFile(dir.File("music/Marlow Vance - Tide.mp3"), "had it");
-  SettingsValues values = SettingsValues::FirstRunDefaults();
-  values.downloadDir = dir.File("music");
-  Open(values);
-  FillTree();
+  ASSERT_NO_FATAL_FAILURE(FillTreeWithTideDownloaded());
   const QModelIndex term = Shown().index(0, 0);
   const QModelIndex tide = Shown().index(1, 0, term);
   const QModelIndex lights = Shown().index(0, 0, term);
