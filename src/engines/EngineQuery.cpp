@@ -49,7 +49,21 @@ std::optional<int> AskService(const Engine& engine, std::string_view term, PageF
 }  // namespace
 
 bool ServiceAnswer::Fetch(const std::string& url) {
-  return FetchInto(fetcher_, url, buffers_.page, LineFeeds::Keep, Manners::Polite, onRequest_);
+  buffers_.page.clear();
+  if (!fetcher_.FetchUrl(url, buffers_.page, LineFeeds::Keep, Manners::Polite)) {
+    onRequest_(false, fetcher_.Failure());
+    return false;
+  }
+  // A refusal answered with a success status is a failed request in the service's words, named
+  // by the engine, as the user knows it.
+  if (const ServiceFailure refusalOf = ReaderOf(engine_.reader).failureOf) {
+    if (std::optional<std::string> refusal = refusalOf(buffers_.page)) {
+      onRequest_(false, engine_.optionsLabel + ": " + *refusal);
+      return false;
+    }
+  }
+  onRequest_(true, std::string());
+  return true;
 }
 
 std::optional<int> AskEngine(const Engine& engine, std::string_view term, PageFetcher& fetcher,

@@ -41,7 +41,9 @@ class ServiceAnswer {
   // The room for a request's query and URL, reused from one request to the next.
   QueryBuffers& Buffers() { return buffers_; }
   // Asks url politely, tells onRequest, and on success makes its body the Page(); on failure
-  // Page() holds what arrived before it. url must not be Page() itself.
+  // Page() holds what arrived before it. An answer the service's reader reads as a refusal
+  // (ReaderRow::failureOf) is a failure, told as "<the engine's label>: <the service's
+  // words>", with the answer in Page(). url must not be Page() itself.
   bool Fetch(const std::string& url);
 
  private:

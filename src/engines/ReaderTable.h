@@ -2,9 +2,12 @@
 
 #include <cstddef>
 #include <iterator>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "engines/PageParsers.h"
+#include "engines/ServiceFailures.h"
 
 namespace velmora {
 
@@ -27,8 +30,14 @@ class ServiceAnswer;  // engines/EngineQuery.h
 // found; calls onCandidate for each, in page order. On the search worker's thread.
 using ServiceReader = int (*)(ServiceAnswer& answer, const OnCandidate& onCandidate);
 
-// One reader: its value, its name in engines.json and the function that reads its answers;
-// exactly one of readPage and readService is set.
+// A service's refusal inside an answer of success status (engines/ServiceFailures.h): its own
+// words for the failure, or nothing for an answer that is no refusal. Each answer of the
+// service's engines is asked before it is read, on the search worker's thread.
+using ServiceFailure = std::optional<std::string> (*)(std::string_view page);
+
+// One reader: its value, its name in engines.json, the function that reads its answers
+// (exactly one of readPage and readService is set) and, for a service that answers a refused
+// request with a success status, the function that finds the refusal (else nullptr).
 // - A page reader reads an original engine's format: the engine's URL is made in code
 //   (Engine::resultUrl), its request is plain and its page is read without its LF bytes. It
 //   has no name: engines.json cannot add an engine whose URL is made in code.
@@ -39,9 +48,11 @@ struct ReaderRow {
   std::string_view name;
   PageReader readPage;
   ServiceReader readService;
+  ServiceFailure failureOf;
 };
 
-// The service readers as a search asks them (ReaderTable.cpp).
+// The service readers as a search asks them (ReaderTable.cpp); the refusals are in
+// ServiceFailures.h.
 int ReadOpenverseAnswer(ServiceAnswer& answer, const OnCandidate& onCandidate);
 int ReadArchiveAnswer(ServiceAnswer& answer, const OnCandidate& onCandidate);
 int ReadJamendoAnswer(ServiceAnswer& answer, const OnCandidate& onCandidate);
@@ -51,23 +62,24 @@ int ReadLinksAnswer(ServiceAnswer& answer, const OnCandidate& onCandidate);
 // and the catalogue server's answers (tools/catalogue-server) are checked against it when
 // they compile: a reader added here without them does not build.
 inline constexpr ReaderRow kReaders[] = {
-    {Reader::MetaSearch, "", &ReadMetaSearchPage, nullptr},
-    {Reader::TrackIndex, "", &ReadTrackIndexPage, nullptr},
-    {Reader::BlogPlaylist, "", &ReadBlogPlaylistPage, nullptr},
-    {Reader::Openverse, "openverse", nullptr, &ReadOpenverseAnswer},
-    {Reader::Archive, "archive", nullptr, &ReadArchiveAnswer},
-    {Reader::Jamendo, "jamendo", nullptr, &ReadJamendoAnswer},
-    {Reader::Links, "links", nullptr, &ReadLinksAnswer},
+    {Reader::MetaSearch, "", &ReadMetaSearchPage, nullptr, nullptr},
+    {Reader::TrackIndex, "", &ReadTrackIndexPage, nullptr, nullptr},
+    {Reader::BlogPlaylist, "", &ReadBlogPlaylistPage, nullptr, nullptr},
+    {Reader::Openverse, "openverse", nullptr, &ReadOpenverseAnswer, nullptr},
+    {Reader::Archive, "archive", nullptr, &ReadArchiveAnswer, &ReadArchiveFailure},
+    {Reader::Jamendo, "jamendo", nullptr, &ReadJamendoAnswer, &ReadJamendoFailure},
+    {Reader::Links, "links", nullptr, &ReadLinksAnswer, nullptr},
 };
 
-// Each row at its value's place, with one function, and a name exactly when it reads a
-// service.
+// Each row at its value's place, with one function, a name exactly when it reads a service,
+// and a refusal only beside a service's reader (the original engines' pages are read as served).
 constexpr bool ReaderRowsAreWhole() {
   for (std::size_t at = 0; at < std::size(kReaders); ++at) {
     const ReaderRow& row = kReaders[at];
     if (static_cast<std::size_t>(row.reader) != at) return false;
     if ((row.readPage == nullptr) == (row.readService == nullptr)) return false;
     if (row.name.empty() != (row.readService == nullptr)) return false;
+    if (row.failureOf != nullptr && row.readService == nullptr) return false;
   }
   return true;
 }

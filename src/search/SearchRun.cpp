@@ -65,16 +65,17 @@ class EngineRequest {
   // search as a failed request, not the program.
   std::optional<int> AskCounted(const Engine& engine, const OnCandidate& onCandidate) {
     bool counted = false;
+    RequestTally& requests = job_.run->requests;
     const OnRequest count = [&](bool ok, const std::string& failure) {
       counted = true;
-      job_.run->requests.Count(ok, failure);
+      requests.Count(engineIndex_, ok, failure);
     };
     try {
       return AskEngine(engine, term_.text, fetcher_, buffers_, count, onCandidate);
     } catch (const std::exception& error) {
-      if (!counted) job_.run->requests.Count(false, error.what());
+      if (!counted) requests.Count(engineIndex_, false, error.what());
     } catch (...) {
-      if (!counted) job_.run->requests.Count(false, "an unknown error");
+      if (!counted) requests.Count(engineIndex_, false, "an unknown error");
     }
     return std::nullopt;
   }
@@ -131,20 +132,42 @@ std::string SearchedTermLabel(std::string_view term, int accepted, int found) {
   return label;
 }
 
-void RequestTally::Count(bool ok, const std::string& failure) {
+void RequestTally::SizeFor(std::size_t engines) {
+  engines_ = engines;
+  madeBy_ = std::make_unique<std::atomic<int>[]>(engines);
+  failuresBy_.assign(engines, Failures{});
+}
+
+void RequestTally::Count(int engine, bool ok, const std::string& failure) {
+  const bool known = engine >= 0 && static_cast<std::size_t>(engine) < engines_;
+  const auto at = static_cast<std::size_t>(engine);
   // A request that succeeded takes no lock: every worker counts every request.
   if (ok) {
+    if (known) madeBy_[at].fetch_add(1);
     made_.fetch_add(1);
     return;
   }
   std::lock_guard lock(mutex_);
+  if (known) {
+    madeBy_[at].fetch_add(1);
+    if (failuresBy_[at].failed++ == 0) failuresBy_[at].first = failure;
+  }
   made_.fetch_add(1);
-  if (failed_++ == 0) firstFailure_ = failure;
+  if (all_.failed++ == 0) all_.first = failure;
+  failedCount_.fetch_add(1);
 }
 
 RequestCounts RequestTally::Snapshot() const {
   std::lock_guard lock(mutex_);
-  return RequestCounts{made_.load(), failed_, firstFailure_};
+  RequestCounts counts{made_.load(), all_.failed, all_.first, {}};
+  for (std::size_t engine = 0; engine < engines_; ++engine) {
+    const int made = madeBy_[engine].load();
+    if (made == 0) continue;
+    const Failures& failures = failuresBy_[engine];
+    counts.engines.push_back(
+        EngineRequests{static_cast<int>(engine), made, failures.failed, failures.first});
+  }
+  return counts;
 }
 
 std::unique_ptr<PageFetcher> MakeReusingFetcher(const std::atomic<bool>& stop) {
@@ -212,6 +235,7 @@ SearchRun::SearchRun(int id, RunTermList terms, const RunSettings& settings, Sea
   for (const int engine : settings.engines) {
     if (FindEngine(engine) != nullptr) state_->engines.push_back(engine);
   }
+  state_->requests.SizeFor(EngineTable().size());
   state_->perTerm = std::max(static_cast<int>(state_->engines.size()), 1);
   state_->requestCount = static_cast<std::int64_t>(state_->terms.Count()) * state_->perTerm;
   state_->order = std::make_unique<TermReportOrder>(id, state_->perTerm);

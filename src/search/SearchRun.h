@@ -77,24 +77,48 @@ class SearchSink {
 // a connection to the services.
 inline constexpr int kMaxSearchWorkers = 64;
 
-// How many page requests a run made and how many failed, with the first failure's reason.
-struct RequestCounts {
+// How many page requests one engine of a run made and how many failed, with the first
+// failure's reason; engine is its index in the engine table.
+struct EngineRequests {
+  int engine = -1;
   int made = 0;
   int failed = 0;
   std::string firstFailure;
 };
 
-// The counts of one run, added to by its workers from any thread.
+// How many page requests a run made and how many failed, with the first failure's reason;
+// and the same for each engine that made a request, in table order.
+struct RequestCounts {
+  int made = 0;
+  int failed = 0;
+  std::string firstFailure;
+  std::vector<EngineRequests> engines;
+};
+
+// The counts of one run, added to by its workers from any thread. SizeFor is called once,
+// before any worker counts; a request of an engine outside that size counts in the run's
+// totals only.
 class RequestTally {
  public:
-  void Count(bool ok, const std::string& failure);
+  void SizeFor(std::size_t engines);
+  void Count(int engine, bool ok, const std::string& failure);
+  // The failed requests so far, without a lock: what a window asks after every step.
+  int Failed() const { return failedCount_.load(); }
   RequestCounts Snapshot() const;
 
  private:
+  struct Failures {
+    int failed = 0;
+    std::string first;
+  };
+
   std::atomic<int> made_{0};
-  mutable std::mutex mutex_;  // guards the failures
-  int failed_ = 0;
-  std::string firstFailure_;
+  std::atomic<int> failedCount_{0};
+  std::size_t engines_ = 0;
+  std::unique_ptr<std::atomic<int>[]> madeBy_;  // one per engine of the table
+  mutable std::mutex mutex_;                    // guards the failures
+  Failures all_;
+  std::vector<Failures> failuresBy_;  // one per engine of the table
 };
 
 // Makes the page fetcher that one worker owns for its whole life; the fetcher watches stop,
@@ -167,6 +191,7 @@ class SearchRun {
   int Id() const { return state_->id; }
   // The page requests of the run so far.
   RequestCounts Requests() const { return state_->requests.Snapshot(); }
+  int FailedRequests() const { return state_->requests.Failed(); }
 
  private:
   std::shared_ptr<SearchRunState> state_;

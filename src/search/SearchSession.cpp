@@ -132,6 +132,10 @@ RequestCounts SearchSession::Requests() const {
   return currentRun_ ? currentRun_->Requests() : RequestCounts{};
 }
 
+int SearchSession::FailedRequests() const {
+  return currentRun_ ? currentRun_->FailedRequests() : 0;
+}
+
 void SearchSession::Post(SearchReport report) {
   bool wasEmpty = false;
   {

@@ -78,6 +78,8 @@ class SearchSession : private SearchSink {
   bool Running() const;
   // The page requests of the current run so far (none before a run).
   RequestCounts Requests() const;
+  // How many of them failed, without the snapshot's lock and copies.
+  int FailedRequests() const;
 
   // Applies what workers posted, in the order posted. Session's thread only.
   void Deliver();

@@ -11,6 +11,7 @@
 
 #include "support/CurlEnvironment.h"
 #include "support/LoopbackProxy.h"
+#include "support/ServiceRefusals.h"
 
 namespace velmora {
 namespace {
@@ -49,10 +50,10 @@ class EngineQueryTest : public ::testing::Test {
     return asked;
   }
 
-  static Engine Service(Reader reader, std::string urlForm) {
+  static Engine Service(Reader reader, std::string urlForm, std::string label = "Service") {
     Engine engine;
     engine.configName = "service";
-    engine.optionsLabel = "Service";
+    engine.optionsLabel = std::move(label);
     engine.reader = reader;
     engine.urlForm = std::move(urlForm);
     return engine;
@@ -113,6 +114,99 @@ TEST_F(EngineQueryTest, AServiceGetsTheTermEncodedAndItsRefusalIsAFailure) {
   EXPECT_EQ(asked.failures, std::vector<std::string>{"HTTP 404 Not Found"});
   EXPECT_EQ(proxy_->Requests().at(0).target,
             "http://o.example/a/?q=AC%2FDC%20%26%20Mot%C3%B6rhead&n=2");
+}
+
+// A service that refuses a request with HTTP 200 and its reason in the body has failed that
+// request, in its own words named by the engine's label; the same body from a service whose
+// reader knows no such refusal is only a page without results.
+TEST_F(EngineQueryTest, ARefusalAnsweredWithA200IsAFailedRequestInTheServicesWords) {
+  const struct {
+    const char* name;
+    Reader reader;
+    const char* label;
+    const char* body;
+    std::optional<int> found;
+    std::vector<std::string> failures;
+  } cases[] = {
+      {"JamendoClientId",
+       Reader::Jamendo,
+       "Jamendo",
+       velmora::testing::kJamendoInvalidClientId,
+       std::nullopt,
+       {"Jamendo: Invalid Client Id (code 5)"}},
+      {"JamendoRateLimit",
+       Reader::Jamendo,
+       "Jamendo",
+       velmora::testing::kJamendoRateLimit,
+       std::nullopt,
+       {"Jamendo: Rate Limit Exceeded (code 6)"}},
+      {"JamendoNothingFound",
+       Reader::Jamendo,
+       "Jamendo",
+       velmora::testing::kJamendoSucceeded,
+       0,
+       {}},
+      {"ArchiveRefusedQuery",
+       Reader::Archive,
+       "Internet Archive",
+       velmora::testing::kArchiveRefusedQuery,
+       std::nullopt,
+       {"Internet Archive: [UNSUPPORTED_VALUE] The value specified in the request is not "
+        "supported"}},
+      {"ArchiveNothingFound",
+       Reader::Archive,
+       "Internet Archive",
+       velmora::testing::kArchiveFoundNothing,
+       0,
+       {}},
+      {"OpenverseReadsNoSuchRefusal",
+       Reader::Openverse,
+       "Openverse",
+       velmora::testing::kJamendoInvalidClientId,
+       0,
+       {}},
+  };
+  for (const auto& c : cases) {
+    handler_ = [&c](const httplib::Request&, httplib::Response& response) {
+      response.set_content(c.body, "application/json");
+    };
+    Engine engine = Service(c.reader, "http://s.example/search?q={query}", c.label);
+    engine.itemUrlForm = "http://s.example/meta/{identifier}";
+    engine.fileUrlForm = "http://s.example/get/{identifier}/{name}";
+    const Asked asked = Ask(engine, "Help!");
+    EXPECT_EQ(asked.found, c.found) << c.name;
+    EXPECT_EQ(asked.requests, 1) << c.name;
+    EXPECT_EQ(asked.failures, c.failures) << c.name;
+    EXPECT_TRUE(asked.candidates.empty()) << c.name;
+  }
+}
+
+// An archive item whose metadata request is refused in a 200 loses only its own files.
+TEST_F(EngineQueryTest, AnArchiveItemRefusedInA200LosesOnlyItsOwnFiles) {
+  handler_ = [](const httplib::Request& request, httplib::Response& response) {
+    const std::string target = request.target;
+    if (target.find("/search") != std::string::npos) {
+      response.set_content(
+          R"({"response": {"docs": [{"identifier": "one"}, {"identifier": "two"}]}})",
+          "application/json");
+    } else if (target.ends_with("/meta/two")) {
+      response.set_content(velmora::testing::kArchiveRefusedQuery, "application/json");
+    } else {
+      std::string body = kItemFiles;
+      body.replace(body.find("%s"), 2, "one");
+      response.set_content(body, "application/json");
+    }
+  };
+  Engine archive = Service(Reader::Archive, "http://a.example/search?q={query}", "Archive");
+  archive.itemUrlForm = "http://a.example/meta/{identifier}";
+  archive.fileUrlForm = "http://a.example/get/{identifier}/{name}";
+  const Asked asked = Ask(archive, "band");
+  EXPECT_EQ(asked.found, 1);
+  EXPECT_EQ(asked.requests, 3);
+  EXPECT_EQ(
+      asked.failures,
+      std::vector<std::string>{
+          "Archive: [UNSUPPORTED_VALUE] The value specified in the request is not supported"});
 }
 
 // A web page's relative links resolve against the address the page came from, after its
