@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "app/RequestFailures.h"
+
 namespace velmora {
 namespace {
 
@@ -14,9 +16,16 @@ std::string NoRequestReason(const BatchRunFacts& facts) {
   return "velmora: no request was made (no search could be started)";
 }
 
+// The run's count, then a line for each engine that had failures. Their reasons are a
+// server's words: escaped, as the batch output's fields are.
 std::string FailureCount(const RequestCounts& requests) {
-  return "velmora: " + std::to_string(requests.failed) + " of " + std::to_string(requests.made) +
-         " requests failed; the first: " + requests.firstFailure;
+  std::string message = "velmora: " + std::to_string(requests.failed) + " of " +
+                        std::to_string(requests.made) +
+                        " requests failed; the first: " + EscapeBatchField(requests.firstFailure);
+  for (const std::string& engine : EngineFailureTexts(requests)) {
+    message.append("\nvelmora: ").append(engine);
+  }
+  return message;
 }
 
 }  // namespace

@@ -37,9 +37,10 @@ struct BatchRunFacts {
   RequestCounts requests;
 };
 
-// The exit status of a batch run and what goes to standard error (empty: nothing). A run
-// that made no request, or whose every request failed, has status 1; one in which only some
-// failed still has status 0 but says how many.
+// The exit status of a batch run and what goes to standard error (empty: nothing; lines
+// apart by LF, none at the end). A run that made no request, or whose every request failed,
+// has status 1; one in which only some failed still has status 0 but says how many, with a
+// line for each engine that had failures (EngineFailureTexts).
 struct BatchVerdict {
   int status = 0;
   std::string message;

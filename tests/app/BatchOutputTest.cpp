@@ -9,6 +9,9 @@
 namespace velmora {
 namespace {
 
+// The first engine after the original four: the built-in services'.
+constexpr int kFirstServiceEngine = 4;
+
 TEST(EscapeBatchFieldTest, WritesTheSeparatorsTheBackslashAndControlBytesAsEscapes) {
   const struct {
     std::string_view field;
@@ -48,9 +51,9 @@ TEST(EscapeBatchFieldTest, EveryByteAnywhereInALongFieldIsEscapedAsAlone) {
 
 TEST(JudgeBatchRunTest, NoRequestOrOnlyFailuresEndWithStatusOne) {
   const RequestCounts none;
-  const RequestCounts allFailed{4, 4, "Could not resolve proxy: nowhere"};
-  const RequestCounts someFailed{4, 1, "Operation timed out"};
-  const RequestCounts allWell{4, 0, ""};
+  const RequestCounts allFailed{4, 4, "Could not resolve proxy: nowhere", {}};
+  const RequestCounts someFailed{4, 1, "Operation timed out", {}};
+  const RequestCounts allWell{4, 0, "", {}};
   const struct {
     BatchRunFacts facts;
     int status;
@@ -71,6 +74,34 @@ TEST(JudgeBatchRunTest, NoRequestOrOnlyFailuresEndWithStatusOne) {
     EXPECT_EQ(verdict.status, c.status) << c.message;
     EXPECT_EQ(verdict.message, c.message);
   }
+}
+
+// Each engine that had failures gets a line of its own after the run's count, in table order,
+// its label and its first reason escaped as the output's fields are; an engine without
+// failures gets none.
+TEST(JudgeBatchRunTest, SaysWhichEnginesFailedAndWhy) {
+  const RequestCounts counts{
+      9,
+      6,
+      "Internet Archive: Cannot parse\r\nvelmora: forged",
+      {{MetaSearch, 3, 0, ""},
+       {kFirstServiceEngine, 3, 1, "HTTP 429 Too Many Requests"},
+       {kFirstServiceEngine + 1, 2, 2, "Internet Archive: Cannot parse\r\nvelmora: forged"},
+       {99, 1, 1, "Jamendo: Invalid Client Id (code 5)"}}};
+  const BatchVerdict verdict = JudgeBatchRun({2, 4, 6, counts});
+  EXPECT_EQ(verdict.status, 0);
+  EXPECT_EQ(verdict.message,
+            "velmora: 6 of 9 requests failed; the first: Internet Archive: Cannot parse\\r\\n"
+            "velmora: forged\n"
+            "velmora: " +
+                std::string(EngineLabel(kFirstServiceEngine)) +
+                ": 1 of 3 requests failed; the first: HTTP 429 Too Many Requests\n"
+                "velmora: " +
+                std::string(EngineLabel(kFirstServiceEngine + 1)) +
+                ": 2 of 2 requests failed; the first: Internet Archive: Cannot parse\\r\\n"
+                "velmora: forged\n"
+                "velmora: engine 99: 1 of 1 requests failed; the first: Jamendo: Invalid Client "
+                "Id (code 5)");
 }
 
 TEST(BatchTextAsUtf8Test, KeepsUtf8AndReadsAnythingElseAsWindows1252) {

@@ -11,6 +11,8 @@
 #include "engines/EngineIndex.h"
 #include "engines/Engines.h"
 #include "support/GuiTestSupport.h"
+#include "support/LoopbackProxy.h"
+#include "support/ServiceRefusals.h"
 
 namespace velmora::testing {
 namespace {
@@ -39,10 +41,12 @@ class ServiceEnginesBatchTest : public ::testing::Test {
     WriteFile(dir.File("config.ini"), text);
   }
 
-  Outcome Run() {
+  Outcome Run() { return RunThrough(QString("http://127.0.0.1:%1").arg(server.Port())); }
+
+  Outcome RunThrough(const QString& proxy) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("http_proxy", QString("http://127.0.0.1:%1").arg(server.Port()));
+    env.insert("http_proxy", proxy);
     env.remove("no_proxy");
     env.remove("DISPLAY");
     process.setProcessEnvironment(env);
@@ -144,6 +148,108 @@ TEST_F(ServiceEnginesBatchTest, TheFilesTextsReachStandardErrorEscaped) {
   EXPECT_NE(outcome.err.find("the entry \"two\\nvelmora: lines\" has a key"), std::string::npos)
       << outcome.err;
   EXPECT_NE(outcome.err.find("names an unknown reader \"\\x1B[2J\\x1B]0;owned\\x07\""),
+            std::string::npos)
+      << outcome.err;
+}
+
+// A proxy that answers the host "refusing.example" as a service refusing every request with
+// HTTP 200 (the Jamendo refusal for its track search, the Archive's for its advanced search)
+// and hands every other request to the catalogue server.
+class RefusingProxy {
+ public:
+  RefusingProxy(int cataloguePort, std::string jamendoRefusal)
+      : port_(cataloguePort),
+        jamendoRefusal_(std::move(jamendoRefusal)),
+        proxy_([this](const httplib::Request& request, httplib::Response& response) {
+          Answer(request, response);
+        }) {}
+
+  QString Url() const { return QString::fromStdString(proxy_.Url()); }
+
+ private:
+  void Answer(const httplib::Request& request, httplib::Response& response) {
+    const std::string& target = request.target;
+    if (target.starts_with("http://refusing.example/v3.0/tracks/")) {
+      response.set_content(jamendoRefusal_, "application/json");
+      return;
+    }
+    if (target.starts_with("http://refusing.example/")) {
+      response.set_content(kArchiveRefusedQuery, "application/json");
+      return;
+    }
+    httplib::Client client("127.0.0.1", port_);
+    client.set_url_encode(false);
+    const httplib::Result result = client.Get(target.c_str());
+    if (!result) {
+      response.status = 502;
+      return;
+    }
+    response.status = result->status;
+    response.set_content(result->body, result->get_header_value("Content-Type").c_str());
+  }
+
+  const int port_;
+  const std::string jamendoRefusal_;
+  LoopbackProxy proxy_;  // last: it stops while the rest is whole
+};
+
+constexpr char kRefusingEngines[] = R"({"engines": [
+ {"key": "openverse", "label": "Openverse", "url": "http://openverse.example/v1/audio/?q={query}&page_size=20", "reader": "openverse"},
+ {"key": "archive", "label": "Internet Archive", "url": "http://refusing.example/advancedsearch.php?q={query}&fl%5B%5D=identifier&rows=10&output=json", "reader": "archive", "item_url": "http://refusing.example/metadata/{identifier}", "file_url": "http://refusing.example/download/{identifier}/{name}"},
+ {"key": "jamendo", "label": "Jamendo", "url": "http://refusing.example/v3.0/tracks/?client_id=wrong&format=json&search={query}", "reader": "jamendo"}
+]})";
+
+// A service that refuses its requests inside HTTP 200 answers fails them: the summary on
+// standard error counts them, gives one line per engine that failed with the service's own
+// words, and a run whose every request was refused ends with status 1, as any run whose
+// every request failed.
+TEST_F(ServiceEnginesBatchTest, RefusalsAnsweredWithA200AreFailedRequestsPerEngine) {
+  WriteFile(dir.File("engines.json"), kRefusingEngines);
+  WriteFile(dir.File("terms.txt"), "Harbour Lights\r\nMarlow Vance\r\n");
+  RefusingProxy proxy(server.Port(), kJamendoInvalidClientId);
+  const std::string jamendoLine =
+      "velmora: Jamendo: 2 of 2 requests failed; the first: Jamendo: Invalid Client Id (code 5)\n";
+  const std::string archiveLine =
+      "velmora: Internet Archive: 2 of 2 requests failed; the first: Internet Archive: "
+      "[UNSUPPORTED_VALUE] The value specified in the request is not supported\n";
+
+  SwitchOn({"archive", "jamendo"});
+  const Outcome refused = RunThrough(proxy.Url());
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "Harbour Lights\nMarlow Vance\n") << "no term reads as (0/0)";
+  EXPECT_NE(refused.err.find("velmora: 4 of 4 requests failed; the first: "), std::string::npos)
+      << refused.err;
+  EXPECT_NE(refused.err.find(jamendoLine), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find(archiveLine), std::string::npos) << refused.err;
+
+  SwitchOn({"openverse", "archive", "jamendo"});
+  const Outcome partly = RunThrough(proxy.Url());
+  EXPECT_EQ(partly.status, 0) << partly.err;
+  EXPECT_NE(partly.err.find("velmora: 4 of 6 requests failed; the first: "), std::string::npos)
+      << partly.err;
+  EXPECT_NE(partly.err.find(jamendoLine), std::string::npos) << partly.err;
+  EXPECT_NE(partly.err.find(archiveLine), std::string::npos) << partly.err;
+  EXPECT_EQ(partly.err.find("velmora: Openverse:"), std::string::npos) << partly.err;
+  EXPECT_NE(partly.out.find("\t245\tMarlow Vance - Harbour Lights\thttp://"), std::string::npos)
+      << partly.out;
+}
+
+// A service's words reach standard error escaped: they can neither start a line of their own
+// nor send control bytes to the terminal.
+TEST_F(ServiceEnginesBatchTest, AServicesWordsReachStandardErrorEscaped) {
+  WriteFile(dir.File("engines.json"), kRefusingEngines);
+  WriteFile(dir.File("terms.txt"), "Harbour Lights\r\n");
+  RefusingProxy proxy(server.Port(),
+                      R"({"headers": {"status": "failed", "code": 5,)"
+                      R"( "error_message": "\u001b]0;owned\u0007\nvelmora: forged"}})");
+  SwitchOn({"jamendo"});
+  const Outcome outcome = RunThrough(proxy.Url());
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err.find('\x1B'), std::string::npos) << outcome.err;
+  EXPECT_EQ(outcome.err.find('\x07'), std::string::npos) << outcome.err;
+  EXPECT_EQ(outcome.err.find("\nvelmora: forged"), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.err.find("velmora: Jamendo: 1 of 1 requests failed; the first: Jamendo: "
+                             "\\x1B]0;owned\\x07\\nvelmora: forged (code 5)\n"),
             std::string::npos)
       << outcome.err;
 }
