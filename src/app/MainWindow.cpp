@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QShortcut>
@@ -16,6 +17,7 @@
 #include "app/AboutDialog.h"
 #include "app/ListEditorDialog.h"
 #include "app/ProcessEnd.h"
+#include "app/RequestFailures.h"
 #include "app/ResultsCommands.h"
 #include "app/TransfersShutdown.h"
 #include "config/ConfigFile.h"
@@ -112,6 +114,7 @@ void MainWindow::RegisterAnchors() {
                            {ui_->optionsButton, kAnchorFollow, kAnchorFollow},
                            {ui_->closeButton, kAnchorFollow, kAnchorFollow},
                            {ui_->resultsTree, kAnchorStretch, kAnchorStretch},
+                           {ui_->requestFailuresLabel, kAnchorStretch, kAnchorFollow},
                            {ui_->progressBar, kAnchorStretch, kAnchorFollow},
                        });
 }
@@ -186,6 +189,7 @@ std::string MainWindow::ListDialogDir() const {
 void MainWindow::DiscardResults() {
   ui_->exportButton->setEnabled(false);
   haveResults_ = false;
+  ShowRequestFailures(RequestCounts{});
 }
 
 void MainWindow::EnableSearchIfListNotEmpty() {
@@ -202,6 +206,8 @@ void MainWindow::RebuildTermItems(std::string_view text) {
   session_->RebuildTerms(text);
   Tree().SetTermEncoding(ListEncodingOfTerms(*session_));
   ui_->progressBar->setValue(ui_->progressBar->minimum());
+  // The run whose failures it told of has ended with its terms.
+  ShowRequestFailures(RequestCounts{});
 }
 
 void MainWindow::OnBrowse() {
@@ -307,6 +313,7 @@ void MainWindow::OnSearch() {
   // one it never takes: Qt draws a range of 0 to 0 as a busy indicator, not as an empty bar.
   ui_->progressBar->setRange(0, std::max(terms * engines, 1));
   ui_->progressBar->setValue(0);
+  ShowRequestFailures(RequestCounts{});
 
   // The run takes the settings as they are now; Options rebuilds the terms, which ends it.
   session_->StartRun(RunSettingsOf(settings_));
@@ -315,6 +322,9 @@ void MainWindow::OnSearch() {
 void MainWindow::RunStepped(bool advance) {
   Tree().ChangedByRun();
   OnSearchStep(advance);
+  // Failures are counted before the step that follows them is posted; a run without any
+  // costs a step no more than an atomic read.
+  if (session_->FailedRequests() > 0) ShowRequestFailures(session_->Requests());
 }
 
 void MainWindow::OnSearchStep(bool advance) {
@@ -324,6 +334,27 @@ void MainWindow::OnSearchStep(bool advance) {
     ui_->progressBar->setValue(ui_->progressBar->value() + 1);
     progressThrottle_->Changed();
   }
+}
+
+void MainWindow::ShowRequestFailures(const RequestCounts& requests) {
+  QStringList glances;
+  for (const std::string& text : EngineFailureGlances(requests)) glances << ToQString(text);
+  QStringList lines;
+  for (const std::string& text : EngineFailureTexts(requests)) lines << ToQString(text);
+  failuresText_ = glances.isEmpty()
+                      ? QString()
+                      : tr("Failed requests: ") + glances.join(QStringLiteral("  |  "));
+  // One line under the tree, read at a glance; each engine whole on a line of its own in the
+  // tooltip, for what a narrow window cuts off.
+  QLabel* label = ui_->requestFailuresLabel;
+  label->setToolTip(lines.join(QLatin1Char('\n')));
+  label->setVisible(!lines.isEmpty());
+  FitRequestFailures();
+}
+
+void MainWindow::FitRequestFailures() {
+  QLabel* label = ui_->requestFailuresLabel;
+  label->setText(label->fontMetrics().elidedText(failuresText_, Qt::ElideRight, label->width()));
 }
 
 void MainWindow::SetTransfersWindow(QWidget* window, TransfersShutdown* shutdown) {
@@ -383,6 +414,7 @@ void MainWindow::ShowAbout() {
 void MainWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   resizer_.Reposition();
+  FitRequestFailures();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

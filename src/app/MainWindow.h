@@ -111,12 +111,18 @@ class MainWindow : public QWidget, private SearchProgress {
   void ReportFileError(const QString& what, const std::string& path, const std::string& reason);
   // The session's progress, on the GUI thread.
   void RunStepped(bool advance) override;
+  // The line under the tree that says which engines' requests failed and why (their
+  // EngineFailureGlances, their EngineFailureTexts in its tooltip); hidden when none failed.
+  void ShowRequestFailures(const RequestCounts& requests);
+  // Cuts the line's text to the label's width.
+  void FitRequestFailures();
 
   std::unique_ptr<Ui::MainWindow> ui_;
   static constexpr QSize kMinimumSize{484, 256};
   RepaintThrottle* progressThrottle_ = nullptr;  // steps come faster than the bar need paint
   ResultsCommands* commands_ = nullptr;          // owned by the tree
   bool haveResults_ = false;
+  QString failuresText_;  // the failures line's whole text, before it is cut to fit
   QtWindowSystem windows_;
   AnchorLayout resizer_;
   std::string startDir_;

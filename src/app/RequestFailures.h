@@ -15,4 +15,8 @@ namespace velmora {
 // its index. Read by the batch mode's summary and the main window's line under the tree.
 std::vector<std::string> EngineFailureTexts(const RequestCounts& counts);
 
+// The same engines, shorter, for a line read at a glance: "LABEL F of M: REASON", the reason
+// without the "LABEL: " it starts with when it is the service's own words; escaped alike.
+std::vector<std::string> EngineFailureGlances(const RequestCounts& counts);
+
 }  // namespace velmora

@@ -96,9 +96,9 @@ TEST_F(MainWindowTest, CannotBeMadeSmallerThanItsMinimumButCanBeMaximized) {
 }
 
 TEST_F(MainWindowTest, ControlsFollowTheirAnchorsWhenResized) {
-  const char* names[] = {"editListButton", "browseButton", "hintLabel",     "listPathLabel",
-                         "searchButton",   "exportButton", "optionsButton", "closeButton",
-                         "resultsTree",    "progressBar"};
+  const char* names[] = {"editListButton", "browseButton",         "hintLabel",     "listPathLabel",
+                         "searchButton",   "exportButton",         "optionsButton", "closeButton",
+                         "resultsTree",    "requestFailuresLabel", "progressBar"};
   std::map<std::string, QRect> before;
   for (const char* name : names) before[name] = Find<QWidget>(window.get(), name)->geometry();
   const QSize reference = window->size();
@@ -114,7 +114,8 @@ TEST_F(MainWindowTest, ControlsFollowTheirAnchorsWhenResized) {
       {"hintLabel", 0, 0, 0, 0},        {"listPathLabel", 0, 0, 100, 0},
       {"searchButton", 0, 50, 0, 0},    {"exportButton", 0, 50, 0, 0},
       {"optionsButton", 100, 50, 0, 0}, {"closeButton", 100, 50, 0, 0},
-      {"resultsTree", 0, 0, 100, 50},   {"progressBar", 0, 50, 100, 0},
+      {"resultsTree", 0, 0, 100, 50},   {"requestFailuresLabel", 0, 50, 100, 0},
+      {"progressBar", 0, 50, 100, 0},
   };
   for (const Change& c : changes) {
     const QRect was = before[c.name];

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QProgressBar>
@@ -23,10 +24,12 @@
 #include "app/MainWindow.h"
 #include "app/ResultsCommands.h"
 #include "app/TransfersShutdown.h"
+#include "config/EngineFile.h"
 #include "search/ResultsTree.h"
 #include "search/SearchRun.h"
 #include "support/GuiTestSupport.h"
 #include "support/LoopbackProxy.h"
+#include "support/ServiceRefusals.h"
 #include "support/StoreRows.h"
 
 namespace velmora::testing {
@@ -494,6 +497,120 @@ TEST_F(SearchRunTest, ARunStartsAtMostSixtyFourWorkersWhateverTheSetting) {
   EXPECT_EQ(window->CurrentSettings().maxSearches, std::numeric_limits<int>::max())
       << "the setting stays";
   EXPECT_EQ(HitTotal(window->Results()), 100);
+}
+
+// A proxy in front of the catalogue server whose host "refusing.example" refuses every request
+// with HTTP 200, as Jamendo refuses a wrong client id and the Archive a query it cannot parse.
+class RefusingForwarder {
+ public:
+  explicit RefusingForwarder(int cataloguePort)
+      : port_(cataloguePort),
+        proxy_([this](const httplib::Request& request, httplib::Response& response) {
+          Answer(request, response);
+        }) {}
+
+  std::string Url() const { return proxy_.Url(); }
+
+ private:
+  void Answer(const httplib::Request& request, httplib::Response& response) {
+    if (request.target.starts_with("http://refusing.example/v3.0/")) {
+      response.set_content(kJamendoInvalidClientId, "application/json");
+      return;
+    }
+    if (request.target.starts_with("http://refusing.example/")) {
+      response.set_content(kArchiveRefusedQuery, "application/json");
+      return;
+    }
+    httplib::Client client("127.0.0.1", port_);
+    client.set_url_encode(false);
+    const httplib::Result result = client.Get(request.target.c_str());
+    response.status = result ? result->status : 502;
+    if (result) {
+      response.set_content(result->body, result->get_header_value("Content-Type").c_str());
+    }
+  }
+
+  const int port_;
+  LoopbackProxy proxy_;  // last: it stops while the rest is whole
+};
+
+class RequestFailuresWindowTest : public SearchRunTest {
+ protected:
+  void TearDown() override {
+    SearchRunTest::TearDown();
+    refusing.reset();
+    SetEngineTable(BuiltInEngines());
+  }
+
+  // The built-in engines with engines.json's Archive and Jamendo at the refusing host, the
+  // window open with TrackIndex and both of them on, a list of two terms.
+  void OpenWindowWithRefusingServices() {
+    StartServer();
+    refusing = std::make_unique<RefusingForwarder>(server->Port());
+    setenv("http_proxy", refusing->Url().c_str(), 1);
+    WriteFile(dir.File("engines.json"), R"({"engines": [
+ {"key": "archive", "label": "Internet Archive", "url": "http://refusing.example/advancedsearch.php?q={query}", "reader": "archive", "item_url": "http://refusing.example/metadata/{identifier}", "file_url": "http://refusing.example/download/{identifier}/{name}"},
+ {"key": "jamendo", "label": "Jamendo", "url": "http://refusing.example/v3.0/tracks/?client_id=wrong&search={query}", "reader": "jamendo"}
+]})");
+    SetEngineTable(LoadEngineTable(dir.path()).engines);
+    SettingsValues values = SettingsValues::FirstRunDefaults();
+    values.engineEnabled = {false, true, false, false};
+    for (int engine = BlogPlaylists + 1; engine < EngineCount(); ++engine) {
+      const std::string_view key = EngineKey(engine);
+      values.engineEnabled.Set(engine, key == "archive" || key == "jamendo");
+    }
+    OpenMainWindow(values);
+    OpenList({"Test Artist", "Band"});
+  }
+
+  QLabel* FailuresLine() const { return Find<QLabel>(window.get(), "requestFailuresLabel"); }
+
+  std::unique_ptr<RefusingForwarder> refusing;
+};
+
+// After a run the line under the tree tells which engines' requests failed, how many, and the
+// first reason in the service's own words; the terms keep their counts of the engine that
+// answered, none reads "(0/0)" for a refused request; a new list takes the line away.
+TEST_F(RequestFailuresWindowTest, TheLineUnderTheTreeTellsWhichEnginesFailedAndWhy) {
+  OpenWindowWithRefusingServices();
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  EXPECT_FALSE(FailuresLine()->isVisible()) << "nothing failed yet";
+  window->OnSearch();
+  WaitForRunEnd();
+  const QString archive =
+      "Internet Archive: 2 of 2 requests failed; the first: Internet Archive: [UNSUPPORTED_VALUE] "
+      "The value specified in the request is not supported";
+  const QString jamendo =
+      "Jamendo: 2 of 2 requests failed; the first: Jamendo: Invalid Client Id (code 5)";
+  ASSERT_TRUE(FailuresLine()->isVisible());
+  EXPECT_EQ(FailuresLine()->toolTip(), archive + "\n" + jamendo) << "each engine whole";
+  // The line keeps what a glance needs and is cut to the window's width.
+  EXPECT_TRUE(FailuresLine()->text().startsWith(
+      "Failed requests: Internet Archive 2 of 2: [UNSUPPORTED_VALUE] The value"))
+      << FailuresLine()->text().toStdString();
+  EXPECT_LE(FailuresLine()->fontMetrics().horizontalAdvance(FailuresLine()->text()),
+            FailuresLine()->width());
+  window->resize(1600, window->height());
+  EXPECT_EQ(FailuresLine()->text(),
+            "Failed requests: Internet Archive 2 of 2: [UNSUPPORTED_VALUE] The value specified in "
+            "the request is not supported  |  Jamendo 2 of 2: Invalid Client Id (code 5)");
+  EXPECT_EQ(FailuresLine()->textFormat(), Qt::PlainText) << "a server's words are no markup";
+  EXPECT_GT(FailuresLine()->geometry().top(), window->Tree().geometry().bottom())
+      << "under the tree";
+  EXPECT_LT(FailuresLine()->geometry().bottom(), Progress()->geometry().top());
+  for (const std::string& label : TermLabels()) {
+    EXPECT_FALSE(label.ends_with("(0/0)")) << label;
+  }
+  const QString dirName = QString::fromLatin1(VELMORA_SCREENSHOT_DIR);
+  QDir().mkpath(dirName);
+  window->resize(1000, window->height());
+  window->Tree().expandAll();
+  Serve(100);  // the tree repaints its last changes
+  EXPECT_TRUE(window->grab().save(dirName + "/request-failures.png"));
+
+  OpenList({"Test Artist"});
+  EXPECT_FALSE(FailuresLine()->isVisible()) << "the line went with the run's results";
 }
 
 }  // namespace
