@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ServiceFuzzChecks.h"
+#include "engines/ServiceFailures.h"
 #include "engines/ServiceReaders.h"
 
 namespace {
@@ -44,5 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Reader::Archive,
       [&](const OnCandidate& on) { return ReadArchiveItemPage(page, kIdentifier, kForm, on); },
       &CheckFile);
+  // The same answer read as a refusal, as every answer of the engine is before it is read.
+  if (const std::optional<std::string> refusal = ReadArchiveFailure(page)) {
+    fuzz::Check(!refusal->empty(), "a refusal without words");
+  }
   return 0;
 }
