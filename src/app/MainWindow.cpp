@@ -337,15 +337,11 @@ void MainWindow::OnSearchStep(bool advance) {
 }
 
 void MainWindow::ShowRequestFailures(const RequestCounts& requests) {
-  QStringList glances;
-  for (const std::string& text : EngineFailureGlances(requests)) glances << ToQString(text);
+  failureGlances_.clear();
+  for (const std::string& text : EngineFailureGlances(requests)) failureGlances_ << ToQString(text);
   QStringList lines;
   for (const std::string& text : EngineFailureTexts(requests)) lines << ToQString(text);
-  failuresText_ = glances.isEmpty()
-                      ? QString()
-                      : tr("Failed requests: ") + glances.join(QStringLiteral("  |  "));
-  // One line under the tree, read at a glance; each engine whole on a line of its own in the
-  // tooltip, for what a narrow window cuts off.
+  // Each engine whole on a line of its own in the tooltip, for what a narrow window cuts off.
   QLabel* label = ui_->requestFailuresLabel;
   label->setToolTip(lines.join(QLatin1Char('\n')));
   label->setVisible(!lines.isEmpty());
@@ -354,7 +350,38 @@ void MainWindow::ShowRequestFailures(const RequestCounts& requests) {
 
 void MainWindow::FitRequestFailures() {
   QLabel* label = ui_->requestFailuresLabel;
-  label->setText(label->fontMetrics().elidedText(failuresText_, Qt::ElideRight, label->width()));
+  const QString lead = tr("Failed requests: ");
+  const QString separator = QStringLiteral("  |  ");
+  const QString whole =
+      failureGlances_.isEmpty() ? QString() : lead + failureGlances_.join(separator);
+  const QFontMetrics metrics = label->fontMetrics();
+  if (metrics.horizontalAdvance(whole) <= label->width()) {
+    label->setText(whole);
+    return;
+  }
+  // Too long for one line: the width is shared out so that no engine is cut off whole by the
+  // reasons of those before it. Engines whose text fits an equal share keep it whole, and
+  // what they leave goes to the others, which are cut to equal shares of it.
+  const auto count = static_cast<int>(failureGlances_.size());
+  int room = label->width() - metrics.horizontalAdvance(lead) -
+             (count - 1) * metrics.horizontalAdvance(separator);
+  std::vector<int> widths;
+  for (const QString& glance : failureGlances_) widths.push_back(metrics.horizontalAdvance(glance));
+  std::vector<int> byWidth(widths.size());
+  for (std::size_t at = 0; at < byWidth.size(); ++at) byWidth[at] = static_cast<int>(at);
+  std::sort(byWidth.begin(), byWidth.end(), [&](int a, int b) { return widths[a] < widths[b]; });
+  std::vector<int> shares(widths.size());
+  int left = count;
+  for (const int at : byWidth) {
+    shares[at] = std::min(widths[at], std::max(room / left, 0));
+    room -= shares[at];
+    --left;
+  }
+  QStringList cut;
+  for (int at = 0; at < count; ++at) {
+    cut << metrics.elidedText(failureGlances_[at], Qt::ElideRight, shares[at]);
+  }
+  label->setText(lead + cut.join(separator));
 }
 
 void MainWindow::SetTransfersWindow(QWidget* window, TransfersShutdown* shutdown) {

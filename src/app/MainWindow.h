@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QSize>
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
@@ -114,7 +115,7 @@ class MainWindow : public QWidget, private SearchProgress {
   // The line under the tree that says which engines' requests failed and why (their
   // EngineFailureGlances, their EngineFailureTexts in its tooltip); hidden when none failed.
   void ShowRequestFailures(const RequestCounts& requests);
-  // Cuts the line's text to the label's width.
+  // Cuts the line's text to the label's width, each engine to an equal share when it is too long.
   void FitRequestFailures();
 
   std::unique_ptr<Ui::MainWindow> ui_;
@@ -122,7 +123,7 @@ class MainWindow : public QWidget, private SearchProgress {
   RepaintThrottle* progressThrottle_ = nullptr;  // steps come faster than the bar need paint
   ResultsCommands* commands_ = nullptr;          // owned by the tree
   bool haveResults_ = false;
-  QString failuresText_;  // the failures line's whole text, before it is cut to fit
+  QStringList failureGlances_;  // the failures line's engines, whole, before they are cut to fit
   QtWindowSystem windows_;
   AnchorLayout resizer_;
   std::string startDir_;

@@ -585,10 +585,11 @@ TEST_F(RequestFailuresWindowTest, TheLineUnderTheTreeTellsWhichEnginesFailedAndW
       "Jamendo: 2 of 2 requests failed; the first: Jamendo: Invalid Client Id (code 5)";
   ASSERT_TRUE(FailuresLine()->isVisible());
   EXPECT_EQ(FailuresLine()->toolTip(), archive + "\n" + jamendo) << "each engine whole";
-  // The line keeps what a glance needs and is cut to the window's width.
-  EXPECT_TRUE(FailuresLine()->text().startsWith(
-      "Failed requests: Internet Archive 2 of 2: [UNSUPPORTED_VALUE] The value"))
-      << FailuresLine()->text().toStdString();
+  // Cut to the window's width, the line still names every engine that failed and begins
+  // each one's reason.
+  const std::string cut = FailuresLine()->text().toStdString();
+  EXPECT_TRUE(cut.starts_with("Failed requests: Internet Archive 2 of 2: [")) << cut;
+  EXPECT_NE(cut.find("  |  Jamendo 2 of 2: "), std::string::npos) << cut;
   EXPECT_LE(FailuresLine()->fontMetrics().horizontalAdvance(FailuresLine()->text()),
             FailuresLine()->width());
   window->resize(1600, window->height());
