@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <string_view>
 
@@ -49,23 +51,24 @@ inline constexpr ReaderPromise kReaderPromises[] = {
     {Reader::Links, "", false, kUnknownLength, std::numeric_limits<int>::max()},
 };
 
-constexpr const ReaderPromise* FindPromise(Reader reader) {
-  for (const ReaderPromise& promise : kReaderPromises) {
-    if (promise.reader == reader) return &promise;
-  }
-  return nullptr;
+// The place of reader's promise in kReaderPromises; its size when it has none. A place, not
+// a pointer: a sanitized build takes no address as a constant.
+constexpr std::size_t PromisePlace(Reader reader) {
+  std::size_t place = 0;
+  while (place < std::size(kReaderPromises) && kReaderPromises[place].reader != reader) ++place;
+  return place;
 }
 
 constexpr bool EveryReaderPromises() {
   for (const ReaderRow& row : kReaders) {
-    if (FindPromise(row.reader) == nullptr) return false;
+    if (PromisePlace(row.reader) == std::size(kReaderPromises)) return false;
   }
   return true;
 }
 static_assert(EveryReaderPromises(), "a reader of kReaders has no row in kReaderPromises");
 
 inline const ReaderPromise& PromiseOf(Reader reader) {
-  return *FindPromise(reader);
+  return kReaderPromises[PromisePlace(reader)];
 }
 
 // Checks one candidate against its reader's promise and what holds for every reader.

@@ -9,6 +9,7 @@
 #include "engines/EngineIndex.h"
 #include "engines/Engines.h"
 #include "engines/PageParsers.h"
+#include "engines/ReaderTable.h"
 
 namespace velmora {
 namespace {
@@ -62,6 +63,18 @@ TEST(PageReadersTest, TheOriginalEnginesAreTheFourRowsWithAUrlInCodeAndAPageRead
   Engine urlOnly = builtIn[TrackIndex];
   urlOnly.reader = Reader::Jamendo;
   EXPECT_FALSE(IsOriginalEngine(urlOnly));
+}
+
+// The reader table's rows each have one function: a page reader for an original format, a
+// service reader for a named service; a refusal beside a service reader only.
+TEST(PageReadersTest, EveryReaderRowHasOneFunctionOfItsKind) {
+  for (const ReaderRow& row : kReaders) {
+    SCOPED_TRACE(static_cast<int>(row.reader));
+    EXPECT_EQ(row.readPage != nullptr, !IsServiceReader(row));
+    EXPECT_EQ(row.readService != nullptr, IsServiceReader(row));
+    // The original engines' pages are read as served: no refusal is looked for in them.
+    if (row.failureOf != nullptr) EXPECT_TRUE(IsServiceReader(row));
+  }
 }
 
 TEST(PageReadersTest, BothTrackIndexEnginesReadAlike) {

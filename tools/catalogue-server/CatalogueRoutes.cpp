@@ -125,7 +125,7 @@ constexpr FormatAnswer kFormatAnswers[] = {
 // have theirs in ServiceRoutes.cpp), so an engine of a new format is never left unanswered.
 constexpr bool EveryPageReaderAnswered() {
   for (const ReaderRow& row : kReaders) {
-    if (row.readPage == nullptr) continue;
+    if (IsServiceReader(row)) continue;
     bool answered = false;
     for (const FormatAnswer& format : kFormatAnswers)
       answered = answered || format.reader == row.reader;

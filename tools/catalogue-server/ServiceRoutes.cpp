@@ -39,7 +39,7 @@ constexpr Service kServices[] = {
 // so the demo's engines.json can point an engine of each at the server.
 constexpr bool EveryServiceReaderAnswered() {
   for (const ReaderRow& row : kReaders) {
-    if (row.readService == nullptr) continue;
+    if (!IsServiceReader(row)) continue;
     bool answered = false;
     for (const Service& service : kServices) answered = answered || service.reader == row.reader;
     if (!answered) return false;
