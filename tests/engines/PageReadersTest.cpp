@@ -73,7 +73,7 @@ TEST(PageReadersTest, EveryReaderRowHasOneFunctionOfItsKind) {
     EXPECT_EQ(row.readPage != nullptr, !IsServiceReader(row));
     EXPECT_EQ(row.readService != nullptr, IsServiceReader(row));
     // The original engines' pages are read as served: no refusal is looked for in them.
-    if (row.failureOf != nullptr) EXPECT_TRUE(IsServiceReader(row));
+    EXPECT_TRUE(row.failureOf == nullptr || IsServiceReader(row));
   }
 }
 
