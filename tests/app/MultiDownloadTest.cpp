@@ -107,7 +107,11 @@ TEST_F(MultiDownloadTest, OneFolderIsAskedForAndEachHitGetsARowAndItsMarkWhenItA
 // title's ".wav" on an MP3 link gives way to the link's ".mp3".
 TEST_F(MultiDownloadTest, AHitsFileHasOneNameProposedSavedAndMarked) {
   AddHits(window->Results(), 0,
-          {{200, "Ann - One", Url("/d/get?id=1"), BlogPlaylists + 1, "ogg"},
+          {{.lengthSec = 200,
+            .title = "Ann - One",
+            .url = Url("/d/get?id=1"),
+            .engine = BlogPlaylists + 1,
+            .fileType = "ogg"},
            {200, "Birds and Nature.wav", Url("/e/birds-hq.mp3"), BlogPlaylists + 1}});
   Tree().expandAll();
   QCoreApplication::processEvents();
