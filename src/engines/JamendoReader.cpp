@@ -18,8 +18,9 @@ int JamendoLength(const simdjson::dom::object& track) {
   return seconds ? RoundedSeconds(*seconds) : kUnknownLength;
 }
 
-// Jamendo's documentation: audiodownload_allowed tells whether an application may offer the
-// track's download at all; without it the track is only streamed.
+// audiodownload_allowed tells "if you can propose or not the possibility to download the
+// track through your application" (https://developer.jamendo.com/v3.0/tracks): unless it is
+// true, the track is only streamed.
 bool ReadTrack(const simdjson::dom::object& track, Candidate& candidate) {
   const bool downloadAllowed = json::IsTrue(track, "audiodownload_allowed");
   const std::string_view link = JamendoLink(track, downloadAllowed);
