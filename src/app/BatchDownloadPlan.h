@@ -44,8 +44,8 @@ struct BatchPlanInputs {
 
 // The files of these hits in the folder, each link once, named by DownloadFileNameFor: a hit
 // whose artist allows no download (streamOnly) is skipped and listed, a link in the archive
-// is skipped, and so is a hit whose file (any kind of entry but a directory) is
-// there already, unless overwrite; a directory at its name refuses it. Two hits that would get
+// is skipped, and so is a hit whose file (any kind of entry but a directory) is there
+// already, unless overwrite; a directory at its name refuses it. Two hits that would get
 // the same name (ASCII letters in any case, as a folder on a memory card compares them) get
 // " (2)", " (3)", ... on the later ones, and so does a hit whose name is one of the run's own
 // files in the folder (by the path given or the file it leads to).

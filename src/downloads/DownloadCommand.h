@@ -36,9 +36,9 @@ void OnDownload(const DownloadPlace& place, const SearchResult& result);
 // "Download" on several hits: first leaves out the hits whose artists allow no download
 // (streamOnly), naming them in one message (nothing more happens when none is left); then
 // asks once for a folder (opening in the default download directory when one is set), then
-// adds one row per hit, in order, each saved under the name
-// "Download" proposes (DownloadFileNameFor; a name an earlier hit of the same download took,
-// letters in either case, gets " (2)", " (3)", ... before its extension). A name that is a
+// adds one row per hit, in order, each saved under the name "Download" proposes
+// (DownloadFileNameFor; a name an earlier hit of the same download took, letters in either
+// case, gets " (2)", " (3)", ... before its extension). A name that is a
 // directory in the folder (or a link to one) is a failure: those hits are not downloaded, and
 // one error message names them ("Is a directory"). When some of the other names are taken in
 // the folder, asks once whether to replace them, skip them or download nothing. Nothing

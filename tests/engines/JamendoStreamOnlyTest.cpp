@@ -67,8 +67,8 @@ TEST(JamendoStreamOnlyTest, ATrackWhoseArtistAllowsNoDownloadIsStreamOnly) {
 // by its own field, whatever form the field takes.
 TEST(JamendoStreamOnlyTest, OnlyTrueAllowsADownload) {
   const auto track = [](const std::string& allowed) {
-    return R"({"audio":"https://s.example/?trackid=1&from=app-x","audiodownload":"https://d.example/1")" +
-           allowed + "}";
+    return std::string(R"({"audio":"https://s.example/?trackid=1&from=app-x",)") +
+           R"("audiodownload":"https://d.example/1")" + allowed + "}";
   };
   const std::string page = R"({"results":[)" + track(R"(,"audiodownload_allowed":false)") + "," +
                            track(R"(,"audiodownload_allowed":true)") + "," +
