@@ -71,6 +71,9 @@ int DownloadBatchHits(const ResultStore& store, const BatchDownloadSetup& setup,
   inputs.ownFiles = setup.ownFiles;
   const BatchDownloadPlan plan = PlanBatchDownloads(AllResults(store), inputs);
   if (stops.watch) stops.watch();
+  for (const std::string& link : plan.streamOnly) {
+    console.Note("not downloading " + EscapeBatchField(link) + ": its artist allows no download");
+  }
   BatchDownloadReporter reporter(setup, console, stops);
   for (const BatchRefusedFile& refused : plan.refused) {
     reporter.FileFailed({refused.url, {}}, refused.reason);

@@ -34,9 +34,11 @@ struct BatchDownloadSetup {
 
 // Downloads every hit of the store as --download does, with the failures, the progress and
 // the summary ("N downloaded, N skipped, N failed") on the console; a hit refused before its
-// request (a directory at its name) is a failure too. Returns the exit status:
-// 0 when every download finished, 1 when one failed or a link could not be added to the
-// archive, 128 + the signal's number when a stop signal ended the downloads.
+// request (a directory at its name) is a failure too. A hit whose artist allows no download
+// is skipped, with a note that names its link ("not downloading LINK: its artist allows no
+// download"). Returns the exit status: 0 when every download finished, 1 when one failed or
+// a link could not be added to the archive, 128 + the signal's number when a stop signal
+// ended the downloads.
 int DownloadBatchHits(const ResultStore& store, const BatchDownloadSetup& setup,
                       BatchConsole& console, const StopSignals& stops);
 

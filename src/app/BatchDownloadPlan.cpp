@@ -7,6 +7,7 @@
 
 #include "base/FileIo.h"
 #include "downloads/DownloadFileName.h"
+#include "search/HitLink.h"
 
 namespace velmora {
 namespace {
@@ -44,6 +45,11 @@ BatchDownloadPlan PlanBatchDownloads(const std::vector<SearchResult>& hits,
   ReserveOwnFiles(inputs, names);
   for (const SearchResult& hit : hits) {
     if (!links.insert(hit.url).second) continue;
+    if (hit.streamOnly) {
+      plan.streamOnly.push_back(HandedOverLink(hit));
+      ++plan.skipped;
+      continue;
+    }
     if (inputs.archived != nullptr && inputs.archived->contains(hit.url)) {
       ++plan.skipped;
       continue;

@@ -22,11 +22,13 @@ struct BatchRefusedFile {
 };
 
 // What the downloads of a run are: the files to fetch, in the order of the hits, the hits
-// refused before a request, and how many hits were skipped because their link is in the
-// archive or their file is already there.
+// refused before a request, the links (as handed on, HandedOverLink) of the hits whose
+// artists allow no download, and how many hits were skipped: those, and those whose link is
+// in the archive or whose file is already there.
 struct BatchDownloadPlan {
   std::vector<BatchFile> files;
   std::vector<BatchRefusedFile> refused;
+  std::vector<std::string> streamOnly;
   int skipped = 0;
 };
 
@@ -40,9 +42,10 @@ struct BatchPlanInputs {
   std::vector<std::string> ownFiles;
 };
 
-// The files of these hits in the folder, each link once, named by DownloadFileNameFor: a link
-// in the archive is skipped, and so is a hit whose file (any kind of entry but a directory) is
-// there already, unless overwrite; a directory at its name refuses it. Two hits that would get
+// The files of these hits in the folder, each link once, named by DownloadFileNameFor: a hit
+// whose artist allows no download (streamOnly) is skipped and listed, a link in the archive
+// is skipped, and so is a hit whose file (any kind of entry but a directory) is there
+// already, unless overwrite; a directory at its name refuses it. Two hits that would get
 // the same name (ASCII letters in any case, as a folder on a memory card compares them) get
 // " (2)", " (3)", ... on the later ones, and so does a hit whose name is one of the run's own
 // files in the folder (by the path given or the file it leads to).

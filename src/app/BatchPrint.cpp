@@ -8,6 +8,7 @@
 
 #include "app/BatchText.h"
 #include "engines/Engines.h"
+#include "search/HitLink.h"
 #include "search/ResultStore.h"
 
 namespace velmora {
@@ -52,7 +53,8 @@ void PrintStoreAsText(const ResultStore& store, OutputLines& out) {
       line += '\t';
       AppendEscapedBatchField(line, record.title);
       line += '\t';
-      AppendEscapedBatchField(line, record.url);
+      // Only a stream-only hit's link changes as it is handed on: no copy for the others.
+      AppendEscapedBatchField(line, record.streamOnly ? HandedOverLink(record) : record.url);
       out.Write(line);
     }
   }
@@ -84,9 +86,11 @@ std::string JsonHitLine(std::string_view term, const SearchResult& hit) {
   line["term"] = BatchTextAsUtf8(term);
   line["title"] = BatchTextAsUtf8(hit.title);
   line["length"] = hit.lengthSec >= 0 ? JsonLine(hit.lengthSec) : JsonLine(nullptr);
-  line["url"] = BatchTextAsUtf8(hit.url);
+  line["url"] = BatchTextAsUtf8(HandedOverLink(hit));
   const std::string_view engine = EngineKey(hit.engine);
   line["engine"] = engine.empty() ? JsonLine(nullptr) : JsonLine(BatchTextAsUtf8(engine));
+  // Only on a hit whose artist allows no download, so every other line stays as it was.
+  if (hit.streamOnly) line["stream_only"] = true;
   return Dump(line);
 }
 

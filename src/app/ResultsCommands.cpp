@@ -7,13 +7,17 @@
 #include <QKeyEvent>
 #include <QMenu>
 
+#include <algorithm>
+
 #include <memory>
 #include <optional>
 
 #include "playback/HandOver.h"
 #include "playback/PlayerLauncher.h"
 #include "playback/Playlist.h"
+#include "resources/Strings.h"
 #include "search/EachFileOnce.h"
+#include "search/HitLink.h"
 #include "search/ResultsProxy.h"
 #include "search/ResultsTree.h"
 #include "search/SearchSession.h"
@@ -147,11 +151,21 @@ void ResultsCommands::ShowItemMenu(bool onHit, const QPoint& screenPoint) {
           actions_.playAllResults, actions_.enqueueAllResults}) {
       action->setEnabled(true);
     }
-    if (onHit) actions_.download->setEnabled(true);
+    if (onHit) EnableDownload();
   }
   std::unique_ptr<QMenu> menu =
       MakeResultsPopup(ResultsPopup::PopupTop, actions_, onHit, hooks_.owner);
   ShowPopup(*menu, screenPoint);
+}
+
+// "Download" takes the selected hits that may be downloaded; when none of them may, it stays
+// grayed and its tooltip says why.
+void ResultsCommands::EnableDownload() {
+  const std::vector<SearchResult> hits = SelectedHits();
+  const bool anyDownloadable =
+      std::ranges::any_of(hits, [](const SearchResult& hit) { return !hit.streamOnly; });
+  actions_.download->setEnabled(anyDownloadable);
+  if (!anyDownloadable) actions_.download->setToolTip(QString::fromUtf8(strings::kStreamOnlyTip));
 }
 
 void ResultsCommands::ShowListMenu(const QPoint& screenPoint) {
@@ -205,10 +219,10 @@ void ResultsCommands::OnDownload() {
   if (!hits.empty() && downloadHandler_) downloadHandler_(hits);
 }
 
-// The links of the selected hits, one a line.
+// The links of the selected hits, one a line, as they are handed on.
 void ResultsCommands::OnCopyLink() {
   QStringList links;
-  for (const SearchResult& hit : SelectedHits()) links << ToQString(hit.url);
+  for (const SearchResult& hit : SelectedHits()) links << ToQString(HandedOverLink(hit));
   if (!links.isEmpty()) QGuiApplication::clipboard()->setText(links.join(QLatin1Char('\n')));
 }
 

@@ -73,6 +73,7 @@ class ResultsCommands : public QObject {
   void ConnectActions();
   void ShowPopup(QMenu& menu, const QPoint& screenPoint);
   void ShowItemMenu(bool onHit, const QPoint& screenPoint);
+  void EnableDownload();
   void ShowListMenu(const QPoint& screenPoint);
   bool HandleKey(QKeyEvent* key);
   void SendSelectionToPlayer(PlayerMode mode);

@@ -40,6 +40,21 @@ std::vector<PlannedFile> PlanFiles(const std::string& folder,
   return files;
 }
 
+// A hit whose artist allows no download is never downloaded: the user is told which, in one
+// message, and they leave the download.
+std::vector<SearchResult> LeaveOutStreamOnly(QWidget* owner, std::vector<SearchResult> results) {
+  QStringList refused;
+  for (const SearchResult& result : results) {
+    if (result.streamOnly) refused << ToQString(result.title);
+  }
+  if (refused.isEmpty()) return results;
+  const QString title = owner ? owner->windowTitle() : QString();
+  Prompts().Message(owner, MessageKind::Information, title,
+                    QString::fromUtf8(strings::kStreamOnlyLeftOut).arg(refused.join('\n')));
+  std::erase_if(results, [](const SearchResult& result) { return result.streamOnly; });
+  return results;
+}
+
 // The files whose names are directories cannot be downloaded at all: the user is told which,
 // in one message, and they leave the plan. Asking whether to replace them would offer what
 // no download can do.
@@ -95,6 +110,7 @@ TransfersWindow* OpenTransfersWindow(TransfersWindow::PlayerSource player,
 }
 
 void OnDownload(const DownloadPlace& place, const SearchResult& result) {
+  if (LeaveOutStreamOnly(place.dialogOwner, {result}).empty()) return;
   const std::string name = DownloadFileNameFor(result);
   const QString shownName = ToQString(name);
   FileDialogRequest request;
@@ -113,7 +129,9 @@ void OnDownload(const DownloadPlace& place, const SearchResult& result) {
   transfers->AddTransfer(name, result.url, path);
 }
 
-void OnDownloadMany(const DownloadPlace& place, const std::vector<SearchResult>& results) {
+void OnDownloadMany(const DownloadPlace& place, const std::vector<SearchResult>& hits) {
+  const std::vector<SearchResult> results = LeaveOutStreamOnly(place.dialogOwner, hits);
+  if (results.empty()) return;
   const QString startDir = place.downloadDir.empty() ? QString() : PathToQString(place.downloadDir);
   const std::optional<QString> picked =
       Prompts().PickFolder(place.dialogOwner, QString::fromUtf8(strings::kFolderPrompt), startDir);

@@ -29,17 +29,20 @@ TransfersWindow* OpenTransfersWindow(TransfersWindow::PlayerSource player,
 // "Download" on a hit: proposes the file name made from the title in a save dialog (".mp3",
 // opening in the default download directory when one is set), then brings the place's
 // transfers window to the front, adds a row to it and starts it. Nothing happens when the
-// dialog is cancelled. GUI thread; returns at once.
+// dialog is cancelled. A hit whose artist allows no download (streamOnly) is not downloaded:
+// a message says so and no dialog opens. GUI thread; returns at once.
 void OnDownload(const DownloadPlace& place, const SearchResult& result);
 
-// "Download" on several hits: asks once for a folder (opening in the default download
-// directory when one is set), then adds one row per hit, in order, each saved under the name
-// "Download" proposes (DownloadFileNameFor; a name an earlier hit of the same download took,
-// letters in either case, gets " (2)", " (3)", ... before its extension). A name that is a
+// "Download" on several hits: first leaves out the hits whose artists allow no download
+// (streamOnly), naming them in one message (nothing more happens when none is left); then
+// asks once for a folder (opening in the default download directory when one is set), then
+// adds one row per hit, in order, each saved under the name "Download" proposes
+// (DownloadFileNameFor; a name an earlier hit of the same download took, letters in either
+// case, gets " (2)", " (3)", ... before its extension). A name that is a
 // directory in the folder (or a link to one) is a failure: those hits are not downloaded, and
 // one error message names them ("Is a directory"). When some of the other names are taken in
 // the folder, asks once whether to replace them, skip them or download nothing. Nothing
 // happens when the picker is cancelled. GUI thread; returns at once.
-void OnDownloadMany(const DownloadPlace& place, const std::vector<SearchResult>& results);
+void OnDownloadMany(const DownloadPlace& place, const std::vector<SearchResult>& hits);
 
 }  // namespace velmora

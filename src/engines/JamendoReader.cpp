@@ -6,9 +6,9 @@ namespace velmora {
 namespace {
 
 // The download link only where the artist allows downloads; the stream link otherwise.
-std::string_view JamendoLink(const simdjson::dom::object& track) {
+std::string_view JamendoLink(const simdjson::dom::object& track, bool downloadAllowed) {
   const std::string_view download = json::StringField(track, "audiodownload");
-  if (json::IsTrue(track, "audiodownload_allowed") && !download.empty()) return download;
+  if (downloadAllowed && !download.empty()) return download;
   return json::StringField(track, "audio");
 }
 
@@ -18,10 +18,15 @@ int JamendoLength(const simdjson::dom::object& track) {
   return seconds ? RoundedSeconds(*seconds) : kUnknownLength;
 }
 
+// audiodownload_allowed tells "if you can propose or not the possibility to download the
+// track through your application" (https://developer.jamendo.com/v3.0/tracks): unless it is
+// true, the track is only streamed.
 bool ReadTrack(const simdjson::dom::object& track, Candidate& candidate) {
-  const std::string_view link = JamendoLink(track);
+  const bool downloadAllowed = json::IsTrue(track, "audiodownload_allowed");
+  const std::string_view link = JamendoLink(track, downloadAllowed);
   if (link.empty()) return false;
   candidate.link.assign(link);
+  candidate.streamOnly = !downloadAllowed;
   candidate.length = JamendoLength(track);
   json::AssignJoined(candidate.title, json::StringField(track, "artist_name"),
                      json::StringField(track, "name"));

@@ -15,6 +15,8 @@ inline constexpr int kUnknownLength = -1;
 // What a page parser yields per call. length is kUnknownLength when the page gives none;
 // title is empty when the page gives none (the link's file name is then shown). fileType is
 // the file type the service itself declares ("mp3"), or empty when it declares none.
+// streamOnly is set when the service gives the link for playing alone: the track's artist
+// allows no application to offer a download of it.
 struct Candidate {
   Candidate() = default;
   Candidate(std::string link_, int length_, std::string title_ = {}, std::string fileType_ = {})
@@ -27,6 +29,7 @@ struct Candidate {
   int length = kUnknownLength;
   std::string title;
   std::string fileType;
+  bool streamOnly = false;
 };
 
 // At most this many candidates are read from one page; the rest of the page is ignored and

@@ -6,6 +6,7 @@
 #include "playback/PlayerLauncher.h"
 #include "playback/Playlist.h"
 #include "playback/PlaylistCache.h"
+#include "search/HitLink.h"
 
 namespace velmora {
 
@@ -39,7 +40,7 @@ void SendResultToPlayer(const PlayerCommand& player, const SearchResult& result,
       return;
     }
   }
-  LaunchPlayer(player, result.url, mode, TargetOrigin::WebPage);
+  LaunchPlayer(player, HandedOverLink(result), mode, TargetOrigin::WebPage);
 }
 
 // Winamp reads its one playlist where it is installed; any other player, or a Winamp

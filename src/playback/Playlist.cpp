@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "base/FileIo.h"
+#include "search/HitLink.h"
 
 namespace velmora {
 namespace {
@@ -28,7 +29,7 @@ std::string FormatPlaylist(const std::vector<SearchResult>& results) {
   std::string out = "#EXTM3U\r\n";
   for (const SearchResult& result : results) {
     AppendLine(out, "#EXTINF:" + std::to_string(result.lengthSec) + "," + result.title);
-    AppendLine(out, result.url);
+    AppendLine(out, HandedOverLink(result));
   }
   return out;
 }

@@ -9,7 +9,8 @@
 namespace velmora {
 
 // The bytes of an extended M3U playlist of results: "#EXTM3U", then per result
-// "#EXTINF:<lengthSec>,<title>" and its URL, every line ended by CR LF. Every control byte
+// "#EXTINF:<lengthSec>,<title>" and its URL as it is handed on (HandedOverLink), every line
+// ended by CR LF. Every control byte
 // (below 0x20, and 0x7F) inside a title or URL is written as a blank, so a result cannot add
 // lines (entries) of its own; nothing else is escaped.
 std::string FormatPlaylist(const std::vector<SearchResult>& results);

@@ -36,6 +36,7 @@ void ResetResultsActions(const ResultsActions& actions) {
         actions.enqueueAllResults, actions.exportAllResults}) {
     grayed->setEnabled(false);
   }
+  actions.download->setToolTip(QString());
   for (QAction* enabled :
        {actions.deleteItem, actions.copyLink, actions.editList, actions.browse}) {
     enabled->setEnabled(true);
@@ -46,6 +47,8 @@ std::unique_ptr<QMenu> MakeResultsPopup(ResultsPopup popup, const ResultsActions
                                         bool onHit, QWidget* parent) {
   auto menu = std::make_unique<QMenu>(parent);
   menu->setSeparatorsCollapsible(false);
+  // A grayed "Download" tells why in its tooltip; QMenu shows none unless asked.
+  menu->setToolTipsVisible(true);
   if (popup == ResultsPopup::ListPopupTop) {
     menu->setObjectName(QStringLiteral("ListPopupTop"));
     menu->addActions({actions.editList, actions.browse});

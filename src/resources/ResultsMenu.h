@@ -28,15 +28,15 @@ struct ResultsActions {
 ResultsActions MakeResultsActions(QObject* parent);
 
 // Puts the actions in the state the menu opens in: the result commands grayed, the rest
-// enabled.
+// enabled, no tooltip on "Download".
 void ResetResultsActions(const ResultsActions& actions);
 
 // The menu's two popups, by position.
 enum class ResultsPopup { PopupTop = 0, ListPopupTop = 1 };
 
 // A fresh popup ("Popup Top" or "ListPopupTop") showing the actions in the menu's order, with
-// its separators; "Popup Top" on a hit ends with "Copy link" after one more separator. The
-// caller owns it; it owns none of the actions.
+// its separators; "Popup Top" on a hit ends with "Copy link" after one more separator. It
+// shows the actions' tooltips. The caller owns it; it owns none of the actions.
 std::unique_ptr<QMenu> MakeResultsPopup(ResultsPopup popup, const ResultsActions& actions,
                                         bool onHit, QWidget* parent);
 

@@ -24,6 +24,12 @@ inline constexpr char kEngineFileProblems[] =
 // A download of several hits into the folder %1, whose names %2 (one a line, each with the
 // system's reason) are directories there.
 inline constexpr char kFilesAtFolders[] = "Could not download these files into \"%1\":\n%2";
+// Why "Download" is grayed on a hit whose service gives its link for playing alone.
+inline constexpr char kStreamOnlyTip[] =
+    "The artist allows no download of this track: it can be played and enqueued only.";
+// The hits a download leaves out because their artists allow no download, one a line.
+inline constexpr char kStreamOnlyLeftOut[] =
+    "These tracks are not downloaded: their artists allow no download.\n%1";
 inline constexpr char kSettingsReadFailed[] = "Could not read all of the settings from \"%1\":\n%2";
 
 }  // namespace velmora::strings

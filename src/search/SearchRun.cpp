@@ -88,8 +88,11 @@ class EngineRequest {
     hits_ = &outcome.hits;
     const std::optional<int> found = AskCounted(*engine_, [this](const Candidate& candidate) {
       if (!AcceptResult(candidate.link, candidate.length, limits_, candidate.fileType)) return;
-      hits_->push_back(SearchResult{candidate.length, HitTitleOf(*engine_, candidate),
-                                    candidate.link, engineIndex_});
+      hits_->push_back(SearchResult{.lengthSec = candidate.length,
+                                    .title = HitTitleOf(*engine_, candidate),
+                                    .url = candidate.link,
+                                    .engine = engineIndex_,
+                                    .streamOnly = candidate.streamOnly});
     });
     if (!found) return std::nullopt;
     outcome.found = *found;

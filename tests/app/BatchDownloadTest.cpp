@@ -543,5 +543,55 @@ TEST_F(BatchDownloadPagesTest, ProgressShowsOnATerminalUnlessQuiet) {
   }
 }
 
+// A Jamendo engine of engines.json at the catalogue server's Jamendo host, the only engine
+// on: its answers' last track may only be streamed, and its stream links end in
+// "from=app-demo" as the service's name the asking application.
+class StreamOnlyBatchTest : public BatchModeTest {
+ protected:
+  void SetUp() override {
+    BatchModeTest::SetUp();
+    WriteFile(dir.File("engines.json"), R"({"engines": [{"key": "jamendo", "label": "Jamendo",
+      "url": "http://jamendo.example/v3.0/tracks/?client_id=demo&format=json&search={query}",
+      "reader": "jamendo"}]})");
+    SettingsValues values = SettingsValues::FirstRunDefaults();
+    values.engineEnabled = {false, false, false, false};
+    WriteFile(ConfigPath(), FormatConfigText(values) + "(bool)jamendo=\"1\"\r\n");
+  }
+};
+
+// "Band" finds one track, stream-only; "Test Artist" a downloadable one first. --download
+// skips the stream-only one with a line of its own and fetches the other; the export, the
+// text and the JSON lines give its link without the application's client id, and the JSON
+// marks it.
+TEST_F(StreamOnlyBatchTest, DownloadSkipsAStreamOnlyHitAndNoOutputCarriesTheClientId) {
+  WriteFile(dir.File("list.txt"), "Band\r\nTest Artist\r\n");
+  const Outcome json = Run({"--batch", "list.txt", "--json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const std::size_t bandLine = json.out.find("\"title\":\"Band - Other Song\"");
+  ASSERT_NE(bandLine, std::string::npos) << json.out;
+  const std::string line = json.out.substr(bandLine, json.out.find('\n', bandLine) - bandLine);
+  EXPECT_TRUE(line.ends_with(",\"engine\":\"jamendo\",\"stream_only\":true}")) << line;
+  const std::size_t urlAt = line.find("\"url\":\"") + 7;
+  const std::string link = line.substr(urlAt, line.find('"', urlAt) - urlAt);
+  EXPECT_TRUE(link.starts_with("http://jamendo.example/stream/?trackid=")) << link;
+  EXPECT_TRUE(link.ends_with("&format=mp31")) << link;
+  EXPECT_EQ(json.out.find("from="), std::string::npos) << json.out;
+  EXPECT_EQ(json.out.find("stream_only"), json.out.rfind("stream_only")) << "one hit only";
+
+  const Outcome run = Run({"--batch", "list.txt", "--download", "got", "--export", "out.m3u"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1),
+            "velmora: not downloading " + link + ": its artist allows no download\n")
+      << run.err;
+  EXPECT_TRUE(run.err.ends_with(" downloaded, 1 skipped, 0 failed\n")) << run.err;
+  const std::vector<std::string> got = FolderNames(dir.File("got"));
+  EXPECT_TRUE(std::find(got.begin(), got.end(), "Test Artist - Keeper.mp3") != got.end());
+  EXPECT_TRUE(std::find(got.begin(), got.end(), "Band - Other Song.mp3") == got.end());
+  EXPECT_NE(run.out.find("\tBand - Other Song\t" + link + "\n"), std::string::npos) << run.out;
+  const std::string playlist = ReadFile(dir.File("out.m3u"));
+  EXPECT_NE(playlist.find("\r\n" + link + "\r\n"), std::string::npos) << playlist;
+  EXPECT_EQ((run.out + playlist).find("from="), std::string::npos) << run.out << playlist;
+}
+
 }  // namespace
 }  // namespace velmora::testing

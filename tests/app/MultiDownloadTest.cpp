@@ -13,6 +13,7 @@
 
 #include "app/MainWindow.h"
 #include "app/ResultsCommands.h"
+#include "downloads/DownloadCommand.h"
 #include "downloads/TransfersTestSupport.h"
 #include "engines/EngineIndex.h"
 #include "resources/Strings.h"
@@ -107,7 +108,11 @@ TEST_F(MultiDownloadTest, OneFolderIsAskedForAndEachHitGetsARowAndItsMarkWhenItA
 // title's ".wav" on an MP3 link gives way to the link's ".mp3".
 TEST_F(MultiDownloadTest, AHitsFileHasOneNameProposedSavedAndMarked) {
   AddHits(window->Results(), 0,
-          {{200, "Ann - One", Url("/d/get?id=1"), BlogPlaylists + 1, "ogg"},
+          {{.lengthSec = 200,
+            .title = "Ann - One",
+            .url = Url("/d/get?id=1"),
+            .engine = BlogPlaylists + 1,
+            .fileType = "ogg"},
            {200, "Birds and Nature.wav", Url("/e/birds-hq.mp3"), BlogPlaylists + 1}});
   Tree().expandAll();
   QCoreApplication::processEvents();
@@ -250,6 +255,40 @@ TEST_F(MultiDownloadTest, TheRealQuestionAnswersReplaceSkipCancelAndEsc) {
         << texts.join(',').toStdString();
   }
   SetPrompts(&prompts);
+}
+
+// A hit whose artist allows no download is left out of a download of several hits, and one
+// message names it before the folder is asked for; when it is the only hit left, nothing is
+// asked at all.
+TEST_F(MultiDownloadTest, AStreamOnlyHitIsLeftOutAndTheMessageNamesIt) {
+  AddHits(window->Results(), 0,
+          {{.lengthSec = 233,
+            .title = "Band - Stream",
+            .url = Url("/s/stream?trackid=7&from=app-demo"),
+            .streamOnly = true}});
+  Tree().expandAll();
+  prompts.folderAnswers = {QString::fromStdString(dir.File("music"))};
+  DownloadFromMenu({1, 3});
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(prompts.messages[0].kind, MessageKind::Information);
+  EXPECT_EQ(prompts.messages[0].text,
+            "These tracks are not downloaded: their artists allow no download.\nBand - Stream");
+  EXPECT_EQ(prompts.folderPrompts.size(), 1u);
+  EXPECT_EQ(RowNames(), QStringList{"Tide.mp3"});
+  ASSERT_TRUE(WaitForStatus(Transfers(), 0, "finished"));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("music/Band - Stream.mp3")));
+
+  // The command itself refuses it alone, as it would a selection of it alone.
+  MainWindow* main = window.get();
+  const DownloadPlace place{main, dir.File("music"),
+                            [main] { return main->TransfersForDownload(); }};
+  const SearchResult stream = window->Results().GetRecord(Hit(3)).value();
+  OnDownloadMany(place, {stream});
+  OnDownload(place, stream);
+  EXPECT_EQ(prompts.messages.size(), 3u);
+  EXPECT_EQ(prompts.folderPrompts.size(), 1u) << "no folder asked for a stream-only hit";
+  EXPECT_TRUE(prompts.saveRequests.empty()) << "no save dialog for it";
+  EXPECT_EQ(RowNames(), QStringList{"Tide.mp3"});
 }
 
 }  // namespace

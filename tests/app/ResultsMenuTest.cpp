@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <sys/stat.h>
 
@@ -30,6 +31,12 @@ using Call = RecordingProgram::Call;
 const SearchResult kHitA1{120, "A one.mp3", "http://a.example/A%20one.mp3"};
 const SearchResult kHitA2{-1, "A two", "http://a.example/two.mp3"};
 const SearchResult kHitC1{300, "C one.mp3", "http://c.example/one.mp3"};
+// A track whose artist allows no download: its stream link names the application.
+const SearchResult kStreamOnly{.lengthSec = 233,
+                               .title = "Band - Stream",
+                               .url = "http://jamendo.example/stream/?trackid=7&from=app-demo",
+                               .streamOnly = true};
+const std::string kStreamOnlyHandedOn = "http://jamendo.example/stream/?trackid=7";
 
 // What an opened popup showed.
 struct MenuSeen {
@@ -575,6 +582,102 @@ TEST_F(ResultsMenuTest, APresetChosenInOptionsPlaysATermFromTheMenu) {
   EXPECT_EQ(ReadFile(calls[0][1]), Playlist({kHitA1, kHitA2}));
   EXPECT_FALSE(FileExists(dir.File("player/winamp.m3u")));
   EXPECT_TRUE(opener->Calls().empty());
+}
+
+// What "Download" of an opened "Popup Top" showed: whether it was enabled, and the tooltip the
+// menu shows when the pointer rests on it (empty: none).
+struct DownloadSeen {
+  bool enabled = false;
+  QString tip;
+};
+
+DownloadSeen SeeDownload(QMenu& menu) {
+  DownloadSeen seen;
+  for (QAction* action : menu.actions()) {
+    if (action->text() != "Download") continue;
+    seen.enabled = action->isEnabled();
+    const QPoint at = menu.actionGeometry(action).center();
+    QHelpEvent help(QEvent::ToolTip, at, menu.mapToGlobal(at));
+    QCoreApplication::sendEvent(&menu, &help);
+    if (QToolTip::isVisible()) seen.tip = QToolTip::text();
+    QToolTip::hideText();
+  }
+  return seen;
+}
+
+// "Download" is grayed on a hit whose artist allows no download, and its tooltip says why; it
+// is there again once a hit that may be downloaded is selected too (the download then leaves
+// the other out), and its tooltip is gone on every other hit.
+TEST_F(ResultsMenuTest, DownloadIsGrayedWithItsReasonOnAStreamOnlyHit) {
+  FillTree();
+  AddHits(Results(), 1, {kStreamOnly});
+  Tree().expandAll();
+  const TreeItem stream = Results().HitAt(1, 0);
+  ReportProgress();
+  std::vector<SearchResult> asked;
+  CommandsOf(*window).SetDownloadHandler(
+      [&](const std::vector<SearchResult>& hits) { asked = hits; });
+
+  const auto seeAt = [&](TreeItem item, const QString& choose = {}) {
+    DownloadSeen seen;
+    PopupWatch watch([&](QMenu* menu) {
+      seen = SeeDownload(*menu);
+      ChooseOrClose(*menu, choose);
+    });
+    const QPoint at = Tree().viewport()->mapTo(window.get(), Tree().LabelRect(item).center());
+    QTest::mousePress(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+    QTest::mouseRelease(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(watch.Seen());
+    return seen;
+  };
+  const DownloadSeen alone = seeAt(stream);
+  EXPECT_FALSE(alone.enabled);
+  EXPECT_EQ(alone.tip,
+            "The artist allows no download of this track: it can be played and enqueued only.");
+
+  const DownloadSeen other = seeAt(hitA1);
+  EXPECT_TRUE(other.enabled);
+  EXPECT_EQ(other.tip, "") << "the reason belongs to the stream-only hit";
+
+  QTest::mouseClick(Tree().viewport(), Qt::LeftButton, Qt::ControlModifier,
+                    Tree().LabelRect(stream).center());
+  const DownloadSeen both = seeAt(stream, "Download");
+  EXPECT_TRUE(both.enabled);
+  EXPECT_EQ(asked, (std::vector<SearchResult>{kHitA1, kStreamOnly}));
+}
+
+// A stream-only hit plays and enqueues; the player, the playlists, the export and the
+// clipboard get its link without the "from" that names the application.
+TEST_F(ResultsMenuTest, AStreamOnlyHitIsPlayedExportedAndCopiedWithoutTheApplicationsId) {
+  FillTree();
+  AddHits(Results(), 1, {kStreamOnly});
+  Tree().expandAll();
+  const TreeItem stream = Results().HitAt(1, 0);
+  ReportProgress();
+  SearchResult handedOn = kStreamOnly;
+  handedOn.url = kStreamOnlyHandedOn;
+
+  RightClickLabel(stream, "Play selection");
+  EXPECT_EQ(player->NextCall(), Call{kStreamOnlyHandedOn});
+  RightClickLabel(stream, "Enqueue selection");
+  EXPECT_EQ(player->NextCall(), (Call{"/ADD", kStreamOnlyHandedOn}));
+  RightClickLabel(termB, "Play selection");
+  EXPECT_EQ(PlayerPlaylist(), Playlist({handedOn}));
+  EXPECT_EQ(player->NextCall(), Call{dir.File("player/winamp.m3u")});
+
+  const std::string exported = dir.File("all.m3u");
+  prompts.saveAnswers = {QString::fromStdString(exported)};
+  prompts.playlistPromptAnswers = {false};
+  RightClickLabel(stream, "Export all results...");
+  EXPECT_EQ(ReadFile(exported), Playlist({kHitA1, kHitA2, handedOn, kHitC1}));
+
+  Tree().Select(hitA1);
+  QTest::mouseClick(Tree().viewport(), Qt::LeftButton, Qt::ControlModifier,
+                    Tree().LabelRect(stream).center());
+  RightClickLabel(stream, "Copy link");
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
+            kHitA1.url + "\n" + kStreamOnlyHandedOn);
 }
 
 }  // namespace

@@ -160,6 +160,9 @@ TEST_F(CatalogueServerTest, JamendoGivesEachTermsTracksWithLinksEndingInAQuery) 
         EXPECT_EQ(url.substr(0, query).find(".mp3"), std::string::npos) << url;
         ExpectServesTheHitsFile(url, hit);
       }
+      // As the service's, the stream link names the application that asked.
+      EXPECT_TRUE(TextAt(results[i], "/audio").ends_with("&from=app-demo"))
+          << TextAt(results[i], "/audio");
     }
     EXPECT_EQ(downloadsRefused, c.hits.empty() ? 0 : 1);
   }

@@ -120,7 +120,11 @@ TEST(DownloadFileNameForTest, TheExtensionIsTheFilesNeverTheTitles) {
   for (const int engine :
        {-1, static_cast<int>(MetaSearch), static_cast<int>(BlogPlaylists), BlogPlaylists + 1}) {
     for (const ExtensionCase& c : cases) {
-      const SearchResult hit{200, c.title, c.url, engine, c.fileType};
+      const SearchResult hit{.lengthSec = 200,
+                             .title = c.title,
+                             .url = c.url,
+                             .engine = engine,
+                             .fileType = c.fileType};
       EXPECT_EQ(DownloadFileNameFor(hit), c.name) << engine << " " << c.title << " " << c.url;
     }
   }

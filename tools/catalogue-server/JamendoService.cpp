@@ -1,5 +1,7 @@
 // A music platform's track search: each track with its artist, duration in seconds, a stream
-// link and a download link that end in a query, and whether downloading is allowed.
+// link and a download link that end in a query, and whether downloading is allowed. As the
+// service's own, each stream link names the application that asked: "from=app-" and the
+// request's client_id.
 #include <charconv>
 
 #include "JsonText.h"
@@ -39,8 +41,14 @@ std::string TrackLink(std::string_view path, const std::string& id, std::string_
          "&format=" + std::string(format);
 }
 
+std::string StreamLink(const std::string& id, std::string_view clientId) {
+  std::string link = TrackLink(kStreamPath, id, "mp31");
+  if (!clientId.empty()) link.append("&from=app-").append(clientId);
+  return link;
+}
+
 std::string TrackJson(const Catalogue& catalogue, const Song& song, size_t position,
-                      bool downloadAllowed) {
+                      bool downloadAllowed, std::string_view clientId) {
   const std::string id = TrackId(catalogue, song);
   return JsonObject()
       .Text("id", id)
@@ -51,7 +59,7 @@ std::string TrackJson(const Catalogue& catalogue, const Song& song, size_t posit
       .Number("position", static_cast<std::int64_t>(position))
       .Text("releasedate", "2024-05-01")
       .Text("license_ccurl", "http://creativecommons.org/licenses/by-sa/3.0/")
-      .Text("audio", TrackLink(kStreamPath, id, "mp31"))
+      .Text("audio", StreamLink(id, clientId))
       .Text("audiodownload", TrackLink(kDownloadPath, id, "mp32"))
       .Bool("audiodownload_allowed", downloadAllowed)
       .Json();
@@ -65,10 +73,12 @@ Reply AnswerTracks(const Catalogue& catalogue, const RequestTarget& target) {
   const std::int64_t offset = QueryNumber(target.query, "offset", 0, 0, kMaxOffset);
   const auto page =
       PageOf(hits, static_cast<std::uint64_t>(offset), static_cast<std::uint64_t>(limit));
+  bool named = false;
+  const std::string clientId = QueryValue(target.query, "client_id", named);
   std::vector<std::string> results;
   for (size_t i = 0; i < page.size(); ++i) {
     // The last track of every page may only be streamed, so each answer holds one such.
-    results.push_back(TrackJson(catalogue, *page[i], i + 1, i + 1 < page.size()));
+    results.push_back(TrackJson(catalogue, *page[i], i + 1, i + 1 < page.size(), clientId));
   }
   const std::string headers = JsonObject()
                                   .Text("status", "success")
