@@ -44,5 +44,19 @@ TEST(RecordedOpenverseTest, JamendoTracksPassSaveMp3FilesOnly) {
   EXPECT_EQ(Accepted(read), (std::vector<Read>{expected[0], expected[2]}));
 }
 
+// A lent item lists its media files as private: their downloads answer 403, so only the
+// public sample is offered.
+TEST(RecordedArchiveTest, PrivateFilesOfALentItemAreNoCandidates) {
+  const std::string page = RecordedAnswer("archive-restricted-item.json");
+  ASSERT_FALSE(page.empty());
+  EXPECT_EQ(Collect([&](const OnCandidate& on) {
+              return ReadArchiveItemPage(page, "lentaudiobook",
+                                         "https://archive.org/download/{identifier}/{name}", on);
+            }),
+            (std::vector<Read>{
+                {"https://archive.org/download/lentaudiobook/01%20Chapter%20One_sample.mp3", 120,
+                 "A. Reader - Chapter One (sample)", "mp3"}}));
+}
+
 }  // namespace
 }  // namespace velmora
