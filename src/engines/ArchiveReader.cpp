@@ -44,7 +44,7 @@ void AssignFileTitle(const simdjson::dom::object& file, const ArchiveItem& item,
   if (creator.empty()) creator = item.creator;
   std::string_view own = json::StringField(file, "title");
   if (own.empty()) own = name;
-  json::AssignJoined(title, creator, own);
+  json::AssignTitle(title, creator, own);
 }
 
 // A file only its uploader may download (a lent item's media): its download answers 403. The

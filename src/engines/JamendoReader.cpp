@@ -23,7 +23,7 @@ bool ReadTrack(const simdjson::dom::object& track, Candidate& candidate) {
   if (link.empty()) return false;
   candidate.link.assign(link);
   candidate.length = JamendoLength(track);
-  json::AssignJoined(candidate.title, json::StringField(track, "artist_name"),
+  json::AssignTitle(candidate.title, json::StringField(track, "artist_name"),
                      json::StringField(track, "name"));
   return true;
 }
