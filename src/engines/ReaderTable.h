@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <iterator>
+#include <string>
 #include <string_view>
 
+#include "engines/ArchiveQuery.h"
 #include "engines/PageParsers.h"
 
 namespace velmora {
@@ -27,8 +29,13 @@ class ServiceAnswer;  // engines/EngineQuery.h
 // found; calls onCandidate for each, in page order. On the search worker's thread.
 using ServiceReader = int (*)(ServiceAnswer& answer, const OnCandidate& onCandidate);
 
-// One reader: its value, its name in engines.json and the function that reads its answers;
-// exactly one of readPage and readService is set.
+// How a service's search syntax wants a term written: appends to out the query text for term,
+// which is then percent-encoded into the engine's URL form. Pure; any thread.
+using QueryTermWriter = void (*)(std::string& out, std::string_view term);
+
+// One reader: its value, its name in engines.json, the function that reads its answers
+// (exactly one of readPage and readService is set) and, for a service whose search has a
+// syntax of its own, how a term is written for it (nullptr: the term as typed).
 // - A page reader reads an original engine's format: the engine's URL is made in code
 //   (Engine::resultUrl), its request is plain and its page is read without its LF bytes. It
 //   has no name: engines.json cannot add an engine whose URL is made in code.
@@ -39,6 +46,7 @@ struct ReaderRow {
   std::string_view name;
   PageReader readPage;
   ServiceReader readService;
+  QueryTermWriter writeTerm;
 };
 
 // The service readers as a search asks them (ReaderTable.cpp).
@@ -51,13 +59,13 @@ int ReadLinksAnswer(ServiceAnswer& answer, const OnCandidate& onCandidate);
 // and the catalogue server's answers (tools/catalogue-server) are checked against it when
 // they compile: a reader added here without them does not build.
 inline constexpr ReaderRow kReaders[] = {
-    {Reader::MetaSearch, "", &ReadMetaSearchPage, nullptr},
-    {Reader::TrackIndex, "", &ReadTrackIndexPage, nullptr},
-    {Reader::BlogPlaylist, "", &ReadBlogPlaylistPage, nullptr},
-    {Reader::Openverse, "openverse", nullptr, &ReadOpenverseAnswer},
-    {Reader::Archive, "archive", nullptr, &ReadArchiveAnswer},
-    {Reader::Jamendo, "jamendo", nullptr, &ReadJamendoAnswer},
-    {Reader::Links, "links", nullptr, &ReadLinksAnswer},
+    {Reader::MetaSearch, "", &ReadMetaSearchPage, nullptr, nullptr},
+    {Reader::TrackIndex, "", &ReadTrackIndexPage, nullptr, nullptr},
+    {Reader::BlogPlaylist, "", &ReadBlogPlaylistPage, nullptr, nullptr},
+    {Reader::Openverse, "openverse", nullptr, &ReadOpenverseAnswer, nullptr},
+    {Reader::Archive, "archive", nullptr, &ReadArchiveAnswer, &AppendArchiveQueryTerm},
+    {Reader::Jamendo, "jamendo", nullptr, &ReadJamendoAnswer, nullptr},
+    {Reader::Links, "links", nullptr, &ReadLinksAnswer, nullptr},
 };
 
 // Each row at its value's place, with one function, and a name exactly when it reads a
@@ -68,10 +76,13 @@ constexpr bool ReaderRowsAreWhole() {
     if (static_cast<std::size_t>(row.reader) != at) return false;
     if ((row.readPage == nullptr) == (row.readService == nullptr)) return false;
     if (row.name.empty() != (row.readService == nullptr)) return false;
+    if (row.writeTerm != nullptr && row.readService == nullptr) return false;
   }
   return true;
 }
-static_assert(ReaderRowsAreWhole(), "kReaders: one row per Reader, in order, one function each");
+static_assert(
+    ReaderRowsAreWhole(),
+    "kReaders: one row per Reader, in order, one function each, a term writer for a service only");
 // The last Reader value: a value added after it needs its row, and this line moved on.
 static_assert(std::size(kReaders) == static_cast<std::size_t>(Reader::Links) + 1,
               "kReaders: every Reader has its row");
@@ -84,6 +95,11 @@ constexpr const ReaderRow& ReaderOf(Reader reader) {
 constexpr bool IsPageReader(Reader reader) {
   return ReaderOf(reader).readPage != nullptr;
 }
+
+// The query text of term for an engine of reader's service: the term written as the service's
+// syntax wants it (the row's writeTerm), percent-encoded (PercentEncodeQuery), over query,
+// whose room is reused.
+void WriteServiceQuery(std::string& query, Reader reader, std::string_view term);
 
 // The reader engines.json names name; nullptr for a name no service reader has.
 const ReaderRow* ReaderNamed(std::string_view name);
