@@ -50,8 +50,12 @@ void AssignFileTitle(const simdjson::dom::object& file, const ArchiveItem& item,
 // A file only its uploader may download (a lent item's media): its download answers 403. The
 // Archive writes the flag as the text "true".
 bool IsPrivateFile(const simdjson::dom::object& file) {
-  const std::string_view flag = json::StringField(file, "private");
-  return json::IsTrue(file, "private") || (flag.size() == 4 && StartsWithNoCase(flag, "true"));
+  simdjson::dom::element flag;
+  if (file.at_key("private").get(flag) != simdjson::SUCCESS) return false;
+  bool value = false;
+  if (flag.get(value) == simdjson::SUCCESS) return value;
+  std::string_view text;
+  return flag.get(text) == simdjson::SUCCESS && text.size() == 4 && StartsWithNoCase(text, "true");
 }
 
 // An MP3 file with a name that anyone may download; files of other formats (the item's images,

@@ -24,7 +24,7 @@ bool ReadTrack(const simdjson::dom::object& track, Candidate& candidate) {
   candidate.link.assign(link);
   candidate.length = JamendoLength(track);
   json::AssignTitle(candidate.title, json::StringField(track, "artist_name"),
-                     json::StringField(track, "name"));
+                    json::StringField(track, "name"));
   return true;
 }
 

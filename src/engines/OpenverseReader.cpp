@@ -18,7 +18,7 @@ bool ReadResult(const simdjson::dom::object& result, Candidate& candidate) {
   candidate.link.assign(url);
   candidate.length = OpenverseLength(result);
   json::AssignTitle(candidate.title, json::StringField(result, "creator"),
-                     json::StringField(result, "title"));
+                    json::StringField(result, "title"));
   candidate.fileType.assign(json::StringField(result, "filetype"));
   return true;
 }
