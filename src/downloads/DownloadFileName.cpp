@@ -10,13 +10,15 @@
 
 #include "downloads/DownloadWorker.h"
 #include "engines/AsciiText.h"
+#include "engines/Mp3Names.h"
 #include "ui/CodePage.h"
 
 namespace velmora {
 namespace {
 
 constexpr std::string_view kFallbackStem = "download";
-constexpr std::string_view kDefaultExtension = ".mp3";
+constexpr std::string_view kMp3Extension = ".mp3";
+constexpr std::string_view kDefaultExtension = kMp3Extension;
 
 constexpr std::array<std::string_view, 7> kAudioExtensions = {".mp3", ".ogg",  ".oga", ".opus",
                                                               ".m4a", ".flac", ".wav"};
@@ -78,6 +80,7 @@ std::string_view LinkPath(std::string_view link) {
 // What the file is, as far as the hit tells before any answer.
 std::string_view FileExtension(const SearchResult& hit) {
   if (!hit.fileType.empty()) {
+    if (NamesMp3(hit.fileType)) return kMp3Extension;  // "mp32", "audio/mpeg", "VBR MP3"
     const std::string declared = "." + hit.fileType;
     const std::string_view extension = AudioExtensionOf(declared);
     // "x.mp3" declares nothing: only the whole type names an extension.

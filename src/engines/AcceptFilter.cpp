@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engines/AsciiText.h"
+#include "engines/Mp3Names.h"
 
 namespace velmora {
 
@@ -22,12 +23,6 @@ bool HoldsControlByte(std::string_view link) {
                      [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 }
 
-// A service's own file type: "mp3" in any case.
-bool IsMp3Type(std::string_view type) {
-  if (type.size() != 3) return false;
-  return LowerAscii(type[0]) == 'm' && LowerAscii(type[1]) == 'p' && type[2] == '3';
-}
-
 }  // namespace
 
 // The tests run in this order and the first that decides ends it.
@@ -38,8 +33,8 @@ bool AcceptResult(std::string_view link, int lengthSec, const AcceptLimits& limi
   if (lengthSec >= limits.maxSongLength) return false;
   if (lengthSec <= limits.minSongLength) return false;
   if (!limits.saveMp3Only) return true;
-  if (!declaredType.empty()) return IsMp3Type(declaredType);
-  return LowerExtension(link) == ".mp3";
+  if (!declaredType.empty()) return NamesMp3(declaredType);
+  return LowerExtension(link) == ".mp3" || LinkNamesMp3(link);
 }
 
 }  // namespace velmora

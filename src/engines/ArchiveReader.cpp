@@ -44,13 +44,25 @@ void AssignFileTitle(const simdjson::dom::object& file, const ArchiveItem& item,
   if (creator.empty()) creator = item.creator;
   std::string_view own = json::StringField(file, "title");
   if (own.empty()) own = name;
-  json::AssignJoined(title, creator, own);
+  json::AssignTitle(title, creator, own);
 }
 
-// An MP3 file with a name; files of other formats (the item's images, its other encodings,
-// its metadata files) are no candidates.
+// A file only its uploader may download (a lent item's media): its download answers 403. The
+// Archive writes the flag as the text "true".
+bool IsPrivateFile(const simdjson::dom::object& file) {
+  simdjson::dom::element flag;
+  if (file.at_key("private").get(flag) != simdjson::SUCCESS) return false;
+  bool value = false;
+  if (flag.get(value) == simdjson::SUCCESS) return value;
+  std::string_view text;
+  return flag.get(text) == simdjson::SUCCESS && text.size() == 4 && StartsWithNoCase(text, "true");
+}
+
+// An MP3 file with a name that anyone may download; files of other formats (the item's images,
+// its other encodings, its metadata files) and private files are no candidates.
 bool ReadFile(const simdjson::dom::object& file, const ArchiveItem& item, Candidate& candidate) {
   if (!ContainsNoCase(json::StringField(file, "format"), "mp3")) return false;
+  if (IsPrivateFile(file)) return false;
   const std::string_view name = json::StringField(file, "name");
   if (name.empty()) return false;
   const std::string path = PercentEncodePath(name);

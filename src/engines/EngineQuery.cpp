@@ -31,14 +31,13 @@ std::optional<int> AskOriginalEngine(const Engine& engine, std::string_view term
   return ReaderOf(engine.reader).readPage(buffers.page, onCandidate);
 }
 
-// The services' engines: the URL form filled with the term, the answer read by the engine's
-// service reader. An engine of neither kind (no URL made in code, no service reader) finds
-// nothing.
+// The services' engines: the URL form filled with the term as the reader's service reads it,
+// the answer read by the engine's service reader. An engine of neither kind (no URL made in code,
+// no service reader) finds nothing.
 std::optional<int> AskService(const Engine& engine, std::string_view term, PageFetcher& fetcher,
                               QueryBuffers& buffers, const OnRequest& onRequest,
                               const OnCandidate& onCandidate) {
-  buffers.query.clear();
-  AppendPercentEncodedQuery(buffers.query, term);
+  WriteServiceQuery(buffers.query, engine.reader, term);
   WriteUrlTemplate(buffers.url, engine.urlForm, {{"query", buffers.query}});
   ServiceAnswer answer(engine, fetcher, buffers, onRequest);
   if (!answer.Fetch(buffers.url)) return std::nullopt;

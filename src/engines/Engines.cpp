@@ -48,8 +48,11 @@ std::vector<Engine> BuiltInEngines() {
                      &BlogPlaylistsUrl, HitTitle::FromPage, false),
       ServiceEngine("openverse", "Openverse", Reader::Openverse,
                     "https://api.openverse.org/v1/audio/?q={query}&page_size=20"),
+      // Audio items and the Live Music Archive's concerts, which are items of their own
+      // media type.
       ServiceEngine("archive", "Internet Archive", Reader::Archive,
-                    "https://archive.org/advancedsearch.php?q={query}%20AND%20mediatype%3Aaudio"
+                    "https://archive.org/advancedsearch.php?q={query}"
+                    "%20AND%20mediatype%3A%28audio%20OR%20etree%29"
                     "&fl%5B%5D=identifier&rows=10&output=json"),
   };
   Engine& archive = engines.back();

@@ -21,7 +21,8 @@ enum class HitTitle {
 
 // Everything that differs from one engine to the next. The original four engines have their
 // URLs made in code (resultUrl); the others fill their URL forms, in which "{query}" stands
-// for the term percent-encoded (PercentEncodeQuery), and, for an archive reader, "{identifier}"
+// for the term as the reader's service reads it, percent-encoded (WriteServiceQuery: for an
+// archive reader its words escaped and grouped), and, for an archive reader, "{identifier}"
 // and "{name}" for an item and its file.
 struct Engine {
   std::string configName;    // its on/off entry's name in config.ini (after "(bool)")

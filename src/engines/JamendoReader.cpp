@@ -28,8 +28,8 @@ bool ReadTrack(const simdjson::dom::object& track, Candidate& candidate) {
   candidate.link.assign(link);
   candidate.streamOnly = !downloadAllowed;
   candidate.length = JamendoLength(track);
-  json::AssignJoined(candidate.title, json::StringField(track, "artist_name"),
-                     json::StringField(track, "name"));
+  json::AssignTitle(candidate.title, json::StringField(track, "artist_name"),
+                    json::StringField(track, "name"));
   return true;
 }
 

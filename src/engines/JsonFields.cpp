@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "engines/HtmlText.h"
+
 namespace velmora::json {
 
 using simdjson::SUCCESS;
@@ -159,10 +161,13 @@ bool IsTrue(const object& parent, std::string_view key) {
   return parent.at_key(key).get(value) == SUCCESS && value;
 }
 
-void AssignJoined(std::string& title, std::string_view first, std::string_view second) {
+void AssignTitle(std::string& title, std::string_view first, std::string_view second) {
   title.clear();
-  if (!first.empty() && !second.empty()) title.append(first).append(" - ");
-  title.append(second);
+  AppendMarkupText(title, first);
+  if (!title.empty()) title += " - ";
+  const std::size_t secondStart = title.size();
+  AppendMarkupText(title, second);
+  if (title.size() == secondStart) title.clear();  // no second part: no title, whatever the first
 }
 
 }  // namespace velmora::json

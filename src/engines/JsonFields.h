@@ -42,8 +42,10 @@ std::optional<double> NumberField(const simdjson::dom::object& object, std::stri
 bool IsTrue(const simdjson::dom::object& object, std::string_view key);
 
 // Sets title to "first - second" when both are non-empty, else to second (which may be
-// empty), reusing title's buffer.
-void AssignJoined(std::string& title, std::string_view first, std::string_view second);
+// empty), reusing title's buffer. Each is a service's text, which may be written in HTML (a
+// Wikimedia title in a span, an entity in a name): it is shown as the text it marks up
+// (AppendMarkupText), and is empty when it is markup alone.
+void AssignTitle(std::string& title, std::string_view first, std::string_view second);
 
 // Reports candidate for each object of items that read(object, candidate) fills and returns
 // true for, in order, until report is full; elements that are no objects are skipped.

@@ -1,10 +1,5 @@
-#include <libxml/HTMLparser.h>
-#include <libxml/parser.h>
 #include <libxml/tree.h>
-#include <libxml/xmlerror.h>
 
-#include <climits>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -15,46 +10,6 @@
 
 namespace velmora {
 namespace {
-
-struct DocFree {
-  void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
-using HtmlDocument = std::unique_ptr<xmlDoc, DocFree>;
-
-// Recovers from any broken markup, says nothing about it and never loads anything from the
-// network (no DTD, no entity).
-constexpr int kHtmlOptions =
-    HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET | HTML_PARSE_RECOVER;
-
-void DiscardMessage(void*, const char*, ...) {}
-
-// libxml2 reports some faults of a page (bytes its declared encoding has no character for)
-// through its generic error handler, which writes to stderr whatever the parse options say.
-// A stranger's page must not write to the program's stderr, so for as long as this lives
-// the calling thread's handler (libxml2 keeps one per thread) discards them.
-class QuietLibxml {
- public:
-  QuietLibxml() : handler_(xmlGenericError), context_(xmlGenericErrorContext) {
-    xmlSetGenericErrorFunc(nullptr, &DiscardMessage);
-  }
-  ~QuietLibxml() { xmlSetGenericErrorFunc(context_, handler_); }
-  QuietLibxml(const QuietLibxml&) = delete;
-  QuietLibxml& operator=(const QuietLibxml&) = delete;
-
- private:
-  xmlGenericErrorFunc handler_;
-  void* context_;
-};
-
-HtmlDocument ParseHtml(std::string_view page) {
-  if (page.size() > static_cast<std::size_t>(INT_MAX)) return nullptr;
-  // Initialises libxml2 once for the process under its own lock, before the first parse of
-  // any search worker.
-  xmlInitParser();
-  const QuietLibxml quiet;
-  return HtmlDocument(
-      htmlReadMemory(page.data(), static_cast<int>(page.size()), nullptr, nullptr, kHtmlOptions));
-}
 
 // The node after node in document order, or nullptr after the last. Iterative, so a deeply
 // nested page costs no stack.

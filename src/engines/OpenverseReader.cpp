@@ -17,8 +17,8 @@ bool ReadResult(const simdjson::dom::object& result, Candidate& candidate) {
   if (url.empty()) return false;
   candidate.link.assign(url);
   candidate.length = OpenverseLength(result);
-  json::AssignJoined(candidate.title, json::StringField(result, "creator"),
-                     json::StringField(result, "title"));
+  json::AssignTitle(candidate.title, json::StringField(result, "creator"),
+                    json::StringField(result, "title"));
   candidate.fileType.assign(json::StringField(result, "filetype"));
   return true;
 }

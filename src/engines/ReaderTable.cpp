@@ -37,6 +37,18 @@ int ReadArchiveAnswer(ServiceAnswer& answer, const OnCandidate& onCandidate) {
   return found;
 }
 
+void WriteServiceQuery(std::string& query, Reader reader, std::string_view term) {
+  query.clear();
+  const QueryTermWriter writeTerm = ReaderOf(reader).writeTerm;
+  if (writeTerm == nullptr) {
+    AppendPercentEncodedQuery(query, term);
+    return;
+  }
+  std::string written;
+  writeTerm(written, term);
+  AppendPercentEncodedQuery(query, written);
+}
+
 const ReaderRow* ReaderNamed(std::string_view name) {
   if (name.empty()) return nullptr;  // the original formats' rows, which have no name
   for (const ReaderRow& row : kReaders) {

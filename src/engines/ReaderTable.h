@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "engines/ArchiveQuery.h"
 #include "engines/PageParsers.h"
 #include "engines/ServiceFailures.h"
 
@@ -35,9 +36,15 @@ using ServiceReader = int (*)(ServiceAnswer& answer, const OnCandidate& onCandid
 // service's engines is asked before it is read, on the search worker's thread.
 using ServiceFailure = std::optional<std::string> (*)(std::string_view page);
 
+// How a service's search syntax wants a term written: appends to out the query text for term,
+// which is then percent-encoded into the engine's URL form. Pure; any thread.
+using QueryTermWriter = void (*)(std::string& out, std::string_view term);
+
 // One reader: its value, its name in engines.json, the function that reads its answers
-// (exactly one of readPage and readService is set) and, for a service that answers a refused
-// request with a success status, the function that finds the refusal (else nullptr).
+// (exactly one of readPage and readService is set), for a service that answers a refused
+// request with a success status the function that finds the refusal (else nullptr), and for
+// a service whose search has a syntax of its own how a term is written for it (nullptr: the
+// term as typed).
 // - A page reader reads an original engine's format: the engine's URL is made in code
 //   (Engine::resultUrl), its request is plain and its page is read without its LF bytes. It
 //   has no name: engines.json cannot add an engine whose URL is made in code.
@@ -49,6 +56,7 @@ struct ReaderRow {
   PageReader readPage;
   ServiceReader readService;
   ServiceFailure failureOf;
+  QueryTermWriter writeTerm;
 };
 
 // The service readers as a search asks them (ReaderTable.cpp); the refusals are in
@@ -62,20 +70,21 @@ int ReadLinksAnswer(ServiceAnswer& answer, const OnCandidate& onCandidate);
 // and the catalogue server's answers (tools/catalogue-server) are checked against it when
 // they compile: a reader added here without them does not build.
 inline constexpr ReaderRow kReaders[] = {
-    {Reader::MetaSearch, "", &ReadMetaSearchPage, nullptr, nullptr},
-    {Reader::TrackIndex, "", &ReadTrackIndexPage, nullptr, nullptr},
-    {Reader::BlogPlaylist, "", &ReadBlogPlaylistPage, nullptr, nullptr},
-    {Reader::Openverse, "openverse", nullptr, &ReadOpenverseAnswer, nullptr},
-    {Reader::Archive, "archive", nullptr, &ReadArchiveAnswer, &ReadArchiveFailure},
-    {Reader::Jamendo, "jamendo", nullptr, &ReadJamendoAnswer, &ReadJamendoFailure},
-    {Reader::Links, "links", nullptr, &ReadLinksAnswer, nullptr},
+    {Reader::MetaSearch, "", &ReadMetaSearchPage, nullptr, nullptr, nullptr},
+    {Reader::TrackIndex, "", &ReadTrackIndexPage, nullptr, nullptr, nullptr},
+    {Reader::BlogPlaylist, "", &ReadBlogPlaylistPage, nullptr, nullptr, nullptr},
+    {Reader::Openverse, "openverse", nullptr, &ReadOpenverseAnswer, nullptr, nullptr},
+    {Reader::Archive, "archive", nullptr, &ReadArchiveAnswer, &ReadArchiveFailure,
+     &AppendArchiveQueryTerm},
+    {Reader::Jamendo, "jamendo", nullptr, &ReadJamendoAnswer, &ReadJamendoFailure, nullptr},
+    {Reader::Links, "links", nullptr, &ReadLinksAnswer, nullptr, nullptr},
 };
 
 // Whether the row reads a service's answers (it has a name engines.json gives it) rather
 // than an original engine's page. Judged by the name: a compiler building position-
 // independent code may not take a function's address as a constant, so the functions
-// themselves are checked when the tests run (PageReadersTest), a refusal only beside a
-// service's reader among them.
+// themselves are checked when the tests run (PageReadersTest), a refusal finder and a
+// term writer only beside a service's reader among them.
 constexpr bool IsServiceReader(const ReaderRow& row) {
   return !row.name.empty();
 }
@@ -100,6 +109,11 @@ constexpr const ReaderRow& ReaderOf(Reader reader) {
 constexpr bool IsPageReader(Reader reader) {
   return ReaderOf(reader).readPage != nullptr;
 }
+
+// The query text of term for an engine of reader's service: the term written as the service's
+// syntax wants it (the row's writeTerm), percent-encoded (PercentEncodeQuery), over query,
+// whose room is reused.
+void WriteServiceQuery(std::string& query, Reader reader, std::string_view term);
 
 // The reader engines.json names name; nullptr for a name no service reader has.
 const ReaderRow* ReaderNamed(std::string_view name);

@@ -42,7 +42,8 @@ std::vector<std::string> ReadArchiveIdentifiers(std::string_view page);
 
 // One item's metadata page: every MP3 file of it as a candidate; fileUrlForm is the
 // engine's file_url template with {identifier} and {name}. A file of "files" is one when its
-// "format" holds "MP3" in any case and it has a "name": link the form filled with identifier
+// "format" holds "MP3" in any case, it has a "name" and it is not "private" ("true", or
+// true): link the form filled with identifier
 // and name percent-encoded (name's "/" kept); length "length", seconds as a number, "245.32",
 // "4:05" or "1:02:03"; title "creator - title", creator the file's else the item's
 // "metadata.creator" (the first of an array), title the file's "title" else its name;

@@ -197,16 +197,17 @@ TEST_F(CatalogueServerTest, ServicesPageAsAskedUpToTheirLimits) {
   }
 }
 
-// The library's search echoes its query; bytes that are no UTF-8, quotes, backslashes and
-// control bytes must leave the document valid JSON.
+// The library's search echoes its query, the term as the engine writes it for the Archive's
+// syntax; bytes that are no UTF-8, quotes, backslashes and control bytes must leave the
+// document valid JSON.
 TEST_F(CatalogueServerTest, AnEchoedQueryOfAnyBytesKeepsTheAnswerValidJson) {
   StartServer();
   const std::string term = std::string("\xE9t\xE9 \"x\" \\ \x01\x7F ") + "\xC3\xA9\xF0\x9F\x8E\xB5";
   const JsonAnswer answer(DemoSearchUrl("archive", term));
   ExpectJsonAnswer(answer);
   EXPECT_EQ(TextAt(answer.Root(), "/responseHeader/params/query"),
-            "\xEF\xBF\xBDt\xEF\xBF\xBD \"x\" \\ \x01\x7F \xC3\xA9\xF0\x9F\x8E\xB5 AND "
-            "mediatype:audio");
+            "(\xEF\xBF\xBDt\xEF\xBF\xBD AND \\\"x\\\" AND \\\\ AND \x01\x7F AND "
+            "\xC3\xA9\xF0\x9F\x8E\xB5) AND mediatype:(audio OR etree)");
   EXPECT_EQ(ArrayAt(answer.Root(), "/response/docs").size(), 0u);
 }
 

@@ -135,7 +135,8 @@ TEST(ServerUsage, ListsEveryServiceHostAndThePathsItServes) {
     EXPECT_NE(usage.find("\n  " + host + "\n"), std::string::npos) << host;
   }
   for (const char* path :
-       {"/v1/audio/?q=QUERY&page_size=N", "/advancedsearch.php?q=QUERY%20AND%20mediatype%3Aaudio",
+       {"/v1/audio/?q=QUERY&page_size=N",
+        "/advancedsearch.php?q=QUERY%20AND%20mediatype%3A%28audio%20OR%20etree%29",
         "/metadata/IDENTIFIER", "/download/IDENTIFIER/NAME", "/v3.0/tracks/?client_id=ID",
         "/stream/?trackid=ID", "/download/?trackid=ID", "/search?q=QUERY", "/files/NAME",
         "/songs/NAME"}) {

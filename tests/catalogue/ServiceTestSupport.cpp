@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engines/ReaderTable.h"
 #include "engines/UrlTemplate.h"
 
 namespace velmora::testing {
@@ -23,7 +24,7 @@ DemoEngine DemoEngineOf(const std::string& key) {
   if (error != simdjson::SUCCESS) return {};
   for (const simdjson::dom::element engine : ArrayAt(root, "/engines")) {
     if (PointerText(engine, "/key") != key) continue;
-    return {TextAt(engine, "/url"), PointerText(engine, "/item_url"),
+    return {TextAt(engine, "/reader"), TextAt(engine, "/url"), PointerText(engine, "/item_url"),
             PointerText(engine, "/file_url")};
   }
   ADD_FAILURE() << "the demo has no engine \"" << key << "\"";
@@ -31,8 +32,13 @@ DemoEngine DemoEngineOf(const std::string& key) {
 }
 
 std::string DemoSearchUrl(const std::string& key, const std::string& term) {
-  const std::string query = PercentEncodeQuery(term);
-  return FillUrlTemplate(DemoEngineOf(key).url, {{"query", query}});
+  const DemoEngine engine = DemoEngineOf(key);
+  const ReaderRow* reader = ReaderNamed(engine.reader);
+  EXPECT_NE(reader, nullptr) << engine.reader;
+  if (reader == nullptr) return {};
+  std::string query;
+  WriteServiceQuery(query, reader->reader, term);
+  return FillUrlTemplate(engine.url, {{"query", query}});
 }
 
 JsonAnswer::JsonAnswer(const std::string& url) : fetched_(CurlGet(url)) {

@@ -14,13 +14,15 @@ namespace velmora::testing {
 // An engine of the demo's engine file (scripts/demo/engines.json) by its key: the tests ask
 // the services through the very URLs the demo sends.
 struct DemoEngine {
+  std::string reader;
   std::string url;
   std::string itemUrl;  // archive only
   std::string fileUrl;  // archive only
 };
 DemoEngine DemoEngineOf(const std::string& key);
 
-// The demo engine's search URL for a term, the term percent-encoded as the program does.
+// The demo engine's search URL for a term, the term written for its reader's service and
+// percent-encoded as the program does (WriteServiceQuery).
 std::string DemoSearchUrl(const std::string& key, const std::string& term);
 
 // One fetched answer parsed as JSON; built in place, since its elements live in its parser.

@@ -104,6 +104,12 @@ TEST(DownloadFileNameForTest, TheExtensionIsTheFilesNeverTheTitles) {
       {"Song", "http://f.example/a.wav", "ogg", "Song.ogg"},
       {"Song", "http://f.example/a.wav", "zip", "Song.wav"},
       {"Song", "http://f.example/a.wav", "x.ogg", "Song.wav"},
+      // Every name a service gives MP3 is ".mp3", over the link's extension.
+      {"Song", "http://f.example/a.wav", "mp32", "Song.mp3"},
+      {"Song", "http://f.example/a.ogg", "MP31", "Song.mp3"},
+      {"Song", "http://f.example/a.flac", "audio/mpeg", "Song.mp3"},
+      {"Song", "http://f.example/a.m4a", "VBR MP3", "Song.mp3"},
+      {"Song", "http://f.example/a.wav", "64Kbps MP3", "Song.mp3"},
       {"Birds and Nature.wav", "https://cdn.example/previews/1-hq.mp3", "mp3",
        "Birds and Nature.mp3"},
       {"Birds and Nature.wav", "https://cdn.example/previews/1-hq.mp3", "", "Birds and Nature.mp3"},

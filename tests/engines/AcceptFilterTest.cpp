@@ -85,11 +85,57 @@ TEST(AcceptResultTypeTest, TestsTheDeclaredFileTypeInsteadOfTheLink) {
   EXPECT_TRUE(AcceptResult(queryLink, 200, mp3Only, "MP3"));
   EXPECT_FALSE(AcceptResult(queryLink, 200, mp3Only, "ogg"));
   EXPECT_FALSE(AcceptResult(queryLink, 200, mp3Only, "mp3x"));
-  EXPECT_FALSE(AcceptResult(queryLink, 200, mp3Only, ""));
+  EXPECT_TRUE(AcceptResult(queryLink, 200, mp3Only, "")) << "its format parameter names MP3";
+  EXPECT_FALSE(AcceptResult("http://f.example/track?id=1", 200, mp3Only, ""));
   EXPECT_FALSE(AcceptResult("http://f.example/a.mp3", 200, mp3Only, "flac"));
   EXPECT_FALSE(AcceptResult(queryLink, 30, mp3Only, "mp3"));
   EXPECT_TRUE(AcceptResult(queryLink, kUnknownLength, mp3Only, "ogg"));
   EXPECT_TRUE(AcceptResult(queryLink, 200, AcceptLimits{90, 900, false}, "ogg"));
+}
+
+struct Mp3TypeCase {
+  const char* link;
+  const char* declaredType;
+  bool accepted;  // with "Save .mp3 files only"
+};
+
+// The services' names of MP3, declared or in a link, pass "Save .mp3 files only": Openverse
+// declares a Jamendo track "mp32" (or nothing, its link naming the format), the Archive names
+// its MP3 files' formats, and a media type says "audio/mpeg". Whole names only, in any case.
+TEST(AcceptResultTypeTest, JudgesEveryNameServicesGiveMp3) {
+  const Mp3TypeCase cases[] = {
+      {"https://prod-1.storage.jamendo.com/?trackid=101464&format=mp32", "mp32", true},
+      {"https://prod-1.storage.jamendo.com/?trackid=101464&format=mp31", "MP31", true},
+      {"http://f.example/get?id=1", "audio/mpeg", true},
+      {"http://f.example/get?id=1", "Audio/MP3", true},
+      {"http://f.example/get?id=1", "VBR MP3", true},
+      {"http://f.example/get?id=1", "128Kbps MP3", true},
+      {"http://f.example/get?id=1", "64Kbps MP3", true},
+      {"http://f.example/a.mp3", "mp33", false},
+      {"http://f.example/a.mp3", "audio/ogg", false},
+      {"http://f.example/a.mp3", "Ogg Vorbis", false},
+      {"http://f.example/a.mp3", "VBR MP3 ", false},
+      {"http://f.example/a.mp3", "ogx", false},
+      // No declared type: the link's last path segment or its format parameter.
+      {"https://mp3d.jamendo.com/download/track/101464/mp32", "", true},
+      {"https://mp3d.jamendo.com/download/track/101464/MP32", "", true},
+      {"https://mp3d.jamendo.com/download/track/101464/mp31#t=5", "", true},
+      {"https://prod-1.storage.jamendo.com/?trackid=395289&format=mp32", "", true},
+      {"https://prod-1.storage.jamendo.com/?format=mp31&trackid=395289", "", true},
+      {"https://prod-1.storage.jamendo.com/?trackid=395289&format=ogg", "", false},
+      {"https://prod-1.storage.jamendo.com/?trackid=395289&xformat=mp32", "", false},
+      {"https://mp3d.jamendo.com/download/track/101464/ogg", "", false},
+      {"https://mp3d.jamendo.com/download/track/101464/mp32x", "", false},
+      {"https://mp3d.jamendo.com/mp32/track/101464", "", false},
+      {"https://mp32/", "", false},
+      {"https://f.example/get?f=a.mp3&format=", "", false},
+  };
+  const AcceptLimits mp3Only{90, 900, true};
+  for (const Mp3TypeCase& c : cases) {
+    EXPECT_EQ(AcceptResult(c.link, 200, mp3Only, c.declaredType), c.accepted)
+        << c.link << " declared \"" << c.declaredType << "\"";
+    EXPECT_TRUE(AcceptResult(c.link, 200, AcceptLimits{90, 900, false}, c.declaredType));
+  }
 }
 
 // A link holding a control byte (a NUL too) cannot be opened, so it is never accepted,

@@ -104,6 +104,43 @@ TEST(ArchiveReaderTest, TakesTheMp3FilesOfAnItemOnly) {
           {"https://archive.org/download/live/03.mp3", kUnknownLength, "Band - Three", "mp3"}}));
 }
 
+struct PrivateCase {
+  const char* name;
+  std::string privateField;  // the file's "private" member; empty for none
+  bool candidate;
+};
+
+void PrintTo(const PrivateCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ArchivePrivateFileTest : public ::testing::TestWithParam<PrivateCase> {};
+
+// A private file's download answers 403 to all but its uploader: it is no candidate. The
+// Archive writes the flag as the text "true"; the JSON value true is taken alike.
+TEST_P(ArchivePrivateFileTest, LeavesOutPrivateFiles) {
+  const PrivateCase& c = GetParam();
+  const std::string field = c.privateField.empty() ? "" : R"(, "private": )" + c.privateField;
+  const std::string page =
+      ItemPage(Mp3File(R"("name": "a.mp3")" + field) + "," + Mp3File(R"("name": "b.mp3")"),
+               R"(, "access-restricted-item": "true")");
+  std::vector<Read> expected;
+  if (c.candidate) expected.push_back({kLink, kUnknownLength, "a.mp3", "mp3"});
+  expected.push_back({"https://archive.org/download/live/b.mp3", kUnknownLength, "b.mp3", "mp3"});
+  EXPECT_EQ(ReadItem(page), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ArchivePrivateFileTest,
+                         ::testing::Values(PrivateCase{"PrivateText", R"("true")", false},
+                                           PrivateCase{"PrivateTextAnyCase", R"("True")", false},
+                                           PrivateCase{"PrivateTrue", "true", false},
+                                           PrivateCase{"NotPrivateText", R"("false")", true},
+                                           PrivateCase{"NotPrivate", "false", true},
+                                           PrivateCase{"PrivateNull", "null", true},
+                                           PrivateCase{"PrivateOther", R"("")", true},
+                                           PrivateCase{"NoPrivateField", "", true}),
+                         CaseName<PrivateCase>);
+
 TEST(ArchiveReaderTest, MakesEachLinkFromTheEnginesForm) {
   const std::string page = ItemPage(Mp3File(R"("name": "disc 1/01 #1 (live).mp3")") + "," +
                                         Mp3File(R"("title": "no name")") + "," +

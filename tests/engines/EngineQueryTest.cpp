@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -98,7 +99,38 @@ TEST_F(EngineQueryTest, AnArchiveItemThatFailsLosesOnlyItsOwnFiles) {
       << "the identifier went to the server encoded, and came back in the name";
   EXPECT_EQ(asked.candidates[0].title, "Band - one.mp3");
   EXPECT_EQ(asked.candidates[0].fileType, "mp3");
-  EXPECT_EQ(proxy_->Requests()[0].target, "http://a.example/search?q=some%20band");
+  EXPECT_EQ(proxy_->Requests()[0].target, "http://a.example/search?q=%28some%20AND%20band%29")
+      << "the term in the Archive's syntax, as its words";
+}
+
+// The Archive's search parses its query: the built-in engine sends each term's words escaped
+// and grouped, and asks for audio items and the Live Music Archive's (mediatype etree).
+TEST_F(EngineQueryTest, TheArchiveGetsEachTermAsItsWords) {
+  handler_ = [](const httplib::Request&, httplib::Response& response) {
+    response.set_content(R"({"response": {"numFound": 0, "start": 0, "docs": []}})",
+                         "application/json");
+  };
+  const std::vector<Engine> engines = BuiltInEngines();
+  const auto row = std::find_if(engines.begin(), engines.end(),
+                                [](const Engine& e) { return e.reader == Reader::Archive; });
+  ASSERT_NE(row, engines.end());
+  // Its own form, asked of the loopback server over plain http.
+  Engine builtIn = *row;
+  ASSERT_EQ(builtIn.urlForm.rfind("https://", 0), 0u);
+  builtIn.urlForm.erase(4, 1);
+  const std::pair<const char*, const char*> cases[] = {
+      {"Help!", "%28Help%5C%21%29"},
+      {"Night/Day Shift", "%28Night%5C%2FDay%20AND%20Shift%29"},
+      {"Marlow Vance - Harbour", "%28Marlow%20AND%20Vance%20AND%20%5C-%20AND%20Harbour%29"},
+  };
+  for (const auto& [term, query] : cases) {
+    EXPECT_EQ(Ask(builtIn, term).found, 0) << term;
+    EXPECT_EQ(proxy_->Requests().back().target,
+              std::string("http://archive.org/advancedsearch.php?q=") + query +
+                  "%20AND%20mediatype%3A%28audio%20OR%20etree%29&fl%5B%5D=identifier&rows=10"
+                  "&output=json")
+        << term;
+  }
 }
 
 // The term goes into the URL form percent-encoded, a blank as "%20"; a refused request is a

@@ -74,6 +74,7 @@ TEST(PageReadersTest, EveryReaderRowHasOneFunctionOfItsKind) {
     EXPECT_EQ(row.readService != nullptr, IsServiceReader(row));
     // The original engines' pages are read as served: no refusal is looked for in them.
     EXPECT_TRUE(row.failureOf == nullptr || IsServiceReader(row));
+    EXPECT_TRUE(row.writeTerm == nullptr || IsServiceReader(row));
   }
 }
 

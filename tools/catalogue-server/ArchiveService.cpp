@@ -16,8 +16,10 @@ namespace {
 constexpr std::string_view kSearchPath = "/advancedsearch.php";
 constexpr std::string_view kMetadataPrefix = "/metadata/";
 constexpr std::string_view kDownloadPrefix = "/download/";
-// The clause every search of the engine ends with; the catalogue holds audio alone.
-constexpr std::string_view kAudioClause = " AND mediatype:audio";
+// The clauses a search of the engine ends with, the Live Music Archive's media type asked for
+// beside audio or not; the catalogue holds audio alone.
+constexpr std::string_view kAudioClauses[] = {" AND mediatype:(audio OR etree)",
+                                              " AND mediatype:audio"};
 constexpr std::int64_t kDefaultRows = 50;
 constexpr std::int64_t kMaxRows = 10000;
 constexpr std::int64_t kMaxPage = 1000000;
@@ -123,11 +125,49 @@ std::string MetadataJson(const std::string& identifier, const Song& song, size_t
       .Json();
 }
 
-// The user's words: the query without the engine's media type clause.
+// One word of a grouped query as the service's syntax reads it: a quoted word (an operator
+// word searched as a word) unquoted, every backslash escape its character.
+std::string UnescapedWord(std::string_view word) {
+  if (word.size() >= 2 && word.front() == '"' && word.back() == '"') {
+    word = word.substr(1, word.size() - 2);
+  }
+  std::string text;
+  for (std::size_t at = 0; at < word.size(); ++at) {
+    if (word[at] == '\\' && at + 1 < word.size()) ++at;
+    text += word[at];
+  }
+  return text;
+}
+
+// The words of "(w1 AND w2 ...)", as the engine groups a term, joined by blanks.
+std::string GroupedWords(std::string_view group) {
+  group = group.substr(1, group.size() - 2);
+  std::string words;
+  while (!group.empty()) {
+    const size_t blank = group.find(' ');
+    const std::string_view word = group.substr(0, blank);
+    if (!word.empty() && word != "AND") {
+      if (!words.empty()) words += ' ';
+      words += UnescapedWord(word);
+    }
+    if (blank == std::string_view::npos) break;
+    group.remove_prefix(blank + 1);
+  }
+  return words;
+}
+
+// The user's words: the query without the engine's media type clause, a grouped term read
+// as the service's syntax reads it, any other query as its words are.
 std::string SearchWords(std::string query) {
-  if (query.size() >= kAudioClause.size() &&
-      query.compare(query.size() - kAudioClause.size(), kAudioClause.size(), kAudioClause) == 0) {
-    query.resize(query.size() - kAudioClause.size());
+  for (const std::string_view clause : kAudioClauses) {
+    if (query.size() >= clause.size() &&
+        query.compare(query.size() - clause.size(), clause.size(), clause) == 0) {
+      query.resize(query.size() - clause.size());
+      break;
+    }
+  }
+  if (query.size() >= 2 && query.front() == '(' && query.back() == ')') {
+    return GroupedWords(query);
   }
   return query;
 }

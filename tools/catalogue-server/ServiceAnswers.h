@@ -18,7 +18,8 @@ inline constexpr char kLinksHost[] = "links.example";
 // "/v1/audio/?q=Q&page_size=N&page=P": a JSON audio search answer.
 Reply AnswerOpenverse(const Catalogue& catalogue, const RequestTarget& target);
 
-// "/advancedsearch.php?q=Q AND mediatype:audio&rows=N&page=P": one item per song;
+// "/advancedsearch.php?q=Q AND mediatype:(audio OR etree)&rows=N&page=P", Q a term grouped
+// and escaped as the engine writes it (or plain words): one item per song;
 // "/metadata/ID": the item's files; "/download/ID/NAME": one of them.
 Reply AnswerArchive(const Catalogue& catalogue, const RequestTarget& target);
 

@@ -21,7 +21,8 @@ constexpr Service kServices[] = {
     {Reader::Openverse, kOpenverseHost, &AnswerOpenverse,
      "/v1/audio/?q=QUERY&page_size=N       JSON audio search, N up to 20\n"},
     {Reader::Archive, kArchiveHost, &AnswerArchive,
-     "/advancedsearch.php?q=QUERY%20AND%20mediatype%3Aaudio&rows=N&output=json\n"
+     "/advancedsearch.php?q=QUERY%20AND%20mediatype%3A%28audio%20OR%20etree%29&rows=N"
+     "&output=json\n"
      "                                     JSON search, one item per song\n"
      "/metadata/IDENTIFIER                 JSON item metadata and its files\n"
      "/download/IDENTIFIER/NAME            one of the item's files\n"},
