@@ -81,15 +81,7 @@ class CountingForwarder {
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    httplib::Client client("127.0.0.1", port_);
-    client.set_url_encode(false);
-    const httplib::Result result = client.Get(request.target.c_str());
-    if (result) {
-      response.status = result->status;
-      response.set_content(result->body, result->get_header_value("Content-Type").c_str());
-    } else {
-      response.status = 502;
-    }
+    RelayToLoopback(port_, request, response);
     if (file) --underWay_;
   }
 

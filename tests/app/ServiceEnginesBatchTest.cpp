@@ -177,15 +177,7 @@ class RefusingProxy {
       response.set_content(kArchiveRefusedQuery, "application/json");
       return;
     }
-    httplib::Client client("127.0.0.1", port_);
-    client.set_url_encode(false);
-    const httplib::Result result = client.Get(target.c_str());
-    if (!result) {
-      response.status = 502;
-      return;
-    }
-    response.status = result->status;
-    response.set_content(result->body, result->get_header_value("Content-Type").c_str());
+    RelayToLoopback(port_, request, response);
   }
 
   const int port_;

@@ -205,15 +205,7 @@ class DownloadFromMenuTest : public DownloadCommandTest {
     const int port = catalogue->Port();
     relay = std::make_unique<LoopbackProxy>(
         [port](const httplib::Request& request, httplib::Response& response) {
-          httplib::Client upstream("127.0.0.1", port);
-          upstream.set_url_encode(false);
-          const httplib::Result answer = upstream.Get(request.target);
-          if (!answer) {
-            response.status = 502;
-            return;
-          }
-          response.status = answer->status;
-          response.set_content(answer->body, answer->get_header_value("Content-Type"));
+          RelayToLoopback(port, request, response);
         });
     setenv("http_proxy", relay->Url().c_str(), 1);
   }

@@ -76,15 +76,7 @@ class HoldingForwarder {
       while (!released_ && proxy_.WaitUnlessStopping(std::chrono::milliseconds(5))) {
       }
     }
-    httplib::Client client("127.0.0.1", port_);
-    client.set_url_encode(false);
-    const httplib::Result result = client.Get(request.target.c_str());
-    if (!result) {
-      response.status = 502;
-      return;
-    }
-    response.status = result->status;
-    response.set_content(result->body, result->get_header_value("Content-Type").c_str());
+    RelayToLoopback(port_, request, response);
   }
 
   const int port_;
@@ -521,13 +513,7 @@ class RefusingForwarder {
       response.set_content(kArchiveRefusedQuery, "application/json");
       return;
     }
-    httplib::Client client("127.0.0.1", port_);
-    client.set_url_encode(false);
-    const httplib::Result result = client.Get(request.target.c_str());
-    response.status = result ? result->status : 502;
-    if (result) {
-      response.set_content(result->body, result->get_header_value("Content-Type").c_str());
-    }
+    RelayToLoopback(port_, request, response);
   }
 
   const int port_;

@@ -95,4 +95,16 @@ int ClosedLoopbackPort() {
   return ntohs(address.sin_port);
 }
 
+void RelayToLoopback(int port, const httplib::Request& request, httplib::Response& response) {
+  httplib::Client client("127.0.0.1", port);
+  client.set_url_encode(false);
+  const httplib::Result result = client.Get(request.target.c_str());
+  if (!result) {
+    response.status = 502;
+    return;
+  }
+  response.status = result->status;
+  response.set_content(result->body, result->get_header_value("Content-Type").c_str());
+}
+
 }  // namespace velmora::testing

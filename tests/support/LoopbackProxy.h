@@ -55,4 +55,9 @@ class LoopbackProxy {
 // A loopback port that nothing listens on (bound once, then closed).
 int ClosedLoopbackPort();
 
+// Asks the server on loopback port for the request's target as it came (a proxy's absolute
+// URL, unencoded again) and passes its status, body and Content-Type on; 502 when it gave no
+// answer. For the proxies that stand between the program and the catalogue server.
+void RelayToLoopback(int port, const httplib::Request& request, httplib::Response& response);
+
 }  // namespace velmora::testing
