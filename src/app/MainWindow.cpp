@@ -314,10 +314,6 @@ void MainWindow::OnSearch() {
 
 void MainWindow::RunStepped(bool advance) {
   Tree().ChangedByRun();
-  OnSearchStep(advance);
-}
-
-void MainWindow::OnSearchStep(bool advance) {
   ui_->exportButton->setEnabled(true);
   haveResults_ = true;
   if (advance) {
