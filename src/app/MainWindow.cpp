@@ -321,19 +321,15 @@ void MainWindow::OnSearch() {
 
 void MainWindow::RunStepped(bool advance) {
   Tree().ChangedByRun();
-  OnSearchStep(advance);
-  // Failures are counted before the step that follows them is posted; a run without any
-  // costs a step no more than an atomic read.
-  if (session_->FailedRequests() > 0) ShowRequestFailures(session_->Requests());
-}
-
-void MainWindow::OnSearchStep(bool advance) {
   ui_->exportButton->setEnabled(true);
   haveResults_ = true;
   if (advance) {
     ui_->progressBar->setValue(ui_->progressBar->value() + 1);
     progressThrottle_->Changed();
   }
+  // Failures are counted before the step that follows them is posted; a run without any
+  // costs a step no more than an atomic read.
+  if (session_->FailedRequests() > 0) ShowRequestFailures(session_->Requests());
 }
 
 void MainWindow::ShowRequestFailures(const RequestCounts& requests) {

@@ -85,8 +85,6 @@ class MainWindow : public QWidget, private SearchProgress {
   void OnEditList();
   void OnOptions();
   void OnSearch();
-  // A search worker's progress report: advance moves the progress bar one step.
-  void OnSearchStep(bool advance);
   void OnTransfersClosed();
   void CloseProcedure();
   void ShowAbout();
@@ -110,7 +108,8 @@ class MainWindow : public QWidget, private SearchProgress {
   void ReportEngineFileProblems(const std::vector<std::string>& problems);
   void EnableSearchIfListNotEmpty();
   void ReportFileError(const QString& what, const std::string& path, const std::string& reason);
-  // The session's progress, on the GUI thread.
+  // The session's progress, on the GUI thread: any step enables the export and the "all
+  // results" commands; an engine's step (advance) moves the progress bar one step.
   void RunStepped(bool advance) override;
   // The line under the tree that says which engines' requests failed and why (their
   // EngineFailureGlances, their EngineFailureTexts in its tooltip); hidden when none failed.

@@ -68,9 +68,22 @@ class TransfersWindow : public QDialog, public TransfersShutdown {
   // A row's download has finished: its file is now at path.
   void TransferFinished(const std::string& path);
 
- public slots:
+ public:
+  // A worker's report, delivered on the GUI thread by the mailbox: the one way reports
+  // reach the rows.
+  void ApplyReport(const TransferReport& report);
+
+ protected:
+  void reject() override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // "Clean up": the finished and failed rows leave the list.
   void OnCleanUp();
   void OnListDoubleClick();
+  // The reports ApplyReport hands on, one kind each. A report for a row that is gone or
+  // cancelled changes nothing.
   void OnTransferStatus(int transferId, int status);
   void OnTransferProgress(int transferId, int percent);
   void OnTransferBytes(int transferId, TransferBytes bytes);
@@ -81,15 +94,7 @@ class TransfersWindow : public QDialog, public TransfersShutdown {
   // row no longer runs that attempt (cancelled, retried, gone) or the window is closing,
   // the file is removed at once.
   void OnTransferKept(int transferId, const KeptPartialFile& kept);
-  // A worker's report, delivered on the GUI thread by the mailbox.
-  void ApplyReport(const TransferReport& report);
 
- protected:
-  void reject() override;
-  void resizeEvent(QResizeEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
   // The row at the selection mark (the list's current row); -1 when there is none. Rows are
   // the model's; the list shows them through the sort proxy.
   int CurrentRow() const;

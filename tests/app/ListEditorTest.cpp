@@ -297,8 +297,7 @@ TEST_F(ListEditorTest, ApplyingAnEmptyListLeavesSearchAsItWas) {
 
   Edit([](QWidget* editor) { Type(editor, "a", false); });
   EXPECT_TRUE(Enabled("searchButton"));
-  window->OnSearch();
-  window->OnSearchStep(true);
+  SearchToTheEnd();
   Edit([](QWidget* editor) { Type(editor, "", false); });
   EXPECT_FALSE(Enabled("searchButton")) << "disabled after a search";
   EXPECT_FALSE(Enabled("exportButton"));

@@ -217,11 +217,11 @@ TEST_F(MainWindowTest, OpeningAnEmptyListEnablesSearch) {
 
 TEST_F(MainWindowTest, SearchStaysDisabledAfterARunUntilTheTermsAreRebuilt) {
   BrowseTo("red sky\r\nblue sea\r\n");
-  window->OnSearch();
+  PressSearch();
   EXPECT_FALSE(Enabled("searchButton"));
   EXPECT_FALSE(Enabled("exportButton"));
 
-  window->OnSearchStep(false);  // a term's closing step enables export, with no hit found
+  WaitForTheRunsEnd();  // every fetch fails: the steps enable export, with no hit found
   EXPECT_TRUE(Enabled("exportButton"));
   EXPECT_FALSE(Enabled("searchButton"));
   EXPECT_TRUE(Enabled("exportButton"));
@@ -236,11 +236,12 @@ TEST_F(MainWindowTest, SearchSetsTheProgressRangeToTermsTimesEngines) {
   values.engineEnabled = {true, false, true, false};
   OpenMainWindow(values);
   BrowseTo("a\r\nb\r\nc\r\n");
-  window->OnSearch();
+  PressSearch();
   auto* progress = Find<QProgressBar>(window.get(), "progressBar");
   EXPECT_EQ(progress->minimum(), 0);
   EXPECT_EQ(progress->maximum(), 6);
-  for (int i = 0; i < 6; ++i) window->OnSearchStep(true);
+  EXPECT_EQ(progress->value(), 0);
+  WaitForTheRunsEnd();
   EXPECT_EQ(progress->value(), 6);
 }
 

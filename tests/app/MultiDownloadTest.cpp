@@ -33,13 +33,13 @@ class MultiDownloadTest : public TransfersTest {
     OpenMainWindow(values);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    window->RebuildTermItems("Marlow Vance\r\n");
+    OpenListText("Marlow Vance\r\n");
     AddHits(window->Results(), 0,
             {{245, "Lights", Url("/a/lights.mp3"), 0},
              {100, "Tide.mp3", Url("/b/tide.mp3"), 1},
              {90, "Lights", Url("/c/lights-again.mp3"), 2}});
     window->Tree().expandAll();
-    window->OnSearchStep(false);
+    SearchToTheEnd();  // its requests go to the server too, and find nothing
     QCoreApplication::processEvents();
   }
 
@@ -156,7 +156,7 @@ TEST_F(MultiDownloadTest, FilesAlreadyThereAreAskedAboutOnceReplacedSkippedOrCan
     for (int row = 0; row < c.rows.size(); ++row) {
       ASSERT_TRUE(WaitForStatus(Transfers(), row, "finished"));
     }
-    if (Transfers()) Transfers()->OnCleanUp();
+    if (Transfers()) Find<QPushButton>(Transfers(), "cleanUpButton")->click();
     std::remove(dir.File("music/Lights.mp3").c_str());
   }
   EXPECT_EQ(ReadFile(dir.File("music/Tide.mp3")).size(), kFileBytes) << "replaced at last";

@@ -81,7 +81,7 @@ class ResultsMenuTest : public GuiTest {
 
   // Three terms; the first and the last with hits, all expanded.
   void FillTree() {
-    window->RebuildTermItems("Term A\r\nTerm B\r\nTerm C\r\n");
+    OpenListText("Term A\r\nTerm B\r\nTerm C\r\n");
     AddHits(Results(), 0, {kHitA1, kHitA2});
     AddHits(Results(), 2, {kHitC1});
     termA = Results().TermAt(0);
@@ -94,7 +94,8 @@ class ResultsMenuTest : public GuiTest {
     QCoreApplication::processEvents();
   }
 
-  void ReportProgress() { window->OnSearchStep(false); }
+  // A search whose every fetch fails: the hits stay, and the commands on all results open.
+  void ReportProgress() { SearchToTheEnd(); }
 
   // Runs open, which is to show a popup; records it and chooses the entry named choose from
   // it (with the keyboard, as a user would), or closes it when choose is empty.
@@ -209,8 +210,12 @@ TEST_F(ResultsMenuTest, WhereTheClickLandsDecidesThePopupAndTheClickedRowIsSelec
   };
   ASSERT_GT(labelA1.right() + 40, labelA1.right());
   ASSERT_LT(labelA1.right() + 40, Tree().viewport()->width());
+  bool searched = false;
   for (const Case& c : cases) {
-    if (c.haveResults) ReportProgress();
+    if (c.haveResults && !searched) {
+      ReportProgress();
+      searched = true;
+    }
     const MenuSeen seen = RightClick(c.point);
     EXPECT_EQ(seen.name, c.popup) << c.where;
     EXPECT_EQ(seen.enabled, c.enabled) << c.where;

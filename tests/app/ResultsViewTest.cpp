@@ -329,7 +329,7 @@ TEST_F(ResultsViewTest, CtrlFGoesToTheFilterBoxAndEscapeClearsIt) {
 // The same file found by three engines: one row, and once in every playlist written; the
 // term's label keeps its counts.
 TEST_F(ResultsViewTest, EachFileOnceShowsOneRowPerLinkAndWritesItOnce) {
-  window->RebuildTermItems("Marlow Vance\r\n");
+  OpenListText("Marlow Vance\r\n");
   const SearchResult first{245, "Lights.mp3", "http://b.example/lights.mp3", 0};
   const SearchResult other{100, "Tide.mp3", "http://b.example/tide.mp3", 0};
   for (int engine = 0; engine < 3; ++engine) {
@@ -351,7 +351,7 @@ TEST_F(ResultsViewTest, EachFileOnceShowsOneRowPerLinkAndWritesItOnce) {
 
   const std::string exported = dir.File("each.m3u");
   prompts.saveAnswers = {QString::fromStdString(exported)};
-  window->OnSearchStep(false);
+  SearchToTheEnd();
   Find<QPushButton>(window.get(), "exportButton")->click();
   std::string expected = "#EXTM3U\r\n#EXTINF:245,Lights (engine 0).mp3\r\n" + first.url +
                          "\r\n#EXTINF:100,Tide.mp3\r\n" + other.url + "\r\n";

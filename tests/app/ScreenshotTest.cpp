@@ -16,6 +16,7 @@
 #include "config/OptionsDialog.h"
 #include "downloads/DownloadWorker.h"
 #include "downloads/TransfersWindow.h"
+#include "downloads/WorkerReports.h"
 #include "search/ResultsTree.h"
 #include "support/GuiTestSupport.h"
 #include "support/LoopbackProxy.h"
@@ -200,6 +201,7 @@ TEST_F(ScreenshotTest, TransfersWindowShowsRowsInSeveralStates) {
   int limit = 0;
   TransfersWindow transfers([] { return PlayerCommand{}; }, [&limit] { return limit; });
   ended.control = transfers.Control();
+  WorkerReports reports(transfers);
   const char* names[] = {
       "Marlow Vance - Harbour Lights.mp3",    "The Quiet Orchards - Night Day Shift.mp3",
       "Copperline & Sons - Railway Hymn.mp3", "Ylva Brennh\xC3\xB8lt - Fjordlys.mp3",
@@ -207,18 +209,18 @@ TEST_F(ScreenshotTest, TransfersWindowShowsRowsInSeveralStates) {
   for (int row = 0; row < 4; ++row) {
     transfers.AddTransfer(names[row], "http://files.example/x.mp3", "");
   }
-  transfers.OnTransferStatus(0, kTransferOpened);
-  transfers.OnTransferProgress(0, 100);
-  transfers.OnTransferDone(0);
-  transfers.OnTransferBytes(0, {3'565'158, 3'565'158});
-  transfers.OnTransferStatus(1, kTransferOpened);
-  transfers.OnTransferBytes(1, {2'936'013, 7'340'032});
-  transfers.OnTransferProgress(1, 40);
-  transfers.OnTransferStatus(2, kTransferOpened);
-  transfers.OnTransferProgress(2, 7);
-  transfers.OnTransferStatus(2, kTransferFailed);
-  transfers.OnTransferReason(3, "HTTP 404 Not Found");
-  transfers.OnTransferStatus(3, kTransferFailed);
+  reports.PostTransferStatus(0, kTransferOpened);
+  reports.PostTransferProgress(0, 100);
+  reports.PostTransferDone(0);
+  reports.PostTransferBytes(0, {3'565'158, 3'565'158});
+  reports.PostTransferStatus(1, kTransferOpened);
+  reports.PostTransferBytes(1, {2'936'013, 7'340'032});
+  reports.PostTransferProgress(1, 40);
+  reports.PostTransferStatus(2, kTransferOpened);
+  reports.PostTransferProgress(2, 7);
+  reports.PostTransferStatus(2, kTransferFailed);
+  reports.PostTransferReason(3, "HTTP 404 Not Found");
+  reports.PostTransferStatus(3, kTransferFailed);
   limit = 1;
   transfers.AddTransfer(names[4], "http://files.example/x.mp3", "");
   transfers.AddTransfer(names[5], "http://files.example/x.mp3", "");
@@ -237,8 +239,8 @@ TEST_F(ScreenshotTest, TransfersWindowShowsRowsInSeveralStates) {
   }
   // A second count a moment later gives the downloading row its speed and time left.
   QTest::qWait(250);
-  transfers.OnTransferBytes(1, {3'082'813, 7'340'032});
-  transfers.OnTransferProgress(1, 42);
+  reports.PostTransferBytes(1, {3'082'813, 7'340'032});
+  reports.PostTransferProgress(1, 42);
   QCoreApplication::processEvents();
   EXPECT_EQ(transfers.windowTitle(), "File Transfers");
   // The fixed 80-pixel "Status" column shows its longest text whole (with the cell's margins).

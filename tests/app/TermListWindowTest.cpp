@@ -86,9 +86,8 @@ TEST_F(TermListTest, OpeningAListRemovesEveryHitAndResetsTheProgressBar) {
   ResultStore& tree = window->Results();
   AddHits(tree, 0, {SearchResult{200, "song.mp3", "http://h/song.mp3"}});
   auto* progress = Find<QProgressBar>(window.get(), "progressBar");
-  progress->setRange(0, 10);
-  progress->setValue(7);
-  window->OnSearchStep(true);
+  SearchToTheEnd();
+  ASSERT_GT(progress->value(), 0) << "the run stepped the bar";
 
   Browse("second\r\nthird\r\n");
   EXPECT_EQ(StoreRows(tree), (std::vector<std::string>{"second", "third"}));

@@ -171,7 +171,7 @@ TEST_F(OptionsTest, TheDialogGrowsToShowUpToADozenEngineBoxesWhole) {
 TEST_F(OptionsTest, ApplyStoresWritesAndRebuildsTheTerms) {
   OpenListText("a\r\nb\r\n");
   AddHits(window->Results(), 0, {SearchResult{100, "t", "u"}});
-  window->OnSearchStep(true);
+  SearchToTheEnd();
 
   WithOptions([&](QWidget* dialog) {
     EngineCheck(dialog, MetaSearch)->setChecked(true);
@@ -233,7 +233,7 @@ TEST_F(OptionsTest, ApplyKeepsTheHitsUnlessWhatASearchFindsChanged) {
     SCOPED_TRACE(c.name);
     OpenListText("a\r\nb\r\n");
     AddHits(window->Results(), 0, {SearchResult{100, "t", "http://h.example/t.mp3"}});
-    window->OnSearchStep(true);
+    SearchToTheEnd();
     const SettingsValues before = window->CurrentSettings();
     WithOptions(c.change);
     if (c.name != std::string("nothing")) {

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "TransfersTestSupport.h"
+#include "WorkerReports.h"
 #include "downloads/DownloadWorker.h"
 #include "support/RawResponseServer.h"
 
@@ -78,10 +79,11 @@ class TransfersKeptFileTest : public TransfersTest {
   // reports nothing) as a worker leaves it after its tries to go on failed: the partial file
   // kept, the reason, then "error".
   static void FailKeeping(TransfersWindow* transfers, int transferId, const KeptPartialFile& kept) {
-    transfers->OnTransferStatus(transferId, kTransferOpened);
-    transfers->OnTransferKept(transferId, kept);
-    transfers->OnTransferReason(transferId, "transfer closed with 800000 bytes remaining to read");
-    transfers->OnTransferStatus(transferId, kTransferFailed);
+    WorkerReports worker(*transfers);
+    worker.PostTransferStatus(transferId, kTransferOpened);
+    worker.PostTransferKept(transferId, kept);
+    worker.PostTransferReason(transferId, "transfer closed with 800000 bytes remaining to read");
+    worker.PostTransferStatus(transferId, kTransferFailed);
   }
 
   void FailKeepingPartialFile(TransfersWindow* transfers, int transferId, const std::string& name) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "TransfersTestSupport.h"
+#include "WorkerReports.h"
 #include "downloads/DownloadWorker.h"
 #include "support/RawResponseServer.h"
 #include "support/RecordingProgram.h"
@@ -78,10 +79,11 @@ TEST_F(TransfersRowMenuTest, ACancelledRowStaysCancelledWhateverItsWorkerPostedL
   Add(transfers, "late.mp3", "/stall-headers/late.mp3");
   RightClickRow(transfers, 0, "Cancel");
   ASSERT_EQ(CellText(transfers, 0, 1), "cancelled");
-  transfers->OnTransferStatus(0, kTransferOpened);
-  transfers->OnTransferBytes(0, {1000, 1'000'000});
-  transfers->OnTransferProgress(0, 5);
-  transfers->OnTransferDone(0);
+  WorkerReports late(*transfers);
+  late.PostTransferStatus(0, kTransferOpened);
+  late.PostTransferBytes(0, {1000, 1'000'000});
+  late.PostTransferProgress(0, 5);
+  late.PostTransferDone(0);
   EXPECT_EQ(CellText(transfers, 0, 1), "cancelled");
   EXPECT_EQ(CellText(transfers, 0, 2), "");
   Add(transfers, "next.mp3", "/files/next.mp3");

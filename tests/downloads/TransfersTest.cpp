@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "TransfersTestSupport.h"
+#include "WorkerReports.h"
 #include "app/TransfersShutdown.h"
 #include "downloads/DownloadWorker.h"
 #include "downloads/TransfersModel.h"
@@ -65,9 +66,10 @@ TEST_F(TransfersTest, RowsFollowTheirWorkersToFinishedDownloadingOrError) {
   EXPECT_FALSE(FileExists(dir.File("gone.mp3")));
 
   // Reports for a row that does not exist change nothing.
-  transfers->OnTransferStatus(42, 1);
-  transfers->OnTransferDone(42);
-  transfers->OnTransferProgress(42, 50);
+  WorkerReports stray(*transfers);
+  stray.PostTransferStatus(42, 1);
+  stray.PostTransferDone(42);
+  stray.PostTransferProgress(42, 50);
   EXPECT_EQ(Column(transfers, 1), (std::vector<std::string>{"finished", "downloading", "error"}));
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "WorkerReports.h"
 #include "app/TransfersShutdown.h"
 #include "downloads/DownloadCommand.h"
 #include "downloads/DownloadWorker.h"
@@ -226,7 +227,7 @@ bool ReportsReachRow(TransfersWindow* transfers, int transferId, int row) {
   constexpr int kMarker = 37;
   std::vector<std::string> before;
   for (int i = 0; i < transfers->RowCount(); ++i) before.push_back(CellText(transfers, i, 2));
-  transfers->OnTransferProgress(transferId, kMarker);
+  WorkerReports(*transfers).PostTransferProgress(transferId, kMarker);
   for (int i = 0; i < transfers->RowCount(); ++i) {
     const std::string expected = i == row ? std::to_string(kMarker) : before[i];
     if (CellText(transfers, i, 2) != expected) return false;

@@ -11,8 +11,10 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 #include "app/ListEditorDialog.h"
 #include "app/ProcessEnd.h"
@@ -20,6 +22,7 @@
 #include "app/TransfersShutdown.h"
 #include "config/ConfigFile.h"
 #include "search/ResultsTree.h"
+#include "support/LoopbackProxy.h"
 #include "support/StoreRows.h"
 
 namespace velmora::testing {
@@ -166,7 +169,10 @@ void GuiTest::SetUp() {
 }
 
 void GuiTest::TearDown() {
-  window.reset();
+  window.reset();  // its search workers end before their proxy setting goes
+  noProxyUpperEnv_.reset();
+  noProxyEnv_.reset();
+  proxyEnv_.reset();
   SetPrompts(nullptr);
   SetProcessEnder({});
   cacheEnv_.reset();
@@ -214,6 +220,29 @@ std::string GuiTest::ShownListPath() const {
 void GuiTest::OpenListText(const std::string& text, const char* name) {
   testing::WriteFile(dir.File(name), text);
   EXPECT_TRUE(window->OpenListFile(dir.File(name)));
+}
+
+void GuiTest::PressSearch() {
+  const char* proxy = std::getenv("http_proxy");
+  if (proxy == nullptr || *proxy == '\0') {
+    proxyEnv_.emplace("http_proxy", "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()));
+    noProxyEnv_.emplace("no_proxy", std::nullopt);
+    noProxyUpperEnv_.emplace("NO_PROXY", std::nullopt);
+  }
+  auto* search = Find<QPushButton>(window.get(), "searchButton");
+  ASSERT_NE(search, nullptr);
+  ASSERT_TRUE(search->isEnabled()) << "Search cannot be pressed";
+  search->click();
+}
+
+void GuiTest::WaitForTheRunsEnd() {
+  ASSERT_TRUE(QTest::qWaitFor([this] { return ProgressBarFull(*window); }, 60000))
+      << "the run did not end";
+}
+
+void GuiTest::SearchToTheEnd() {
+  PressSearch();
+  if (!HasFatalFailure()) WaitForTheRunsEnd();
 }
 
 }  // namespace velmora::testing

@@ -130,6 +130,15 @@ class GuiTest : public ::testing::Test {
   std::string ShownListPath() const;
   // Opens text as the term list, as "Browse..." opens a file (list.txt in the start directory).
   void OpenListText(const std::string& text, const char* name = "list.txt");
+  // Presses "Search". Its requests go to http_proxy; while the test has set none, to a
+  // loopback port nothing listens on (for the rest of the test), so every fetch fails at once
+  // and each term keeps its label and its hits, as with a search that finds nothing.
+  void PressSearch();
+  // Serves the run until the window shows its end: the progress bar is full once every
+  // enabled engine of every term has reported.
+  void WaitForTheRunsEnd();
+  // Both: the window as a search leaves it.
+  void SearchToTheEnd();
 
   TempDir dir;
   TempDir homeDir;  // HOME; XDG_CACHE_HOME is its "cache" folder, not made in advance
@@ -141,6 +150,7 @@ class GuiTest : public ::testing::Test {
  private:
   std::string previousDir_;
   std::optional<ScopedEnv> homeEnv_, cacheEnv_;
+  std::optional<ScopedEnv> proxyEnv_, noProxyEnv_, noProxyUpperEnv_;  // set by PressSearch
 };
 
 }  // namespace velmora::testing
