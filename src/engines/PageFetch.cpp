@@ -43,8 +43,6 @@ struct PageTransfer {
 namespace {
 
 constexpr char kStoppedText[] = "the search was stopped";
-// The longest Retry-After a polite request waits out; a longer one is a failure at once.
-constexpr std::chrono::seconds kLongestRetryWait{30};
 // How often a Retry-After wait looks at the stop flag.
 constexpr std::chrono::milliseconds kStopCheck{25};
 
@@ -176,7 +174,7 @@ bool PageFetcher::PerformPolitely(const std::string& url, std::string& page, Lin
   if (!PerformFollowing(url, page, lineFeeds, Manners::Polite)) return false;
   if (const auto wait = RetryWait()) {
     // No place is held while waiting: the host's other requests go on meanwhile.
-    if (!WaitUnlessStopped(*wait, stop_)) return FailAsStopped();
+    if (!WaitOut(*wait)) return FailAsStopped();
     page.resize(pageStart);
     if (!PerformFollowing(url, page, lineFeeds, Manners::Polite)) return false;
   }
@@ -196,10 +194,20 @@ bool PageFetcher::PerformFollowing(const std::string& url, std::string& page, Li
   std::string next = url;
   for (long redirects = 0;; ++redirects) {
     const bool polite = manners == Manners::Polite;
-    const std::optional<HostSlot> slot =
-        polite ? TakeHostSlot(HostKeyOf(next), stop_) : std::optional<HostSlot>();
-    if (polite && !slot) return FailAsStopped();
-    if (!Perform(next, page, lineFeeds, progress)) return false;
+    PacedSlot taken =
+        polite ? TakePacedSlot(HostKeyOf(next), stop_, pacing_, waitNotice_) : PacedSlot{};
+    if (polite) {
+      if (!taken.slot && taken.refusal.empty()) return FailAsStopped();
+      if (!taken.slot) {
+        failure_ = std::move(taken.refusal);
+        return false;
+      }
+    }
+    const bool performed = Perform(next, page, lineFeeds, progress);
+    // Counted as answered while the place is still held, so the next request of the host
+    // is paced by what this answer said.
+    if (polite && performed) taken.slot->Answered(RateHeaders());
+    if (!performed) return false;
     std::optional<std::string> target = RedirectTarget();
     if (!target) return true;
     if (redirects == limits_.maxRedirects) {
@@ -239,8 +247,51 @@ std::optional<std::chrono::seconds> PageFetcher::RetryWait() const {
     return std::nullopt;
   }
   const auto wait = RetryAfterDelay(header->value, std::time(nullptr));
-  if (!wait || *wait > kLongestRetryWait) return std::nullopt;
+  if (!wait || *wait > kLongestPoliteWait) return std::nullopt;
   return wait;
+}
+
+// A wait of a second or more is told as it begins and as it ends.
+bool PageFetcher::WaitOut(std::chrono::seconds wait) {
+  const bool told = waitNotice_ && wait >= std::chrono::seconds(1);
+  if (told) waitNotice_(wait);
+  const bool waited = WaitUnlessStopped(wait, stop_);
+  if (told) waitNotice_(std::chrono::seconds(0));
+  return waited;
+}
+
+std::vector<RateHeader> PageFetcher::RateHeaders() const {
+  constexpr std::string_view kLimit = "x-ratelimit-limit-";
+  constexpr std::string_view kAvailable = "x-ratelimit-available-";
+  std::vector<RateHeader> headers;
+  const auto entry = [&](std::string_view scope) -> RateHeader& {
+    for (RateHeader& header : headers) {
+      if (header.scope == scope) return header;
+    }
+    return headers.emplace_back(RateHeader{std::string(scope), std::nullopt, std::nullopt});
+  };
+  curl_header* previous = nullptr;
+  while (curl_header* header = curl_easy_nextheader(handle_.get(), CURLH_HEADER, -1, previous)) {
+    previous = header;
+    if (header->name == nullptr || header->value == nullptr) continue;
+    std::string name(header->name);
+    for (char& c : name) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    const std::string_view named(name);
+    if (named.starts_with(kLimit) && named.size() > kLimit.size()) {
+      entry(named.substr(kLimit.size())).limit = ParseRateLimit(header->value);
+    } else if (named.starts_with(kAvailable) && named.size() > kAvailable.size()) {
+      const std::optional<std::chrono::seconds> count = RetryAfterDelay(header->value, 0);
+      // A count is digits only; a date is none.
+      const std::string_view value(header->value);
+      const bool digits =
+          !value.empty() && value.find_first_not_of("0123456789") == std::string_view::npos;
+      if (count && digits) {
+        entry(named.substr(kAvailable.size())).available =
+            static_cast<int>(std::min<long long>(count->count(), 1000000000));
+      }
+    }
+  }
+  return headers;
 }
 
 // A polite request's answer is a page only with a status below 400: a service that refuses or
