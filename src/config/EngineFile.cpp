@@ -213,6 +213,7 @@ class EngineFileReader {
     engine.optionsLabel = *fields[1];
     engine.urlForm = *fields[2];
     engine.reader = reader->reader;
+    engine.documentedPace = DocumentedPaceOf(engine.urlForm);
     if (engine.reader == Reader::Archive) {
       engine.itemUrlForm = TextField(object, "item_url").value_or(kArchiveItemUrl);
       engine.fileUrlForm = TextField(object, "file_url").value_or(kArchiveFileUrl);

@@ -40,6 +40,7 @@ std::optional<int> AskService(const Engine& engine, std::string_view term, PageF
   buffers.query.clear();
   AppendPercentEncodedQuery(buffers.query, term);
   WriteUrlTemplate(buffers.url, engine.urlForm, {{"query", buffers.query}});
+  fetcher.SetPacing(engine.documentedPace);
   ServiceAnswer answer(engine, fetcher, buffers, onRequest);
   if (!answer.Fetch(buffers.url)) return std::nullopt;
   const ServiceReader read = ReaderOf(engine.reader).readService;

@@ -53,7 +53,7 @@ std::optional<Clock::time_point> WindowAllows(PaceWindow& window, int inUse,
 }
 
 std::string UsedUpText(const RateLimit& limit) {
-  return "the server allows " + std::to_string(limit.requests) + " requests a " +
+  return "the server allows " + std::to_string(limit.requests) + " requests per " +
          PeriodText(limit.period) + ", and waiting for the next would take over " +
          std::to_string(kLongestPoliteWait.count()) + " s";
 }

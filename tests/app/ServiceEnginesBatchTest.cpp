@@ -39,16 +39,18 @@ class ServiceEnginesBatchTest : public ::testing::Test {
     WriteFile(dir.File("config.ini"), text);
   }
 
-  Outcome Run() {
+  Outcome Run() { return RunThrough(server); }
+
+  Outcome RunThrough(catalogue::CatalogueServer& through) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("http_proxy", QString("http://127.0.0.1:%1").arg(server.Port()));
+    env.insert("http_proxy", QString("http://127.0.0.1:%1").arg(through.Port()));
     env.remove("no_proxy");
     env.remove("DISPLAY");
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(QString::fromStdString(dir.path()));
     process.start(QString::fromLatin1(VELMORA_EXECUTABLE), {"--batch", "terms.txt"});
-    EXPECT_TRUE(process.waitForFinished(60000));
+    EXPECT_TRUE(process.waitForFinished(180000));
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             process.readAllStandardOutput().toStdString(),
             process.readAllStandardError().toStdString()};
@@ -101,6 +103,27 @@ TEST_F(ServiceEnginesBatchTest, TheFourServicesPrintTheKeptOutput) {
   const Outcome outcome = Run();
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(outcome.out, ReadFile(VELMORA_SOURCE_DIR "/tests/app/data/services-batch.txt"));
+}
+
+// A service that allows a few requests a second and answers the next with "come back in 59
+// s" is asked no faster than its answers say: a long list is searched more slowly, yet every
+// term gets the answer it gets from the same service unthrottled, and no request fails.
+TEST_F(ServiceEnginesBatchTest, AThrottledServiceIsPacedAndEveryTermAnswered) {
+  const std::string terms = ReadFile(dir.File("terms.txt"));
+  WriteFile(dir.File("terms.txt"), terms + terms);
+  SwitchOn({"openverse"});
+  const Outcome unthrottled = Run();
+  ASSERT_EQ(unthrottled.status, 0) << unthrottled.err;
+
+  catalogue::ServerOptions options;
+  options.rateLimit = {4, "4/second", 1000};
+  catalogue::CatalogueServer throttled(options);
+  std::string error;
+  ASSERT_TRUE(throttled.Start(error)) << error;
+  const Outcome outcome = RunThrough(throttled);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.out, unthrottled.out);
 }
 
 // An entry that cannot be used is said on standard error by line, the run still searches with

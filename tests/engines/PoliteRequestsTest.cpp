@@ -627,7 +627,7 @@ TEST(RatePacingTest, ADocumentedLimitPacesUntilItIsUsedUp) {
   EXPECT_FALSE(
       fetcher.FetchUrl("http://documented.example/3", page, LineFeeds::Keep, Manners::Polite));
   EXPECT_EQ(fetcher.Failure(),
-            "the server allows 2 requests a hour, and waiting for the next would take over "
+            "the server allows 2 requests per hour, and waiting for the next would take over "
             "120 s");
   EXPECT_EQ(server.Requests(), 2u);
 }

@@ -76,6 +76,8 @@ class PoliteSearchTest : public ::testing::Test {
     std::vector<Engine> engines = BuiltInEngines();
     Engine& openverse = engines[BlogPlaylists + 1];
     openverse.urlForm = "http://svc.example/v1/audio/?q={query}";
+    // As engines.json would make the row: the published limits are api.openverse.org's.
+    openverse.documentedPace = DocumentedPaceOf(openverse.urlForm);
     Engine other = openverse;
     other.configName = "other";
     other.urlForm = "http://other.example/v1/audio/?q={query}";

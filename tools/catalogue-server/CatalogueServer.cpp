@@ -8,7 +8,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -18,6 +20,7 @@
 #include "CatalogueRoutes.h"
 #include "Mp3Stream.h"
 #include "RequestTarget.h"
+#include "ServiceRoutes.h"
 
 namespace velmora::catalogue {
 namespace {
@@ -79,6 +82,10 @@ struct CatalogueServer::Impl {
   // Connections that have had a response, by the client's address and port.
   std::set<std::pair<std::string, int>> seenConnections;
   int listenSocket = -1;
+  // The answered requests of each service host within the rate limit's window, oldest first.
+  std::map<std::string, std::deque<std::chrono::steady_clock::time_point>> rateHistory;
+
+  bool Throttled(const RequestTarget& target, httplib::Response& response);
 
   void Answer(const httplib::Request& request, httplib::Response& response);
   Reply FaultOrAnswer(const RequestTarget& target) const;
@@ -170,12 +177,44 @@ void CatalogueServer::Impl::Send(Body body, bool cutRequest, httplib::Response& 
   }
 }
 
+// A sliding window per service host, as a throttled service keeps one per client: a request
+// finds the answers of the last window; below the limit it is answered and counted, else
+// refused. Every answer of the host says the limit and what is left of it.
+bool CatalogueServer::Impl::Throttled(const RequestTarget& target, httplib::Response& response) {
+  const ServerOptions::RateLimitRule& rule = options.rateLimit;
+  if (rule.requests <= 0) return false;
+  const std::vector<std::string> hosts = ServiceHosts();
+  if (std::find(hosts.begin(), hosts.end(), target.host) == hosts.end()) return false;
+  const auto now = std::chrono::steady_clock::now();
+  bool allowed = false;
+  int left = 0;
+  {
+    std::lock_guard lock(mutex);
+    auto& history = rateHistory[target.host];
+    while (!history.empty() && history.front() <= now - std::chrono::milliseconds(rule.windowMs)) {
+      history.pop_front();
+    }
+    allowed = static_cast<int>(history.size()) < rule.requests;
+    if (allowed) history.push_back(now);
+    left = rule.requests - static_cast<int>(history.size());
+  }
+  response.set_header("X-RateLimit-Limit-anon_burst", rule.rate);
+  response.set_header("X-RateLimit-Available-anon_burst", std::to_string(left));
+  if (allowed) return false;
+  response.status = 429;
+  response.set_header("Retry-After", "59");
+  response.set_content("Request was throttled. Expected available in 59 seconds.\n",
+                       "text/plain; charset=utf-8");
+  return true;
+}
+
 void CatalogueServer::Impl::Answer(const httplib::Request& request, httplib::Response& response) {
   if (options.connectionDelayMs > 0 && IsNewConnection(request)) {
     WaitDelay(options.connectionDelayMs);
   }
   WaitDelay(options.delayMs);
   const RequestTarget target = ParseRequestTarget(request.target, request.get_header_value("Host"));
+  if (Throttled(target, response)) return;
   Reply reply = FaultOrAnswer(target);
   Pad(reply);
   response.status = reply.status;

@@ -45,6 +45,15 @@ struct ServerOptions {
   std::vector<std::string> fileRedirects;
   std::string fileRedirectTarget = kDefaultFileRedirectTarget;
   BodyLength bodyLength = BodyLength::Announced;
+  // Each service host answers at most this many requests in any window of this length, as a
+  // throttled service does: every answer of a service host announces the limit
+  // (X-RateLimit-Limit-anon_burst: the rate as given, "3/second") and what is left of it, and
+  // a request over it gets a 429 with a Retry-After of 59 s. Off while requests is 0.
+  struct RateLimitRule {
+    int requests = 0;
+    std::string rate;  // "N/second", "N/minute", ...: N requests a period, as announced
+    int windowMs = 0;  // the period's length
+  } rateLimit;
   bool verbose = false;  // request lines to stderr
   // The program ends when the process that started it ends (Linux), so a test that dies
   // leaves no server behind.
