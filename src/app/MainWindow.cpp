@@ -317,6 +317,11 @@ void MainWindow::RunStepped(bool advance) {
   OnSearchStep(advance);
 }
 
+void MainWindow::RunWaiting(const std::string& text) {
+  ui_->progressBar->setFormat(text.empty() ? QStringLiteral("%p%") : QString::fromUtf8(text));
+  ui_->progressBar->setTextVisible(!text.empty());
+}
+
 void MainWindow::OnSearchStep(bool advance) {
   ui_->exportButton->setEnabled(true);
   haveResults_ = true;

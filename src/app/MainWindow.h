@@ -111,6 +111,8 @@ class MainWindow : public QWidget, private SearchProgress {
   void ReportFileError(const QString& what, const std::string& path, const std::string& reason);
   // The session's progress, on the GUI thread.
   void RunStepped(bool advance) override;
+  // The progress bar reads what the run waits for while it waits, and shows no text else.
+  void RunWaiting(const std::string& text) override;
 
   std::unique_ptr<Ui::MainWindow> ui_;
   static constexpr QSize kMinimumSize{484, 256};
