@@ -37,6 +37,10 @@ struct Engine {
   // The limits its service publishes for clients like this one: they pace its requests until
   // the service's answers announce limits of their own (DocumentedPaceOf).
   std::vector<RateLimit> documentedPace;
+  // The user's application credentials at the service (engines.json's "client_id" and
+  // "client_secret"), for a token its requests carry; empty for none.
+  std::string clientId;
+  std::string clientSecret;
 };
 
 // The published rate limits of the service a URL form's host names, for the services this

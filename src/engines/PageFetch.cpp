@@ -7,6 +7,7 @@
 
 #include "engines/HostSlots.h"
 #include "engines/HttpAnswer.h"
+#include "engines/ServiceToken.h"
 #include "engines/WebRequest.h"
 
 namespace velmora {
@@ -203,7 +204,8 @@ bool PageFetcher::PerformFollowing(const std::string& url, std::string& page, Li
         return false;
       }
     }
-    const bool performed = Perform(next, page, lineFeeds, progress);
+    const bool performed = polite ? PerformAuthorised(next, page, lineFeeds, progress)
+                                  : Perform(next, page, lineFeeds, progress);
     // Counted as answered while the place is still held, so the next request of the host
     // is paced by what this answer said.
     if (polite && performed) taken.slot->Answered(RateHeaders());
@@ -217,6 +219,53 @@ bool PageFetcher::PerformFollowing(const std::string& url, std::string& page, Li
     page.resize(pageStart);
     next = std::move(*target);
   }
+}
+
+void PageFetcher::SetCredentials(std::string clientId, std::string clientSecret,
+                                 const std::string& apiUrl) {
+  clientId_ = std::move(clientId);
+  clientSecret_ = std::move(clientSecret);
+  const bool given = !clientId_.empty() && !clientSecret_.empty();
+  tokenUrl_ = given ? TokenUrlOf(apiUrl) : std::string();
+  tokenHost_ = tokenUrl_.empty() ? std::string() : HostKeyOf(tokenUrl_);
+}
+
+bool PageFetcher::Authorise(const std::string& url, bool renew, bool& authorised) {
+  authorization_.clear();
+  authorised = !tokenHost_.empty() && HostKeyOf(url) == tokenHost_;
+  if (!authorised) return true;
+  const BearerToken token = TakeBearerToken(ClientCredentials{clientId_, clientSecret_}, tokenUrl_,
+                                            renew, limits_, stop_);
+  if (token.token.empty()) {
+    failure_ = token.failure;
+    return false;
+  }
+  authorization_ = "Authorization: Bearer " + token.token;
+  return true;
+}
+
+// An answer of the service's own host carries the token; one that says the token is no
+// longer good (401) is asked once more with a new one.
+bool PageFetcher::PerformAuthorised(const std::string& url, std::string& page, LineFeeds lineFeeds,
+                                    RequestProgress& progress) {
+  const std::size_t answerStart = page.size();
+  bool authorised = false;
+  if (!Authorise(url, false, authorised)) return false;
+  bool performed = Perform(url, page, lineFeeds, progress);
+  if (performed && authorised && ResponseStatus() == 401) {
+    page.resize(answerStart);
+    if (!Authorise(url, true, authorised)) return false;
+    performed = Perform(url, page, lineFeeds, progress);
+  }
+  authorization_.clear();
+  return performed;
+}
+
+bool PageFetcher::SetAuthorizationHeader() {
+  headers_.reset(authorization_.empty() ? nullptr
+                                        : curl_slist_append(nullptr, authorization_.c_str()));
+  if (!authorization_.empty() && !headers_) return false;
+  return curl_easy_setopt(handle_.get(), CURLOPT_HTTPHEADER, headers_.get()) == CURLE_OK;
 }
 
 std::optional<std::string> PageFetcher::RedirectTarget() const {
@@ -340,7 +389,8 @@ bool PageFetcher::Perform(const std::string& url, std::string& page, LineFeeds l
   const long timeLeftMs = std::max(1L, limits_.totalTimeoutMs - progress.spentMs);
   const bool configured =
       AllOptionsTook({curl_easy_setopt(handle_.get(), CURLOPT_URL, url.c_str()),
-                      curl_easy_setopt(handle_.get(), CURLOPT_TIMEOUT_MS, timeLeftMs)});
+                      curl_easy_setopt(handle_.get(), CURLOPT_TIMEOUT_MS, timeLeftMs)}) &&
+      SetAuthorizationHeader();
   // The HTTP status is not looked at: an error page is read like any other page.
   const CURLcode code = configured ? curl_easy_perform(handle_.get()) : CURLE_OK;
   sink.page = nullptr;  // the caller's page is not the fetcher's to write after this

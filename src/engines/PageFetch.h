@@ -85,6 +85,12 @@ class PageFetcher {
   // Told of every wait of the polite requests that follow, for their host's rates or a
   // Retry-After, on the fetcher's thread (HostSlots.h); none at first.
   void SetWaitNotice(WaitNotice notice) { waitNotice_ = std::move(notice); }
+  // The application's credentials at the service the next polite requests ask, until set
+  // again (none at first): each answer asked of the host of the service's token address
+  // (TokenUrlOf apiUrl) carries "Authorization: Bearer" with a token taken for them
+  // (ServiceToken.h), and an answer 401 to it is asked once more with a new token. A token
+  // that cannot be taken fails the request with the reason.
+  void SetCredentials(std::string clientId, std::string clientSecret, const std::string& apiUrl);
 
   // Why the last FetchUrl() failed; empty after one that succeeded.
   const std::string& Failure() const { return failure_; }
@@ -115,6 +121,12 @@ class PageFetcher {
   // The last answer's X-RateLimit-Limit-* and X-RateLimit-Available-* headers.
   std::vector<RateHeader> RateHeaders() const;
   bool WaitOut(std::chrono::seconds wait);
+  // Whether url's answer is to carry the token; false (with the failure) when one was due
+  // and none could be taken.
+  bool Authorise(const std::string& url, bool renew, bool& authorised);
+  bool PerformAuthorised(const std::string& url, std::string& page, LineFeeds lineFeeds,
+                         RequestProgress& progress);
+  bool SetAuthorizationHeader();
   bool StatusIsAPage();
   bool FailAsStopped();
 
@@ -128,6 +140,13 @@ class PageFetcher {
   std::string finalUrl_;
   std::vector<RateLimit> pacing_;
   WaitNotice waitNotice_;
+  std::string clientId_;
+  std::string clientSecret_;
+  std::string tokenUrl_;
+  std::string tokenHost_;
+  std::string authorization_;  // the next answer's Authorization header, or empty
+  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers_{nullptr,
+                                                                       &curl_slist_free_all};
 };
 
 }  // namespace velmora

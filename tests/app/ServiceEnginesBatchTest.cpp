@@ -126,6 +126,59 @@ TEST_F(ServiceEnginesBatchTest, AThrottledServiceIsPacedAndEveryTermAnswered) {
   EXPECT_EQ(outcome.out, unthrottled.out);
 }
 
+// The demo's engines.json with the Openverse entry given an application's credentials.
+std::string WithCredentials(std::string file, const std::string& id, const std::string& secret) {
+  const std::string reader = "\"reader\": \"openverse\"";
+  file.insert(file.find(reader) + reader.size(),
+              ", \"client_id\": \"" + id + "\", \"client_secret\": \"" + secret + "\"");
+  return file;
+}
+
+// With credentials, every search carries a token taken with them, and one the service no
+// longer takes (here after two searches) is replaced by a new one: the run answers every
+// term as the open service does, without a failure.
+TEST_F(ServiceEnginesBatchTest, CredentialsGetATokenThatIsSentAndRenewed) {
+  SwitchOn({"openverse"});
+  const Outcome open = Run();
+  ASSERT_EQ(open.status, 0) << open.err;
+
+  catalogue::ServerOptions options;
+  options.tokenCredentials = "velmora-app:s3cr3t-value";
+  options.tokenUses = 2;
+  catalogue::CatalogueServer guarded(options);
+  std::string error;
+  ASSERT_TRUE(guarded.Start(error)) << error;
+  const Outcome anonymous = RunThrough(guarded);
+  EXPECT_NE(anonymous.status, 0) << "the server takes no search without a token";
+
+  WriteFile(dir.File("engines.json"),
+            WithCredentials(ReadFile(dir.File("engines.json")), "velmora-app", "s3cr3t-value"));
+  const Outcome outcome = RunThrough(guarded);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.out, open.out);
+}
+
+// Credentials the service refuses fail its requests with the reason, which never shows the
+// secret.
+TEST_F(ServiceEnginesBatchTest, RefusedCredentialsFailWithoutShowingTheSecret) {
+  catalogue::ServerOptions options;
+  options.tokenCredentials = "velmora-app:s3cr3t-value";
+  catalogue::CatalogueServer guarded(options);
+  std::string error;
+  ASSERT_TRUE(guarded.Start(error)) << error;
+  WriteFile(dir.File("engines.json"),
+            WithCredentials(ReadFile(dir.File("engines.json")), "velmora-app", "wrong-s3cr3t"));
+  SwitchOn({"openverse"});
+  const Outcome outcome = RunThrough(guarded);
+  EXPECT_NE(outcome.status, 0);
+  EXPECT_NE(outcome.err.find("the token request was answered HTTP 401 Unauthorized"),
+            std::string::npos)
+      << outcome.err;
+  EXPECT_EQ(outcome.err.find("s3cr3t"), std::string::npos) << outcome.err;
+  EXPECT_EQ(outcome.out.find("s3cr3t"), std::string::npos);
+}
+
 // An entry that cannot be used is said on standard error by line, the run still searches with
 // the others, and the exit status tells a script that something was wrong.
 TEST_F(ServiceEnginesBatchTest, AFaultyEntryIsReportedAndTheOthersStillSearch) {

@@ -147,6 +147,20 @@ const std::map<std::string, ValueSetter>& ValueFlags() {
        }},
       {"--rate-limit",
        [](const std::string& v, ServerOptions& o) { return ParseRateLimitRule(v, o.rateLimit); }},
+      {"--token",
+       [](const std::string& v, ServerOptions& o) {
+         const size_t colon = v.find(':');
+         if (colon == std::string::npos || colon == 0 || colon + 1 >= v.size()) {
+           return std::string("--token wants CLIENT_ID:CLIENT_SECRET");
+         }
+         o.tokenCredentials = v;
+         return std::string();
+       }},
+      {"--token-uses",
+       [](const std::string& v, ServerOptions& o) {
+         return ParseNumber(v, 0, 1000000, o.tokenUses) ? std::string()
+                                                        : "--token-uses wants a number";
+       }},
       {"--no-content-length",
        [](const std::string& v, ServerOptions& o) { return ParseBodyLength(v, o.bodyLength); }},
   };
@@ -249,6 +263,11 @@ std::vector<std::string> FormatServerArgs(const ServerOptions& options) {
   }
   if (options.rateLimit.requests > 0)
     args.insert(args.end(), {"--rate-limit", options.rateLimit.rate});
+  if (!options.tokenCredentials.empty()) {
+    args.insert(args.end(), {"--token", options.tokenCredentials});
+  }
+  if (options.tokenUses > 0)
+    args.insert(args.end(), {"--token-uses", std::to_string(options.tokenUses)});
   if (options.verbose) args.emplace_back("--verbose");
   if (options.stopWithParent) args.emplace_back("--stop-with-parent");
   return args;
@@ -292,7 +311,11 @@ std::string ServerUsage() {
          "  --rate-limit N/PERIOD     let each service host answer N requests a PERIOD\n"
          "                            (second, minute, hour, day), announced in\n"
          "                            X-RateLimit- headers; beyond it a 429 with\n"
-         "                            Retry-After: 59\n";
+         "                            Retry-After: 59\n"
+         "  --token ID:SECRET         give tokens for these credentials at the audio\n"
+         "                            search's /v1/auth_tokens/token/ and answer its\n"
+         "                            searches only with one of them as a Bearer\n"
+         "  --token-uses N            each token is good for N searches, then 401\n";
 }
 
 std::string ServerVersion() {

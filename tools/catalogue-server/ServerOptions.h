@@ -54,6 +54,12 @@ struct ServerOptions {
     std::string rate;  // "N/second", "N/minute", ...: N requests a period, as announced
     int windowMs = 0;  // the period's length
   } rateLimit;
+  // When set ("ID:SECRET"), the audio search host gives tokens for these credentials at
+  // /v1/auth_tokens/token/ (a form-encoded POST of the client-credentials grant) and answers
+  // its searches only with "Authorization: Bearer" and a token it gave, each good for
+  // tokenUses searches (0: any number), after which it is 401 as an expired one.
+  std::string tokenCredentials;
+  int tokenUses = 0;
   bool verbose = false;  // request lines to stderr
   // The program ends when the process that started it ends (Linux), so a test that dies
   // leaves no server behind.
