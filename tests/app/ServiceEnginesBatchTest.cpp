@@ -1,7 +1,12 @@
 // The open audio services' engines in the batch mode of the real program, through the
 // catalogue server's service hosts as the demo's engines.json points them.
+#include <pty.h>
+#include <unistd.h>
+
 #include <QProcess>
 #include <QProcessEnvironment>
+
+#include <atomic>
 
 #include <memory>
 #include <string>
@@ -11,6 +16,7 @@
 #include "engines/EngineIndex.h"
 #include "engines/Engines.h"
 #include "support/GuiTestSupport.h"
+#include "support/LoopbackProxy.h"
 
 namespace velmora::testing {
 namespace {
@@ -124,6 +130,45 @@ TEST_F(ServiceEnginesBatchTest, AThrottledServiceIsPacedAndEveryTermAnswered) {
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.out, unthrottled.out);
+}
+
+// On a terminal, the batch progress line reads the service's wait while it lasts, and the
+// run goes on after it.
+TEST_F(ServiceEnginesBatchTest, TheProgressLineOnATerminalReadsAServicesWait) {
+  std::atomic<int> asked{0};
+  LoopbackProxy service([&asked](const httplib::Request&, httplib::Response& response) {
+    if (asked++ == 0) {
+      response.status = 429;
+      response.set_header("Retry-After", "2");
+      response.set_content("throttled", "text/plain");
+      return;
+    }
+    response.set_content(R"({"result_count": 0, "results": []})", "application/json");
+  });
+  WriteFile(dir.File("terms.txt"), "Harbour\r\n");
+  SwitchOn({"openverse"});
+  int terminal = -1;
+  int side = -1;
+  ASSERT_EQ(openpty(&terminal, &side, nullptr, nullptr, nullptr), 0);
+  QProcess process;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("http_proxy", QString::fromStdString(service.Url()));
+  env.remove("no_proxy");
+  env.remove("DISPLAY");
+  process.setProcessEnvironment(env);
+  process.setWorkingDirectory(QString::fromStdString(dir.path()));
+  process.setChildProcessModifier([side] { dup2(side, STDERR_FILENO); });
+  process.start(QString::fromLatin1(VELMORA_EXECUTABLE), {"--batch", "terms.txt"});
+  EXPECT_TRUE(process.waitForFinished(60000));
+  close(side);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+  close(terminal);
+  EXPECT_EQ(process.exitCode(), 0) << text;
+  EXPECT_NE(text.find("\rvelmora: Openverse asks to wait 2 s"), std::string::npos) << text;
+  EXPECT_NE(text.find("\rvelmora: searching 1/1 terms"), std::string::npos) << text;
+  EXPECT_EQ(asked, 2);
 }
 
 // The demo's engines.json with the Openverse entry given an application's credentials.
