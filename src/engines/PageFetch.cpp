@@ -230,17 +230,19 @@ void PageFetcher::SetCredentials(std::string clientId, std::string clientSecret,
   tokenHost_ = tokenUrl_.empty() ? std::string() : HostKeyOf(tokenUrl_);
 }
 
-bool PageFetcher::Authorise(const std::string& url, bool renew, bool& authorised) {
+bool PageFetcher::Authorise(const std::string& url, const std::string& refused, bool& authorised) {
   authorization_.clear();
+  token_.clear();
   authorised = !tokenHost_.empty() && HostKeyOf(url) == tokenHost_;
   if (!authorised) return true;
-  const BearerToken token = TakeBearerToken(ClientCredentials{clientId_, clientSecret_}, tokenUrl_,
-                                            renew, limits_, stop_);
+  BearerToken token = TakeBearerToken(ClientCredentials{clientId_, clientSecret_}, tokenUrl_,
+                                      refused, limits_, stop_);
   if (token.token.empty()) {
     failure_ = token.failure;
     return false;
   }
-  authorization_ = "Authorization: Bearer " + token.token;
+  token_ = std::move(token.token);
+  authorization_ = "Authorization: Bearer " + token_;
   return true;
 }
 
@@ -250,14 +252,16 @@ bool PageFetcher::PerformAuthorised(const std::string& url, std::string& page, L
                                     RequestProgress& progress) {
   const std::size_t answerStart = page.size();
   bool authorised = false;
-  if (!Authorise(url, false, authorised)) return false;
+  if (!Authorise(url, std::string(), authorised)) return false;
   bool performed = Perform(url, page, lineFeeds, progress);
   if (performed && authorised && ResponseStatus() == 401) {
     page.resize(answerStart);
-    if (!Authorise(url, true, authorised)) return false;
+    const std::string refused = token_;
+    if (!Authorise(url, refused, authorised)) return false;
     performed = Perform(url, page, lineFeeds, progress);
   }
   authorization_.clear();
+  token_.clear();
   return performed;
 }
 

@@ -123,7 +123,7 @@ class PageFetcher {
   bool WaitOut(std::chrono::seconds wait);
   // Whether url's answer is to carry the token; false (with the failure) when one was due
   // and none could be taken.
-  bool Authorise(const std::string& url, bool renew, bool& authorised);
+  bool Authorise(const std::string& url, const std::string& refused, bool& authorised);
   bool PerformAuthorised(const std::string& url, std::string& page, LineFeeds lineFeeds,
                          RequestProgress& progress);
   bool SetAuthorizationHeader();
@@ -144,6 +144,7 @@ class PageFetcher {
   std::string clientSecret_;
   std::string tokenUrl_;
   std::string tokenHost_;
+  std::string token_;          // the token the next answer carries, or empty
   std::string authorization_;  // the next answer's Authorization header, or empty
   std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers_{nullptr,
                                                                        &curl_slist_free_all};

@@ -154,12 +154,14 @@ std::string TokenUrlOf(const std::string& apiUrl) {
 }
 
 BearerToken TakeBearerToken(const ClientCredentials& credentials, const std::string& tokenUrl,
-                            bool renew, const FetchLimits& limits, const std::atomic<bool>* stop) {
+                            const std::string& refused, const FetchLimits& limits,
+                            const std::atomic<bool>* stop) {
   TokenStore& store = ProcessTokens();
   std::lock_guard lock(store.mutex);
   const auto key = std::make_pair(tokenUrl, credentials.clientId);
   const auto kept = store.tokens.find(key);
-  if (!renew && kept != store.tokens.end() && Clock::now() < kept->second.renewAt) {
+  if (kept != store.tokens.end() && kept->second.token != refused &&
+      Clock::now() < kept->second.renewAt) {
     return {kept->second.token, {}};
   }
   std::chrono::seconds lifetime{0};

@@ -30,10 +30,13 @@ struct BearerToken {
 // A token for credentials from tokenUrl, from any thread: the one taken before while it has
 // more than a minute to live (its answer's "expires_in"), else a new one (a POST of
 // grant_type=client_credentials, client_id and client_secret, form-encoded, whose JSON answer
-// gives "access_token" and "expires_in"); renew takes a new one whatever the old one's
-// time. One request at a time per process takes a token, bounded by limits and ended by a
-// set *stop. Tokens are kept per token address and client id for the process's life.
+// gives "access_token" and "expires_in"). refused names a token the service no longer
+// takes: while it is the one kept, a new one is taken whatever its time (a token another
+// request renewed meanwhile is given as it is). One request at a time per process takes a
+// token, bounded by limits and ended by a set *stop. Tokens are kept per token address and
+// client id for the process's life.
 BearerToken TakeBearerToken(const ClientCredentials& credentials, const std::string& tokenUrl,
-                            bool renew, const FetchLimits& limits, const std::atomic<bool>* stop);
+                            const std::string& refused, const FetchLimits& limits,
+                            const std::atomic<bool>* stop);
 
 }  // namespace velmora

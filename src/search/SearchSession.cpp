@@ -56,6 +56,8 @@ SearchSession::SearchSession(std::function<void()> wake)
     : listText_(std::make_shared<const std::string>()), wake_(std::move(wake)) {}
 
 SearchSession::~SearchSession() {
+  // The owner may be partly gone by now: it is told nothing more.
+  progress_ = nullptr;
   EndRun();
   endingRuns_.clear();  // each run joins its workers
 }

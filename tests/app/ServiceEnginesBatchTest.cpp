@@ -36,9 +36,11 @@ class ServiceEnginesBatchTest : public ::testing::Test {
     WriteFile(dir.File("terms.txt"), ReadFile(VELMORA_SOURCE_DIR "/scripts/demo/demo-terms.txt"));
   }
 
-  // config.ini with only the named switches on, after the entries of a first run.
-  void SwitchOn(const std::vector<std::string>& keys) {
+  // config.ini with only the named switches on, after the entries of a first run (with as
+  // many searches at once as given, else the first run's number).
+  void SwitchOn(const std::vector<std::string>& keys, int maxSearches = 0) {
     SettingsValues values = SettingsValues::FirstRunDefaults();
+    if (maxSearches > 0) values.maxSearches = maxSearches;
     values.engineEnabled = {false, false, false, false};
     std::string text = FormatConfigText(values);
     for (const std::string& key : keys) text += "(bool)" + key + "=\"1\"\r\n";
@@ -182,8 +184,10 @@ std::string WithCredentials(std::string file, const std::string& id, const std::
 // With credentials, every search carries a token taken with them, and one the service no
 // longer takes (here after two searches) is replaced by a new one: the run answers every
 // term as the open service does, without a failure.
+// One search at a time, so that which search finds its token used up does not depend on how
+// the workers are run.
 TEST_F(ServiceEnginesBatchTest, CredentialsGetATokenThatIsSentAndRenewed) {
-  SwitchOn({"openverse"});
+  SwitchOn({"openverse"}, 1);
   const Outcome open = Run();
   ASSERT_EQ(open.status, 0) << open.err;
 
