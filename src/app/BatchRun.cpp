@@ -101,7 +101,8 @@ int ReportRun(const SearchSession& session, const SettingsValues& settings, int 
   return verdict.status;
 }
 
-// "searching 120/500 terms" on the console's progress line as the terms are searched.
+// "searching 120/500 terms" on the console's progress line as the terms are searched, and
+// "Openverse asks to wait 59 s" in its place while the run waits for a service.
 class SearchedTerms : public SearchProgress {
  public:
   SearchedTerms(BatchConsole& console, int terms) : console_(console), terms_(terms) { Show(); }
@@ -110,17 +111,26 @@ class SearchedTerms : public SearchProgress {
     ++searched_;
     Show();
   }
+  void RunWaiting(const std::string& text) override {
+    waiting_ = text;
+    Show(true);
+  }
 
  private:
-  void Show() {
+  void Show(bool now = false) {
+    if (!waiting_.empty()) {
+      console_.Progress(waiting_, true);
+      return;
+    }
     console_.Progress(
         "searching " + std::to_string(searched_) + "/" + std::to_string(terms_) + " terms",
-        searched_ == 0 || searched_ == terms_);
+        now || searched_ == 0 || searched_ == terms_);
   }
 
   BatchConsole& console_;
   int terms_;
   int searched_ = 0;
+  std::string waiting_;
 };
 
 // Searches every term of the session with the settings and waits for the run's end on

@@ -332,6 +332,11 @@ void MainWindow::RunStepped(bool advance) {
   if (session_->FailedRequests() > 0) ShowRequestFailures(session_->Requests());
 }
 
+void MainWindow::RunWaiting(const std::string& text) {
+  ui_->progressBar->setFormat(text.empty() ? QStringLiteral("%p%") : QString::fromUtf8(text));
+  ui_->progressBar->setTextVisible(!text.empty());
+}
+
 void MainWindow::ShowRequestFailures(const RequestCounts& requests) {
   failureGlances_.clear();
   for (const std::string& text : EngineFailureGlances(requests)) failureGlances_ << ToQString(text);

@@ -116,6 +116,8 @@ class MainWindow : public QWidget, private SearchProgress {
   void ShowRequestFailures(const RequestCounts& requests);
   // Cuts the line's text to the label's width, each engine to an equal share when it is too long.
   void FitRequestFailures();
+  // The progress bar reads what the run waits for while it waits, and shows no text else.
+  void RunWaiting(const std::string& text) override;
 
   std::unique_ptr<Ui::MainWindow> ui_;
   static constexpr QSize kMinimumSize{484, 256};

@@ -213,9 +213,14 @@ class EngineFileReader {
     engine.optionsLabel = *fields[1];
     engine.urlForm = *fields[2];
     engine.reader = reader->reader;
+    engine.documentedPace = DocumentedPaceOf(engine.urlForm);
     if (engine.reader == Reader::Archive) {
       engine.itemUrlForm = TextField(object, "item_url").value_or(kArchiveItemUrl);
       engine.fileUrlForm = TextField(object, "file_url").value_or(kArchiveFileUrl);
+    }
+    if (const std::optional<std::string> fault = ReadCredentials(object, engine)) {
+      Problem(line, named + " " + *fault);
+      return;
     }
     if (ReplacesOriginalEngine(engine.configName)) {
       Problem(line, named + " would replace one of the original engines");
@@ -226,6 +231,23 @@ class EngineFileReader {
       return;
     }
     Place(std::move(engine), line, named);
+  }
+
+  // An Openverse reader's application credentials, both or neither; the secret is never
+  // quoted in a problem.
+  static std::optional<std::string> ReadCredentials(od::object& object, Engine& engine) {
+    const std::optional<std::string> id = TextField(object, "client_id");
+    const std::optional<std::string> secret = TextField(object, "client_secret");
+    if (!id && !secret) return std::nullopt;
+    if (engine.reader != Reader::Openverse) {
+      return "has a \"client_id\" or \"client_secret\", which only an openverse reader takes";
+    }
+    if (!id || id->empty() || !secret || secret->empty()) {
+      return "needs both a \"client_id\" and a \"client_secret\", or neither";
+    }
+    engine.clientId = *id;
+    engine.clientSecret = *secret;
+    return std::nullopt;
   }
 
   // Whether the row the key would take is an original engine's: an entry never replaces one.

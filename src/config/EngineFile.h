@@ -23,7 +23,8 @@ struct EngineTableResult {
 
 // The engine table from an engines.json text (a UTF-8 byte order mark at its start allowed),
 // {"engines": [{"key", "label", "url", "reader", and for an archive reader optionally
-// "item_url" and "file_url"}, ...]}, laid over builtIn: an entry whose key names a built-in
+// "item_url" and "file_url", for an openverse reader optionally "client_id" and
+// "client_secret" together}, ...]}, laid over builtIn: an entry whose key names a built-in
 // engine beyond the original four takes its row; any other entry is added after the rows. A
 // text that is not JSON, or not such an object, leaves builtIn as it is (the problem names
 // the line of the fault); an entry that lacks a field, names an unknown reader, would replace

@@ -39,6 +39,8 @@ std::optional<int> AskService(const Engine& engine, std::string_view term, PageF
                               const OnCandidate& onCandidate) {
   WriteServiceQuery(buffers.query, engine.reader, term);
   WriteUrlTemplate(buffers.url, engine.urlForm, {{"query", buffers.query}});
+  fetcher.SetPacing(engine.documentedPace);
+  fetcher.SetCredentials(engine.clientId, engine.clientSecret, engine.urlForm);
   ServiceAnswer answer(engine, fetcher, buffers, onRequest);
   if (!answer.Fetch(buffers.url)) return std::nullopt;
   const ServiceReader read = ReaderOf(engine.reader).readService;

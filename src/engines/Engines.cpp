@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <utility>
 
+#include "engines/HostSlots.h"
+
 namespace velmora {
 namespace {
 
@@ -25,8 +27,46 @@ Engine ServiceEngine(std::string configName, std::string optionsLabel, Reader re
   engine.optionsLabel = std::move(optionsLabel);
   engine.reader = reader;
   engine.urlForm = std::move(urlForm);
+  engine.documentedPace = DocumentedPaceOf(engine.urlForm);
   return engine;
 }
+
+using std::chrono::hours;
+
+// Each service's published limits, where its documentation gives figures:
+// - Openverse, documentation/api/user/rate_limits.md of its repository ("Anonymous usage is
+//   subject to a rate limit of 100 requests per day and, simultaneously, 5 requests per
+//   hour"), the defaults of its settings (THROTTLE_ANON_BURST "5/hour",
+//   THROTTLE_ANON_SUSTAINED "100/day"); its answers announce the limits in force, which then
+//   pace its requests instead;
+// - Jamendo, its developer portal's free non-commercial plan: 35,000 requests a month;
+// - the Internet Archive asks to be used respectfully and publishes no figure: its requests
+//   keep to the two at once every service gets.
+struct DocumentedPace {
+  const char* host;
+  RateLimit limits[2];
+};
+constexpr DocumentedPace kDocumentedPaces[] = {
+    {"api.openverse.org", {{5, hours(1)}, {100, hours(24)}}},
+    {"api.jamendo.com", {{35000, hours(24 * 30)}, {}}},
+};
+
+}  // namespace
+
+std::vector<RateLimit> DocumentedPaceOf(const std::string& urlForm) {
+  const std::string key = HostKeyOf(urlForm);
+  for (const DocumentedPace& pace : kDocumentedPaces) {
+    if (key != std::string(pace.host) + ":443" && key != std::string(pace.host) + ":80") continue;
+    std::vector<RateLimit> limits;
+    for (const RateLimit& limit : pace.limits) {
+      if (limit.requests > 0) limits.push_back(limit);
+    }
+    return limits;
+  }
+  return {};
+}
+
+namespace {
 
 std::vector<Engine>& ActiveTable() {
   static std::vector<Engine> table = BuiltInEngines();

@@ -6,6 +6,7 @@
 
 #include "engines/EngineDomains.h"
 #include "engines/EngineIndex.h"
+#include "engines/HttpAnswer.h"
 #include "engines/PageParsers.h"
 #include "engines/QueryUrl.h"
 #include "engines/ReaderTable.h"
@@ -34,7 +35,19 @@ struct Engine {
   std::string fileUrlForm;      // an archive engine's file links
   HitTitle hitTitle = HitTitle::FromPageElseLink;
   bool firstRunEnabled = false;  // whether a first run (no config.ini) asks it
+  // The limits its service publishes for clients like this one: they pace its requests until
+  // the service's answers announce limits of their own (DocumentedPaceOf).
+  std::vector<RateLimit> documentedPace;
+  // The user's application credentials at the service (engines.json's "client_id" and
+  // "client_secret"), for a token its requests carry; empty for none.
+  std::string clientId;
+  std::string clientSecret;
 };
+
+// The published rate limits of the service a URL form's host names, for the services this
+// program knows: Openverse's anonymous limits (api.openverse.org), Jamendo's free plan
+// (api.jamendo.com); none for any other host (the Internet Archive publishes no figure).
+std::vector<RateLimit> DocumentedPaceOf(const std::string& urlForm);
 
 // The engines built into the program, in the order of the requests made for each term, which
 // is also the order of their boxes in the Options dialog and, the original ones and the others

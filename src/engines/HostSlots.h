@@ -1,8 +1,13 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "engines/HttpAnswer.h"
 
 namespace velmora {
 
@@ -17,8 +22,29 @@ inline constexpr int kPoliteRequestsPerHost = 2;
 // is no URL libcurl reads).
 std::string HostKeyOf(const std::string& url);
 
+// The longest wait a polite request sits out for its host, its rates' pacing or a
+// Retry-After alike; a longer one fails the request at once.
+inline constexpr std::chrono::seconds kLongestPoliteWait{120};
+
+// What an answer said of one of its server's rate limits (X-RateLimit-Limit-<scope> and
+// X-RateLimit-Available-<scope>): the limit, and how many requests it has left.
+struct RateHeader {
+  std::string scope;
+  std::optional<RateLimit> limit;
+  std::optional<int> available;
+};
+
+// Told, on the requesting thread, how long a request waits for its turn: a whole number of
+// seconds (rounded up) when a wait of at least one begins, 0 when it has ended. It must not
+// wait itself.
+using WaitNotice = std::function<void(std::chrono::seconds)>;
+
+struct PacedSlot;
+
 // One of a host's places among the polite requests, held for as long as the object lives; a
-// moved-from slot, or one of an empty host name, holds nothing.
+// moved-from slot, or one of an empty host name, holds nothing. The request it was taken for
+// counts against the host's rate limits from the moment its answer came (Answered), or the
+// slot was given back without one.
 class HostSlot {
  public:
   HostSlot(HostSlot&& other) noexcept;
@@ -27,12 +53,35 @@ class HostSlot {
   HostSlot& operator=(const HostSlot&) = delete;
   ~HostSlot();
 
+  // The answer has come, with what it said of the server's limits: from now on they pace
+  // the host's requests in place of the documented ones. Once per slot; the place itself is
+  // kept until the slot goes.
+  void Answered(const std::vector<RateHeader>& headers);
+
  private:
-  friend std::optional<HostSlot> TakeHostSlot(const std::string& host,
-                                              const std::atomic<bool>* stop);
+  friend PacedSlot TakePacedSlot(const std::string& host, const std::atomic<bool>* stop,
+                                 const std::vector<RateLimit>& documented,
+                                 const WaitNotice& notice);
   explicit HostSlot(std::string host) : host_(std::move(host)) {}
   std::string host_;
+  bool answered_ = false;
 };
+
+// A place taken with TakePacedSlot, or why none was: refusal is empty when stopped, else it
+// says which limit leaves the host no request within kLongestPoliteWait.
+struct PacedSlot {
+  std::optional<HostSlot> slot;
+  std::string refusal;
+};
+
+// Takes a place among the polite requests to host, as TakeHostSlot does, and waits as well
+// until the host's rate limits allow one more request: the limits its answers' headers
+// announced, else documented (a service's published limits). A request counts against
+// them from its answer on, so the server, whenever it counted it, has counted it by then.
+// A wait longer than kLongestPoliteWait takes no place and says why; notice is told of a
+// wait of a second or more and of its end.
+PacedSlot TakePacedSlot(const std::string& host, const std::atomic<bool>* stop,
+                        const std::vector<RateLimit>& documented, const WaitNotice& notice);
 
 // Takes a place among the polite requests to host, from any thread, waiting while
 // kPoliteRequestsPerHost of them are under way. The wait lasts only until one of those ends

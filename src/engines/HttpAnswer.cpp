@@ -84,4 +84,63 @@ std::optional<std::chrono::seconds> RetryAfterDelay(std::string_view value, std:
   return std::chrono::seconds(std::max<std::time_t>(0, date - now));
 }
 
+namespace {
+
+// Leading and trailing blanks of a header value are no part of it.
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+std::optional<RateLimit> ParseRateLimit(std::string_view value) {
+  value = Trimmed(value);
+  const std::size_t slash = value.find('/');
+  if (slash == std::string_view::npos || slash == 0 || slash + 1 >= value.size()) {
+    return std::nullopt;
+  }
+  constexpr int kMostRequests = 1000000000;
+  int requests = 0;
+  for (const char c : value.substr(0, slash)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    requests = std::min(kMostRequests, requests * 10 + (c - '0'));
+  }
+  if (requests == 0) return std::nullopt;
+  long long seconds = 0;
+  switch (value[slash + 1]) {
+    case 's':
+      seconds = 1;
+      break;
+    case 'm':
+      seconds = 60;
+      break;
+    case 'h':
+      seconds = 60 * 60;
+      break;
+    case 'd':
+      seconds = 24 * 60 * 60;
+      break;
+    default:
+      return std::nullopt;
+  }
+  return RateLimit{requests, std::chrono::seconds(seconds)};
+}
+
+std::string PeriodText(std::chrono::seconds period) {
+  switch (period.count()) {
+    case 1:
+      return "second";
+    case 60:
+      return "minute";
+    case 60 * 60:
+      return "hour";
+    case 24 * 60 * 60:
+      return "day";
+    default:
+      return std::to_string(period.count()) + " s";
+  }
+}
+
 }  // namespace velmora

@@ -7,6 +7,7 @@
 
 #include "engines/HostSlots.h"
 #include "engines/HttpAnswer.h"
+#include "engines/ServiceToken.h"
 #include "engines/WebRequest.h"
 
 namespace velmora {
@@ -43,8 +44,6 @@ struct PageTransfer {
 namespace {
 
 constexpr char kStoppedText[] = "the search was stopped";
-// The longest Retry-After a polite request waits out; a longer one is a failure at once.
-constexpr std::chrono::seconds kLongestRetryWait{30};
 // How often a Retry-After wait looks at the stop flag.
 constexpr std::chrono::milliseconds kStopCheck{25};
 
@@ -176,7 +175,7 @@ bool PageFetcher::PerformPolitely(const std::string& url, std::string& page, Lin
   if (!PerformFollowing(url, page, lineFeeds, Manners::Polite)) return false;
   if (const auto wait = RetryWait()) {
     // No place is held while waiting: the host's other requests go on meanwhile.
-    if (!WaitUnlessStopped(*wait, stop_)) return FailAsStopped();
+    if (!WaitOut(*wait)) return FailAsStopped();
     page.resize(pageStart);
     if (!PerformFollowing(url, page, lineFeeds, Manners::Polite)) return false;
   }
@@ -196,10 +195,21 @@ bool PageFetcher::PerformFollowing(const std::string& url, std::string& page, Li
   std::string next = url;
   for (long redirects = 0;; ++redirects) {
     const bool polite = manners == Manners::Polite;
-    const std::optional<HostSlot> slot =
-        polite ? TakeHostSlot(HostKeyOf(next), stop_) : std::optional<HostSlot>();
-    if (polite && !slot) return FailAsStopped();
-    if (!Perform(next, page, lineFeeds, progress)) return false;
+    PacedSlot taken =
+        polite ? TakePacedSlot(HostKeyOf(next), stop_, pacing_, waitNotice_) : PacedSlot{};
+    if (polite) {
+      if (!taken.slot && taken.refusal.empty()) return FailAsStopped();
+      if (!taken.slot) {
+        failure_ = std::move(taken.refusal);
+        return false;
+      }
+    }
+    const bool performed = polite ? PerformAuthorised(next, page, lineFeeds, progress)
+                                  : Perform(next, page, lineFeeds, progress);
+    // Counted as answered while the place is still held, so the next request of the host
+    // is paced by what this answer said.
+    if (polite && performed) taken.slot->Answered(RateHeaders());
+    if (!performed) return false;
     std::optional<std::string> target = RedirectTarget();
     if (!target) return true;
     if (redirects == limits_.maxRedirects) {
@@ -209,6 +219,57 @@ bool PageFetcher::PerformFollowing(const std::string& url, std::string& page, Li
     page.resize(pageStart);
     next = std::move(*target);
   }
+}
+
+void PageFetcher::SetCredentials(std::string clientId, std::string clientSecret,
+                                 const std::string& apiUrl) {
+  clientId_ = std::move(clientId);
+  clientSecret_ = std::move(clientSecret);
+  const bool given = !clientId_.empty() && !clientSecret_.empty();
+  tokenUrl_ = given ? TokenUrlOf(apiUrl) : std::string();
+  tokenHost_ = tokenUrl_.empty() ? std::string() : HostKeyOf(tokenUrl_);
+}
+
+bool PageFetcher::Authorise(const std::string& url, const std::string& refused, bool& authorised) {
+  authorization_.clear();
+  token_.clear();
+  authorised = !tokenHost_.empty() && HostKeyOf(url) == tokenHost_;
+  if (!authorised) return true;
+  BearerToken token = TakeBearerToken(ClientCredentials{clientId_, clientSecret_}, tokenUrl_,
+                                      refused, limits_, stop_);
+  if (token.token.empty()) {
+    failure_ = token.failure;
+    return false;
+  }
+  token_ = std::move(token.token);
+  authorization_ = "Authorization: Bearer " + token_;
+  return true;
+}
+
+// An answer of the service's own host carries the token; one that says the token is no
+// longer good (401) is asked once more with a new one.
+bool PageFetcher::PerformAuthorised(const std::string& url, std::string& page, LineFeeds lineFeeds,
+                                    RequestProgress& progress) {
+  const std::size_t answerStart = page.size();
+  bool authorised = false;
+  if (!Authorise(url, std::string(), authorised)) return false;
+  bool performed = Perform(url, page, lineFeeds, progress);
+  if (performed && authorised && ResponseStatus() == 401) {
+    page.resize(answerStart);
+    const std::string refused = token_;
+    if (!Authorise(url, refused, authorised)) return false;
+    performed = Perform(url, page, lineFeeds, progress);
+  }
+  authorization_.clear();
+  token_.clear();
+  return performed;
+}
+
+bool PageFetcher::SetAuthorizationHeader() {
+  headers_.reset(authorization_.empty() ? nullptr
+                                        : curl_slist_append(nullptr, authorization_.c_str()));
+  if (!authorization_.empty() && !headers_) return false;
+  return curl_easy_setopt(handle_.get(), CURLOPT_HTTPHEADER, headers_.get()) == CURLE_OK;
 }
 
 std::optional<std::string> PageFetcher::RedirectTarget() const {
@@ -239,8 +300,51 @@ std::optional<std::chrono::seconds> PageFetcher::RetryWait() const {
     return std::nullopt;
   }
   const auto wait = RetryAfterDelay(header->value, std::time(nullptr));
-  if (!wait || *wait > kLongestRetryWait) return std::nullopt;
+  if (!wait || *wait > kLongestPoliteWait) return std::nullopt;
   return wait;
+}
+
+// A wait of a second or more is told as it begins and as it ends.
+bool PageFetcher::WaitOut(std::chrono::seconds wait) {
+  const bool told = waitNotice_ && wait >= std::chrono::seconds(1);
+  if (told) waitNotice_(wait);
+  const bool waited = WaitUnlessStopped(wait, stop_);
+  if (told) waitNotice_(std::chrono::seconds(0));
+  return waited;
+}
+
+std::vector<RateHeader> PageFetcher::RateHeaders() const {
+  constexpr std::string_view kLimit = "x-ratelimit-limit-";
+  constexpr std::string_view kAvailable = "x-ratelimit-available-";
+  std::vector<RateHeader> headers;
+  const auto entry = [&](std::string_view scope) -> RateHeader& {
+    for (RateHeader& header : headers) {
+      if (header.scope == scope) return header;
+    }
+    return headers.emplace_back(RateHeader{std::string(scope), std::nullopt, std::nullopt});
+  };
+  curl_header* previous = nullptr;
+  while (curl_header* header = curl_easy_nextheader(handle_.get(), CURLH_HEADER, -1, previous)) {
+    previous = header;
+    if (header->name == nullptr || header->value == nullptr) continue;
+    std::string name(header->name);
+    for (char& c : name) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    const std::string_view named(name);
+    if (named.starts_with(kLimit) && named.size() > kLimit.size()) {
+      entry(named.substr(kLimit.size())).limit = ParseRateLimit(header->value);
+    } else if (named.starts_with(kAvailable) && named.size() > kAvailable.size()) {
+      const std::optional<std::chrono::seconds> count = RetryAfterDelay(header->value, 0);
+      // A count is digits only; a date is none.
+      const std::string_view value(header->value);
+      const bool digits =
+          !value.empty() && value.find_first_not_of("0123456789") == std::string_view::npos;
+      if (count && digits) {
+        entry(named.substr(kAvailable.size())).available =
+            static_cast<int>(std::min<long long>(count->count(), 1000000000));
+      }
+    }
+  }
+  return headers;
 }
 
 // A polite request's answer is a page only with a status below 400: a service that refuses or
@@ -289,7 +393,8 @@ bool PageFetcher::Perform(const std::string& url, std::string& page, LineFeeds l
   const long timeLeftMs = std::max(1L, limits_.totalTimeoutMs - progress.spentMs);
   const bool configured =
       AllOptionsTook({curl_easy_setopt(handle_.get(), CURLOPT_URL, url.c_str()),
-                      curl_easy_setopt(handle_.get(), CURLOPT_TIMEOUT_MS, timeLeftMs)});
+                      curl_easy_setopt(handle_.get(), CURLOPT_TIMEOUT_MS, timeLeftMs)}) &&
+      SetAuthorizationHeader();
   // The HTTP status is not looked at: an error page is read like any other page.
   const CURLcode code = configured ? curl_easy_perform(handle_.get()) : CURLE_OK;
   sink.page = nullptr;  // the caller's page is not the fetcher's to write after this

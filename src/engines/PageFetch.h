@@ -8,6 +8,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "engines/HostSlots.h"
+#include "engines/HttpAnswer.h"
 
 namespace velmora {
 
@@ -34,9 +38,10 @@ enum class Manners {
   Plain,   // one request; an answer of any HTTP status is a page
   Polite,  // at most kPoliteRequestsPerHost (HostSlots.h) under way to one server in the whole
            // process, counted where each answer comes from (a redirect takes a place of the
-           // server it leads to before it is followed); a 429 or 503 with a Retry-After of at
-           // most 30 s is waited out and asked once more; a final status of 400 or more is a
-           // failed request
+           // server it leads to before it is followed), paced by the rate limits the server's
+           // answers announce (else the documented ones, SetPacing); a 429 or 503 with a
+           // Retry-After of at most kLongestPoliteWait is waited out and asked once more; a
+           // final status of 400 or more is a failed request
 };
 
 // Whether a fetcher's requests may share connections.
@@ -74,6 +79,19 @@ class PageFetcher {
   // first answer's in page. Every request, a retry too, is bounded by the limits.
   virtual bool FetchUrl(const std::string& url, std::string& page,
                         LineFeeds lineFeeds = LineFeeds::Remove, Manners manners = Manners::Plain);
+  // The documented rate limits of the service the next polite requests ask, until set again
+  // (none at first): they pace its host until its answers announce limits of their own.
+  void SetPacing(std::vector<RateLimit> documented) { pacing_ = std::move(documented); }
+  // Told of every wait of the polite requests that follow, for their host's rates or a
+  // Retry-After, on the fetcher's thread (HostSlots.h); none at first.
+  void SetWaitNotice(WaitNotice notice) { waitNotice_ = std::move(notice); }
+  // The application's credentials at the service the next polite requests ask, until set
+  // again (none at first): each answer asked of the host of the service's token address
+  // (TokenUrlOf apiUrl) carries "Authorization: Bearer" with a token taken for them
+  // (ServiceToken.h), and an answer 401 to it is asked once more with a new token. A token
+  // that cannot be taken fails the request with the reason.
+  void SetCredentials(std::string clientId, std::string clientSecret, const std::string& apiUrl);
+
   // Why the last FetchUrl() failed; empty after one that succeeded.
   const std::string& Failure() const { return failure_; }
   // The address the last request's answer came from, after its redirects; the address asked
@@ -100,6 +118,15 @@ class PageFetcher {
   // What the last request's answer asks of a polite client; only after a request that ran.
   long ResponseStatus() const;
   std::optional<std::chrono::seconds> RetryWait() const;
+  // The last answer's X-RateLimit-Limit-* and X-RateLimit-Available-* headers.
+  std::vector<RateHeader> RateHeaders() const;
+  bool WaitOut(std::chrono::seconds wait);
+  // Whether url's answer is to carry the token; false (with the failure) when one was due
+  // and none could be taken.
+  bool Authorise(const std::string& url, const std::string& refused, bool& authorised);
+  bool PerformAuthorised(const std::string& url, std::string& page, LineFeeds lineFeeds,
+                         RequestProgress& progress);
+  bool SetAuthorizationHeader();
   bool StatusIsAPage();
   bool FailAsStopped();
 
@@ -111,6 +138,16 @@ class PageFetcher {
   EasyHandle handle_;
   std::string failure_;
   std::string finalUrl_;
+  std::vector<RateLimit> pacing_;
+  WaitNotice waitNotice_;
+  std::string clientId_;
+  std::string clientSecret_;
+  std::string tokenUrl_;
+  std::string tokenHost_;
+  std::string token_;          // the token the next answer carries, or empty
+  std::string authorization_;  // the next answer's Authorization header, or empty
+  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers_{nullptr,
+                                                                       &curl_slist_free_all};
 };
 
 }  // namespace velmora

@@ -27,6 +27,29 @@ std::string HitTitleOf(const Engine& engine, const Candidate& candidate) {
   return candidate.title.empty() ? TitleFromLink(candidate.link) : candidate.title;
 }
 
+// While an engine is asked, its fetcher's waits for the service are posted as the engine's,
+// from the worker's thread, so the owner can show them.
+class WaitsTold {
+ public:
+  WaitsTold(PageFetcher& fetcher, const SearchJob& job, int engine) : fetcher_(fetcher) {
+    fetcher_.SetWaitNotice(
+        [sink = job.sink, runId = job.run->id, engine](std::chrono::seconds wait) {
+          SearchReport report;
+          report.runId = runId;
+          report.kind = SearchReport::Kind::EngineWaiting;
+          report.engine = engine;
+          report.waitSeconds = static_cast<int>(wait.count());
+          sink->Post(std::move(report));
+        });
+  }
+  ~WaitsTold() { fetcher_.SetWaitNotice({}); }
+  WaitsTold(const WaitsTold&) = delete;
+  WaitsTold& operator=(const WaitsTold&) = delete;
+
+ private:
+  PageFetcher& fetcher_;
+};
+
 // One worker's request: one enabled engine of one term, handed to the run's TermReportOrder.
 class EngineRequest {
  public:
@@ -86,6 +109,7 @@ class EngineRequest {
     engine_ = &EngineTable()[static_cast<std::size_t>(engine)];
     engineIndex_ = engine;
     hits_ = &outcome.hits;
+    const WaitsTold waits(fetcher_, job_, engine);
     const std::optional<int> found = AskCounted(*engine_, [this](const Candidate& candidate) {
       if (!AcceptResult(candidate.link, candidate.length, limits_, candidate.fileType)) return;
       hits_->push_back(SearchResult{.lengthSec = candidate.length,

@@ -57,12 +57,16 @@ struct EngineResults {
 // (with results when the page was fetched and read), in table order per term, then one
 // TermSearched for the term; each worker posts one WorkerEnded as it ends. A term's engines
 // may be searched by different workers, but their reports come in that order all the same.
+// EngineWaiting comes whenever a request of an engine begins to wait for its service (its
+// rate limits, a Retry-After: waitSeconds, the wait asked), and again with 0 when it ended.
 struct SearchReport {
-  enum class Kind { EngineSearched, TermSearched, WorkerEnded };
+  enum class Kind { EngineSearched, TermSearched, WorkerEnded, EngineWaiting };
   int runId = 0;
   Kind kind = Kind::EngineSearched;
   TreeItem term = kNoItem;
   std::optional<EngineResults> results;
+  int engine = -1;      // EngineWaiting: the engine's index in the table
+  int waitSeconds = 0;  // EngineWaiting: the wait begun, or 0 for its end
 };
 
 // Where the workers of a run post their reports. Post is called from worker threads; it

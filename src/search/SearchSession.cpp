@@ -6,6 +6,7 @@
 #include <new>
 #include <thread>
 
+#include "engines/Engines.h"
 #include "search/TermList.h"
 
 namespace velmora {
@@ -47,10 +48,16 @@ RunTermList TermsToSearch(const ResultStore& store) {
 
 }  // namespace
 
+std::string WaitingText(std::string_view engineLabel, int seconds) {
+  return std::string(engineLabel) + " asks to wait " + std::to_string(seconds) + " s";
+}
+
 SearchSession::SearchSession(std::function<void()> wake)
     : listText_(std::make_shared<const std::string>()), wake_(std::move(wake)) {}
 
 SearchSession::~SearchSession() {
+  // The owner may be partly gone by now: it is told nothing more.
+  progress_ = nullptr;
   EndRun();
   endingRuns_.clear();  // each run joins its workers
 }
@@ -118,6 +125,9 @@ void SearchSession::EndRun() {
   if (!currentRun_) return;
   currentRun_->Stop();
   endingRuns_.push_back(std::move(currentRun_));
+  // The stopped run's reports of its waits' ends are dropped: none of its waits shows on.
+  waits_.clear();
+  ShowWaits();
 }
 
 void SearchSession::ReapEndedRuns() {
@@ -187,9 +197,31 @@ void SearchSession::Apply(SearchReport& report) {
     case SearchReport::Kind::TermSearched:
       if (progress_) progress_->RunStepped(false);
       return;
+    case SearchReport::Kind::EngineWaiting:
+      ApplyWaiting(report);
+      return;
     case SearchReport::Kind::WorkerEnded:
       return;
   }
+}
+
+void SearchSession::ApplyWaiting(const SearchReport& report) {
+  if (report.waitSeconds > 0) {
+    waits_.emplace_back(report.engine, report.waitSeconds);
+  } else {
+    const auto ended = std::find_if(waits_.begin(), waits_.end(),
+                                    [&](const auto& wait) { return wait.first == report.engine; });
+    if (ended != waits_.end()) waits_.erase(ended);
+  }
+  ShowWaits();
+}
+
+void SearchSession::ShowWaits() {
+  std::string text;
+  if (!waits_.empty()) text = WaitingText(EngineLabel(waits_.back().first), waits_.back().second);
+  if (text == waitShown_) return;
+  waitShown_ = std::move(text);
+  if (progress_) progress_->RunWaiting(waitShown_);
 }
 
 // A label that cannot be made (out of memory) leaves the term as the engines before it left

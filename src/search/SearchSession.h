@@ -20,7 +20,13 @@ class SearchProgress {
   virtual ~SearchProgress() = default;
   // After each enabled engine of a term (advance) and after each term (not advance).
   virtual void RunStepped(bool advance) = 0;
+  // What the run is waiting for, "Openverse asks to wait 59 s" (WaitingText), while one of its
+  // requests waits for its service; "" once none does (or the run ended).
+  virtual void RunWaiting(const std::string& text) { (void)text; }
 };
+
+// "LABEL asks to wait N s": a service's wait as the window and the batch progress show it.
+std::string WaitingText(std::string_view engineLabel, int seconds);
 
 // The search session: the term list's text and path, the terms with their labels and
 // accepted hits, and the runs over them. Window-free; it lives on one thread (the session's
@@ -92,6 +98,8 @@ class SearchSession : private SearchSink {
   void Apply(SearchReport& report);
   void AddResults(TreeItem term, EngineResults& results);
   void ApplyWorkerEnded(const SearchReport& report);
+  void ApplyWaiting(const SearchReport& report);
+  void ShowWaits();
   void ReapEndedRuns();
   void TopUpWorkers();
   bool RunOver() const;
@@ -107,6 +115,10 @@ class SearchSession : private SearchSink {
   std::condition_variable_any posted_;
   std::vector<SearchReport> mailbox_;
   std::vector<SearchReport> spareMailbox_;  // session's thread: the last batch's room, emptied
+
+  // The current run's waits under way, (engine, seconds), the latest last; the latest shows.
+  std::vector<std::pair<int, int>> waits_;
+  std::string waitShown_;
 
   std::unique_ptr<SearchRun> currentRun_;
   std::vector<std::unique_ptr<SearchRun>> endingRuns_;  // stopped, workers finishing

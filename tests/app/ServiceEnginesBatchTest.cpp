@@ -1,7 +1,12 @@
 // The open audio services' engines in the batch mode of the real program, through the
 // catalogue server's service hosts as the demo's engines.json points them.
+#include <pty.h>
+#include <unistd.h>
+
 #include <QProcess>
 #include <QProcessEnvironment>
+
+#include <atomic>
 
 #include <memory>
 #include <string>
@@ -32,16 +37,22 @@ class ServiceEnginesBatchTest : public ::testing::Test {
     WriteFile(dir.File("terms.txt"), ReadFile(VELMORA_SOURCE_DIR "/scripts/demo/demo-terms.txt"));
   }
 
-  // config.ini with only the named switches on, after the entries of a first run.
-  void SwitchOn(const std::vector<std::string>& keys) {
+  // config.ini with only the named switches on, after the entries of a first run (with as
+  // many searches at once as given, else the first run's number).
+  void SwitchOn(const std::vector<std::string>& keys, int maxSearches = 0) {
     SettingsValues values = SettingsValues::FirstRunDefaults();
+    if (maxSearches > 0) values.maxSearches = maxSearches;
     values.engineEnabled = {false, false, false, false};
     std::string text = FormatConfigText(values);
     for (const std::string& key : keys) text += "(bool)" + key + "=\"1\"\r\n";
     WriteFile(dir.File("config.ini"), text);
   }
 
-  Outcome Run() { return RunThrough(QString("http://127.0.0.1:%1").arg(server.Port())); }
+  Outcome Run() { return RunThrough(server); }
+
+  Outcome RunThrough(catalogue::CatalogueServer& through) {
+    return RunThrough(QString("http://127.0.0.1:%1").arg(through.Port()));
+  }
 
   Outcome RunThrough(const QString& proxy) {
     QProcess process;
@@ -52,7 +63,7 @@ class ServiceEnginesBatchTest : public ::testing::Test {
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(QString::fromStdString(dir.path()));
     process.start(QString::fromLatin1(VELMORA_EXECUTABLE), {"--batch", "terms.txt"});
-    EXPECT_TRUE(process.waitForFinished(60000));
+    EXPECT_TRUE(process.waitForFinished(180000));
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             process.readAllStandardOutput().toStdString(),
             process.readAllStandardError().toStdString()};
@@ -105,6 +116,121 @@ TEST_F(ServiceEnginesBatchTest, TheFourServicesPrintTheKeptOutput) {
   const Outcome outcome = Run();
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(outcome.out, ReadFile(VELMORA_SOURCE_DIR "/tests/app/data/services-batch.txt"));
+}
+
+// A service that allows a few requests a second and answers the next with "come back in 59
+// s" is asked no faster than its answers say: a long list is searched more slowly, yet every
+// term gets the answer it gets from the same service unthrottled, and no request fails.
+TEST_F(ServiceEnginesBatchTest, AThrottledServiceIsPacedAndEveryTermAnswered) {
+  const std::string terms = ReadFile(dir.File("terms.txt"));
+  WriteFile(dir.File("terms.txt"), terms + terms);
+  SwitchOn({"openverse"});
+  const Outcome unthrottled = Run();
+  ASSERT_EQ(unthrottled.status, 0) << unthrottled.err;
+
+  catalogue::ServerOptions options;
+  options.rateLimit = {4, "4/second", 1000};
+  catalogue::CatalogueServer throttled(options);
+  std::string error;
+  ASSERT_TRUE(throttled.Start(error)) << error;
+  const Outcome outcome = RunThrough(throttled);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.out, unthrottled.out);
+}
+
+// On a terminal, the batch progress line reads the service's wait while it lasts, and the
+// run goes on after it.
+TEST_F(ServiceEnginesBatchTest, TheProgressLineOnATerminalReadsAServicesWait) {
+  std::atomic<int> asked{0};
+  LoopbackProxy service([&asked](const httplib::Request&, httplib::Response& response) {
+    if (asked++ == 0) {
+      response.status = 429;
+      response.set_header("Retry-After", "2");
+      response.set_content("throttled", "text/plain");
+      return;
+    }
+    response.set_content(R"({"result_count": 0, "results": []})", "application/json");
+  });
+  WriteFile(dir.File("terms.txt"), "Harbour\r\n");
+  SwitchOn({"openverse"});
+  int terminal = -1;
+  int side = -1;
+  ASSERT_EQ(openpty(&terminal, &side, nullptr, nullptr, nullptr), 0);
+  QProcess process;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("http_proxy", QString::fromStdString(service.Url()));
+  env.remove("no_proxy");
+  env.remove("DISPLAY");
+  process.setProcessEnvironment(env);
+  process.setWorkingDirectory(QString::fromStdString(dir.path()));
+  process.setChildProcessModifier([side] { dup2(side, STDERR_FILENO); });
+  process.start(QString::fromLatin1(VELMORA_EXECUTABLE), {"--batch", "terms.txt"});
+  EXPECT_TRUE(process.waitForFinished(60000));
+  close(side);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+  close(terminal);
+  EXPECT_EQ(process.exitCode(), 0) << text;
+  EXPECT_NE(text.find("\rvelmora: Openverse asks to wait 2 s"), std::string::npos) << text;
+  EXPECT_NE(text.find("\rvelmora: searching 1/1 terms"), std::string::npos) << text;
+  EXPECT_EQ(asked, 2);
+}
+
+// The demo's engines.json with the Openverse entry given an application's credentials.
+std::string WithCredentials(std::string file, const std::string& id, const std::string& secret) {
+  const std::string reader = "\"reader\": \"openverse\"";
+  file.insert(file.find(reader) + reader.size(),
+              ", \"client_id\": \"" + id + "\", \"client_secret\": \"" + secret + "\"");
+  return file;
+}
+
+// With credentials, every search carries a token taken with them, and one the service no
+// longer takes (here after two searches) is replaced by a new one: the run answers every
+// term as the open service does, without a failure.
+// One search at a time, so that which search finds its token used up does not depend on how
+// the workers are run.
+TEST_F(ServiceEnginesBatchTest, CredentialsGetATokenThatIsSentAndRenewed) {
+  SwitchOn({"openverse"}, 1);
+  const Outcome open = Run();
+  ASSERT_EQ(open.status, 0) << open.err;
+
+  catalogue::ServerOptions options;
+  options.tokenCredentials = "velmora-app:s3cr3t-value";
+  options.tokenUses = 2;
+  catalogue::CatalogueServer guarded(options);
+  std::string error;
+  ASSERT_TRUE(guarded.Start(error)) << error;
+  const Outcome anonymous = RunThrough(guarded);
+  EXPECT_NE(anonymous.status, 0) << "the server takes no search without a token";
+
+  WriteFile(dir.File("engines.json"),
+            WithCredentials(ReadFile(dir.File("engines.json")), "velmora-app", "s3cr3t-value"));
+  const Outcome outcome = RunThrough(guarded);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.out, open.out);
+}
+
+// Credentials the service refuses fail its requests with the reason, which never shows the
+// secret.
+TEST_F(ServiceEnginesBatchTest, RefusedCredentialsFailWithoutShowingTheSecret) {
+  catalogue::ServerOptions options;
+  options.tokenCredentials = "velmora-app:s3cr3t-value";
+  catalogue::CatalogueServer guarded(options);
+  std::string error;
+  ASSERT_TRUE(guarded.Start(error)) << error;
+  WriteFile(dir.File("engines.json"),
+            WithCredentials(ReadFile(dir.File("engines.json")), "velmora-app", "wrong-s3cr3t"));
+  SwitchOn({"openverse"});
+  const Outcome outcome = RunThrough(guarded);
+  EXPECT_NE(outcome.status, 0);
+  EXPECT_NE(outcome.err.find("the token request was answered HTTP 401 Unauthorized"),
+            std::string::npos)
+      << outcome.err;
+  EXPECT_EQ(outcome.err.find("s3cr3t"), std::string::npos) << outcome.err;
+  EXPECT_EQ(outcome.out.find("s3cr3t"), std::string::npos);
 }
 
 // An entry that cannot be used is said on standard error by line, the run still searches with

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "EnginePages.h"
 #include "catalogue/CatalogueHits.h"
 #include "catalogue/ServerTestSupport.h"
 #include "catalogue/ServiceTestSupport.h"
@@ -267,6 +268,33 @@ TEST_F(CatalogueServerTest, ServiceSearchesWithoutATermGiveEmptyResults) {
     ExpectJsonAnswer(answer);
     EXPECT_TRUE(ArrayAt(answer.Root(), c.results).empty());
   }
+}
+
+// With a rate limit each service host answers that many requests in its window, telling the
+// limit and what is left, and refuses the next as a throttled service does; other hosts are
+// not counted.
+TEST_F(CatalogueServerTest, ARateLimitThrottlesEachServiceHost) {
+  catalogue::ServerOptions options;
+  options.rateLimit = {2, "2/minute", 60000};
+  StartServer(options);
+  const std::string search = "http://openverse.example/v1/audio/?q=Harbour";
+  const struct {
+    long status;
+    const char* available;
+  } expected[] = {{200, "1"}, {200, "0"}, {429, "0"}};
+  for (const auto& e : expected) {
+    const Fetched answer = CurlGet(search);
+    EXPECT_EQ(answer.status, e.status);
+    EXPECT_EQ(answer.Header("X-RateLimit-Limit-anon_burst"), "2/minute");
+    EXPECT_EQ(answer.Header("X-RateLimit-Available-anon_burst"), e.available);
+    EXPECT_EQ(answer.HasHeader("retry-after:"), e.status == 429);
+  }
+  EXPECT_EQ(CurlGet(search).Header("Retry-After"), "59");
+  EXPECT_EQ(CurlGet("http://jamendo.example/v3.0/tracks/?search=Harbour").status, 200)
+      << "each host has its own window";
+  const Fetched file = CurlGet("http://" + std::string(catalogue::kFileHost) + "/sized/10.mp3");
+  EXPECT_EQ(file.status, 200);
+  EXPECT_FALSE(file.HasHeader("x-ratelimit-limit-anon_burst:"));
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ TEST(ParseServerArgs, ReadsEveryOptionInBothSpellings) {
                              "q=a",
                              "--connection-delay=20",
                              "--pad-html",
-                             "30000"},
+                             "30000",
+                             "--rate-limit=3/second"},
                             o, error),
             ArgsAction::Run)
       << error;
@@ -50,6 +51,9 @@ TEST(ParseServerArgs, ReadsEveryOptionInBothSpellings) {
   EXPECT_EQ(o.cutOnly, std::vector<std::string>{"q=a"});
   EXPECT_EQ(o.connectionDelayMs, 20);
   EXPECT_EQ(o.padHtmlBytes, 30000u);
+  EXPECT_EQ(o.rateLimit.requests, 3);
+  EXPECT_EQ(o.rateLimit.windowMs, 1000);
+  EXPECT_EQ(o.rateLimit.rate, "3/second");
 }
 
 TEST(ParseServerArgs, RefusesBadValuesSayingWhy) {
@@ -72,6 +76,9 @@ TEST(ParseServerArgs, RefusesBadValuesSayingWhy) {
       {{"--status", "404:search"}, "starting with \"/\""},
       {{"--file-redirect", "songs"}, "starting with \"/\""},
       {{"--no-content-length", "gzip"}, "\"chunked\" or \"close\""},
+      {{"--rate-limit", "0/minute"}, "--rate-limit wants N/PERIOD"},
+      {{"--rate-limit", "20"}, "--rate-limit wants N/PERIOD"},
+      {{"--rate-limit", "20/week"}, "--rate-limit wants N/PERIOD"},
       {{"--verbose=1"}, "unknown option \"--verbose=1\""},
       {{"songs.tsv"}, "unknown option \"songs.tsv\""},
   };
@@ -107,6 +114,7 @@ TEST(FormatServerArgs, GivesTheFlagsThatParseBackToTheOptions) {
   in.bodyLength = BodyLength::Chunked;
   in.verbose = true;
   in.stopWithParent = true;
+  in.rateLimit = {20, "20/min", 60000};
   ServerOptions out;
   std::string error;
   ASSERT_EQ(ParseServerArgs(FormatServerArgs(in), out, error), ArgsAction::Run) << error;
@@ -123,6 +131,9 @@ TEST(FormatServerArgs, GivesTheFlagsThatParseBackToTheOptions) {
   EXPECT_EQ(out.bodyLength, in.bodyLength);
   EXPECT_TRUE(out.verbose);
   EXPECT_TRUE(out.stopWithParent);
+  EXPECT_EQ(out.rateLimit.requests, 20);
+  EXPECT_EQ(out.rateLimit.windowMs, 60000);
+  EXPECT_EQ(out.rateLimit.rate, "20/min");
 }
 
 // Whoever points an engine at the server finds every host and path it answers in --help.

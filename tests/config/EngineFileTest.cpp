@@ -102,6 +102,32 @@ TEST(EngineFileTest, AnEntryReplacesABuiltInServiceInItsRow) {
   EXPECT_TRUE(Row(result, "links")->fileUrlForm.empty()) << "only an archive reader has one";
 }
 
+// An Openverse entry's credentials go with its row; the published limits are those of the
+// service its address names.
+TEST(EngineFileTest, AnOpenverseEntryTakesCredentialsAndItsServicesPublishedLimits) {
+  const EngineTableResult result = ApplyEngineFile(R"json({"engines": [
+    {"key": "openverse", "label": "Openverse", "reader": "openverse",
+     "url": "https://api.openverse.org/v1/audio/?q={query}",
+     "client_id": "app-7", "client_secret": "hidden-secret"},
+    {"key": "local", "label": "Local", "reader": "openverse",
+     "url": "http://openverse.example/v1/audio/?q={query}"},
+    {"key": "jam", "label": "Jamendo", "reader": "jamendo",
+     "url": "https://api.jamendo.com/v3.0/tracks/?client_id=x&search={query}"}
+  ]})json",
+                                                   BuiltInEngines());
+  EXPECT_TRUE(result.problems.empty()) << Joined(result.problems);
+  const Engine* openverse = Row(result, "openverse");
+  EXPECT_EQ(openverse->clientId, "app-7");
+  EXPECT_EQ(openverse->clientSecret, "hidden-secret");
+  EXPECT_EQ(openverse->documentedPace,
+            (std::vector<RateLimit>{{5, std::chrono::hours(1)}, {100, std::chrono::hours(24)}}));
+  EXPECT_TRUE(Row(result, "local")->clientId.empty());
+  EXPECT_TRUE(Row(result, "local")->documentedPace.empty());
+  EXPECT_EQ(Row(result, "jam")->documentedPace,
+            (std::vector<RateLimit>{{35000, std::chrono::hours(24 * 30)}}));
+  EXPECT_TRUE(Row(result, "archive")->documentedPace.empty()) << "no figure is published";
+}
+
 struct FaultCase {
   std::string name;
   std::string text;
@@ -146,6 +172,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Entry("MissingUrl", R"({"key": "jam", "label": "Jam", "reader": "jamendo"})",
               R"(the entry "jam" has no "url")"),
+        // A secret is never quoted in a problem.
+        Entry("AClientIdWithoutASecret",
+              R"({"key": "ov", "label": "O", "reader": "openverse", "url": "http://o/",
+                  "client_id": "app-7"})",
+              R"(the entry "ov" needs both a "client_id" and a "client_secret", or neither)"),
+        Entry("ASecretWithoutAClientId",
+              R"({"key": "ov", "label": "O", "reader": "openverse", "url": "http://o/",
+                  "client_secret": "hidden-secret"})",
+              R"(the entry "ov" needs both a "client_id" and a "client_secret", or neither)"),
+        Entry(
+            "CredentialsOfAReaderThatTakesNone",
+            R"({"key": "jam", "label": "J", "reader": "jamendo", "url": "http://j/",
+                  "client_id": "app-7", "client_secret": "hidden-secret"})",
+            R"(the entry "jam" has a "client_id" or "client_secret", which only an openverse reader takes)"),
         Entry("UrlOfTheWrongType",
               R"({"key": "jam", "label": "Jam", "reader": "jamendo", "url": 5})",
               R"(the entry "jam" has no "url")"),

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -397,17 +398,17 @@ TEST(RetryAfterTest, ARefusalThatSaysWhenIsWaitedOutOnceThenTheSecondAnswerCount
        "second",
        2,
        0ms},
-      {"429, 31 s is not waited",
+      {"429, 121 s is not waited",
        Manners::Polite,
-       {{429, "31", "busy"}, {200, "", "second"}},
+       {{429, "121", "busy"}, {200, "", "second"}},
        false,
        "HTTP 429 Too Many Requests",
        "busy",
        1,
        0ms},
-      {"503, 31 s is not waited",
+      {"503, 121 s is not waited",
        Manners::Polite,
-       {{503, "31", "down"}, {200, "", "second"}},
+       {{503, "121", "down"}, {200, "", "second"}},
        false,
        "HTTP 503 Service Unavailable",
        "down",
@@ -472,7 +473,7 @@ TEST(RetryAfterTest, AnHttpDateIsWaitedOutUntilItComes) {
   } cases[] = {
       {"2 s ahead", 2s, true, 2, 900ms},
       {"past", -60s, true, 2, 0ms},
-      {"60 s ahead is not waited", 60s, false, 1, 0ms},
+      {"150 s ahead is not waited", 150s, false, 1, 0ms},
   };
   for (const auto& c : cases) {
     ScriptedServer server({{503, HttpDate(c.fromNow), "down"}, {200, "", "second"}});
@@ -503,6 +504,153 @@ TEST(RetryAfterTest, AStopDuringTheWaitEndsItPromptly) {
   }
   EXPECT_EQ(fetcher.Failure(), "the search was stopped");
   EXPECT_EQ(server.Requests(), 1u);
+}
+
+// The waits a fetcher was told of, in order, from its own thread.
+class WaitRecord {
+ public:
+  WaitNotice Notice() {
+    return [this](std::chrono::seconds wait) {
+      std::lock_guard lock(mutex_);
+      waits_.push_back(wait);
+    };
+  }
+  std::vector<std::chrono::seconds> Waits() const {
+    std::lock_guard lock(mutex_);
+    return waits_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::chrono::seconds> waits_;
+};
+
+// A service's "about a minute" is waited out, and told, yet a stop still ends it at once.
+TEST(RetryAfterTest, AWaitOfAMinuteIsToldAndAStopEndsIt) {
+  ScriptedServer server({{429, "59", "busy"}, {200, "", "second"}});
+  std::atomic<bool> stop{false};
+  PageFetcher fetcher(FetchLimits{}, Connections::Reuse, &stop);
+  WaitRecord record;
+  fetcher.SetWaitNotice(record.Notice());
+  std::string page;
+  {
+    StopLater stopper(stop, 0ms, [&record] { return !record.Waits().empty(); });
+    EXPECT_FALSE(
+        fetcher.FetchUrl("http://api.retry.example/q", page, LineFeeds::Keep, Manners::Polite));
+    EXPECT_LT(Since(stopper.StoppedAt()), 2s);
+  }
+  EXPECT_EQ(fetcher.Failure(), "the search was stopped");
+  EXPECT_EQ(record.Waits(), (std::vector<std::chrono::seconds>{59s, 0s}));
+  EXPECT_EQ(server.Requests(), 1u);
+}
+
+// A server that keeps its own limit, as a service's throttle does: a sliding window of
+// `limit` requests per host, each answer telling the limit and what is left of it, and a 429
+// with a Retry-After of 59 s to a request over it.
+class ThrottlingServer {
+ public:
+  explicit ThrottlingServer(int limit, std::string rate)
+      : limit_(limit),
+        rate_(std::move(rate)),
+        proxy_([this](const httplib::Request&, httplib::Response& response) { Answer(response); }),
+        env_(proxy_.Url()) {}
+
+  int Refused() const { return refused_; }
+  int Answered() const { return answered_; }
+
+ private:
+  void Answer(httplib::Response& response) {
+    std::lock_guard lock(mutex_);
+    const auto now = Clock::now();
+    while (!history_.empty() && history_.front() <= now - 1s) history_.pop_front();
+    const bool allowed = static_cast<int>(history_.size()) < limit_;
+    if (allowed) history_.push_back(now);
+    response.set_header("X-RateLimit-Limit-anon_burst", rate_);
+    response.set_header("X-RateLimit-Available-anon_burst",
+                        std::to_string(limit_ - static_cast<int>(history_.size())));
+    if (!allowed) {
+      ++refused_;
+      response.status = 429;
+      response.set_header("Retry-After", "59");
+      response.set_content("throttled", "text/plain");
+      return;
+    }
+    ++answered_;
+    response.set_content("answer", "text/plain");
+  }
+
+  const int limit_;
+  const std::string rate_;
+  std::mutex mutex_;
+  std::deque<Clock::time_point> history_;
+  std::atomic<int> refused_{0};
+  std::atomic<int> answered_{0};
+  LoopbackProxy proxy_;
+  ThroughProxy env_;
+};
+
+// Requests to a host whose answers announce a limit go out no faster than it allows: four
+// workers' twelve requests under "3 a second" all come through, none refused or waiting out
+// a Retry-After.
+TEST(RatePacingTest, AnAnnouncedLimitPacesEveryFetcherOfTheProcess) {
+  ThrottlingServer server(3, "3/second");
+  std::atomic<int> ok{0};
+  std::vector<std::thread> workers;
+  for (int w = 0; w < 4; ++w) {
+    workers.emplace_back([&ok, w] {
+      PageFetcher fetcher;
+      for (int r = 0; r < 3; ++r) {
+        std::string page;
+        const std::string url =
+            "http://paced.example/q" + std::to_string(w) + "-" + std::to_string(r);
+        if (fetcher.FetchUrl(url, page, LineFeeds::Keep, Manners::Polite)) ++ok;
+      }
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  EXPECT_EQ(ok, 12);
+  EXPECT_EQ(server.Answered(), 12);
+  EXPECT_EQ(server.Refused(), 0);
+}
+
+// A documented limit paces a host whose answers announce none; one that leaves no request
+// within the longest wait fails at once, saying which limit.
+TEST(RatePacingTest, ADocumentedLimitPacesUntilItIsUsedUp) {
+  ScriptedServer server({{200, "", "answer"}});
+  PageFetcher fetcher;
+  fetcher.SetPacing({RateLimit{2, std::chrono::hours(1)}});
+  std::string page;
+  EXPECT_TRUE(
+      fetcher.FetchUrl("http://documented.example/1", page, LineFeeds::Keep, Manners::Polite));
+  EXPECT_TRUE(
+      fetcher.FetchUrl("http://documented.example/2", page, LineFeeds::Keep, Manners::Polite));
+  EXPECT_FALSE(
+      fetcher.FetchUrl("http://documented.example/3", page, LineFeeds::Keep, Manners::Polite));
+  EXPECT_EQ(fetcher.Failure(),
+            "the server allows 2 requests per hour, and waiting for the next would take over "
+            "120 s");
+  EXPECT_EQ(server.Requests(), 2u);
+}
+
+TEST(ParseRateLimitTest, ReadsTheRatesOfAThrottledService) {
+  const struct {
+    const char* value;
+    std::optional<RateLimit> limit;
+  } cases[] = {
+      {"20/min", RateLimit{20, 60s}},
+      {"200/day", RateLimit{200, 24h}},
+      {"5/hour", RateLimit{5, 1h}},
+      {"1/second", RateLimit{1, 1s}},
+      {" 100/m ", RateLimit{100, 60s}},
+      {"0/min", std::nullopt},
+      {"20", std::nullopt},
+      {"/min", std::nullopt},
+      {"20/", std::nullopt},
+      {"20/week", std::nullopt},
+      {"-1/min", std::nullopt},
+      {"twenty/min", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseRateLimit(c.value), c.limit) << c.value;
 }
 
 // A request waiting out a Retry-After holds no place: both of the host's places serve others

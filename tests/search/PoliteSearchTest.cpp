@@ -16,6 +16,7 @@
 #include "engines/Engines.h"
 #include "engines/HostSlots.h"
 #include "search/SearchRun.h"
+#include "search/SearchSession.h"
 #include "support/CurlEnvironment.h"
 #include "support/LoopbackProxy.h"
 
@@ -76,6 +77,8 @@ class PoliteSearchTest : public ::testing::Test {
     std::vector<Engine> engines = BuiltInEngines();
     Engine& openverse = engines[BlogPlaylists + 1];
     openverse.urlForm = "http://svc.example/v1/audio/?q={query}";
+    // As engines.json would make the row: the published limits are api.openverse.org's.
+    openverse.documentedPace = DocumentedPaceOf(openverse.urlForm);
     Engine other = openverse;
     other.configName = "other";
     other.urlForm = "http://other.example/v1/audio/?q={query}";
@@ -115,6 +118,44 @@ TEST_F(PoliteSearchTest, SixteenWorkersAskEachServiceHostAtMostTwoAtOnce) {
   EXPECT_EQ(sink.Hits(), 80);
   EXPECT_EQ(serviceMost_.load(), kPoliteRequestsPerHost);
   EXPECT_EQ(otherMost_.load(), kPoliteRequestsPerHost);
+}
+
+// What a session told of its run's waits, in order.
+class WaitTexts : public SearchProgress {
+ public:
+  void RunStepped(bool) override {}
+  void RunWaiting(const std::string& text) override { texts.push_back(text); }
+  std::vector<std::string> texts;
+};
+
+// A service that asks to come back in about a minute: the session shows the wait as the
+// engine's, "Openverse asks to wait 59 s", and a stop ends the wait at once and clears it.
+TEST_F(PoliteSearchTest, AServicesWaitIsShownUntilTheRunIsStopped) {
+  LoopbackProxy busy([](const httplib::Request&, httplib::Response& response) {
+    response.status = 429;
+    response.set_header("Retry-After", "59");
+    response.set_content("throttled", "text/plain");
+  });
+  setenv("http_proxy", busy.Url().c_str(), 1);
+  UseServiceEngines();
+  SettingsValues settings;
+  settings.engineEnabled.Set(BlogPlaylists + 1, true);
+  settings.maxSearches = 1;
+  WaitTexts waits;
+  SearchSession session;
+  session.SetProgress(&waits);
+  session.RebuildTerms("Harbour\r\n");
+  session.StartRun(RunSettingsOf(settings));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (waits.texts.empty() && std::chrono::steady_clock::now() < until) {
+    session.WaitForPosts();
+    session.Deliver();
+  }
+  EXPECT_EQ(waits.texts, std::vector<std::string>{"Openverse asks to wait 59 s"});
+  session.EndRun();
+  EXPECT_EQ(waits.texts, (std::vector<std::string>{"Openverse asks to wait 59 s", ""}));
+  session.SetProgress(nullptr);
+  EXPECT_EQ(busy.Requests().size(), 1u);
 }
 
 }  // namespace

@@ -47,6 +47,8 @@ class RecordingSink : public SearchSink {
       case SearchReport::Kind::WorkerEnded:
         ++done;
         return;
+      case SearchReport::Kind::EngineWaiting:
+        return;
     }
   }
 

@@ -25,6 +25,8 @@
 #include "app/ResultsCommands.h"
 #include "app/TransfersShutdown.h"
 #include "config/EngineFile.h"
+#include "engines/EngineIndex.h"
+#include "engines/Engines.h"
 #include "search/ResultsTree.h"
 #include "search/SearchRun.h"
 #include "support/GuiTestSupport.h"
@@ -240,6 +242,37 @@ TEST_F(SearchRunTest, ThreeTermsTwoEnginesAndSixSearchesStartThreeWorkersAndFill
   EXPECT_EQ(hits[0].lengthSec, 120);
   EXPECT_EQ(hits[0].title, "Band - Wordzero.mp3") << "the link's escapes decoded";
   EXPECT_EQ(hits[0].url, "http://files.velmora.example/songs/Band%20-%20Wordzero.mp3");
+}
+
+// While a service makes a request wait, the bar reads it; once the run ends, no text again.
+TEST_F(SearchRunTest, TheBarReadsAServicesWaitWhileItLasts) {
+  LoopbackProxy busy([](const httplib::Request&, httplib::Response& response) {
+    response.status = 429;
+    response.set_header("Retry-After", "59");
+    response.set_content("throttled", "text/plain");
+  });
+  setenv("http_proxy", busy.Url().c_str(), 1);
+  unsetenv("no_proxy");
+  unsetenv("NO_PROXY");
+  WriteFile((std::filesystem::path(ConfigPath()).parent_path() / "engines.json").string(),
+            R"({"engines": [{"key": "openverse", "label": "Openverse", "reader": "openverse",
+                "url": "http://svc.example/v1/audio/?q={query}"}]})");
+  SettingsValues values = SettingsValues::FirstRunDefaults();
+  values.engineEnabled = {false, false, false, false};
+  values.engineEnabled.Set(BlogPlaylists + 1, true);
+  values.maxSearches = 1;
+  OpenMainWindow(values);
+  OpenList({"Harbour"});
+  EXPECT_FALSE(Progress()->isTextVisible());
+  window->OnSearch();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [this] { return Progress()->text() == QStringLiteral("Openverse asks to wait 59 s"); },
+      30000));
+  EXPECT_TRUE(Progress()->isTextVisible());
+  OpenList({"Harbour"}, "again.txt");  // a new list ends the run
+  EXPECT_FALSE(Progress()->isTextVisible());
+  window.reset();
+  EXPECT_EQ(busy.Requests().size(), 1u);
 }
 
 TEST_F(SearchRunTest, TwoWorkersSearchEachOfTenTermsOnce) {

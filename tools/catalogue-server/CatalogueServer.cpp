@@ -8,7 +8,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -18,6 +20,8 @@
 #include "CatalogueRoutes.h"
 #include "Mp3Stream.h"
 #include "RequestTarget.h"
+#include "ServiceAnswers.h"
+#include "ServiceRoutes.h"
 
 namespace velmora::catalogue {
 namespace {
@@ -79,6 +83,17 @@ struct CatalogueServer::Impl {
   // Connections that have had a response, by the client's address and port.
   std::set<std::pair<std::string, int>> seenConnections;
   int listenSocket = -1;
+  // The answered requests of each service host within the rate limit's window, oldest first.
+  std::map<std::string, std::deque<std::chrono::steady_clock::time_point>> rateHistory;
+
+  bool Throttled(const RequestTarget& target, httplib::Response& response);
+  // The tokens given, by their text, with the searches each has left (-1: any number).
+  std::map<std::string, int> tokens;
+  int tokensGiven = 0;
+
+  void AnswerTokenRequest(const httplib::Request& request, httplib::Response& response);
+  bool Unauthorised(const httplib::Request& request, const RequestTarget& target,
+                    httplib::Response& response);
 
   void Answer(const httplib::Request& request, httplib::Response& response);
   Reply FaultOrAnswer(const RequestTarget& target) const;
@@ -170,12 +185,100 @@ void CatalogueServer::Impl::Send(Body body, bool cutRequest, httplib::Response& 
   }
 }
 
+// A sliding window per service host, as a throttled service keeps one per client: a request
+// finds the answers of the last window; below the limit it is answered and counted, else
+// refused. Every answer of the host says the limit and what is left of it.
+bool CatalogueServer::Impl::Throttled(const RequestTarget& target, httplib::Response& response) {
+  const ServerOptions::RateLimitRule& rule = options.rateLimit;
+  if (rule.requests <= 0) return false;
+  const std::vector<std::string> hosts = ServiceHosts();
+  if (std::find(hosts.begin(), hosts.end(), target.host) == hosts.end()) return false;
+  const auto now = std::chrono::steady_clock::now();
+  bool allowed = false;
+  int left = 0;
+  {
+    std::lock_guard lock(mutex);
+    auto& history = rateHistory[target.host];
+    while (!history.empty() && history.front() <= now - std::chrono::milliseconds(rule.windowMs)) {
+      history.pop_front();
+    }
+    allowed = static_cast<int>(history.size()) < rule.requests;
+    if (allowed) history.push_back(now);
+    left = rule.requests - static_cast<int>(history.size());
+  }
+  response.set_header("X-RateLimit-Limit-anon_burst", rule.rate);
+  response.set_header("X-RateLimit-Available-anon_burst", std::to_string(left));
+  if (allowed) return false;
+  response.status = 429;
+  response.set_header("Retry-After", "59");
+  response.set_content("Request was throttled. Expected available in 59 seconds.\n",
+                       "text/plain; charset=utf-8");
+  return true;
+}
+
+// The client-credentials grant as the audio search's service gives it: a form with
+// grant_type, client_id and client_secret in, a JSON token out.
+void CatalogueServer::Impl::AnswerTokenRequest(const httplib::Request& request,
+                                               httplib::Response& response) {
+  const RequestTarget target = ParseRequestTarget(request.target, request.get_header_value("Host"));
+  if (options.tokenCredentials.empty() || target.host != kOpenverseHost ||
+      target.path != "/v1/auth_tokens/token/") {
+    response.status = 404;
+    response.set_content("Not found\n", "text/plain; charset=utf-8");
+    return;
+  }
+  const std::string given =
+      request.get_param_value("client_id") + ":" + request.get_param_value("client_secret");
+  if (request.get_param_value("grant_type") != "client_credentials" ||
+      given != options.tokenCredentials) {
+    response.status = 401;
+    response.set_content(R"({"error": "invalid_client"})", "application/json");
+    return;
+  }
+  std::string token;
+  {
+    std::lock_guard lock(mutex);
+    token = "velmora-demo-token-" + std::to_string(++tokensGiven);
+    tokens[token] = options.tokenUses > 0 ? options.tokenUses : -1;
+  }
+  response.set_content(R"({"access_token": ")" + token +
+                           R"(", "scope": "read write groups", "expires_in": 36000, )"
+                           R"("token_type": "Bearer"})",
+                       "application/json");
+}
+
+// With tokens on, the audio search answers only a request that carries a token it gave and
+// that has searches left.
+bool CatalogueServer::Impl::Unauthorised(const httplib::Request& request,
+                                         const RequestTarget& target, httplib::Response& response) {
+  if (options.tokenCredentials.empty() || target.host != kOpenverseHost) return false;
+  const std::string header = request.get_header_value("Authorization");
+  const std::string bearer = "Bearer ";
+  {
+    std::lock_guard lock(mutex);
+    const auto token =
+        header.rfind(bearer, 0) == 0 ? tokens.find(header.substr(bearer.size())) : tokens.end();
+    if (token != tokens.end() && token->second != 0) {
+      if (token->second > 0) --token->second;
+      return false;
+    }
+  }
+  response.status = 401;
+  response.set_header("WWW-Authenticate", R"(Bearer realm="api",error="invalid_token",)"
+                                          R"(error_description="The access token has expired.")");
+  response.set_content(R"({"detail": "Authentication credentials were not provided."})",
+                       "application/json");
+  return true;
+}
+
 void CatalogueServer::Impl::Answer(const httplib::Request& request, httplib::Response& response) {
   if (options.connectionDelayMs > 0 && IsNewConnection(request)) {
     WaitDelay(options.connectionDelayMs);
   }
   WaitDelay(options.delayMs);
   const RequestTarget target = ParseRequestTarget(request.target, request.get_header_value("Host"));
+  if (Throttled(target, response)) return;
+  if (Unauthorised(request, target, response)) return;
   Reply reply = FaultOrAnswer(target);
   Pad(reply);
   response.status = reply.status;
@@ -214,6 +317,10 @@ bool CatalogueServer::Start(std::string& error) {
                 [&impl](const httplib::Request& request, httplib::Response& response) {
                   impl.Answer(request, response);
                 });
+  impl.http.Post(R"([\s\S]*)",
+                 [&impl](const httplib::Request& request, httplib::Response& response) {
+                   impl.AnswerTokenRequest(request, response);
+                 });
   if (impl.options.verbose) {
     impl.http.set_logger([](const httplib::Request& request, const httplib::Response& response) {
       std::fprintf(stderr, "%s %s -> %d\n", request.method.c_str(), request.target.c_str(),

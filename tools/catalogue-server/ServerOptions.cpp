@@ -46,6 +46,38 @@ std::string ParseBodyLength(const std::string& text, BodyLength& mode) {
   return {};
 }
 
+// "N/PERIOD", PERIOD a second, minute, hour or day (its first letter is enough).
+std::string ParseRateLimitRule(const std::string& text, ServerOptions::RateLimitRule& rule) {
+  const std::string problem =
+      "--rate-limit wants N/PERIOD with N from 1 and a PERIOD of second, minute, hour or day, "
+      "not \"" +
+      text + "\"";
+  const size_t slash = text.find('/');
+  if (slash == std::string::npos || slash + 1 >= text.size() ||
+      !ParseNumber(text.substr(0, slash), 1, 1000000, rule.requests)) {
+    return problem;
+  }
+  switch (text[slash + 1]) {
+    case 's':
+      rule.windowMs = 1000;
+      break;
+    case 'm':
+      rule.windowMs = 60 * 1000;
+      break;
+    case 'h':
+      rule.windowMs = 60 * 60 * 1000;
+      break;
+    case 'd':
+      rule.windowMs = 24 * 60 * 60 * 1000;
+      break;
+    default:
+      rule.requests = 0;
+      return problem;
+  }
+  rule.rate = text;
+  return {};
+}
+
 using ValueSetter = std::function<std::string(const std::string&, ServerOptions&)>;
 
 const std::map<std::string, ValueSetter>& ValueFlags() {
@@ -112,6 +144,22 @@ const std::map<std::string, ValueSetter>& ValueFlags() {
        [](const std::string& v, ServerOptions& o) {
          o.fileRedirectTarget = v;
          return std::string();
+       }},
+      {"--rate-limit",
+       [](const std::string& v, ServerOptions& o) { return ParseRateLimitRule(v, o.rateLimit); }},
+      {"--token",
+       [](const std::string& v, ServerOptions& o) {
+         const size_t colon = v.find(':');
+         if (colon == std::string::npos || colon == 0 || colon + 1 >= v.size()) {
+           return std::string("--token wants CLIENT_ID:CLIENT_SECRET");
+         }
+         o.tokenCredentials = v;
+         return std::string();
+       }},
+      {"--token-uses",
+       [](const std::string& v, ServerOptions& o) {
+         return ParseNumber(v, 0, 1000000, o.tokenUses) ? std::string()
+                                                        : "--token-uses wants a number";
        }},
       {"--no-content-length",
        [](const std::string& v, ServerOptions& o) { return ParseBodyLength(v, o.bodyLength); }},
@@ -213,6 +261,13 @@ std::vector<std::string> FormatServerArgs(const ServerOptions& options) {
     args.insert(args.end(), {"--no-content-length",
                              options.bodyLength == BodyLength::Chunked ? "chunked" : "close"});
   }
+  if (options.rateLimit.requests > 0)
+    args.insert(args.end(), {"--rate-limit", options.rateLimit.rate});
+  if (!options.tokenCredentials.empty()) {
+    args.insert(args.end(), {"--token", options.tokenCredentials});
+  }
+  if (options.tokenUses > 0)
+    args.insert(args.end(), {"--token-uses", std::to_string(options.tokenUses)});
   if (options.verbose) args.emplace_back("--verbose");
   if (options.stopWithParent) args.emplace_back("--stop-with-parent");
   return args;
@@ -252,7 +307,15 @@ std::string ServerUsage() {
          "  --status CODE:PREFIX      answer CODE (400..599) to matching requests; repeatable\n"
          "  --file-redirect PREFIX    redirect matching requests to a file:// URL; repeatable\n"
          "  --file-redirect-to URL    where they are redirected (default file:///etc/passwd)\n"
-         "  --no-content-length MODE  send bodies \"chunked\" or ended by \"close\"\n";
+         "  --no-content-length MODE  send bodies \"chunked\" or ended by \"close\"\n"
+         "  --rate-limit N/PERIOD     let each service host answer N requests a PERIOD\n"
+         "                            (second, minute, hour, day), announced in\n"
+         "                            X-RateLimit- headers; beyond it a 429 with\n"
+         "                            Retry-After: 59\n"
+         "  --token ID:SECRET         give tokens for these credentials at the audio\n"
+         "                            search's /v1/auth_tokens/token/ and answer its\n"
+         "                            searches only with one of them as a Bearer\n"
+         "  --token-uses N            each token is good for N searches, then 401\n";
 }
 
 std::string ServerVersion() {

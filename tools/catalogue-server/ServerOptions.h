@@ -45,6 +45,21 @@ struct ServerOptions {
   std::vector<std::string> fileRedirects;
   std::string fileRedirectTarget = kDefaultFileRedirectTarget;
   BodyLength bodyLength = BodyLength::Announced;
+  // Each service host answers at most this many requests in any window of this length, as a
+  // throttled service does: every answer of a service host announces the limit
+  // (X-RateLimit-Limit-anon_burst: the rate as given, "3/second") and what is left of it, and
+  // a request over it gets a 429 with a Retry-After of 59 s. Off while requests is 0.
+  struct RateLimitRule {
+    int requests = 0;
+    std::string rate;  // "N/second", "N/minute", ...: N requests a period, as announced
+    int windowMs = 0;  // the period's length
+  } rateLimit;
+  // When set ("ID:SECRET"), the audio search host gives tokens for these credentials at
+  // /v1/auth_tokens/token/ (a form-encoded POST of the client-credentials grant) and answers
+  // its searches only with "Authorization: Bearer" and a token it gave, each good for
+  // tokenUses searches (0: any number), after which it is 401 as an expired one.
+  std::string tokenCredentials;
+  int tokenUses = 0;
   bool verbose = false;  // request lines to stderr
   // The program ends when the process that started it ends (Linux), so a test that dies
   // leaves no server behind.
