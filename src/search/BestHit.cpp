@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -33,212 +34,22 @@ constexpr std::array<AsciiFold, 128> MakeAsciiFolds() {
 constexpr std::array<AsciiFold, 128> kAsciiFolds = MakeAsciiFolds();
 
 // U+00C0..U+017F folded to ASCII; "" for the two signs among them (U+00D7, U+00F7).
+// clang-format off
 constexpr std::string_view kLatinFolds[] = {
-    // U+00C0
-    "a",
-    "a",
-    "a",
-    "a",
-    "a",
-    "a",
-    "ae",
-    "c",
-    "e",
-    "e",
-    "e",
-    "e",
-    "i",
-    "i",
-    "i",
-    "i",
-    // U+00D0
-    "d",
-    "n",
-    "o",
-    "o",
-    "o",
-    "o",
-    "o",
-    "",
-    "o",
-    "u",
-    "u",
-    "u",
-    "u",
-    "y",
-    "th",
-    "ss",
-    // U+00E0
-    "a",
-    "a",
-    "a",
-    "a",
-    "a",
-    "a",
-    "ae",
-    "c",
-    "e",
-    "e",
-    "e",
-    "e",
-    "i",
-    "i",
-    "i",
-    "i",
-    // U+00F0
-    "d",
-    "n",
-    "o",
-    "o",
-    "o",
-    "o",
-    "o",
-    "",
-    "o",
-    "u",
-    "u",
-    "u",
-    "u",
-    "y",
-    "th",
-    "y",
-    // U+0100
-    "a",
-    "a",
-    "a",
-    "a",
-    "a",
-    "a",
-    "c",
-    "c",
-    "c",
-    "c",
-    "c",
-    "c",
-    "c",
-    "c",
-    "d",
-    "d",
-    // U+0110
-    "d",
-    "d",
-    "e",
-    "e",
-    "e",
-    "e",
-    "e",
-    "e",
-    "e",
-    "e",
-    "e",
-    "e",
-    "g",
-    "g",
-    "g",
-    "g",
-    // U+0120
-    "g",
-    "g",
-    "g",
-    "g",
-    "h",
-    "h",
-    "h",
-    "h",
-    "i",
-    "i",
-    "i",
-    "i",
-    "i",
-    "i",
-    "i",
-    "i",
-    // U+0130
-    "i",
-    "i",
-    "ij",
-    "ij",
-    "j",
-    "j",
-    "k",
-    "k",
-    "k",
-    "l",
-    "l",
-    "l",
-    "l",
-    "l",
-    "l",
-    "l",
-    // U+0140
-    "l",
-    "l",
-    "l",
-    "n",
-    "n",
-    "n",
-    "n",
-    "n",
-    "n",
-    "n",
-    "ng",
-    "ng",
-    "o",
-    "o",
-    "o",
-    "o",
-    // U+0150
-    "o",
-    "o",
-    "oe",
-    "oe",
-    "r",
-    "r",
-    "r",
-    "r",
-    "r",
-    "r",
-    "s",
-    "s",
-    "s",
-    "s",
-    "s",
-    "s",
-    // U+0160
-    "s",
-    "s",
-    "t",
-    "t",
-    "t",
-    "t",
-    "t",
-    "t",
-    "u",
-    "u",
-    "u",
-    "u",
-    "u",
-    "u",
-    "u",
-    "u",
-    // U+0170
-    "u",
-    "u",
-    "u",
-    "u",
-    "w",
-    "w",
-    "y",
-    "y",
-    "y",
-    "z",
-    "z",
-    "z",
-    "z",
-    "z",
-    "z",
-    "s",
+    "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i",  // U+00C0
+    "d", "n", "o", "o", "o", "o", "o", "", "o", "u", "u", "u", "u", "y", "th", "ss",  // U+00D0
+    "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i",  // U+00E0
+    "d", "n", "o", "o", "o", "o", "o", "", "o", "u", "u", "u", "u", "y", "th", "y",   // U+00F0
+    "a", "a", "a", "a", "a", "a", "c", "c", "c", "c", "c", "c", "c", "c", "d", "d",   // U+0100
+    "d", "d", "e", "e", "e", "e", "e", "e", "e", "e", "e", "e", "g", "g", "g", "g",   // U+0110
+    "g", "g", "g", "g", "h", "h", "h", "h", "i", "i", "i", "i", "i", "i", "i", "i",   // U+0120
+    "i", "i", "ij", "ij", "j", "j", "k", "k", "k", "l", "l", "l", "l", "l", "l", "l", // U+0130
+    "l", "l", "l", "n", "n", "n", "n", "n", "n", "n", "ng", "ng", "o", "o", "o", "o", // U+0140
+    "o", "o", "oe", "oe", "r", "r", "r", "r", "r", "r", "s", "s", "s", "s", "s", "s", // U+0150
+    "s", "s", "t", "t", "t", "t", "t", "t", "u", "u", "u", "u", "u", "u", "u", "u",   // U+0160
+    "u", "u", "u", "u", "w", "w", "y", "y", "y", "z", "z", "z", "z", "z", "z", "s",   // U+0170
 };
+// clang-format on
 static_assert(std::size(kLatinFolds) == 0x180 - 0xC0);
 
 // A character beyond ASCII: its role and, for Letters, its folded text (empty: its own bytes).
@@ -294,89 +105,110 @@ std::pair<char32_t, std::size_t> DecodeWide(std::string_view text) {
 constexpr std::string_view kAudioExtensions[] = {"mp3",  "mp2", "mp31", "mp32", "ogg", "oga",
                                                  "opus", "wma", "wav",  "flac", "m4a", "aac"};
 
-std::string_view WithoutExtension(std::string_view text) {
-  const std::size_t dot = text.rfind('.');
-  if (dot == std::string_view::npos) return text;
-  const std::string_view extension = text.substr(dot + 1);
+bool IsAudioExtension(std::string_view extension) {
   for (const std::string_view known : kAudioExtensions) {
     if (extension.size() == known.size() &&
         std::equal(known.begin(), known.end(), extension.begin(), [](char k, char e) {
           const auto byte = static_cast<unsigned char>(e);
           return byte < 0x80 && kAsciiFolds[byte].lowered == k;
         })) {
-      return text.substr(0, dot);
+      return true;
+    }
+  }
+  return false;
+}
+
+// text without a trailing audio file extension (every one is 3 or 4 bytes long).
+std::string_view WithoutExtension(std::string_view text) {
+  for (const std::size_t length : {std::size_t{3}, std::size_t{4}}) {
+    if (text.size() > length && text[text.size() - length - 1] == '.' &&
+        IsAudioExtension(text.substr(text.size() - length))) {
+      return text.substr(0, text.size() - length - 1);
     }
   }
   return text;
 }
 
-// Calls onWord(folded word) for each word of text in order, until it returns false. The word
-// is a view of scratch, valid during the call.
-template <class OnWord>
-void ForEachWord(std::string_view text, std::string& scratch, OnWord onWord) {
-  text = WithoutExtension(text);
-  scratch.clear();
-  const auto endWord = [&] {
-    if (scratch.empty()) return true;
-    const bool more = onWord(std::string_view(scratch));
-    scratch.clear();
-    return more;
+// A folded word as it is compared: its first 8 bytes as a number (zero past its end), its
+// size, and its bytes for the rest of a longer word.
+struct WordKey {
+  std::uint64_t head = 0;
+  std::string_view word;
+};
+
+constexpr std::uint64_t HeadOf(std::string_view word) {
+  std::uint64_t head = 0;
+  for (std::size_t i = 0; i < word.size() && i < 8; ++i) {
+    head |= static_cast<std::uint64_t>(static_cast<unsigned char>(word[i])) << (8 * i);
+  }
+  return head;
+}
+
+// The key of a word that has at least 8 readable bytes from its start, as the words of
+// ForEachWord have.
+WordKey KeyOf(std::string_view word) {
+  if constexpr (std::endian::native != std::endian::little) return {HeadOf(word), word};
+  std::uint64_t head = 0;
+  std::memcpy(&head, word.data(), 8);
+  if (word.size() < 8) head &= (std::uint64_t{1} << (8 * word.size())) - 1;
+  return {head, word};
+}
+
+bool SameWord(std::uint64_t head, std::string_view word, const WordKey& key) {
+  return head == key.head && word.size() == key.word.size() &&
+         (word.size() <= 8 ||
+          std::memcmp(word.data() + 8, key.word.data() + 8, word.size() - 8) == 0);
+}
+
+// What a word of the fixed lists is: its place in kVersionWords (-1: none), and the original
+// namings it begins (bit i: the first word of kOriginalNamings[i]).
+struct ListedWord {
+  std::string_view word;
+  std::uint64_t head = 0;
+  int version = -1;
+  unsigned firsts = 0;
+};
+
+constexpr std::size_t kListSlots = 64;
+
+constexpr std::size_t SlotOf(std::uint64_t head, std::size_t size) {
+  return static_cast<std::size_t>(((head ^ size) * 0x9E3779B97F4A7C15ull) >> 58);
+}
+
+// The version words and the namings' first words in an open-addressed table, made at build
+// time, so a word is looked up with one or two comparisons.
+constexpr std::array<ListedWord, kListSlots> MakeListedWords() {
+  std::array<ListedWord, kListSlots> table{};
+  const auto entryFor = [&table](std::string_view word) -> ListedWord& {
+    std::size_t slot = SlotOf(HeadOf(word), word.size());
+    while (!table[slot].word.empty() && table[slot].word != word) slot = (slot + 1) % kListSlots;
+    table[slot].word = word;
+    table[slot].head = HeadOf(word);
+    return table[slot];
   };
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    Role role;
-    std::string_view folded;
-    std::size_t length = 1;
-    char lowered = 0;
-    if (c < 0x80) {
-      role = kAsciiFolds[c].role;
-      lowered = kAsciiFolds[c].lowered;
-    } else {
-      auto [cp, size] = DecodeWide(text.substr(i));
-      length = size;
-      if (cp >= 0xFF01 && cp <= 0xFF5E) {  // fullwidth ASCII
-        const AsciiFold& ascii = kAsciiFolds[cp - 0xFEE0];
-        role = ascii.role;
-        lowered = ascii.lowered;
-      } else {
-        const WideFold wide = FoldWide(cp);
-        role = wide.role;
-        folded = wide.text.empty() && role == Role::Letters ? text.substr(i, length) : wide.text;
-      }
-    }
-    i += length;
-    if (role == Role::Letters) {
-      if (lowered != 0) {
-        scratch += lowered;
-      } else {
-        scratch += folded;
-      }
-    } else if (role == Role::Separator) {
-      if (!endWord()) return;
-    } else if (role == Role::And) {
-      if (!endWord()) return;
-      scratch = "and";
-      if (!endWord()) return;
-    }
-  }
-  endWord();
-}
-
-int VersionWordIndex(std::string_view word) {
   for (std::size_t i = 0; i < std::size(kVersionWords); ++i) {
-    if (kVersionWords[i] == word) return static_cast<int>(i);
+    entryFor(kVersionWords[i]).version = static_cast<int>(i);
   }
-  return -1;
+  for (std::size_t i = 0; i < std::size(kOriginalNamings); ++i) {
+    entryFor(kOriginalNamings[i].first).firsts |= 1u << i;
+  }
+  return table;
+}
+constexpr std::array<ListedWord, kListSlots> kListedWords = MakeListedWords();
+static_assert(std::size(kVersionWords) <= 32 && std::size(kOriginalNamings) <= 32);
+
+const ListedWord* FindListed(const WordKey& key) {
+  for (std::size_t slot = SlotOf(key.head, key.word.size());; slot = (slot + 1) % kListSlots) {
+    const ListedWord& entry = kListedWords[slot];
+    if (entry.word.empty()) return nullptr;
+    if (SameWord(entry.head, entry.word, key)) return &entry;
+  }
 }
 
-// Bit i: word is the first of kOriginalNamings[i].
-unsigned OriginalFirsts(std::string_view word) {
-  unsigned bits = 0;
-  for (std::size_t i = 0; i < std::size(kOriginalNamings); ++i) {
-    if (kOriginalNamings[i].first == word) bits |= 1u << i;
-  }
-  return bits;
+// word: as ForEachWord gives it.
+int VersionWordIndex(std::string_view word) {
+  const ListedWord* listed = FindListed(KeyOf(word));
+  return listed ? listed->version : -1;
 }
 
 // Whether word completes an original's naming that the word before it began (firsts).
@@ -387,11 +219,86 @@ bool NamesOriginal(unsigned firsts, std::string_view word) {
   return false;
 }
 
-static_assert(std::size(kVersionWords) <= 32 && std::size(kOriginalNamings) <= 32);
+// Folds the character at text[i] (not ASCII) to out; returns its role and moves i past it
+// and out past what it wrote (at most 2 bytes for each byte read).
+Role FoldWide(std::string_view text, std::size_t& i, char*& out) {
+  const auto [cp, length] = DecodeWide(text.substr(i));
+  const std::size_t start = i;
+  i += length;
+  if (cp >= 0xFF01 && cp <= 0xFF5E) {  // fullwidth ASCII
+    const AsciiFold& ascii = kAsciiFolds[cp - 0xFEE0];
+    if (ascii.role == Role::Letters) *out++ = ascii.lowered;
+    return ascii.role;
+  }
+  const WideFold wide = FoldWide(cp);
+  if (wide.role == Role::Letters) {
+    const std::string_view folded = wide.text.empty() ? text.substr(start, length) : wide.text;
+    std::memcpy(out, folded.data(), folded.size());
+    out += folded.size();
+  }
+  return wide.role;
+}
+
+// Calls onWord(folded word) for each word of text in order, until it returns false. The words
+// are written one after another into scratch (grown to 3 bytes a byte of text and 8 beyond,
+// so a word's first 8 bytes can always be loaded at once); each is a view valid during the call.
+template <class OnWord>
+void ForEachWord(std::string_view text, std::string& scratch, OnWord onWord) {
+  text = WithoutExtension(text);
+  if (const std::size_t need = 3 * text.size() + 8; scratch.size() < need) scratch.resize(need);
+  char* const buffer = scratch.data();
+  char* out = buffer;
+  char* wordStart = buffer;
+  const auto endWord = [&] {
+    if (out == wordStart) return true;
+    const bool more =
+        onWord(std::string_view(wordStart, static_cast<std::size_t>(out - wordStart)));
+    wordStart = out;
+    return more;
+  };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    Role role;
+    if (c < 0x80) {
+      role = kAsciiFolds[c].role;
+      ++i;
+      if (role == Role::Letters) {
+        *out++ = kAsciiFolds[c].lowered;
+        continue;
+      }
+    } else {
+      role = FoldWide(text, i, out);
+    }
+    if (role == Role::Separator) {
+      if (!endWord()) return;
+    } else if (role == Role::And) {
+      if (!endWord()) return;
+      std::memcpy(out, "and", 3);
+      out += 3;
+      if (!endWord()) return;
+    }
+  }
+  endWord();
+}
 
 // A hit's rank among hits that are the song with as many extra words: higher is better.
 int TieRank(const SearchResult& hit) {
   return (hit.lengthSec >= 0 ? 2 : 0) + (hit.fileType.empty() ? 0 : 1);
+}
+
+// The hits' titles lie apart in memory, as the workers that read them allocated them: a long
+// list's titles are far beyond the caches, and waiting for each in turn would cost most of
+// the time choosing takes. So the titles a few hits ahead are asked for while one is read.
+constexpr std::size_t kTitlesAhead = 16;
+
+void PrefetchTitle(const SearchResult& hit) {
+#if defined(__GNUC__)
+  __builtin_prefetch(hit.title.data());
+  __builtin_prefetch(hit.title.data() + hit.title.size());
+#else
+  static_cast<void>(hit);
+#endif
 }
 
 bool IsPreview(const SearchResult& hit) {
@@ -413,38 +320,45 @@ std::string_view BestMissText(BestMiss miss) {
 }
 
 SongTerm::SongTerm(std::string_view term) {
+  words_.reserve(8);
   ForEachWord(term, scratch_, [&](std::string_view word) {
-    if (TermWordIndex(word) >= 0) return true;
-    words_.emplace_back(word);
+    if (TermWordIndex(KeyOf(word).head, word) >= 0) return true;
+    words_.push_back({std::string(word), KeyOf(word).head});
     if (const int version = VersionWordIndex(word); version >= 0) versionsAllowed_ |= 1u << version;
     return true;
   });
-  found_.assign(words_.size(), 0);
 }
 
-int SongTerm::TermWordIndex(std::string_view word) const {
+int SongTerm::TermWordIndex(std::uint64_t head, std::string_view word) const {
+  const WordKey key{head, word};
   for (std::size_t i = 0; i < words_.size(); ++i) {
-    if (words_[i] == word) return static_cast<int>(i);
+    if (SameWord(words_[i].head, words_[i].word, key)) return static_cast<int>(i);
   }
   return -1;
 }
 
 HitReading SongTerm::Read(std::string_view hitText, bool stopAtVersion, int extraLimit) {
   HitReading reading;
-  std::fill(found_.begin(), found_.end(), 0);
+  for (TermWord& termWord : words_) termWord.found = false;
   std::size_t foundCount = 0;
   unsigned firstsBefore = 0;  // the original namings the word before began
   ForEachWord(hitText, scratch_, [&](std::string_view word) {
-    const int termWord = TermWordIndex(word);
+    const WordKey key = KeyOf(word);
+    const int termWord = TermWordIndex(key.head, word);
     if (termWord >= 0) {
-      foundCount += found_[static_cast<std::size_t>(termWord)] == 0 ? 1 : 0;
-      found_[static_cast<std::size_t>(termWord)] = 1;
+      bool& found = words_[static_cast<std::size_t>(termWord)].found;
+      foundCount += found ? 0 : 1;
+      found = true;
     } else if (++reading.extraWords > extraLimit) {
       reading.cut = true;
       return false;
     }
-    const int version = VersionWordIndex(word);
-    if (version >= 0 && (versionsAllowed_ >> version & 1u) == 0 &&
+    const ListedWord* listed = FindListed(key);
+    if (listed == nullptr) {
+      firstsBefore = 0;
+      return true;
+    }
+    if (listed->version >= 0 && (versionsAllowed_ >> listed->version & 1u) == 0 &&
         !NamesOriginal(firstsBefore, word)) {
       reading.versionWord = true;
       if (stopAtVersion) {
@@ -452,7 +366,7 @@ HitReading SongTerm::Read(std::string_view hitText, bool stopAtVersion, int extr
         return false;
       }
     }
-    firstsBefore = OriginalFirsts(word);
+    firstsBefore = listed->firsts;
     return true;
   });
   reading.everyWord = !words_.empty() && foundCount == words_.size();
@@ -465,8 +379,9 @@ bool IsTheSong(std::string_view term, const SearchResult& hit) {
   return reading.everyWord && !reading.versionWord && !IsPreview(hit);
 }
 
-BestChoice ChooseBest(std::string_view term, std::span<const SearchResult> hits) {
-  SongTerm songTerm(term);
+namespace {
+
+BestChoice ChooseBestWith(SongTerm& songTerm, std::span<const SearchResult> hits) {
   BestChoice choice;
   if (!songTerm.HasWords()) {
     choice.miss = BestMiss::NoHitHasEveryWord;
@@ -474,7 +389,9 @@ BestChoice ChooseBest(std::string_view term, std::span<const SearchResult> hits)
   }
   bool anyEveryWord = false;
   int bestExtra = 0;
+  for (std::size_t i = 0; i < kTitlesAhead && i < hits.size(); ++i) PrefetchTitle(hits[i]);
   for (std::size_t i = 0; i < hits.size(); ++i) {
+    if (i + kTitlesAhead < hits.size()) PrefetchTitle(hits[i + kTitlesAhead]);
     const SearchResult& hit = hits[i];
     // Until a hit holds every word, each is read whole: the miss names which rule failed.
     const bool readWhole = !anyEveryWord;
@@ -500,6 +417,23 @@ BestChoice ChooseBest(std::string_view term, std::span<const SearchResult> hits)
     choice.miss = anyEveryWord ? BestMiss::OnlyVersions : BestMiss::NoHitHasEveryWord;
   }
   return choice;
+}
+
+}  // namespace
+
+BestChoice ChooseBest(std::string_view term, std::span<const SearchResult> hits) {
+  SongTerm songTerm(term);
+  return ChooseBestWith(songTerm, hits);
+}
+
+std::vector<BestChoice> ChooseBestOfEachTerm(const ResultStore& store) {
+  std::vector<BestChoice> choices;
+  choices.reserve(static_cast<std::size_t>(store.TermCount()));
+  for (int term = 0; term < store.TermCount(); ++term) {
+    SongTerm songTerm(store.TermText(term));
+    choices.push_back(ChooseBestWith(songTerm, store.Hits(term)));
+  }
+  return choices;
 }
 
 }  // namespace velmora

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "search/ResultStore.h"
 #include "search/SearchResult.h"
 
 // Which hit of a term is the song the term names, and which of those is its best file.
@@ -90,10 +92,14 @@ class SongTerm {
   static constexpr int kNoLimit = 1 << 30;
 
  private:
-  int TermWordIndex(std::string_view word) const;
-  unsigned versionsAllowed_ = 0;    // bit i: the term holds kVersionWords[i]
-  std::vector<std::string> words_;  // distinct, folded
-  std::vector<unsigned char> found_;
+  struct TermWord {
+    std::string word;        // folded
+    std::uint64_t head = 0;  // its first 8 bytes, as words are compared
+    bool found = false;      // in the hit being read
+  };
+  int TermWordIndex(std::uint64_t head, std::string_view word) const;
+  unsigned versionsAllowed_ = 0;  // bit i: the term holds kVersionWords[i]
+  std::vector<TermWord> words_;   // distinct
   std::string scratch_;
 };
 
@@ -106,5 +112,9 @@ bool IsTheSong(std::string_view term, const SearchResult& hit);
 // length, then a declared file type, then the first in hits. No best, and why, when no hit
 // is the song.
 BestChoice ChooseBest(std::string_view term, std::span<const SearchResult> hits);
+
+// ChooseBest for every term of store, in row order, from each term's text as the list gave it.
+// The session's thread, as every reader of the store.
+std::vector<BestChoice> ChooseBestOfEachTerm(const ResultStore& store);
 
 }  // namespace velmora

@@ -211,6 +211,12 @@ const SearchResult& ResultStore::Hit(int termRow, int hitRow) const {
   return SearchedOf(termRow)->hits[static_cast<std::size_t>(hitRow)];
 }
 
+std::span<const SearchResult> ResultStore::Hits(int termRow) const {
+  if (tableRows_ != 0) return {};
+  const Searched* searched = SearchedOf(termRow);
+  return searched ? std::span<const SearchResult>(searched->hits) : std::span<const SearchResult>();
+}
+
 TreeItem ResultStore::TermAt(int termRow) const {
   return MakeItem(SerialAt(termRow), 0);
 }

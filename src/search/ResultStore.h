@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,6 +89,9 @@ class ResultStore {
   // Whether a search has relabelled the term, so that its label is no longer its text's.
   bool Relabelled(int termRow) const;
   const SearchResult& Hit(int termRow, int hitRow) const;
+  // A term's hits in row order, as one view (what its best hit is chosen from); valid until
+  // the store next changes.
+  std::span<const SearchResult> Hits(int termRow) const;
   TreeItem TermAt(int termRow) const;
   TreeItem HitAt(int termRow, int hitRow) const;
   // Where an item lies: its term's row and its hit row (-1 for a term); nothing when gone.
