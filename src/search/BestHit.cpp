@@ -171,8 +171,10 @@ struct ListedWord {
 
 constexpr std::size_t kListSlots = 64;
 
+constexpr std::uint64_t kSlotMultiplier = 0x9E3779B97F4A7C15ull;
+
 constexpr std::size_t SlotOf(std::uint64_t head, std::size_t size) {
-  return static_cast<std::size_t>(((head ^ size) * 0x9E3779B97F4A7C15ull) >> 58);
+  return static_cast<std::size_t>(((head ^ size) * kSlotMultiplier) >> 58);
 }
 
 // The version words and the namings' first words in an open-addressed table, made at build
@@ -301,6 +303,17 @@ void PrefetchTitle(const SearchResult& hit) {
 #endif
 }
 
+// Each term's records lie apart as well: the next term's first ones are asked for while this
+// term's are read.
+void PrefetchRecords(std::span<const SearchResult> records) {
+#if defined(__GNUC__)
+  const auto* bytes = reinterpret_cast<const char*>(records.data());
+  for (std::size_t at = 0; at < records.size_bytes(); at += 64) __builtin_prefetch(bytes + at);
+#else
+  static_cast<void>(records);
+#endif
+}
+
 bool IsPreview(const SearchResult& hit) {
   return hit.lengthSec >= 0 && hit.lengthSec < kShortestSongSec;
 }
@@ -320,21 +333,54 @@ std::string_view BestMissText(BestMiss miss) {
 }
 
 SongTerm::SongTerm(std::string_view term) {
-  words_.reserve(8);
   ForEachWord(term, scratch_, [&](std::string_view word) {
-    if (TermWordIndex(KeyOf(word).head, word) >= 0) return true;
-    words_.push_back({std::string(word), KeyOf(word).head});
+    const auto same = [word](const TermWord& known) { return known.word == word; };
+    if (std::any_of(words_.begin(), words_.end(), same)) return true;
+    words_.push_back({std::string(word)});
     if (const int version = VersionWordIndex(word); version >= 0) versionsAllowed_ |= 1u << version;
     return true;
   });
+  MakeSlots();
 }
 
-int SongTerm::TermWordIndex(std::uint64_t head, std::string_view word) const {
-  const WordKey key{head, word};
-  for (std::size_t i = 0; i < words_.size(); ++i) {
-    if (SameWord(words_[i].head, words_[i].word, key)) return static_cast<int>(i);
+// The fixed lists' table as it is when the term's words fit beside them; else a larger table
+// with the lists' words put in again.
+void SongTerm::MakeSlots() {
+  const std::size_t needed =
+      2 * (std::size(kVersionWords) + std::size(kOriginalNamings) + words_.size());
+  const std::size_t size = std::max(kListSlots, std::bit_ceil(needed));
+  slotShift_ = 64 - std::countr_zero(size);
+  slots_.assign(size, WordSlot{});
+  for (const ListedWord& listed : kListedWords) {
+    if (listed.word.empty()) continue;
+    WordSlot& slot = SlotFor(listed.head, listed.word);
+    slot.version = listed.version;
+    slot.firsts = listed.firsts;
   }
-  return -1;
+  for (std::size_t i = 0; i < words_.size(); ++i) {
+    SlotFor(HeadOf(words_[i].word), words_[i].word).termWord = static_cast<int>(i);
+  }
+}
+
+SongTerm::WordSlot& SongTerm::SlotFor(std::uint64_t head, std::string_view word) {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t at = static_cast<std::size_t>(((head ^ word.size()) * kSlotMultiplier) >> slotShift_);
+  while (!slots_[at].word.empty() && slots_[at].word != word) at = (at + 1) & mask;
+  slots_[at].head = head;
+  slots_[at].word = word;
+  return slots_[at];
+}
+
+const SongTerm::WordSlot* SongTerm::FindSlot(std::uint64_t head, std::string_view word) const {
+  const std::size_t mask = slots_.size() - 1;
+  const WordKey key{head, word};
+  for (std::size_t at =
+           static_cast<std::size_t>(((head ^ word.size()) * kSlotMultiplier) >> slotShift_);
+       ; at = (at + 1) & mask) {
+    const WordSlot& slot = slots_[at];
+    if (slot.word.empty()) return nullptr;
+    if (SameWord(slot.head, slot.word, key)) return &slot;
+  }
 }
 
 HitReading SongTerm::Read(std::string_view hitText, bool stopAtVersion, int extraLimit) {
@@ -343,17 +389,15 @@ HitReading SongTerm::Read(std::string_view hitText, bool stopAtVersion, int extr
   std::size_t foundCount = 0;
   unsigned firstsBefore = 0;  // the original namings the word before began
   ForEachWord(hitText, scratch_, [&](std::string_view word) {
-    const WordKey key = KeyOf(word);
-    const int termWord = TermWordIndex(key.head, word);
-    if (termWord >= 0) {
-      bool& found = words_[static_cast<std::size_t>(termWord)].found;
+    const WordSlot* listed = FindSlot(KeyOf(word).head, word);
+    if (listed != nullptr && listed->termWord >= 0) {
+      bool& found = words_[static_cast<std::size_t>(listed->termWord)].found;
       foundCount += found ? 0 : 1;
       found = true;
     } else if (++reading.extraWords > extraLimit) {
       reading.cut = true;
       return false;
     }
-    const ListedWord* listed = FindListed(key);
     if (listed == nullptr) {
       firstsBefore = 0;
       return true;
@@ -429,9 +473,13 @@ BestChoice ChooseBest(std::string_view term, std::span<const SearchResult> hits)
 std::vector<BestChoice> ChooseBestOfEachTerm(const ResultStore& store) {
   std::vector<BestChoice> choices;
   choices.reserve(static_cast<std::size_t>(store.TermCount()));
+  std::span<const SearchResult> next = store.TermCount() > 0 ? store.Hits(0) : next;
   for (int term = 0; term < store.TermCount(); ++term) {
+    const std::span<const SearchResult> hits = next;
+    next = term + 1 < store.TermCount() ? store.Hits(term + 1) : std::span<const SearchResult>();
+    PrefetchRecords(next.first(std::min(next.size(), kTitlesAhead)));
     SongTerm songTerm(store.TermText(term));
-    choices.push_back(ChooseBestWith(songTerm, store.Hits(term)));
+    choices.push_back(ChooseBestWith(songTerm, hits));
   }
   return choices;
 }

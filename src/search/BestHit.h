@@ -80,6 +80,9 @@ struct HitReading {
 class SongTerm {
  public:
   explicit SongTerm(std::string_view term);
+  // Its slots view its own words.
+  SongTerm(const SongTerm&) = delete;
+  SongTerm& operator=(const SongTerm&) = delete;
 
   // Whether the term has any word; a term without one names no song.
   bool HasWords() const { return !words_.empty(); }
@@ -93,13 +96,26 @@ class SongTerm {
 
  private:
   struct TermWord {
-    std::string word;        // folded
-    std::uint64_t head = 0;  // its first 8 bytes, as words are compared
-    bool found = false;      // in the hit being read
+    std::string word;    // folded
+    bool found = false;  // in the hit being read
   };
-  int TermWordIndex(std::uint64_t head, std::string_view word) const;
+  // A word a hit's word may be: a term word, a version word, the first of an original's
+  // naming, or several of them; open-addressed by the word's first 8 bytes and size.
+  struct WordSlot {
+    std::uint64_t head = 0;  // the word's first 8 bytes, zero past its end
+    std::string_view word;   // empty: a free slot
+    int termWord = -1;       // its place in words_
+    int version = -1;        // its place in kVersionWords
+    unsigned firsts = 0;     // bit i: it is the first word of kOriginalNamings[i]
+  };
+  void MakeSlots();
+  WordSlot& SlotFor(std::uint64_t head, std::string_view word);
+  const WordSlot* FindSlot(std::uint64_t head, std::string_view word) const;
+
   unsigned versionsAllowed_ = 0;  // bit i: the term holds kVersionWords[i]
-  std::vector<TermWord> words_;   // distinct
+  std::vector<TermWord> words_;   // distinct, in term order
+  std::vector<WordSlot> slots_;   // a power of two of them, at most half in use
+  int slotShift_ = 58;
   std::string scratch_;
 };
 
