@@ -333,6 +333,12 @@ std::string_view BestMissText(BestMiss miss) {
 }
 
 SongTerm::SongTerm(std::string_view term) {
+  SetTerm(term);
+}
+
+void SongTerm::SetTerm(std::string_view term) {
+  versionsAllowed_ = 0;
+  words_.clear();
   ForEachWord(term, scratch_, [&](std::string_view word) {
     const auto same = [word](const TermWord& known) { return known.word == word; };
     if (std::any_of(words_.begin(), words_.end(), same)) return true;
@@ -350,7 +356,7 @@ void SongTerm::MakeSlots() {
       2 * (std::size(kVersionWords) + std::size(kOriginalNamings) + words_.size());
   const std::size_t size = std::max(kListSlots, std::bit_ceil(needed));
   slotShift_ = 64 - std::countr_zero(size);
-  slots_.assign(size, WordSlot{});
+  slots_.assign(size, WordSlot{});  // keeps its room from an earlier term
   for (const ListedWord& listed : kListedWords) {
     if (listed.word.empty()) continue;
     WordSlot& slot = SlotFor(listed.head, listed.word);
@@ -473,12 +479,13 @@ BestChoice ChooseBest(std::string_view term, std::span<const SearchResult> hits)
 std::vector<BestChoice> ChooseBestOfEachTerm(const ResultStore& store) {
   std::vector<BestChoice> choices;
   choices.reserve(static_cast<std::size_t>(store.TermCount()));
+  SongTerm songTerm("");  // one for every term: its room is made once
   std::span<const SearchResult> next = store.TermCount() > 0 ? store.Hits(0) : next;
   for (int term = 0; term < store.TermCount(); ++term) {
     const std::span<const SearchResult> hits = next;
     next = term + 1 < store.TermCount() ? store.Hits(term + 1) : std::span<const SearchResult>();
     PrefetchRecords(next.first(std::min(next.size(), kTitlesAhead)));
-    SongTerm songTerm(store.TermText(term));
+    songTerm.SetTerm(store.TermText(term));
     choices.push_back(ChooseBestWith(songTerm, hits));
   }
   return choices;

@@ -84,6 +84,9 @@ class SongTerm {
   SongTerm(const SongTerm&) = delete;
   SongTerm& operator=(const SongTerm&) = delete;
 
+  // Makes this the reading of another term, keeping the room the last one took.
+  void SetTerm(std::string_view term);
+
   // Whether the term has any word; a term without one names no song.
   bool HasWords() const { return !words_.empty(); }
 
