@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "search/BestHit.h"
+#include "support/StoreRows.h"
 
 namespace velmora {
 namespace {
@@ -283,6 +284,34 @@ TEST(ChooseBest, SaysWhyATermHasNoBest) {
   EXPECT_EQ(BestMissText(BestMiss::NoHitHasEveryWord), "no hit has every word of the term");
   EXPECT_EQ(BestMissText(BestMiss::OnlyVersions), "only live, remix or preview versions");
   EXPECT_EQ(BestMissText(BestMiss::None), "");
+}
+
+TEST(ChooseBestOfEachTerm, ChoosesForEveryTermOfTheStoreFromItsListText) {
+  ResultStore store;
+  testing::FillStore(store,
+                     {
+                         {"Harbour Lights",
+                          {Hit("Marlow Vance - Harbour Lights (Live)"),
+                           Hit("Marlow Vance - Harbour Lights", 245), Hit("Harbour Lights", -1)}},
+                         {"Caf\xE9 M\xE9lancolie",  // a Windows list's bytes
+                          {Hit("Nadia Okonkwo-Reyes - Caf\xC3\xA9 M\xC3\xA9lancolie")}},
+                         {"Paper Lanterns", {Hit("The Quiet Orchards - Paper Lanterns", 30)}},
+                         {"Fjordlys", {}},
+                     });
+  const std::vector<BestChoice> choices = ChooseBestOfEachTerm(store);
+  ASSERT_EQ(choices.size(), 4u);
+  EXPECT_EQ(choices[0].best, std::optional<std::size_t>(2));
+  EXPECT_EQ(choices[1].best, std::optional<std::size_t>(0));
+  EXPECT_EQ(choices[2].best, std::nullopt);
+  EXPECT_EQ(choices[2].miss, BestMiss::OnlyVersions);
+  EXPECT_EQ(choices[3].best, std::nullopt);
+  EXPECT_EQ(choices[3].miss, BestMiss::NoHitHasEveryWord);
+  // A list not searched yet: every term without hits.
+  ResultStore unsearched;
+  testing::InsertLabels(unsearched, {"Harbour Lights", "Fjordlys"});
+  for (const BestChoice& choice : ChooseBestOfEachTerm(unsearched)) {
+    EXPECT_EQ(choice.miss, BestMiss::NoHitHasEveryWord);
+  }
 }
 
 }  // namespace
