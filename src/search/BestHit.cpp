@@ -7,6 +7,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "ui/CodePage.h"
 
 namespace velmora {
@@ -241,13 +245,40 @@ Role FoldWide(std::string_view text, std::size_t& i, char*& out) {
   return wide.role;
 }
 
+// The number of ASCII letters and digits text[0..16) starts with; writes those 16 bytes to out
+// with A-Z lowered (out has room for 16). Titles are mostly such runs, read 16 bytes at once.
+std::size_t LowerAsciiRun(const char* text, char* out) {
+#if defined(__SSE2__)
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+  const __m128i lowered = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
+  // Signed comparisons: a byte from 0x80 on is negative, so never a letter or digit.
+  const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lowered, _mm_set1_epi8('a' - 1)),
+                                       _mm_cmplt_epi8(lowered, _mm_set1_epi8('z' + 1)));
+  const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)),
+                                      _mm_cmplt_epi8(bytes, _mm_set1_epi8('9' + 1)));
+  const __m128i folded =
+      _mm_or_si128(_mm_and_si128(letter, lowered), _mm_andnot_si128(letter, bytes));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), folded);
+  const auto inWord = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(letter, digit)));
+  return static_cast<std::size_t>(std::countr_one(inWord));
+#else
+  std::size_t run = 0;
+  for (; run < 16; ++run) {
+    const auto c = static_cast<unsigned char>(text[run]);
+    if (c >= 0x80 || kAsciiFolds[c].role != Role::Letters) break;
+    out[run] = kAsciiFolds[c].lowered;
+  }
+  return run;
+#endif
+}
+
 // Calls onWord(folded word) for each word of text in order, until it returns false. The words
 // are written one after another into scratch (grown to 3 bytes a byte of text and 8 beyond,
 // so a word's first 8 bytes can always be loaded at once); each is a view valid during the call.
 template <class OnWord>
 void ForEachWord(std::string_view text, std::string& scratch, OnWord onWord) {
   text = WithoutExtension(text);
-  if (const std::size_t need = 3 * text.size() + 8; scratch.size() < need) scratch.resize(need);
+  if (const std::size_t need = 3 * text.size() + 16; scratch.size() < need) scratch.resize(need);
   char* const buffer = scratch.data();
   char* out = buffer;
   char* wordStart = buffer;
@@ -260,6 +291,13 @@ void ForEachWord(std::string_view text, std::string& scratch, OnWord onWord) {
   };
   std::size_t i = 0;
   while (i < text.size()) {
+    if (i + 16 <= text.size()) {
+      if (const std::size_t run = LowerAsciiRun(text.data() + i, out); run > 0) {
+        out += run;
+        i += run;
+        if (i >= text.size()) break;
+      }
+    }
     const auto c = static_cast<unsigned char>(text[i]);
     Role role;
     if (c < 0x80) {
