@@ -271,5 +271,24 @@ TEST_F(BatchBestTest, AWantedFileThatCannotBeWrittenEndsWithStatusOne) {
             "velmora: 3 still wanted\n");
 }
 
+// The usage lines name both options; each is taken once, and --wanted needs its file.
+TEST_F(BatchBestTest, TheUsageLinesNameBothOptions) {
+  const std::pair<QStringList, std::string> cases[] = {
+      {{"--batch", "list.txt", "--best", "--best"}, "velmora: --best is given twice\n"},
+      {{"--batch", "list.txt", "--wanted"}, "velmora: --wanted needs a value\n"},
+  };
+  for (const auto& [arguments, problem] : cases) {
+    const Outcome outcome = Run(arguments);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_TRUE(outcome.err.starts_with(problem)) << outcome.err;
+    EXPECT_NE(outcome.err.find("velmora: usage: velmora --batch LIST [--export FILE] [--json] "
+                               "[--quiet] [--best] [--wanted FILE] [--download DIR [--overwrite] "
+                               "[--archive FILE]]\n"),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(outcome.out, "");
+  }
+}
+
 }  // namespace
 }  // namespace velmora::testing
