@@ -35,9 +35,13 @@ bool IsThere(const SearchResult& hit, const BatchFilesThere& files) {
   return !error && std::filesystem::exists(status);
 }
 
-bool AnyHitThere(std::span<const SearchResult> hits, const BatchFilesThere& files) {
-  for (const SearchResult& hit : hits) {
-    if (IsThere(hit, files)) return true;
+// The best first: after a run of --best its file is there for nearly every term, so most
+// terms cost one look at the folder rather than one for each of their hits.
+bool AnyHitThere(std::span<const SearchResult> hits, const BestChoice& choice,
+                 const BatchFilesThere& files) {
+  if (choice.best && IsThere(hits[*choice.best], files)) return true;
+  for (std::size_t hit = 0; hit < hits.size(); ++hit) {
+    if (hit != choice.best && IsThere(hits[hit], files)) return true;
   }
   return false;
 }
@@ -62,8 +66,9 @@ std::vector<int> StillWantedTerms(const ResultStore& store, const std::vector<Be
                                   const BatchFilesThere* files) {
   std::vector<int> rows;
   for (int row = 0; row < store.TermCount(); ++row) {
-    const bool done = files != nullptr ? AnyHitThere(store.Hits(row), *files)
-                                       : choices[static_cast<std::size_t>(row)].best.has_value();
+    const BestChoice& choice = choices[static_cast<std::size_t>(row)];
+    const bool done =
+        files != nullptr ? AnyHitThere(store.Hits(row), choice, *files) : choice.best.has_value();
     if (!done) rows.push_back(row);
   }
   return rows;

@@ -238,6 +238,21 @@ TEST_F(BatchBestTest, DownloadsTheBestFilesAndASecondRunFetchesNothingNew) {
   EXPECT_EQ(ReadFile(dir.File("rest.txt")), rest);
 }
 
+// Without --best every hit is downloaded, so a term without a best whose hits arrived is
+// done as well: only the term none of whose hits could be downloaded stays wanted, the same
+// on the second run, which fetches nothing.
+TEST_F(BatchBestTest, WantedWithDownloadsOfEveryHitLeavesTheTermsWithoutAFile) {
+  const QStringList command = {"--batch", "list.txt", "--wanted", "rest.txt", "--download", "got"};
+  const Outcome first = Run(command);
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.err, "velmora: 32 downloaded, 0 skipped, 0 failed, 1 still wanted\n");
+  EXPECT_EQ(ReadFile(dir.File("rest.txt")), "Mira Holt Caf\xE9 Noir\r\n");
+  const Outcome second = Run(command);
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(second.err, "velmora: 0 downloaded, 32 skipped, 0 failed, 1 still wanted\n");
+  EXPECT_EQ(ReadFile(dir.File("rest.txt")), "Mira Holt Caf\xE9 Noir\r\n");
+}
+
 // What the user has decides: a term without a best is done when a file of one of its hits is
 // there already (one the user chose by hand), and a term whose best could not be downloaded
 // stays wanted, so the failure is not dropped from the list.
