@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/AboutDialog.h"
+#include "app/DesktopSignals.h"
 #include "app/ListEditorDialog.h"
 #include "app/ProcessEnd.h"
 #include "app/RequestFailures.h"
@@ -48,7 +49,11 @@ ListEncoding ListEncodingOfTerms(const SearchSession& session) {
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent)
-    : QWidget(parent), ui_(std::make_unique<Ui::MainWindow>()), windows_(this), resizer_(windows_) {
+    : QWidget(parent),
+      ui_(std::make_unique<Ui::MainWindow>()),
+      windows_(this),
+      resizer_(windows_),
+      desktop_(std::make_unique<DesktopSignals>()) {
   // Workers wake the session from their threads; the queued call runs its delivery here.
   session_ = std::make_unique<SearchSession>([this] {
     QMetaObject::invokeMethod(
@@ -75,7 +80,10 @@ MainWindow::MainWindow(QWidget* parent)
   commands_ = new ResultsCommands(*ui_->resultsTree, *session_, std::move(hooks));
   commands_->SetDownloadHandler([this](const std::vector<SearchResult>& results) {
     const DownloadPlace place{this, settings_.downloadDir,
-                              [this] { return TransfersForDownload(); }};
+                              [this] { return TransfersForDownload(); },
+                              [this](const std::vector<int>& ids, const std::string& folder) {
+                                desktop_->CommandAdded(ids, folder);
+                              }};
     if (results.size() == 1) {
       OnDownload(place, results.front());
     } else {
@@ -404,8 +412,12 @@ velmora::TransfersWindow* MainWindow::TransfersForDownload() {
           [this](const std::string& path) {
             if (ResultsModel* model = Tree().Model()) model->FileArrived(path);
           });
+  connect(window, &velmora::TransfersWindow::RowEnded, desktop_.get(), &DesktopSignals::RowEnded);
+  connect(window, &velmora::TransfersWindow::DownloadsRunning, desktop_.get(),
+          &DesktopSignals::DownloadsRunning);
   connect(window, &velmora::TransfersWindow::Closed, this,
           [this](std::shared_ptr<const TransferControl> control) {
+            desktop_->TransfersClosed();
             KeepEndingTransfers(std::move(control));
             QMetaObject::invokeMethod(this, &MainWindow::OnTransfersClosed, Qt::QueuedConnection);
           });

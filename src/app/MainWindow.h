@@ -23,6 +23,7 @@ class MainWindow;
 
 namespace velmora {
 
+class DesktopSignals;
 class ResultsCommands;
 class TransfersWindow;
 class ResultsTree;
@@ -134,6 +135,8 @@ class MainWindow : public QWidget, private SearchProgress {
   QPointer<QWidget> transfersWnd_;
   TransfersShutdown* transfersShutdown_ = nullptr;
   std::vector<std::shared_ptr<const TransferControl>> endingTransfers_;
+  // The notification when a command's downloads end, and no sleep while any runs.
+  std::unique_ptr<DesktopSignals> desktop_;
 };
 
 }  // namespace velmora

@@ -126,7 +126,8 @@ void OnDownload(const DownloadPlace& place, const SearchResult& result) {
   if (transfers == nullptr) return;
   transfers->raise();
   transfers->activateWindow();
-  transfers->AddTransfer(name, result.url, path);
+  const int id = transfers->AddTransfer(name, result.url, path);
+  if (place.rowsAdded) place.rowsAdded({id}, std::filesystem::path(path).parent_path().string());
 }
 
 void OnDownloadMany(const DownloadPlace& place, const std::vector<SearchResult>& hits) {
@@ -146,7 +147,11 @@ void OnDownloadMany(const DownloadPlace& place, const std::vector<SearchResult>&
   if (transfers == nullptr) return;
   transfers->raise();
   transfers->activateWindow();
-  for (const PlannedFile& file : files) transfers->AddTransfer(file.name, file.url, file.path);
+  std::vector<int> ids;
+  for (const PlannedFile& file : files) {
+    ids.push_back(transfers->AddTransfer(file.name, file.url, file.path));
+  }
+  if (place.rowsAdded) place.rowsAdded(ids, folder);
 }
 
 }  // namespace velmora

@@ -13,11 +13,14 @@ namespace velmora {
 
 // What the download command needs of the window it runs for: the owner of its save dialog,
 // the default download directory ("" for none), and the transfers window to add the row to
-// (the open one, else a new one; null: nowhere, and nothing is downloaded).
+// (the open one, else a new one; null: nowhere, and nothing is downloaded); and who is told
+// of each command's rows once they are added (their ids and the folder they are saved in;
+// may be empty).
 struct DownloadPlace {
   QWidget* dialogOwner = nullptr;
   std::string downloadDir;
   std::function<TransfersWindow*()> transfers;
+  std::function<void(const std::vector<int>& ids, const std::string& folder)> rowsAdded = nullptr;
 };
 
 // Makes and shows a new, empty "File Transfers" window, a top-level window of its own that

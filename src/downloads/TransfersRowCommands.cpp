@@ -116,11 +116,15 @@ void TransfersWindow::CancelRow(int row) {
   }
   RemoveKeptFile(row);
   model_->SetStatus(row, TransferStatus::Cancelled);
+  emit RowEnded(model_->At(row).item.transferId, RowEnd::Cancelled);
   StartQueued();
+  TellRunning();
 }
 
 void TransfersWindow::RetryRow(int row) {
-  if (IsRetried(StatusOf(row))) StartOrQueue(row);
+  if (!IsRetried(StatusOf(row))) return;
+  StartOrQueue(row);
+  TellRunning();
 }
 
 void TransfersWindow::RemoveRow(int row) {

@@ -97,6 +97,10 @@ void TransfersWindow::StopEverything() {
   mailbox_->Detach();
   control_->stop.store(true);
   for (int row = 0; row < RowCount(); ++row) RemoveKeptFile(row);
+  if (toldRunning_) {
+    toldRunning_ = false;
+    emit DownloadsRunning(false);
+  }
 }
 
 int TransfersWindow::RowCount() const {
@@ -128,9 +132,10 @@ int TransfersWindow::ReportedRow(int transferId) const {
 }
 
 // The row reads "paused" only until it starts or queues, within this call.
-void TransfersWindow::AddTransfer(const std::string& name, const std::string& url,
-                                  const std::string& path) {
-  const int row = model_->Add(name, {TransferStatus::Paused, nextTransferId_, url, path});
+int TransfersWindow::AddTransfer(const std::string& name, const std::string& url,
+                                 const std::string& path) {
+  const int id = nextTransferId_;
+  const int row = model_->Add(name, {TransferStatus::Paused, id, url, path});
   QTreeView* list = ui_->transferList;
   const QModelIndex index = ShownIndex(row);
   list->scrollTo(index);
@@ -138,6 +143,8 @@ void TransfersWindow::AddTransfer(const std::string& name, const std::string& ur
   list->setFocus();
   ++nextTransferId_;
   StartOrQueue(row);
+  TellRunning();
+  return id;
 }
 
 void TransfersWindow::StartOrQueue(int row) {
@@ -193,7 +200,9 @@ void TransfersWindow::OnTransferStatus(int transferId, int status) {
     return;
   }
   model_->SetStatus(row, TransferStatus::Error);
+  emit RowEnded(transferId, RowEnd::Failed);
   StartQueued();
+  TellRunning();
 }
 
 void TransfersWindow::OnTransferProgress(int transferId, int percent) {
@@ -221,7 +230,9 @@ void TransfersWindow::OnTransferDone(int transferId) {
   if (row < 0) return;
   model_->SetStatus(row, TransferStatus::Finished);
   emit TransferFinished(model_->At(row).item.destinationPath);
+  emit RowEnded(transferId, RowEnd::Done);
   StartQueued();
+  TellRunning();
 }
 
 void TransfersWindow::OnTransferKept(int transferId, const KeptPartialFile& kept) {
@@ -323,6 +334,16 @@ bool TransfersWindow::AnyDownloading() const {
     if (StatusOf(row) == TransferStatus::Downloading) return true;
   }
   return false;
+}
+
+void TransfersWindow::TellRunning() {
+  bool running = false;
+  for (int row = 0; row < RowCount() && !running; ++row) {
+    running = IsRunning(StatusOf(row)) || StatusOf(row) == TransferStatus::Queued;
+  }
+  if (running == toldRunning_) return;
+  toldRunning_ = running;
+  emit DownloadsRunning(running);
 }
 
 void TransfersWindow::OnCancel() {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/TransfersShutdown.h"
+#include "downloads/CommandTally.h"
 #include "downloads/DownloadWorker.h"
 #include "downloads/TransferItem.h"
 #include "playback/PlayerCommand.h"
@@ -45,8 +46,9 @@ class TransfersWindow : public QDialog, public TransfersShutdown {
   ~TransfersWindow() override;
 
   // Appends a row named name, makes it the selection mark, and starts its download at once,
-  // or queues it while the limit of downloads at once is reached.
-  void AddTransfer(const std::string& name, const std::string& url, const std::string& path);
+  // or queues it while the limit of downloads at once is reached. Returns the row's id, which
+  // RowEnded gives when its first download ends.
+  int AddTransfer(const std::string& name, const std::string& url, const std::string& path);
   // Runs the close path; true only when the user has just confirmed stopping active
   // downloads.
   bool CloseForShutdown() override;
@@ -67,6 +69,12 @@ class TransfersWindow : public QDialog, public TransfersShutdown {
   void Closed(std::shared_ptr<const TransferControl> control);
   // A row's download has finished: its file is now at path.
   void TransferFinished(const std::string& path);
+  // A row's download ended (finished, failed or cancelled); transferId is the one its
+  // attempt reported under.
+  void RowEnded(int transferId, velmora::RowEnd end);
+  // Whether any row is downloading, connecting or queued has changed; false too as the
+  // window stops its downloads.
+  void DownloadsRunning(bool running);
 
  public:
   // A worker's report, delivered on the GUI thread by the mailbox: the one way reports
@@ -130,6 +138,8 @@ class TransfersWindow : public QDialog, public TransfersShutdown {
   void StopEverything();
   void SetColumnWidths();
   bool AnyDownloading() const;
+  // Emits DownloadsRunning when the rows' answer has changed since last told.
+  void TellRunning();
   // OnCancel; true when the user was asked and confirmed.
   bool CloseStoppingDownloads();
 
@@ -144,6 +154,7 @@ class TransfersWindow : public QDialog, public TransfersShutdown {
   PlayerSource player_;
   LimitSource limit_;
   std::shared_ptr<TransferMailbox> mailbox_;
+  bool toldRunning_ = false;
   // Shared with this window's workers: stop is set as the window closes.
   std::shared_ptr<TransferControl> control_ = std::make_shared<TransferControl>();
 };

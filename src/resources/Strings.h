@@ -7,6 +7,13 @@ inline constexpr char kAboutMenuEntry[] = "&About Velmora...";
 inline constexpr char kNetworkInitFailed[] = "Windows sockets initialization failed.";
 inline constexpr char kAppTitle[] = "Velmora";
 inline constexpr char kIconPath[] = ":/velmora/icon.svg";
+// The name of the desktop entry (velmora.desktop) and of the icon it installs, by which the
+// desktop's services know the program.
+inline constexpr char kDesktopId[] = "velmora";
+// The action of the notification that downloads have ended.
+inline constexpr char kOpenFolderAction[] = "Open folder";
+// Why the program keeps the computer from sleeping, as the desktop may show it.
+inline constexpr char kSleepInhibitReason[] = "Downloading files";
 inline constexpr char kEnterInteger[] = "Please enter an integer.";
 inline constexpr char kFolderPrompt[] = "Please select a folder and press 'OK'.";
 // The Options dialog's note under the player's commands.

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+
+#include <string>
+#include <vector>
+
+#include "app/DesktopBus.h"
+#include "app/DownloadNotifier.h"
+#include "app/SleepInhibitor.h"
+#include "downloads/CommandTally.h"
+
+namespace velmora {
+
+// What the desktop is told of the downloads: a notification once all the rows of one
+// "Download" command have ended ("12 files downloaded, 1 failed", with an action that opens
+// their folder), unless one of the program's windows is active, when the user sees them end;
+// and no sleep while any download runs. Told by the download command and the transfers
+// window; talks to the session bus only, opened when first needed, and never waits for it:
+// without a bus, or without the services, nothing happens. GUI thread only.
+class DesktopSignals : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit DesktopSignals(QObject* parent = nullptr);
+
+  // A "Download" command added the rows ids (the ids their first downloads report under),
+  // saving into folder (path bytes).
+  void CommandAdded(const std::vector<int>& ids, const std::string& folder);
+  // A row's download ended; the notification goes when it was its command's last.
+  void RowEnded(int id, RowEnd end);
+  // Whether any download is running or queued: the computer stays awake while it is.
+  void DownloadsRunning(bool running);
+  // The transfers window is gone: its commands end without a notification, and its ids may
+  // come again in the next window.
+  void TransfersClosed();
+
+ private:
+  void OnBusOpened(bool connected);
+  void Tell(const CommandEnded& ended);
+  void Notify(const CommandEnded& ended);
+
+  CommandTally tally_;
+  bool busAnswered_ = false;          // Opened has come
+  std::vector<CommandEnded> untold_;  // commands that ended before it came
+  // Declared before its users, which it outlives: the inhibitor releases over it as it goes.
+  DesktopBus bus_;
+  DownloadNotifier notifier_;
+  SleepInhibitor inhibitor_;
+};
+
+}  // namespace velmora
