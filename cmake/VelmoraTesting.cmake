@@ -1,18 +1,28 @@
 include(GoogleTest)
 
-# velmora_add_test(NAME SOURCES a.cpp b.cpp LIBS lib... [GUI] [ENVIRONMENT VAR=value...])
-# Builds one GoogleTest executable and registers each of its tests with CTest.
-# GUI tests get a main that creates a QApplication and run on the offscreen platform.
+# velmora_add_test(NAME SOURCES a.cpp b.cpp LIBS lib... [GUI] [ENVIRONMENT VAR=value...]
+#                  [RUN_UNDER program args...])
+# Builds one GoogleTest executable and registers each of its tests with CTest; RUN_UNDER
+# names a program that runs it (listing its tests too), given the executable's command after
+# args (dbus-run-session ... --).
+# GUI tests get a main that creates a QApplication and run on the offscreen platform, with a
+# session bus address where no bus is: no test reaches the user's session (a test that talks
+# to D-Bus runs under a bus of its own, whose address replaces this one).
 function(velmora_add_test name)
-  cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS;ENVIRONMENT;RUN_UNDER" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} velmora_warnings velmora_test_support)
   set(env ${ARG_ENVIRONMENT})
   if(ARG_GUI)
     target_link_libraries(${name} PRIVATE velmora_gui_test_main Qt6::Test)
-    list(APPEND env QT_QPA_PLATFORM=offscreen)
+    list(APPEND env QT_QPA_PLATFORM=offscreen
+      DBUS_SESSION_BUS_ADDRESS=unix:path=${CMAKE_BINARY_DIR}/no-session-bus)
   else()
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  if(ARG_RUN_UNDER)
+    # gtest_discover_tests runs the tests, and lists them, through the target's emulator.
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${ARG_RUN_UNDER}")
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

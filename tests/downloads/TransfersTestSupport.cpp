@@ -60,6 +60,7 @@ void Answer(const LoopbackProxy& server, TransfersTest::InFlight counts,
     response.status = 503;
     return;
   }
+  if (Contains(target, "/held-whole/")) Hold(server, heldRound);
   if (Contains(target, "/slow/")) {
     AnswerSlowly(counts, server, response);
     return;

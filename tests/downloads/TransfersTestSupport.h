@@ -23,6 +23,8 @@ namespace velmora::testing {
 //   /once-missing/...   404 the first time it is asked for, then as "anything else"
 //   /held/...           no answer to the first request until ReleaseHeld or the server stops
 //                       (the row stays "connecting"; a 503 then), later ones as "anything else"
+//   /held-whole/...     no answer to any request until ReleaseHeld, then kFileBytes bytes
+//                       ("finished")
 //   /slow/...           kFileBytes bytes, sent over about half a second, counted in inFlight
 //   anything else       kFileBytes bytes ("finished")
 class TransfersTest : public GuiTest {
@@ -56,7 +58,8 @@ class TransfersTest : public GuiTest {
   // Whether the server has been asked for the URL, and how many times.
   bool Requested(const std::string& url) const;
   std::size_t TimesRequested(const std::string& url) const;
-  // Lets every first request of a /held/ URL held so far have its answer.
+  // Lets every first request of a /held/ URL, and every /held-whole/ request, held so far
+  // have its answer.
   void ReleaseHeld() { ++heldRound; }
   // Right-clicks the row and returns the menu's enabled entries; chooses the entry choose,
   // when given.
