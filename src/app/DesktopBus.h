@@ -10,17 +10,18 @@
 namespace velmora {
 
 // This program's own connection to the session bus, opened off the GUI thread: a bus that
-// accepts the connection and then says nothing would otherwise hold the window until libdbus
-// gives up. The connection is read from the environment when Open is first called
-// (DBUS_SESSION_BUS_ADDRESS, else the user's runtime directory's bus); no bus means no
-// connection, and nothing is reported. GUI thread only.
+// accepts the connection and then says nothing would otherwise hold the window for good
+// (libdbus waits for its answer without end). The connection is read from the environment when Open
+// is first called (DBUS_SESSION_BUS_ADDRESS, else the user's runtime directory's bus); no bus means
+// no connection, and nothing is reported. GUI thread only.
 class DesktopBus : public QObject {
   Q_OBJECT
 
  public:
   explicit DesktopBus(QObject* parent = nullptr);
   // Closes the connection when it was opened. One still being opened is left to end on its
-  // own: waiting for it is what this class avoids.
+  // own: waiting for it is what this class avoids (the process ends with _exit, which waits
+  // for no thread).
   ~DesktopBus() override;
   DesktopBus(const DesktopBus&) = delete;
   DesktopBus& operator=(const DesktopBus&) = delete;
