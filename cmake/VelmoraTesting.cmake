@@ -5,9 +5,10 @@ include(GoogleTest)
 # Builds one GoogleTest executable and registers each of its tests with CTest; RUN_UNDER
 # names a program that runs it (listing its tests too), given the executable's command after
 # args (dbus-run-session ... --).
-# GUI tests get a main that creates a QApplication and run on the offscreen platform, with a
-# session bus address where no bus is: no test reaches the user's session (a test that talks
-# to D-Bus runs under a bus of its own, whose address replaces this one).
+# GUI tests get a main that creates a QApplication and run on the offscreen platform, with
+# session and system bus addresses where no bus is: no test reaches the user's session or the
+# system's services (a test that talks to D-Bus runs under buses of its own, whose addresses
+# replace these).
 function(velmora_add_test name)
   cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS;ENVIRONMENT;RUN_UNDER" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -16,7 +17,8 @@ function(velmora_add_test name)
   if(ARG_GUI)
     target_link_libraries(${name} PRIVATE velmora_gui_test_main Qt6::Test)
     list(APPEND env QT_QPA_PLATFORM=offscreen
-      DBUS_SESSION_BUS_ADDRESS=unix:path=${CMAKE_BINARY_DIR}/no-session-bus)
+      DBUS_SESSION_BUS_ADDRESS=unix:path=${CMAKE_BINARY_DIR}/no-session-bus
+      DBUS_SYSTEM_BUS_ADDRESS=unix:path=${CMAKE_BINARY_DIR}/no-system-bus)
   else()
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()

@@ -14,7 +14,8 @@ QString UniqueConnectionName() {
 
 }  // namespace
 
-DesktopBus::DesktopBus(QObject* parent) : QObject(parent), name_(UniqueConnectionName()) {}
+DesktopBus::DesktopBus(QDBusConnection::BusType type, QObject* parent)
+    : QObject(parent), type_(type), name_(UniqueConnectionName()) {}
 
 DesktopBus::~DesktopBus() {
   if (connection_) QDBusConnection::disconnectFromBus(name_);
@@ -27,9 +28,9 @@ void DesktopBus::Open() {
   watcher_ = new QFutureWatcher<bool>(this);
   connect(watcher_, &QFutureWatcher<bool>::finished, this, &DesktopBus::OnOpenEnded);
   const QString name = name_;
-  watcher_->setFuture(QtConcurrent::run([name] {
-    const bool connected =
-        QDBusConnection::connectToBus(QDBusConnection::SessionBus, name).isConnected();
+  const QDBusConnection::BusType type = type_;
+  watcher_->setFuture(QtConcurrent::run([type, name] {
+    const bool connected = QDBusConnection::connectToBus(type, name).isConnected();
     // A connection that failed keeps its name: let it go, so nothing stays behind.
     if (!connected) QDBusConnection::disconnectFromBus(name);
     return connected;

@@ -7,12 +7,21 @@
 namespace velmora {
 
 DesktopSignals::DesktopSignals(QObject* parent) : QObject(parent) {
-  connect(&bus_, &DesktopBus::Opened, this, &DesktopSignals::OnBusOpened);
+  connect(&session_, &DesktopBus::Opened, this, &DesktopSignals::OnSessionBusOpened);
+  connect(&system_, &DesktopBus::Opened, this, [this] {
+    systemAnswered_ = true;
+    AttachInhibitorOnceBothAnswered();
+  });
 }
 
-// The bus is opened with the first command, long before its downloads can end.
+// The buses are opened with the first download, long before it can end.
+void DesktopSignals::OpenBuses() {
+  session_.Open();
+  system_.Open();
+}
+
 void DesktopSignals::CommandAdded(const std::vector<int>& ids, const std::string& folder) {
-  bus_.Open();
+  OpenBuses();
   tally_.Add(ids, folder);
 }
 
@@ -21,7 +30,7 @@ void DesktopSignals::RowEnded(int id, RowEnd end) {
 }
 
 void DesktopSignals::DownloadsRunning(bool running) {
-  if (running) bus_.Open();
+  if (running) OpenBuses();
   inhibitor_.Hold(running);
 }
 
@@ -30,14 +39,20 @@ void DesktopSignals::TransfersClosed() {
   inhibitor_.Hold(false);
 }
 
-void DesktopSignals::OnBusOpened(bool connected) {
-  busAnswered_ = true;
+void DesktopSignals::OnSessionBusOpened(bool connected) {
+  sessionAnswered_ = true;
+  AttachInhibitorOnceBothAnswered();
   std::vector<CommandEnded> untold = std::move(untold_);
   untold_.clear();
   if (!connected) return;
-  notifier_.Attach(*bus_.Connection());
-  inhibitor_.Attach(*bus_.Connection());
+  notifier_.Attach(*session_.Connection());
   for (const CommandEnded& ended : untold) Notify(ended);
+}
+
+void DesktopSignals::AttachInhibitorOnceBothAnswered() {
+  if (sessionAnswered_ && systemAnswered_) {
+    inhibitor_.Attach(session_.Connection(), system_.Connection());
+  }
 }
 
 // Whether to tell is judged as the command ends; a command that ends while the bus is still
@@ -46,9 +61,9 @@ void DesktopSignals::Tell(const CommandEnded& ended) {
   // A command whose rows were all cancelled has nothing to tell.
   if (ended.downloaded == 0 && ended.failed == 0) return;
   if (QApplication::activeWindow() != nullptr) return;
-  if (bus_.Connection()) {
+  if (session_.Connection()) {
     Notify(ended);
-  } else if (!busAnswered_) {
+  } else if (!sessionAnswered_) {
     untold_.push_back(ended);
   }
 }

@@ -16,8 +16,9 @@ namespace velmora {
 // "Download" command have ended ("12 files downloaded, 1 failed", with an action that opens
 // their folder), unless one of the program's windows is active, when the user sees them end;
 // and no sleep while any download runs. Told by the download command and the transfers
-// window; talks to the session bus only, opened when first needed, and never waits for it:
-// without a bus, or without the services, nothing happens. GUI thread only.
+// window; talks to the session bus (and to the system bus for logind), opened when first
+// needed, and never waits for them: without a bus, or without the services, nothing happens.
+// GUI thread only.
 class DesktopSignals : public QObject {
   Q_OBJECT
 
@@ -36,15 +37,21 @@ class DesktopSignals : public QObject {
   void TransfersClosed();
 
  private:
-  void OnBusOpened(bool connected);
+  void OnSessionBusOpened(bool connected);
+  // The inhibitor is given both buses once each has been opened or found missing.
+  void AttachInhibitorOnceBothAnswered();
+  void OpenBuses();
   void Tell(const CommandEnded& ended);
   void Notify(const CommandEnded& ended);
 
   CommandTally tally_;
-  bool busAnswered_ = false;          // Opened has come
-  std::vector<CommandEnded> untold_;  // commands that ended before it came
-  // Declared before its users, which it outlives: the inhibitor releases over it as it goes.
-  DesktopBus bus_;
+  bool sessionAnswered_ = false;      // the session bus's Opened has come
+  bool systemAnswered_ = false;       // the system bus's
+  std::vector<CommandEnded> untold_;  // commands that ended before the session bus's came
+  // Declared before their users, which they outlive: the inhibitor releases over them as it
+  // goes.
+  DesktopBus session_{QDBusConnection::SessionBus};
+  DesktopBus system_{QDBusConnection::SystemBus};
   DownloadNotifier notifier_;
   SleepInhibitor inhibitor_;
 };

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "RecordingDesktopServices.h"
@@ -149,7 +150,6 @@ class DesktopSignalsTest : public TransfersTest {
     }
     ReleaseHeld();
   }
-
 };
 
 // With the desktop's services on the test's own session bus.
@@ -277,6 +277,49 @@ TEST_F(DesktopServicesTest, ClosingTheProgramReleasesTheInhibitor) {
   window->CloseProcedure();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !services.closedRequests.isEmpty(); }, 30000));
   EXPECT_EQ(services.closedRequests, QStringList{services.inhibitions[0].handle});
+}
+
+// No portal on the session bus, a logind on a system bus of the test's own.
+class LogindTest : public DesktopSignalsTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(logind.Ready()) << "dbus-daemon for the test's system bus";
+    systemBus.emplace("DBUS_SYSTEM_BUS_ADDRESS", logind.Address());
+    DesktopSignalsTest::SetUp();
+  }
+  void TearDown() override {
+    DesktopSignalsTest::TearDown();
+    systemBus.reset();
+  }
+
+  RecordingLogind logind{QStringLiteral(VELMORA_TEST_BUS_CONFIG)};
+  std::optional<ScopedEnv> systemBus;
+};
+
+// Where no portal answers, logind's lock is taken while a download runs and closed when the
+// last ends; a later download takes a new one, which the program's close lets go.
+TEST_F(LogindTest, WithoutAPortalLogindsLockIsHeldWhileADownloadRuns) {
+  Download({1, 3});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !logind.calls.empty(); }, 30000));
+  const RecordingLogind::Call& call = logind.calls[0];
+  EXPECT_EQ(call.what, "sleep");
+  EXPECT_EQ(call.who, "Velmora");
+  EXPECT_EQ(call.why, "Downloading files");
+  EXPECT_EQ(call.mode, "block");
+  ASSERT_TRUE(Requested(Url("/held-whole/tide.mp3")));
+  EXPECT_FALSE(logind.Released(0)) << "held while the downloads wait";
+
+  ReleaseOnceAsked({"/held-whole/tide.mp3", "/held-whole/moon.mp3"});
+  ASSERT_TRUE(WaitForStatus(Transfers(), 0, "finished"));
+  ASSERT_TRUE(WaitForStatus(Transfers(), 1, "finished"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return logind.Released(0); }, 30000));
+  EXPECT_EQ(logind.calls.size(), 1u) << "one lock for both downloads";
+
+  Download({1});  // held again, until the program closes
+  ASSERT_TRUE(QTest::qWaitFor([&] { return logind.calls.size() == 2; }, 30000));
+  EXPECT_FALSE(logind.Released(1));
+  window->CloseProcedure();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return logind.Released(1); }, 30000));
 }
 
 // No session bus at all: the downloads run and end as ever, and nothing is said.

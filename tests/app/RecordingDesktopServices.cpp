@@ -2,6 +2,10 @@
 
 #include <QDBusMessage>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 namespace velmora::testing {
 
 // org.freedesktop.Notifications at /org/freedesktop/Notifications.
@@ -91,6 +95,50 @@ void RecordingDesktopServices::InvokeAction(uint id, const QString& action) {
                                                    QStringLiteral("ActionInvoked"));
   signal << id << action;
   bus_.send(signal);
+}
+
+namespace {
+const QString kLogindConnection = QStringLiteral("recording-logind");
+}
+
+RecordingLogind::RecordingLogind(const QString& busConfig) {
+  daemon_.start(QStringLiteral("dbus-daemon"),
+                {QStringLiteral("--config-file=") + busConfig, QStringLiteral("--nofork"),
+                 QStringLiteral("--print-address=1")});
+  if (!daemon_.waitForStarted(30000)) return;
+  while (!daemon_.canReadLine() && daemon_.waitForReadyRead(30000)) {
+  }
+  address_ = daemon_.readLine().trimmed().toStdString();
+  if (address_.empty()) return;
+  QDBusConnection bus =
+      QDBusConnection::connectToBus(QString::fromStdString(address_), kLogindConnection);
+  ready_ = bus.isConnected() &&
+           bus.registerObject(QStringLiteral("/org/freedesktop/login1"),
+                              QStringLiteral("org.freedesktop.login1.Manager"), this,
+                              QDBusConnection::ExportAllSlots) &&
+           bus.registerService(QStringLiteral("org.freedesktop.login1"));
+}
+
+RecordingLogind::~RecordingLogind() {
+  QDBusConnection::disconnectFromBus(kLogindConnection);
+  for (const Call& call : calls) close(call.lockReader);
+  daemon_.kill();
+  daemon_.waitForFinished(30000);
+}
+
+QDBusUnixFileDescriptor RecordingLogind::Inhibit(const QString& what, const QString& who,
+                                                 const QString& why, const QString& mode) {
+  int ends[2] = {-1, -1};
+  if (pipe2(ends, O_CLOEXEC) != 0) return {};
+  const QDBusUnixFileDescriptor lock(ends[1]);  // a copy of its own
+  close(ends[1]);
+  calls.push_back({what, who, why, mode, ends[0]});
+  return lock;
+}
+
+bool RecordingLogind::Released(std::size_t index) const {
+  pollfd reader{calls.at(index).lockReader, POLLIN, 0};
+  return poll(&reader, 1, 0) == 1 && (reader.revents & POLLHUP) != 0;
 }
 
 }  // namespace velmora::testing

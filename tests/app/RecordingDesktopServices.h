@@ -3,7 +3,9 @@
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusObjectPath>
+#include <QDBusUnixFileDescriptor>
 #include <QObject>
+#include <QProcess>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -57,6 +59,41 @@ class RecordingDesktopServices : public QObject {
   friend class RequestObject;
 
   QDBusConnection bus_;
+  bool ready_ = false;
+};
+
+// A system bus of the test's own (a dbus-daemon it starts, on a socket in /tmp), on which a
+// recording logind owns org.freedesktop.login1: each Inhibit is recorded and answered with
+// the writing end of a pipe of its own, whose reading end sees the end of the file once the
+// program has closed every copy of the lock.
+class RecordingLogind : public QObject {
+  Q_OBJECT
+
+ public:
+  struct Call {
+    QString what, who, why, mode;
+    int lockReader = -1;  // owned: closed by the destructor
+  };
+
+  // Starts the bus daemon (with the config file given) and puts the logind on it.
+  explicit RecordingLogind(const QString& busConfig);
+  ~RecordingLogind() override;
+
+  // Whether the bus and the name are in place; Address is the bus's, for DBUS_SYSTEM_BUS_ADDRESS.
+  bool Ready() const { return ready_; }
+  const std::string& Address() const { return address_; }
+  // Whether the program has let go of the lock of call index.
+  bool Released(std::size_t index) const;
+
+  std::vector<Call> calls;
+
+ public slots:
+  QDBusUnixFileDescriptor Inhibit(const QString& what, const QString& who, const QString& why,
+                                  const QString& mode);
+
+ private:
+  QProcess daemon_;
+  std::string address_;
   bool ready_ = false;
 };
 
