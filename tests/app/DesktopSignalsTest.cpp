@@ -216,6 +216,21 @@ TEST_F(DesktopServicesTest, NoNotificationWhileAWindowOfTheProgramIsActive) {
   EXPECT_EQ(services.notifications.size(), 1u);
 }
 
+// A row cancelled from its menu ends its part of the command, counted neither way: the
+// command is told when its other row ends.
+TEST_F(DesktopServicesTest, ACancelledRowEndsItsPartUncounted) {
+  Download({1, 3});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Requested(Url("/held-whole/tide.mp3")); }, 30000));
+  RightClickRow(Transfers(), 0, QStringLiteral("Cancel"));
+  ASSERT_TRUE(WaitForStatus(Transfers(), 0, "cancelled"));
+  QApplication::setActiveWindow(nullptr);
+  ASSERT_EQ(QApplication::activeWindow(), nullptr);
+  ReleaseOnceAsked({"/held-whole/moon.mp3"});
+  ASSERT_TRUE(WaitForStatus(Transfers(), 1, "finished"));
+  ASSERT_TRUE(WaitForNotifications(1));
+  EXPECT_EQ(services.notifications[0].summary.toStdString(), "1 file downloaded, 0 failed");
+}
+
 // Both the notification itself and its button open the command's folder with xdg-open; an
 // id the program did not show opens nothing.
 TEST_F(DesktopServicesTest, TheNotificationsActionOpensTheFolder) {
