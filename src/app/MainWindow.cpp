@@ -72,6 +72,10 @@ MainWindow::MainWindow(QWidget* parent)
   hooks.browse = [this] { OnBrowse(); };
   hooks.player = [this] { return settings_.Player(); };
   hooks.exportDir = [this] { return StartDir(); };
+  hooks.listDir = [this] { return ListDialogDir(); };
+  hooks.downloadPlace = [this] {
+    return DownloadPlace{this, settings_.downloadDir, [this] { return TransfersForDownload(); }};
+  };
   commands_ = new ResultsCommands(*ui_->resultsTree, *session_, std::move(hooks));
   commands_->SetDownloadHandler([this](const std::vector<SearchResult>& results) {
     const DownloadPlace place{this, settings_.downloadDir,
@@ -469,6 +473,13 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
   eachFileOnce->setObjectName(QStringLiteral("eachFileOnceAction"));
   eachFileOnce->setCheckable(true);
   eachFileOnce->setChecked(settings_.showEachFileOnce);
+  // The results menu's own actions, acting on the tree's selection as there.
+  menu.addSeparator();
+  for (QAction* termCommand :
+       {commands_->Actions().downloadBest, commands_->Actions().saveWanted}) {
+    termCommand->setEnabled(haveResults_);
+    menu.addAction(termCommand);
+  }
   const QString about = QString::fromUtf8(strings::kAboutMenuEntry);
   if (!about.isEmpty()) {
     menu.addSeparator();

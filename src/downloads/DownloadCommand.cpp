@@ -136,10 +136,14 @@ void OnDownloadMany(const DownloadPlace& place, const std::vector<SearchResult>&
   const std::optional<QString> picked =
       Prompts().PickFolder(place.dialogOwner, QString::fromUtf8(strings::kFolderPrompt), startDir);
   if (!picked || picked->isEmpty()) return;
-  const std::string folder = QStringToPath(*picked);
+  DownloadManyInto(place, QStringToPath(*picked), results);
+}
+
+void DownloadManyInto(const DownloadPlace& place, const std::string& folder,
+                      const std::vector<SearchResult>& hits) {
   const std::vector<PlannedFile> files =
       AskAboutTakenFiles(place.dialogOwner, folder,
-                         RefuseDirectories(place.dialogOwner, folder, PlanFiles(folder, results)));
+                         RefuseDirectories(place.dialogOwner, folder, PlanFiles(folder, hits)));
   if (files.empty()) return;
 
   TransfersWindow* transfers = place.transfers ? place.transfers() : nullptr;
@@ -147,6 +151,14 @@ void OnDownloadMany(const DownloadPlace& place, const std::vector<SearchResult>&
   transfers->raise();
   transfers->activateWindow();
   for (const PlannedFile& file : files) transfers->AddTransfer(file.name, file.url, file.path);
+}
+
+std::optional<std::string> DefaultOrPickedFolder(const DownloadPlace& place) {
+  if (!place.downloadDir.empty()) return place.downloadDir;
+  const std::optional<QString> picked =
+      Prompts().PickFolder(place.dialogOwner, QString::fromUtf8(strings::kFolderPrompt), {});
+  if (!picked || picked->isEmpty()) return std::nullopt;
+  return QStringToPath(*picked);
 }
 
 }  // namespace velmora

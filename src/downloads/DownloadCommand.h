@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,5 +45,16 @@ void OnDownload(const DownloadPlace& place, const SearchResult& result);
 // the folder, asks once whether to replace them, skip them or download nothing. Nothing
 // happens when the picker is cancelled. GUI thread; returns at once.
 void OnDownloadMany(const DownloadPlace& place, const std::vector<SearchResult>& hits);
+
+// The part of OnDownloadMany after the folder is known: the rows for hits (none of them
+// stream-only) in folder, under the same names, with the same refusal of names that are
+// directories and the same one question about names taken. GUI thread; returns at once.
+void DownloadManyInto(const DownloadPlace& place, const std::string& folder,
+                      const std::vector<SearchResult>& hits);
+
+// Where a download that asks no dialog per file goes: the default download directory, or,
+// when none is set, the folder picked in OnDownloadMany's picker, asked once; nothing when
+// the picker is cancelled. GUI thread.
+std::optional<std::string> DefaultOrPickedFolder(const DownloadPlace& place);
 
 }  // namespace velmora

@@ -1,14 +1,45 @@
 #include "search/ResultsModel.h"
 
+#include <QFont>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
 
+#include <cmath>
+#include <numbers>
+#include <set>
+#include <utility>
+
 #include "engines/Engines.h"
 #include "search/HitText.h"
 
 namespace velmora {
+namespace {
+
+constexpr int kIconSide = 16;
+
+// A five-pointed star, gold with a darker rim: the best hit's mark, told apart from the green
+// check of a file already there.
+QIcon DrawStar() {
+  QPixmap pixmap(kIconSide, kIconSide);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPolygonF star;
+  for (int point = 0; point < 10; ++point) {
+    const double radius = point % 2 == 0 ? 7.5 : 3.2;
+    const double angle = -std::numbers::pi / 2 + point * std::numbers::pi / 5;
+    star << QPointF(8 + radius * std::cos(angle), 8.4 + radius * std::sin(angle));
+  }
+  painter.setPen(QPen(QColor(0xb8, 0x86, 0x0b), 1.0));
+  painter.setBrush(QColor(0xff, 0xc1, 0x07));
+  painter.drawPolygon(star);
+  painter.end();
+  return QIcon(pixmap);
+}
+
+}  // namespace
 
 // A hit's index carries its term's whole identity.
 static_assert(sizeof(quintptr) >= sizeof(TreeItem), "an index's id must hold a term's identity");
@@ -42,11 +73,106 @@ void ResultsModel::FileArrived(const std::string& path) {
 
 void ResultsModel::MarksChanged(const std::vector<ResultStore::Place>& places) {
   const int last = columnCount() - 1;
+  std::set<int> terms;
   for (const ResultStore::Place& place : places) {
     emit dataChanged(HitIndex(place.termRow, place.hitRow),
                      HitIndex(place.termRow, place.hitRow, last),
                      {Qt::ForegroundRole, Qt::DecorationRole, Qt::ToolTipRole});
+    terms.insert(place.termRow);
   }
+  for (const int termRow : terms) LookForFileAgain(termRow);
+}
+
+const ResultsModel::TermBest* ResultsModel::BestOf(int termRow) const {
+  const auto found = bests_.find(store_.TermAt(termRow));
+  return found == bests_.end() ? nullptr : &found->second;
+}
+
+std::optional<int> ResultsModel::BestFileRow(int termRow) const {
+  const TermBest* best = BestOf(termRow);
+  if (best == nullptr || best->best == kNoItem) return std::nullopt;
+  const auto place = store_.Find(best->best);
+  if (!place) return std::nullopt;
+  return place->hitRow;
+}
+
+bool ResultsModel::TermFileThere(int termRow) const {
+  const TermBest* best = BestOf(termRow);
+  return best != nullptr && best->fileThere;
+}
+
+FileMiss ResultsModel::BestFileMiss(int termRow) const {
+  const TermBest* best = BestOf(termRow);
+  return best != nullptr ? best->miss : FileMiss::NoHitHasEveryWord;
+}
+
+bool ResultsModel::IsBestHit(int termRow, TreeItem hit) const {
+  const TermBest* best = BestOf(termRow);
+  return best != nullptr && best->best != kNoItem && best->best == hit;
+}
+
+// A term not searched yet is not shown as wanted: it has had no chance to find its song.
+bool ResultsModel::StillWanted(int termRow) const {
+  return store_.Relabelled(termRow) && BestFileMiss(termRow) != FileMiss::None &&
+         !TermFileThere(termRow);
+}
+
+void ResultsModel::ChooseBestAgain(int termRow) {
+  const TreeItem term = store_.TermAt(termRow);
+  const std::span<const SearchResult> hits = store_.Hits(termRow);
+  const bool wasWanted = StillWanted(termRow);
+  const FileMiss oldMiss = BestFileMiss(termRow);
+  TreeItem oldBest = kNoItem;
+  if (const auto found = bests_.find(term); found != bests_.end()) oldBest = found->second.best;
+  TreeItem newBest = kNoItem;
+  if (hits.empty()) {
+    bests_.erase(term);
+  } else {
+    const BestFile choice = ChooseBestFile(store_.TermText(termRow), hits);
+    TermBest& entry = bests_[term];
+    if (choice.best) newBest = store_.HitAt(termRow, static_cast<int>(*choice.best));
+    entry.best = newBest;
+    entry.miss = choice.miss;
+  }
+  LookForFileAgain(termRow);
+  if (oldBest != newBest) {
+    HitLookChanged(termRow, oldBest);
+    HitLookChanged(termRow, newBest);
+  }
+  if (wasWanted != StillWanted(termRow) || oldMiss != BestFileMiss(termRow)) {
+    TermLookChanged(termRow);
+  }
+}
+
+// The term's look follows itself when the flag changes.
+void ResultsModel::LookForFileAgain(int termRow) {
+  const auto found = bests_.find(store_.TermAt(termRow));
+  if (found == bests_.end()) return;
+  bool there = false;
+  if (!marks_.Folder().empty()) {
+    for (int hit = 0; hit < store_.HitCount(termRow) && !there; ++hit) {
+      there = marks_.Marked(store_.HitAt(termRow, hit));
+    }
+  }
+  if (found->second.fileThere == there) return;
+  found->second.fileThere = there;
+  TermLookChanged(termRow);
+}
+
+void ResultsModel::TermLookChanged(int termRow) {
+  const QModelIndex term = TermIndex(termRow);
+  emit dataChanged(
+      term, term,
+      {Qt::ForegroundRole, Qt::ToolTipRole, Qt::AccessibleTextRole, Qt::AccessibleDescriptionRole});
+}
+
+void ResultsModel::HitLookChanged(int termRow, TreeItem hit) {
+  if (hit == kNoItem) return;
+  const auto place = store_.Find(hit);
+  if (!place || place->termRow != termRow) return;
+  emit dataChanged(
+      HitIndex(termRow, place->hitRow), HitIndex(termRow, place->hitRow, columnCount() - 1),
+      {Qt::FontRole, Qt::DecorationRole, Qt::AccessibleTextRole, Qt::AccessibleDescriptionRole});
 }
 
 QModelIndex ResultsModel::TermIndex(int termRow) const {
@@ -109,12 +235,16 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
   const auto place = store_.Find(static_cast<TreeItem>(index.internalId()));
   if (!place) return {};
   const SearchResult& hit = store_.Hit(place->termRow, index.row());
-  if (marks_.Marked(store_.HitAt(place->termRow, index.row()))) {
+  const TreeItem item = store_.HitAt(place->termRow, index.row());
+  if (marks_.Marked(item)) {
     if (role == Qt::ToolTipRole) {
       return tr("Already in %1").arg(PathToQString(marks_.Folder())) + QLatin1Char('\n') +
              ToQString(hit.url);
     }
     if (QVariant mark = MarkData(index.column(), role); mark.isValid()) return mark;
+  }
+  if (IsBestHit(place->termRow, item)) {
+    if (QVariant best = BestData(hit, index.column(), role); best.isValid()) return best;
   }
   return HitData(hit, index.column(), role);
 }
@@ -126,8 +256,7 @@ QVariant ResultsModel::MarkData(int column, int role) const {
   }
   if (role != Qt::DecorationRole || column != static_cast<int>(ResultsColumn::Label)) return {};
   if (checkMark_.isNull()) {
-    constexpr int kSide = 16;
-    QPixmap pixmap(kSide, kSide);
+    QPixmap pixmap(kIconSide, kIconSide);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -139,9 +268,52 @@ QVariant ResultsModel::MarkData(int column, int role) const {
   return checkMark_;
 }
 
+// Bold in every column, a star before the title, and the same said to assistive technology.
+QVariant ResultsModel::BestData(const SearchResult& hit, int column, int role) const {
+  const bool label = column == static_cast<int>(ResultsColumn::Label);
+  switch (role) {
+    case Qt::FontRole: {
+      QFont font = QGuiApplication::font();
+      font.setBold(true);
+      return font;
+    }
+    case Qt::DecorationRole:
+      if (!label) return {};
+      if (star_.isNull()) star_ = DrawStar();
+      return star_;
+    case Qt::AccessibleTextRole:
+      if (!label) return {};
+      return tr("%1, best hit").arg(ListTextToQString(hit.title, ListEncoding::Utf8));
+    case Qt::AccessibleDescriptionRole:
+      return tr("The best hit of its term");
+    default:
+      return {};
+  }
+}
+
+// A term still wanted reads in the palette's colour for text that is not there yet, and its
+// tooltip says why it has no best hit.
+QVariant ResultsModel::WantedData(int termRow, int role) const {
+  const QString reason = ToQString(std::string(FileMissText(BestFileMiss(termRow))));
+  switch (role) {
+    case Qt::ForegroundRole:
+      return QGuiApplication::palette().color(QPalette::PlaceholderText);
+    case Qt::ToolTipRole:
+      return reason;
+    case Qt::AccessibleTextRole:
+      return tr("%1, still wanted")
+          .arg(ListTextToQString(store_.TermLabel(termRow), termEncoding_));
+    case Qt::AccessibleDescriptionRole:
+      return tr("Still wanted: %1").arg(reason);
+    default:
+      return {};
+  }
+}
+
 QVariant ResultsModel::TermData(int termRow, int column, int role) const {
-  if (role != Qt::DisplayRole || column != static_cast<int>(ResultsColumn::Label)) return {};
-  return ListTextToQString(store_.TermLabel(termRow), termEncoding_);
+  if (column != static_cast<int>(ResultsColumn::Label)) return {};
+  if (role == Qt::DisplayRole) return ListTextToQString(store_.TermLabel(termRow), termEncoding_);
+  return StillWanted(termRow) ? WantedData(termRow, role) : QVariant();
 }
 
 QVariant ResultsModel::HitData(const SearchResult& hit, int column, int role) const {
@@ -191,25 +363,38 @@ void ResultsModel::RowsInserted() {
     marks_.Look(store_, insertingFrom_.termRow, insertingFrom_.hitRow, insertingLast_);
   }
   endInsertRows();
+  // Only the term whose hits came is chosen again: a search step costs its own term alone.
+  if (insertingFrom_.termRow >= 0) ChooseBestAgain(insertingFrom_.termRow);
 }
 
 void ResultsModel::RowsAboutToRemove(int termRow, int first, int last) {
   marks_.Forget(store_, termRow, first, last);
+  removingFrom_ = termRow < 0 ? kNoItem : store_.TermAt(termRow);
+  if (termRow < 0) {
+    for (int term = first; term <= last; ++term) bests_.erase(store_.TermAt(term));
+  }
   beginRemoveRows(termRow < 0 ? QModelIndex() : TermIndex(termRow), first, last);
 }
 
 void ResultsModel::RowsRemoved() {
   endRemoveRows();
+  const TreeItem term = std::exchange(removingFrom_, kNoItem);
+  if (term == kNoItem) return;
+  if (const auto place = store_.Find(term)) ChooseBestAgain(place->termRow);
 }
 
+// A search's first report on a term relabels it: from then on it may read as still wanted.
 void ResultsModel::LabelChanged(int termRow) {
   const QModelIndex changed = TermIndex(termRow);
-  emit dataChanged(changed, changed, {Qt::DisplayRole});
+  emit dataChanged(changed, changed,
+                   {Qt::DisplayRole, Qt::ForegroundRole, Qt::ToolTipRole, Qt::AccessibleTextRole,
+                    Qt::AccessibleDescriptionRole});
 }
 
 void ResultsModel::AboutToReset() {
   beginResetModel();
   marks_.Clear();
+  bests_.clear();
 }
 
 void ResultsModel::ResetDone() {

@@ -220,16 +220,19 @@ TEST_F(ResultsViewTest, AMarkedHitsTitleLinesUpWithTheOthers) {
   Tree().clearSelection();
   Tree().setCurrentIndex({});
   const QModelIndex term = Shown().index(0, 0);
-  const QModelIndex lights = Shown().index(0, 0, term);
+  const QModelIndex lights = Shown().index(0, 0, term);  // the term's best, with its star
   const QModelIndex tide = Shown().index(1, 0, term);
+  const QModelIndex live = Shown().index(2, 0, term);
   ASSERT_FALSE(tide.data(Qt::DecorationRole).isNull()) << "the marked one";
-  ASSERT_TRUE(lights.data(Qt::DecorationRole).isNull());
+  ASSERT_FALSE(lights.data(Qt::DecorationRole).isNull()) << "the best one";
+  ASSERT_TRUE(live.data(Qt::DecorationRole).isNull());
   const QImage shown = Tree().viewport()->grab().toImage();
   const int marked = TextStart(shown, Tree().visualRect(tide));
-  const int unmarked = TextStart(shown, Tree().visualRect(lights));
+  const int unmarked = TextStart(shown, Tree().visualRect(live));
   ASSERT_GT(unmarked, 0);
   // The muted text's first column of pixels may fall a pixel later under the threshold.
   EXPECT_NEAR(marked, unmarked, 2);
+  EXPECT_NEAR(TextStart(shown, Tree().visualRect(lights)), unmarked, 2);
 }
 
 // Every word, in any order and case, in the title or the link; a term without a matching hit
@@ -384,16 +387,17 @@ TEST_F(ResultsViewTest, AHitAlreadyInTheDownloadFolderIsMarkedAsItArrives) {
   ASSERT_NO_FATAL_FAILURE(FillTreeWithTideDownloaded());
   const QModelIndex term = Shown().index(0, 0);
   const QModelIndex tide = Shown().index(1, 0, term);
-  const QModelIndex lights = Shown().index(0, 0, term);
+  // Neither marked nor the term's best (that one has a star).
+  const QModelIndex live = Shown().index(2, 0, term);
   ASSERT_EQ(tide.data().toString(), "Marlow Vance - Tide.mp3");
   EXPECT_FALSE(tide.data(Qt::DecorationRole).isNull());
   EXPECT_TRUE(tide.data(Qt::ForegroundRole).isValid());
   EXPECT_EQ(
       tide.data(Qt::ToolTipRole).toString(),
       "Already in " + QString::fromStdString(dir.File("music")) + "\nhttp://a.example/tide.mp3");
-  EXPECT_TRUE(lights.data(Qt::DecorationRole).isNull());
-  EXPECT_FALSE(lights.data(Qt::ForegroundRole).isValid());
-  EXPECT_EQ(lights.data(Qt::ToolTipRole).toString(), "http://b.example/lights.mp3");
+  EXPECT_TRUE(live.data(Qt::DecorationRole).isNull());
+  EXPECT_FALSE(live.data(Qt::ForegroundRole).isValid());
+  EXPECT_EQ(live.data(Qt::ToolTipRole).toString(), "http://c.example/live.mp3");
 }
 
 }  // namespace

@@ -108,7 +108,8 @@ TEST(ResultsModelTest, AHitShowsItsLengthEngineAndSiteAndATermOnlyItsLabel) {
   EXPECT_EQ(cell(1, kSource).toString(), "");
   EXPECT_EQ(model.index(1, kSite, term).data(Qt::ToolTipRole).toString(),
             "https://other.example/u.mp3");
-  EXPECT_TRUE(model.index(0, 0).data(Qt::ToolTipRole).isNull()) << "a term has none";
+  EXPECT_EQ(model.index(0, 0).data(Qt::ToolTipRole).toString(), "no hit has every word of the term")
+      << "a term has none unless it is still wanted";
 }
 
 // Unknown values go last in both orders; equal values keep the found order; terms keep the

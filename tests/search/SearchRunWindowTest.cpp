@@ -489,9 +489,10 @@ TEST_F(SearchRunTest, ScreenshotOfTheContextMenuOnAHitAfterASearch) {
   EXPECT_TRUE(watch.Seen());
 
   EXPECT_EQ(popupName, "Popup Top");
-  EXPECT_EQ(enabled,
-            (QStringList{"Play selection", "Enqueue selection", "Download", "Play all results",
-                         "Enqueue all results", "Export all results...", "Delete", "Copy link"}));
+  EXPECT_EQ(enabled, (QStringList{"Play selection", "Enqueue selection", "Download",
+                                  "Play all results", "Enqueue all results",
+                                  "Export all results...", "Download &best of each term",
+                                  "Save the terms still &wanted...", "Delete", "Copy link"}));
   EXPECT_EQ(tree.Selected(), hit);
   const QString dirName = QString::fromLatin1(VELMORA_SCREENSHOT_DIR);
   QDir().mkpath(dirName);

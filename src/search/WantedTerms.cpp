@@ -1,0 +1,81 @@
+#include "search/WantedTerms.h"
+
+namespace velmora {
+namespace {
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+FileMiss FileMissOf(BestMiss miss) {
+  switch (miss) {
+    case BestMiss::None:
+      return FileMiss::None;
+    case BestMiss::NoHitHasEveryWord:
+      return FileMiss::NoHitHasEveryWord;
+    case BestMiss::OnlyVersions:
+      return FileMiss::OnlyVersions;
+  }
+  return FileMiss::NoHitHasEveryWord;
+}
+
+// The choice among the hits that may be downloaded, by their indexes in hits. Copies the
+// hits: only a term whose best is stream-only gets here.
+BestFile ChooseAmongDownloadable(std::string_view term, std::span<const SearchResult> hits) {
+  std::vector<SearchResult> downloadable;
+  std::vector<std::size_t> indexes;
+  for (std::size_t i = 0; i < hits.size(); ++i) {
+    if (hits[i].streamOnly) continue;
+    downloadable.push_back(hits[i]);
+    indexes.push_back(i);
+  }
+  const BestChoice choice = ChooseBest(term, downloadable);
+  if (!choice.best) return {std::nullopt, FileMiss::OnlyStreamOnly};
+  return {indexes[*choice.best], FileMiss::None};
+}
+
+}  // namespace
+
+BestFile ChooseBestFile(std::string_view term, std::span<const SearchResult> hits) {
+  const BestChoice choice = ChooseBest(term, hits);
+  if (!choice.best) return {std::nullopt, FileMissOf(choice.miss)};
+  if (!hits[*choice.best].streamOnly) return {choice.best, FileMiss::None};
+  return ChooseAmongDownloadable(term, hits);
+}
+
+std::string_view FileMissText(FileMiss miss) {
+  switch (miss) {
+    case FileMiss::None:
+      return "";
+    case FileMiss::NoHitHasEveryWord:
+      return BestMissText(BestMiss::NoHitHasEveryWord);
+    case FileMiss::OnlyVersions:
+      return BestMissText(BestMiss::OnlyVersions);
+    case FileMiss::OnlyStreamOnly:
+      return "only hits whose artists allow no download";
+  }
+  return "";
+}
+
+std::vector<int> StillWantedTerms(int termCount, const std::function<bool(int termRow)>& hasBest,
+                                  const std::function<bool(int termRow)>& fileThere) {
+  std::vector<int> wanted;
+  for (int term = 0; term < termCount; ++term) {
+    if (!hasBest(term) && !fileThere(term)) wanted.push_back(term);
+  }
+  return wanted;
+}
+
+std::string TermListText(std::string_view listText, const ResultStore& store,
+                         std::span<const int> termRows) {
+  const bool bom = listText.starts_with(kUtf8Bom);
+  std::string text(bom ? kUtf8Bom : std::string_view());
+  for (const int term : termRows) {
+    std::string_view line = store.TermText(term);
+    if (bom && line.starts_with(kUtf8Bom)) line.remove_prefix(kUtf8Bom.size());
+    if (line.empty()) continue;  // the mark alone on the first line
+    text.append(line);
+    text.append("\r\n");
+  }
+  return text;
+}
+
+}  // namespace velmora
