@@ -47,6 +47,11 @@ static_assert(sizeof(quintptr) >= sizeof(TreeItem), "an index's id must hold a t
 ResultsModel::ResultsModel(ResultStore& store, QObject* parent)
     : QAbstractItemModel(parent), store_(store) {
   store_.SetObserver(this);
+  // A store that has hits already gets its bests now; from here on each term's own changes
+  // choose it again.
+  for (int term = 0; term < store_.TermCount(); ++term) {
+    if (store_.HitCount(term) > 0) ChooseBestAgain(term);
+  }
 }
 
 ResultsModel::~ResultsModel() {
