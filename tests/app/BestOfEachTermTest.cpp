@@ -365,7 +365,12 @@ TEST_F(BestOfEachTermTest, TheTermsStillWantedAreSavedInTheListsOwnBytesWithCrLf
   prompts.saveAnswers = {QString::fromStdString(saved)};
   Tree().clearSelection();
   Tree().setCurrentIndex({});
-  ChooseFromKeyboardMenu(Qt::Key_F10, Qt::ShiftModifier, kSaveWanted);
+  // Shift+F10, then the entry's letter.
+  Tree().setFocus();
+  PopupWatch watch([](QMenu* menu) { QTest::keyClick(menu, Qt::Key_W); });
+  QTest::keyClick(&Tree(), Qt::Key_F10, Qt::ShiftModifier);
+  EXPECT_TRUE(watch.Seen());
+  QCoreApplication::processEvents();
   ASSERT_EQ(prompts.saveRequests.size(), 1u);
   EXPECT_EQ(prompts.saveRequests[0].initialName, "wanted.txt");
   EXPECT_EQ(prompts.saveRequests[0].initialDir.toStdString(), dir.path());
