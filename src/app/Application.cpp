@@ -73,7 +73,7 @@ int Usage(const char* problem) {
                "velmora: %s\n"
                "velmora: usage: velmora [Qt options] [LIST]\n"
                "velmora: usage: velmora --batch LIST [--export FILE] [--json] [--quiet]"
-               " [--download DIR [--overwrite] [--archive FILE]]\n",
+               " [--best] [--wanted FILE] [--download DIR [--overwrite] [--archive FILE]]\n",
                problem);
   return kUsageStatus;
 }

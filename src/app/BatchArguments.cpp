@@ -10,6 +10,7 @@ std::optional<std::string>* ValueField(std::string_view name, BatchRequest& requ
   if (name == "--export") return &request.exportPath;
   if (name == "--download") return &request.downloadDir;
   if (name == "--archive") return &request.archivePath;
+  if (name == "--wanted") return &request.wantedPath;
   return nullptr;
 }
 
@@ -29,6 +30,7 @@ bool SetSwitch(std::string_view name, BatchRequest& request, std::string& proble
   if (name == "--json") field = &request.json;
   if (name == "--quiet") field = &request.quiet;
   if (name == "--overwrite") field = &request.overwrite;
+  if (name == "--best") field = &request.best;
   if (field == nullptr) return false;
   if (*field) problem = std::string(name) + " is given twice";
   *field = true;

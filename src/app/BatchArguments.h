@@ -7,7 +7,7 @@
 namespace velmora {
 
 // What the batch mode was asked for:
-//   --batch LIST [--export FILE] [--json] [--quiet]
+//   --batch LIST [--export FILE] [--json] [--quiet] [--best] [--wanted FILE]
 //                [--download DIR [--overwrite] [--archive FILE]]
 // The options after LIST come in any order, each at most once.
 struct BatchRequest {
@@ -18,6 +18,8 @@ struct BatchRequest {
   std::optional<std::string> downloadDir;
   bool overwrite = false;                  // with downloadDir: existing files are fetched again
   std::optional<std::string> archivePath;  // with downloadDir: the links already downloaded
+  bool best = false;  // each term's best hit alone, in every output and download
+  std::optional<std::string> wantedPath;  // where the terms still wanted are written
 };
 
 // Reads the arguments after the program name; nothing when they are not a batch request.

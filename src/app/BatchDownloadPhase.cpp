@@ -81,7 +81,9 @@ int DownloadBatchHits(const ResultStore& store, const BatchDownloadSetup& setup,
   const BatchDownloadTally tally = DownloadBatchFiles(plan.files, setup.limit, reporter);
   const int failed = tally.failed + static_cast<int>(plan.refused.size());
   console.EndProgress();
-  console.Note(BatchDownloadSummary(tally.downloaded, plan.skipped, failed));
+  std::string summary = BatchDownloadSummary(tally.downloaded, plan.skipped, failed);
+  if (setup.stillWanted) summary += ", " + setup.stillWanted();
+  console.Note(summary);
   if (tally.stopSignal != 0) return 128 + tally.stopSignal;
   return failed > 0 || reporter.ArchiveFailed() ? 1 : 0;
 }

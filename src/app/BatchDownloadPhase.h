@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ struct BatchDownloadSetup {
   std::string archivePath;
   int limit = 0;
   std::vector<std::string> ownFiles;
+  // With --best or --wanted: called once the downloads have ended (or stopped), before the
+  // summary, to settle the terms still wanted; the summary then ends with its text
+  // (", 28 still wanted"). Without it the summary is the three counts alone.
+  std::function<std::string()> stillWanted;
 };
 
 // Downloads every hit of the store as --download does, with the failures, the progress and

@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "app/BatchArchive.h"
+#include "app/BatchBest.h"
 #include "app/BatchConsole.h"
 #include "app/BatchExport.h"
 #include "app/BatchOutput.h"
@@ -148,11 +149,11 @@ void SearchToTheEnd(SearchSession& session, const SettingsValues& settings, Batc
 }
 
 // The tree as the request asks for it: text lines, or JSON lines.
-void PrintStore(const SearchSession& session, const BatchRequest& request, OutputLines& out) {
+void PrintStore(const ResultStore& store, const BatchRequest& request, OutputLines& out) {
   if (request.json) {
-    PrintStoreAsJson(session.Store(), out);
+    PrintStoreAsJson(store, out);
   } else {
-    PrintStoreAsText(session.Store(), out);
+    PrintStoreAsText(store, out);
   }
 }
 
@@ -163,6 +164,13 @@ struct BatchStart {
   SearchSession session;
   BatchArchive archive;
   BatchDownloadSetup downloads;
+  // With --best or --wanted, each term's best hit, and with --best the store of those alone,
+  // which every output and the downloads then take in place of the session's.
+  std::vector<BestChoice> choices;
+  std::optional<ResultStore> bestOnly;
+  bool wantedUnwritten = false;  // the --wanted file could not be written
+
+  const ResultStore& Output() const { return bestOnly ? *bestOnly : session.Store(); }
 };
 
 // Whether a folder's permission bits refuse new files to this process. The system answers for
@@ -237,6 +245,7 @@ std::optional<int> PrepareDownloads(const BatchRequest& request, const std::stri
   setup.ownFiles = {request.listPath, configPath, JoinPath(CurrentDirectory(), kEngineFileName)};
   if (request.archivePath) setup.ownFiles.push_back(*request.archivePath);
   if (request.exportPath) setup.ownFiles.push_back(*request.exportPath);
+  if (request.wantedPath) setup.ownFiles.push_back(*request.wantedPath);
   if (std::optional<int> status = OpenDownloadFolder(setup.dir, console)) return status;
   if (!request.archivePath) return std::nullopt;
   setup.archive = &start.archive;
@@ -264,15 +273,45 @@ std::optional<int> PrepareBatch(const BatchRequest& request, BatchStart& start,
 // The search's results on stdout and in the export file; the exit status so far.
 int WriteResults(const BatchRequest& request, const BatchStart& start, int terms) {
   OutputLines out(stdout);
-  PrintStore(start.session, request, out);
+  PrintStore(start.Output(), request, out);
   int status = ReportRun(start.session, start.settings, terms);
   // The other engines searched, but an engine the user wrote down could not.
   if (!start.enginesRead && status == 0) status = 1;
   if (request.exportPath) {
-    const int exportStatus = ExportBatchResults(start.session.Store(), *request.exportPath);
+    const int exportStatus = ExportBatchResults(start.Output(), *request.exportPath);
     if (exportStatus != 0) status = exportStatus;
   }
   return CloseOutput(out, status);
+}
+
+// Chooses each term's best hit when the request asks for the best or the terms still wanted.
+void ChooseBestHits(const BatchRequest& request, BatchStart& start) {
+  if (!request.best && !request.wantedPath) return;
+  start.choices = ChooseBestOfEachTerm(start.session.Store());
+  if (request.best) start.bestOnly = BestHitsOnly(start.session.Store(), start.choices);
+}
+
+// Settles the terms still wanted (StillWantedTerms, over every hit the search found) and
+// writes them where --wanted asks, the reason on standard error when that fails; the
+// summary's text for them.
+std::string SettleStillWanted(const BatchRequest& request, BatchStart& start,
+                              BatchConsole& console) {
+  std::optional<BatchFilesThere> files;
+  if (request.downloadDir) {
+    files = BatchFilesThere{*request.downloadDir,
+                            start.downloads.archive ? &start.archive.Links() : nullptr};
+  }
+  const ResultStore& store = start.session.Store();
+  const std::vector<int> rows = StillWantedTerms(store, start.choices, files ? &*files : nullptr);
+  if (request.wantedPath) {
+    if (const std::optional<std::string> error =
+            WriteWantedTerms(*request.wantedPath, store, rows)) {
+      console.Error("cannot write the terms still wanted \"" +
+                    EscapeBatchField(*request.wantedPath) + "\": " + EscapeBatchField(*error));
+      start.wantedUnwritten = true;
+    }
+  }
+  return StillWantedText(rows.size());
 }
 
 // The process ends once the batch run returns, and a long run's store holds a few allocations
@@ -296,14 +335,21 @@ int RunBatch(const BatchRequest& request, const StopSignals& stops) {
   if (const std::optional<int> status = PrepareBatch(request, start, console)) return *status;
   const int terms = start.session.Store().TermCount();
   SearchToTheEnd(start.session, start.settings, console);
-  const int status = WriteResults(request, start, terms);
+  ChooseBestHits(request, start);
+  int status = WriteResults(request, start, terms);
+  const bool settles = request.best || request.wantedPath;
   if (!request.downloadDir) {
+    // No downloads, so no summary of theirs: the terms still wanted get one of their own.
+    if (settles) console.Note(SettleStillWanted(request, start, console));
     LeaveStoreToProcessEnd(start.session);
-    return status;
+    return start.wantedUnwritten && status == 0 ? 1 : status;
   }
-  const int downloadStatus =
-      DownloadBatchHits(start.session.Store(), start.downloads, console, stops);
+  if (settles) {
+    start.downloads.stillWanted = [&] { return SettleStillWanted(request, start, console); };
+  }
+  const int downloadStatus = DownloadBatchHits(start.Output(), start.downloads, console, stops);
   LeaveStoreToProcessEnd(start.session);
+  if (start.wantedUnwritten && status == 0) status = 1;
   // A stop signal's status says more than a failure before it.
   return downloadStatus > 1 || status == 0 ? downloadStatus : status;
 }

@@ -23,7 +23,7 @@
 #include "search/ResultsProxy.h"
 #include "search/ResultsTree.h"
 #include "search/SearchSession.h"
-#include "search/WantedTerms.h"
+#include "search/WantedList.h"
 #include "ui/TextBridge.h"
 #include "ui/UserPrompts.h"
 
@@ -281,9 +281,11 @@ void ResultsCommands::OnSaveWanted() {
   const ResultsModel* model = tree_.Model();
   if (model == nullptr) return;
   const ResultStore& store = session_.Store();
-  const std::vector<int> wanted = StillWantedTerms(
-      store.TermCount(), [model](int term) { return model->BestFileRow(term).has_value(); },
-      [model](int term) { return model->TermFileThere(term); });
+  // The terms without a best file and without a file already there, as the model shows them.
+  std::vector<int> wanted;
+  for (int term = 0; term < store.TermCount(); ++term) {
+    if (!model->BestFileRow(term) && !model->TermFileThere(term)) wanted.push_back(term);
+  }
   if (wanted.empty()) {
     Tell(MessageKind::Information, QString::fromUtf8(strings::kNoTermWanted));
     return;
@@ -297,7 +299,7 @@ void ResultsCommands::OnSaveWanted() {
   if (!chosen) return;
   const std::string path = QStringToPath(*chosen);
   if (const std::optional<std::string> error =
-          ReplaceFileContents(path, TermListText(session_.ListText(), store, wanted))) {
+          ReplaceFileContents(path, WantedListBytes(store, wanted))) {
     Tell(MessageKind::Error,
          QString::fromUtf8(strings::kWantedSaveFailed).arg(PathToQString(path), ToQString(*error)));
   }

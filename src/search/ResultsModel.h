@@ -9,7 +9,7 @@
 
 #include "search/DownloadMarks.h"
 #include "search/ResultStore.h"
-#include "search/WantedTerms.h"
+#include "search/BestFile.h"
 #include "ui/TextBridge.h"
 
 namespace velmora {

@@ -16,18 +16,27 @@ TEST(ParseBatchArguments, TakesAListAndItsOptionsInAnyOrder) {
   ASSERT_TRUE(plain) << problem;
   EXPECT_EQ(plain->listPath, "l.txt");
   EXPECT_FALSE(plain->exportPath || plain->downloadDir || plain->archivePath);
-  EXPECT_FALSE(plain->json || plain->quiet || plain->overwrite);
+  EXPECT_FALSE(plain->json || plain->quiet || plain->overwrite || plain->best);
+  EXPECT_FALSE(plain->wantedPath);
 
   const std::optional<BatchRequest> all =
       Parse({"--batch", "l.txt", "--archive", "done.txt", "--quiet", "--download", "Music/new",
-             "--json", "--overwrite", "--export", "out.m3u"},
+             "--json", "--wanted", "rest.txt", "--overwrite", "--best", "--export", "out.m3u"},
             problem);
   ASSERT_TRUE(all) << problem;
   EXPECT_EQ(all->listPath, "l.txt");
   EXPECT_EQ(all->exportPath, "out.m3u");
   EXPECT_EQ(all->downloadDir, "Music/new");
   EXPECT_EQ(all->archivePath, "done.txt");
-  EXPECT_TRUE(all->json && all->quiet && all->overwrite);
+  EXPECT_EQ(all->wantedPath, "rest.txt");
+  EXPECT_TRUE(all->json && all->quiet && all->overwrite && all->best);
+
+  // Neither needs --download: without it the terms still wanted are those without a best.
+  const std::optional<BatchRequest> wanted =
+      Parse({"--batch", "l.txt", "--wanted", "rest.txt"}, problem);
+  ASSERT_TRUE(wanted) << problem;
+  EXPECT_EQ(wanted->wantedPath, "rest.txt");
+  EXPECT_FALSE(wanted->best);
 
   // A value is the next argument whatever it looks like, as it is for --export.
   const std::optional<BatchRequest> dashed =
@@ -47,6 +56,10 @@ TEST(ParseBatchArguments, RefusesWhatItCannotTakeWithTheReason) {
       {{"--batch", "l.txt", "--json", "--json"}, "--json is given twice"},
       {{"--batch", "l.txt", "--export", "a", "--export", "b"}, "--export is given twice"},
       {{"--batch", "l.txt", "--download", ""}, "--download needs a name that is not empty"},
+      {{"--batch", "l.txt", "--best", "--best"}, "--best is given twice"},
+      {{"--batch", "l.txt", "--wanted"}, "--wanted needs a value"},
+      {{"--batch", "l.txt", "--wanted", "a", "--wanted", "b"}, "--wanted is given twice"},
+      {{"--batch", "l.txt", "--wanted", ""}, "--wanted needs a name that is not empty"},
       {{"--batch", "l.txt", "--overwrite"}, "--overwrite needs --download DIR"},
       {{"--batch", "l.txt", "--archive", "a.txt"}, "--archive needs --download DIR"},
   };

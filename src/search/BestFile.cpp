@@ -1,9 +1,9 @@
-#include "search/WantedTerms.h"
+#include "search/BestFile.h"
+
+#include <vector>
 
 namespace velmora {
 namespace {
-
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 FileMiss FileMissOf(BestMiss miss) {
   switch (miss) {
@@ -53,29 +53,6 @@ std::string_view FileMissText(FileMiss miss) {
       return "only hits whose artists allow no download";
   }
   return "";
-}
-
-std::vector<int> StillWantedTerms(int termCount, const std::function<bool(int termRow)>& hasBest,
-                                  const std::function<bool(int termRow)>& fileThere) {
-  std::vector<int> wanted;
-  for (int term = 0; term < termCount; ++term) {
-    if (!hasBest(term) && !fileThere(term)) wanted.push_back(term);
-  }
-  return wanted;
-}
-
-std::string TermListText(std::string_view listText, const ResultStore& store,
-                         std::span<const int> termRows) {
-  const bool bom = listText.starts_with(kUtf8Bom);
-  std::string text(bom ? kUtf8Bom : std::string_view());
-  for (const int term : termRows) {
-    std::string_view line = store.TermText(term);
-    if (bom && line.starts_with(kUtf8Bom)) line.remove_prefix(kUtf8Bom.size());
-    if (line.empty()) continue;  // the mark alone on the first line
-    text.append(line);
-    text.append("\r\n");
-  }
-  return text;
 }
 
 }  // namespace velmora

@@ -1,19 +1,15 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <span>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "search/BestHit.h"
-#include "search/ResultStore.h"
 #include "search/SearchResult.h"
 
-// A term's best file, the terms still wanted, and the term list they are saved as. Window-free
-// and pure; any thread (the store's functions on the store's thread).
+// A term's best file: the best hit that may be downloaded, or why there is none. Window-free
+// and pure; any thread.
 namespace velmora {
 
 // Why a term has no best file.
@@ -37,18 +33,5 @@ BestFile ChooseBestFile(std::string_view term, std::span<const SearchResult> hit
 
 // The text the window shows for a miss, verbatim: BestMissText's for the first two; "" for None.
 std::string_view FileMissText(FileMiss miss);
-
-// The rows of the terms still wanted, in row order: those of termCount terms for which hasBest
-// is false and fileThere is false.
-std::vector<int> StillWantedTerms(int termCount, const std::function<bool(int termRow)>& hasBest,
-                                  const std::function<bool(int termRow)>& fileThere);
-
-// A term list of the given terms: each term's text as the list gave it, each line ending in
-// CR LF. The terms' bytes are the list's own, so the list's encoding stays as it was (a
-// Windows-1252 list gives Windows-1252 bytes); a list that begins with a UTF-8 byte order mark
-// gives one at the start, whichever of its terms are written. listText: the list the store's
-// terms come from. Write it with ReplaceFileContents, so a failure leaves no half-written list.
-std::string TermListText(std::string_view listText, const ResultStore& store,
-                         std::span<const int> termRows);
 
 }  // namespace velmora

@@ -1,13 +1,11 @@
-// A term's best file (never a stream-only hit), the terms still wanted, and the term list
-// they are saved as.
+// A term's best file: never a stream-only hit.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "search/WantedTerms.h"
-#include "support/StoreRows.h"
+#include "search/BestFile.h"
 
 namespace velmora {
 namespace {
@@ -56,57 +54,6 @@ TEST(ChooseBestFile, TakesTheBestHitThatMayBeDownloadedAndSaysWhyThereIsNone) {
   EXPECT_EQ(FileMissText(FileMiss::NoHitHasEveryWord), "no hit has every word of the term");
   EXPECT_EQ(FileMissText(FileMiss::OnlyVersions), "only live, remix or preview versions");
   EXPECT_EQ(FileMissText(FileMiss::None), "");
-}
-
-TEST(StillWantedTerms, AreTheTermsWithoutABestAndWithoutAFileThere) {
-  const std::vector<bool> best = {true, false, false, true, false};
-  const std::vector<bool> there = {false, true, false, true, false};
-  EXPECT_EQ(StillWantedTerms(
-                5, [&](int term) { return best[term]; }, [&](int term) { return there[term]; }),
-            (std::vector<int>{2, 4}));
-}
-
-// The list's own bytes, CR LF after each; a byte order mark stays at the start alone.
-TEST(TermListText, WritesTheTermsAsTheListHasThemEachEndingInCrLf) {
-  struct Case {
-    const char* what;
-    std::string list;
-    std::vector<int> rows;
-    std::string text;
-  };
-  const Case cases[] = {
-      {"Windows-1252, LF", "Caf\xE9\nAnn\nOjal\xE1\n", {0, 2}, "Caf\xE9\r\nOjal\xE1\r\n"},
-      {"UTF-8, lone CR", "Caf\xC3\xA9\rAnn", {1}, "Ann\r\n"},
-      {"a mark, its first term written",
-       "\xEF\xBB\xBF"
-       "Ann\r\nBo\r\n",
-       {0, 1},
-       "\xEF\xBB\xBF"
-       "Ann\r\nBo\r\n"},
-      {"a mark, its first term not written",
-       "\xEF\xBB\xBF"
-       "Ann\r\nBo\r\n",
-       {1},
-       "\xEF\xBB\xBF"
-       "Bo\r\n"},
-      {"none", "Ann\r\n", {}, ""},
-  };
-  for (const Case& c : cases) {
-    ResultStore store;
-    std::vector<std::string> lines;
-    std::string line;
-    for (const char ch : c.list) {
-      if (ch == '\r' || ch == '\n') {
-        if (!line.empty()) lines.push_back(line);
-        line.clear();
-      } else {
-        line += ch;
-      }
-    }
-    if (!line.empty()) lines.push_back(line);
-    testing::InsertLabels(store, lines);
-    EXPECT_EQ(TermListText(c.list, store, c.rows), c.text) << c.what;
-  }
 }
 
 }  // namespace

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "search/BestHit.h"
+#include "search/ResultStore.h"
+
+namespace velmora {
+
+// The store as --best has it: every term of store in its row with its label (so the JSON
+// lines still give its counts), and under it its best hit alone, or nothing when it has none.
+// choices holds one choice per term of store (ChooseBestOfEachTerm). The session's thread.
+ResultStore BestHitsOnly(const ResultStore& store, const std::vector<BestChoice>& choices);
+
+// What --download leaves: the folder and the archive's links once the downloads have ended.
+struct BatchFilesThere {
+  std::string dir;
+  const std::unordered_set<std::string>* archived = nullptr;  // null without --archive
+};
+
+// The rows of the terms still wanted, in row order. Without files (no --download), the terms
+// without a best hit. With them, what counts is what the user has: a term is done when one
+// of its hits (any, as the window's already-downloaded mark counts it) has its file in the
+// folder under the name its download gets (DownloadFileNameFor; anything there counts) or its
+// link in the archive, and wanted otherwise: a term without a best whose hits are not there,
+// and a term whose best could not be downloaded. So a second run of the same command names
+// the same terms, and a download that failed is not dropped from the list.
+std::vector<int> StillWantedTerms(const ResultStore& store, const std::vector<BestChoice>& choices,
+                                  const BatchFilesThere* files);
+
+// Writes the terms of these rows to path as a term list (WantedListBytes: CR LF, the list's
+// own bytes) so that a failure never leaves it half written (ReplaceFileContents); the
+// system's reason when it cannot be written.
+std::optional<std::string> WriteWantedTerms(const std::string& path, const ResultStore& store,
+                                            const std::vector<int>& rows);
+
+// "28 still wanted", the summary's part for the terms still wanted.
+std::string StillWantedText(std::size_t wanted);
+
+}  // namespace velmora
