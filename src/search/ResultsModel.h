@@ -7,9 +7,9 @@
 #include <string>
 #include <unordered_map>
 
+#include "search/BestFile.h"
 #include "search/DownloadMarks.h"
 #include "search/ResultStore.h"
-#include "search/BestFile.h"
 #include "ui/TextBridge.h"
 
 namespace velmora {
