@@ -15,6 +15,7 @@
 #include "EnginePages.h"
 #include "config/ConfigFile.h"
 #include "support/LoopbackProxy.h"
+#include "support/Mp3Frames.h"
 
 namespace velmora::testing {
 namespace {
@@ -207,7 +208,7 @@ TEST_F(BatchDownloadTest, AFolderOrArchiveThatCannotBeUsedEndsBeforeTheSearch) {
 }
 
 // A loopback server that answers every search with a playlist of the test's entries, serves
-// each file on f.example as the text "file PATH", and answers a path holding "missing" with
+// each file on f.example as an MP3 frame and the text "file PATH", and answers a path holding "missing" with
 // a 404.
 class BatchDownloadPagesTest : public BatchModeTest {
  protected:
@@ -233,7 +234,8 @@ class BatchDownloadPagesTest : public BatchModeTest {
           } else if (request.target.find("missing") != std::string::npos) {
             response.status = 404;
           } else {
-            response.set_content("file " + request.target.substr(prefix.size()), "audio/mpeg");
+            response.set_content(Mp3Then("file " + request.target.substr(prefix.size())),
+                                 "audio/mpeg");
           }
         });
   }
@@ -291,7 +293,7 @@ TEST_F(BatchDownloadPagesTest, NamesAreTheDownloadCommandsWithANumberForEachClas
   std::vector<std::string> names;
   for (const auto& [name, path] : files) {
     names.push_back(name);
-    EXPECT_EQ(ReadFile(Got(name)), "file " + path) << name;
+    EXPECT_EQ(ReadFile(Got(name)), Mp3Then("file " + path)) << name;
   }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(FolderNames(dir.File("got")), names);
@@ -333,7 +335,7 @@ TEST_F(BatchDownloadPagesTest, TitlesNamingTheRunsOwnFilesGetAudioNamesBesideThe
       {"bashrc.mp3", "/4.mp3"},   {"config.ini.mp3", "/5.mp3"}, {"engines.json.mp3", "/6.mp3"},
   };
   for (const auto& [name, path] : files)
-    EXPECT_EQ(ReadFile(dir.File(name)), "file " + path) << name;
+    EXPECT_EQ(ReadFile(dir.File(name)), Mp3Then("file " + path)) << name;
 }
 
 // Run files whose names a title's name does take (an archive, an export and a list with an
@@ -354,9 +356,9 @@ TEST_F(BatchDownloadPagesTest, ARunFileAtATitlesNameMakesTheDownloadTakeTheNextN
   EXPECT_EQ(ReadFile(dir.File("terms.mp3")), "songs\r\n");
   EXPECT_EQ(ReadFile(dir.File("done.mp3")).rfind("http://f.example/old.mp3\n", 0), 0u);
   EXPECT_EQ(ReadFile(dir.File("hits.mp3")).rfind("#EXTM3U", 0), 0u);
-  EXPECT_EQ(ReadFile(dir.File("done (2).mp3")), "file /1.mp3");
-  EXPECT_EQ(ReadFile(dir.File("Hits (2).mp3")), "file /2.mp3");
-  EXPECT_EQ(ReadFile(dir.File("terms (2).mp3")), "file /3.mp3");
+  EXPECT_EQ(ReadFile(dir.File("done (2).mp3")), Mp3Then("file /1.mp3"));
+  EXPECT_EQ(ReadFile(dir.File("Hits (2).mp3")), Mp3Then("file /2.mp3"));
+  EXPECT_EQ(ReadFile(dir.File("terms (2).mp3")), Mp3Then("file /3.mp3"));
 }
 
 // A title too long for a file name with its partial file's ".part" beside it (251 bytes of
@@ -381,7 +383,7 @@ TEST_F(BatchDownloadPagesTest, ALongTitleIsCutAtACharacterSoItsPartialFileFits) 
   };
   for (const auto& [name, path] : files) {
     EXPECT_LE(name.size(), 247u);
-    EXPECT_EQ(ReadFile(Got(name)), "file " + path) << name.size();
+    EXPECT_EQ(ReadFile(Got(name)), Mp3Then("file " + path)) << name.size();
   }
   EXPECT_EQ(FolderNames(dir.File("got")).size(), 3u);
 }
@@ -399,7 +401,7 @@ TEST_F(BatchDownloadPagesTest, ADirectoryAtAHitsNameFailsThatDownload) {
     EXPECT_EQ(outcome.err,
               "velmora: cannot download http://f.example/kept.mp3: Is a directory\n"
               "velmora: 1 downloaded, 0 skipped, 1 failed\n");
-    EXPECT_EQ(ReadFile(Got("New.mp3")), "file /new.mp3");
+    EXPECT_EQ(ReadFile(Got("New.mp3")), Mp3Then("file /new.mp3"));
     EXPECT_TRUE(fs::is_directory(Got("Kept.mp3")));
   }
   EXPECT_EQ(FileRequests(), (std::vector<std::string>{"/new.mp3", "/new.mp3"}));
@@ -421,8 +423,8 @@ TEST_F(BatchDownloadPagesTest, AnExistingFileIsSkippedUnlessOverwriteIsGiven) {
   const Outcome overwriting = Download({"--overwrite"});
   EXPECT_EQ(overwriting.status, 0) << overwriting.err;
   EXPECT_EQ(overwriting.err, "velmora: 2 downloaded, 0 skipped, 0 failed\n");
-  EXPECT_EQ(ReadFile(Got("Kept.mp3")), "file /kept.mp3");
-  EXPECT_EQ(ReadFile(Got("New.mp3")), "file /new.mp3");
+  EXPECT_EQ(ReadFile(Got("Kept.mp3")), Mp3Then("file /kept.mp3"));
+  EXPECT_EQ(ReadFile(Got("New.mp3")), Mp3Then("file /new.mp3"));
 }
 
 // The archive gets each link whose download finished, on a line of its own; a link in it is
@@ -462,13 +464,13 @@ TEST_F(BatchDownloadPagesTest, AStopSignalMidDownloadLeavesNoPartialFile) {
       "#EXTINF:-1,Slow\nhttp://f.example/slow.mp3\n";
   LoopbackProxy stalling([&](const httplib::Request& request, httplib::Response& response) {
     if (request.target.ends_with("/quick.mp3")) {
-      response.set_content("quick", "audio/mpeg");
+      response.set_content(Mp3Then("quick"), "audio/mpeg");
     } else if (request.target.ends_with("/slow.mp3")) {
       // Part of the body, then nothing until the test ends.
       response.set_content_provider(1000000, "audio/mpeg",
                                     [&](std::size_t offset, std::size_t, httplib::DataSink& sink) {
                                       if (offset == 0)
-                                        return sink.write(std::string(65536, 'x').data(), 65536);
+                                        return sink.write(SilentMp3(65536).data(), 65536);
                                       while (!released)
                                         std::this_thread::sleep_for(std::chrono::milliseconds(10));
                                       return false;

@@ -86,7 +86,7 @@ TEST_F(DownloadCommandTest, AWindows1252TitleIsProposedAndListedAsItsText) {
   ASSERT_NE(transfers, nullptr);
   EXPECT_EQ(CellText(transfers, 0, 0), "Caf\xC3\xA9 song.mp3");
   ASSERT_TRUE(WaitForStatus(transfers, 0, "finished"));
-  EXPECT_EQ(ReadFile(dir.File("Caf\xC3\xA9 song.mp3")), std::string(kFileBytes, 'x'));
+  EXPECT_EQ(ReadFile(dir.File("Caf\xC3\xA9 song.mp3")), SilentMp3(kFileBytes));
 }
 
 TEST_F(DownloadCommandTest, DownloadsShareTheOpenWindowAndAFreshOneFollowsAClosedOne) {
@@ -106,7 +106,7 @@ TEST_F(DownloadCommandTest, DownloadsShareTheOpenWindowAndAFreshOneFollowsAClose
   EXPECT_EQ(CellText(first, 1, 0), "Night Day Shift.mp3");
   ASSERT_TRUE(WaitForStatus(first, 0, "finished"));
   ASSERT_TRUE(WaitForStatus(first, 1, "finished"));
-  EXPECT_EQ(ReadFile(dir.File("typed name.mp3")), std::string(kFileBytes, 'x'))
+  EXPECT_EQ(ReadFile(dir.File("typed name.mp3")), SilentMp3(kFileBytes))
       << "the file gets the name the user typed";
   EXPECT_TRUE(ReportsReachRow(first, 1, 1));
 
