@@ -97,7 +97,7 @@ std::optional<DeclaredFile> ReadDeclaredFile(const simdjson::dom::object& file) 
   declared.digest = HexDigest(json::StringField(file, "md5"), kMd5Digits);
   if (declared.digest.empty()) {
     declared.digest = HexDigest(json::StringField(file, "sha1"), kSha1Digits);
-    declared.digestKind = DigestKind::Sha1;
+    if (!declared.digest.empty()) declared.digestKind = DigestKind::Sha1;
   }
   if (declared.size < 0 && declared.digest.empty()) return std::nullopt;
   return declared;
