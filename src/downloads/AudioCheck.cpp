@@ -25,9 +25,8 @@ constexpr int kMagicFlags = MAGIC_NO_CHECK_COMPRESS | MAGIC_NO_CHECK_TAR | MAGIC
 // MP4/M4A. libmagic names an MP4 file by its brand alone: "M4A " is audio/x-m4a, the general
 // brands (isom, mp42) are video/mp4, which an audio-only MP4 has as well.
 constexpr std::string_view kAudioTypes[] = {
-    "audio/mpeg", "audio/ogg",  "audio/flac",     "audio/x-flac", "audio/x-wav",
-    "audio/wav",  "audio/wave", "audio/vnd.wave", "audio/x-m4a",  "audio/mp4",
-    "video/mp4",
+    "audio/mpeg", "audio/ogg",      "audio/flac",  "audio/x-flac", "audio/x-wav", "audio/wav",
+    "audio/wave", "audio/vnd.wave", "audio/x-m4a", "audio/mp4",    "video/mp4",
 };
 
 constexpr std::size_t kId3HeaderBytes = 10;
@@ -50,8 +49,8 @@ std::string ReadAt(int fd, std::uint64_t offset, std::size_t count) {
   std::string bytes(count, '\0');
   std::size_t filled = 0;
   while (filled < count) {
-    const ssize_t got = ::pread(fd, bytes.data() + filled, count - filled,
-                                static_cast<off_t>(offset + filled));
+    const ssize_t got =
+        ::pread(fd, bytes.data() + filled, count - filled, static_cast<off_t>(offset + filled));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     filled += static_cast<std::size_t>(got);

@@ -148,7 +148,8 @@ void OnDownloadMany(const DownloadPlace& place, const std::vector<SearchResult>&
   if (transfers == nullptr) return;
   transfers->raise();
   transfers->activateWindow();
-  for (const PlannedFile& file : files) transfers->AddTransfer(file.name, file.url, file.path, file.declared);
+  for (const PlannedFile& file : files)
+    transfers->AddTransfer(file.name, file.url, file.path, file.declared);
 }
 
 }  // namespace velmora

@@ -131,8 +131,7 @@ int TransfersWindow::ReportedRow(int transferId) const {
 void TransfersWindow::AddTransfer(const std::string& name, const std::string& url,
                                   const std::string& path,
                                   const std::optional<DeclaredFile>& declared) {
-  const int row =
-      model_->Add(name, {TransferStatus::Paused, nextTransferId_, url, path, declared});
+  const int row = model_->Add(name, {TransferStatus::Paused, nextTransferId_, url, path, declared});
   QTreeView* list = ui_->transferList;
   const QModelIndex index = ShownIndex(row);
   list->scrollTo(index);
