@@ -105,7 +105,12 @@ class BatchDownloadRun {
   void StartWhilePlacesAreFree() {
     for (; running_ < atOnce_ && next_ < files_.size(); ++next_, ++running_) {
       const BatchFile& file = files_[next_];
-      StartDownloadWorker({static_cast<int>(next_), events_, file.url, file.path, control_});
+      StartDownloadWorker({.transferId = static_cast<int>(next_),
+                           .notify = events_,
+                           .url = file.url,
+                           .destinationPath = file.path,
+                           .control = control_,
+                           .declared = file.declared});
     }
   }
 

@@ -23,6 +23,7 @@ struct PlannedFile {
   std::string url;
   std::string path;
   DownloadPathEntry at = DownloadPathEntry::Free;  // what stands at path already
+  std::optional<DeclaredFile> declared{};
 };
 
 std::vector<PlannedFile> PlanFiles(const std::string& folder,
@@ -35,6 +36,7 @@ std::vector<PlannedFile> PlanFiles(const std::string& folder,
     file.url = result.url;
     file.path = (std::filesystem::path(folder) / file.name).string();
     file.at = EntryAtDownloadPath(file.path);
+    file.declared = result.declared;
     files.push_back(std::move(file));
   }
   return files;
@@ -126,7 +128,7 @@ void OnDownload(const DownloadPlace& place, const SearchResult& result) {
   if (transfers == nullptr) return;
   transfers->raise();
   transfers->activateWindow();
-  transfers->AddTransfer(name, result.url, path);
+  transfers->AddTransfer(name, result.url, path, result.declared);
 }
 
 void OnDownloadMany(const DownloadPlace& place, const std::vector<SearchResult>& hits) {
@@ -150,7 +152,8 @@ void DownloadManyInto(const DownloadPlace& place, const std::string& folder,
   if (transfers == nullptr) return;
   transfers->raise();
   transfers->activateWindow();
-  for (const PlannedFile& file : files) transfers->AddTransfer(file.name, file.url, file.path);
+  for (const PlannedFile& file : files)
+    transfers->AddTransfer(file.name, file.url, file.path, file.declared);
 }
 
 std::optional<std::string> DefaultOrPickedFolder(const DownloadPlace& place) {

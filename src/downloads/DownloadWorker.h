@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "downloads/KeptPartialFile.h"
+#include "engines/DeclaredFile.h"
 
 namespace velmora {
 
@@ -78,6 +79,8 @@ struct TransferControl {
 // this download's own stop flag: set (by the window's GUI thread), it stops this download
 // alone as the control record's stop flag stops them all. kept, when there is one, is the
 // partial file an earlier attempt of the same row kept (PostTransferKept): the job owns it.
+// declared, when there is one, is what the hit's source declares of the file (its size, a
+// digest): a finished file that differs from it is not placed (see DownloadWorker).
 struct TransferJob {
   int transferId = 0;
   std::shared_ptr<TransferNotify> notify;
@@ -86,6 +89,7 @@ struct TransferJob {
   std::shared_ptr<TransferControl> control;
   std::shared_ptr<const std::atomic<bool>> cancel{};
   std::optional<KeptPartialFile> kept{};
+  std::optional<DeclaredFile> declared{};
 };
 
 // How many names a download tries for its partial file before it gives up.

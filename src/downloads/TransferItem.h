@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "engines/DeclaredFile.h"
 
 namespace velmora {
 
@@ -21,6 +24,8 @@ struct TransferItem {
   int transferId = 0;  // unique within its window; the key of the workers' reports
   std::string url;
   std::string destinationPath;
+  // What the hit's source declares of the file, which the finished file must match.
+  std::optional<DeclaredFile> declared{};
 };
 
 // The "Status" column's text: "paused", "connecting", "downloading", "finished", "queued",

@@ -129,8 +129,9 @@ int TransfersWindow::ReportedRow(int transferId) const {
 
 // The row reads "paused" only until it starts or queues, within this call.
 void TransfersWindow::AddTransfer(const std::string& name, const std::string& url,
-                                  const std::string& path) {
-  const int row = model_->Add(name, {TransferStatus::Paused, nextTransferId_, url, path});
+                                  const std::string& path,
+                                  const std::optional<DeclaredFile>& declared) {
+  const int row = model_->Add(name, {TransferStatus::Paused, nextTransferId_, url, path, declared});
   QTreeView* list = ui_->transferList;
   const QModelIndex index = ShownIndex(row);
   list->scrollTo(index);
@@ -160,7 +161,8 @@ void TransfersWindow::StartWorker(int row) {
                   item.destinationPath,
                   control_,
                   std::move(cancel),
-                  model_->TakeKept(row)};
+                  model_->TakeKept(row),
+                  item.declared};
   model_->SetStatus(row, TransferStatus::Connecting);
   StartDownloadWorker(std::move(job));
 }

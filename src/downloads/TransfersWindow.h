@@ -5,11 +5,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/TransfersShutdown.h"
 #include "downloads/DownloadWorker.h"
 #include "downloads/TransferItem.h"
+#include "engines/DeclaredFile.h"
 #include "playback/PlayerCommand.h"
 #include "ui/AnchorLayout.h"
 #include "ui/QtWindowSystem.h"
@@ -45,8 +47,10 @@ class TransfersWindow : public QDialog, public TransfersShutdown {
   ~TransfersWindow() override;
 
   // Appends a row named name, makes it the selection mark, and starts its download at once,
-  // or queues it while the limit of downloads at once is reached.
-  void AddTransfer(const std::string& name, const std::string& url, const std::string& path);
+  // or queues it while the limit of downloads at once is reached. declared is what the hit's
+  // source declares of the file, which the finished file is checked against.
+  void AddTransfer(const std::string& name, const std::string& url, const std::string& path,
+                   const std::optional<DeclaredFile>& declared = std::nullopt);
   // Runs the close path; true only when the user has just confirmed stopping active
   // downloads.
   bool CloseForShutdown() override;

@@ -116,7 +116,8 @@ class EngineRequest {
                                     .title = HitTitleOf(*engine_, candidate),
                                     .url = candidate.link,
                                     .engine = engineIndex_,
-                                    .streamOnly = candidate.streamOnly});
+                                    .streamOnly = candidate.streamOnly,
+                                    .declared = candidate.declared});
     });
     if (!found) return std::nullopt;
     outcome.found = *found;

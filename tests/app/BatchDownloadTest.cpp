@@ -4,17 +4,21 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "BatchProgram.h"
 #include "EnginePages.h"
+#include "Mp3Stream.h"
 #include "config/ConfigFile.h"
 #include "support/LoopbackProxy.h"
+#include "support/Mp3Frames.h"
 
 namespace velmora::testing {
 namespace {
@@ -177,6 +181,65 @@ TEST_F(BatchDownloadTest, AFailedDownloadIsListedAndTheOthersArrive) {
       << "the JSON lines come first: " << outcome.out;
 }
 
+// The catalogue's stream of that many bytes, as a song's file is served.
+std::string StreamBytes(std::uint64_t bytes) {
+  std::string stream;
+  while (stream.size() < bytes) stream += catalogue::Mp3BytesAt(stream.size(), bytes);
+  return stream;
+}
+
+// The Internet Archive's file metadata declares each file's size and digest, which its
+// download is checked against: a song whose md5 or size differs fails with that reason, on
+// standard error as a failed download, and is not placed; the ones that match arrive. The
+// songs come from the catalogue server's archive host, through a loopback proxy that
+// rewrites what the metadata declares.
+TEST_F(BatchDownloadTest, AFileOfAnotherChecksumOrSizeThanTheArchiveDeclaresFails) {
+  std::string songs;
+  for (int i = 1; i <= 4; ++i) songs += "Declared\tSong " + std::to_string(i) + "\t100\t.mp3\n";
+  WriteFile(dir.File("catalogue.tsv"), songs);
+  RestartServer({});
+  SettingsValues values = SettingsValues::FirstRunDefaults();
+  values.engineEnabled = {false, false, false, false};
+  WriteFile(ConfigPath(), FormatConfigText(values) + "(bool)archive=\"1\"\r\n");
+  WriteFile(dir.File("engines.json"), ReadFile(VELMORA_SOURCE_DIR "/scripts/demo/engines.json"));
+  WriteFile(dir.File("list.txt"), "Declared\r\n");
+  const std::string served = StreamBytes(catalogue::Mp3FileSize(100));
+  const std::string md5 =
+      QCryptographicHash::hash(QByteArray::fromStdString(served), QCryptographicHash::Md5)
+          .toHex()
+          .toStdString();
+  const int port = server->Port();
+  LoopbackProxy rewriting([&](const httplib::Request& request, httplib::Response& response) {
+    RelayToLoopback(port, request, response);
+    if (request.target.find("/metadata/") == std::string::npos) return;
+    nlohmann::json item = nlohmann::json::parse(response.body);
+    for (nlohmann::json& file : item["files"]) {
+      const std::string name = file["name"];
+      if (name == "Declared/Song 1.mp3") file["md5"] = std::string(32, '0');
+      if (name == "Declared/Song 2.mp3") file["size"] = std::to_string(served.size() + 1);
+      if (name == "Declared/Song 3.mp3") file["md5"] = md5;
+    }
+    response.set_content(item.dump(), "application/json");
+  });
+
+  const Outcome outcome = RunThrough(QString::fromStdString(rewriting.Url()),
+                                     {"--batch", "list.txt", "--download", "got"});
+  EXPECT_EQ(outcome.status, 1);
+  const std::string link = "http://archive.example/download/declared-song-";
+  EXPECT_NE(outcome.err.find("velmora: cannot download " + link +
+                             "1-1/Declared/Song%201.mp3: checksum does not match\n"),
+            std::string::npos)
+      << outcome.err;
+  EXPECT_NE(outcome.err.find("velmora: cannot download " + link +
+                             "2-2/Declared/Song%202.mp3: size does not match\n"),
+            std::string::npos)
+      << outcome.err;
+  EXPECT_TRUE(outcome.err.ends_with("velmora: 2 downloaded, 0 skipped, 2 failed\n")) << outcome.err;
+  EXPECT_EQ(FolderNames(dir.File("got")),
+            (std::vector<std::string>{"Declared - Song 3.mp3", "Declared - Song 4.mp3"}));
+  EXPECT_TRUE(ReadFile(Got("Declared - Song 3.mp3")) == served);
+}
+
 // The download folder and the archive are checked before the search: one that cannot be
 // used ends the run with status 2 and its reason, and nothing is asked of the network.
 TEST_F(BatchDownloadTest, AFolderOrArchiveThatCannotBeUsedEndsBeforeTheSearch) {
@@ -207,8 +270,8 @@ TEST_F(BatchDownloadTest, AFolderOrArchiveThatCannotBeUsedEndsBeforeTheSearch) {
 }
 
 // A loopback server that answers every search with a playlist of the test's entries, serves
-// each file on f.example as the text "file PATH", and answers a path holding "missing" with
-// a 404.
+// each file on f.example as an MP3 frame and the text "file PATH", and answers a path holding
+// "missing" with a 404.
 class BatchDownloadPagesTest : public BatchModeTest {
  protected:
   void SetUp() override {
@@ -225,17 +288,17 @@ class BatchDownloadPagesTest : public BatchModeTest {
     for (const auto& [title, path] : entries) {
       playlist += "#EXTINF:-1," + title + "\nhttp://f.example" + path + "\n";
     }
-    pages = std::make_unique<LoopbackProxy>(
-        [playlist](const httplib::Request& request, httplib::Response& response) {
-          const std::string prefix = "http://f.example";
-          if (!request.target.starts_with(prefix)) {
-            response.set_content(playlist, "audio/x-mpegurl");
-          } else if (request.target.find("missing") != std::string::npos) {
-            response.status = 404;
-          } else {
-            response.set_content("file " + request.target.substr(prefix.size()), "audio/mpeg");
-          }
-        });
+    pages = std::make_unique<LoopbackProxy>([playlist](const httplib::Request& request,
+                                                       httplib::Response& response) {
+      const std::string prefix = "http://f.example";
+      if (!request.target.starts_with(prefix)) {
+        response.set_content(playlist, "audio/x-mpegurl");
+      } else if (request.target.find("missing") != std::string::npos) {
+        response.status = 404;
+      } else {
+        response.set_content(Mp3Then("file " + request.target.substr(prefix.size())), "audio/mpeg");
+      }
+    });
   }
 
   Outcome Download(const QStringList& options = {}) {
@@ -291,7 +354,7 @@ TEST_F(BatchDownloadPagesTest, NamesAreTheDownloadCommandsWithANumberForEachClas
   std::vector<std::string> names;
   for (const auto& [name, path] : files) {
     names.push_back(name);
-    EXPECT_EQ(ReadFile(Got(name)), "file " + path) << name;
+    EXPECT_EQ(ReadFile(Got(name)), Mp3Then("file " + path)) << name;
   }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(FolderNames(dir.File("got")), names);
@@ -333,7 +396,7 @@ TEST_F(BatchDownloadPagesTest, TitlesNamingTheRunsOwnFilesGetAudioNamesBesideThe
       {"bashrc.mp3", "/4.mp3"},   {"config.ini.mp3", "/5.mp3"}, {"engines.json.mp3", "/6.mp3"},
   };
   for (const auto& [name, path] : files)
-    EXPECT_EQ(ReadFile(dir.File(name)), "file " + path) << name;
+    EXPECT_EQ(ReadFile(dir.File(name)), Mp3Then("file " + path)) << name;
 }
 
 // Run files whose names a title's name does take (an archive, an export and a list with an
@@ -354,9 +417,9 @@ TEST_F(BatchDownloadPagesTest, ARunFileAtATitlesNameMakesTheDownloadTakeTheNextN
   EXPECT_EQ(ReadFile(dir.File("terms.mp3")), "songs\r\n");
   EXPECT_EQ(ReadFile(dir.File("done.mp3")).rfind("http://f.example/old.mp3\n", 0), 0u);
   EXPECT_EQ(ReadFile(dir.File("hits.mp3")).rfind("#EXTM3U", 0), 0u);
-  EXPECT_EQ(ReadFile(dir.File("done (2).mp3")), "file /1.mp3");
-  EXPECT_EQ(ReadFile(dir.File("Hits (2).mp3")), "file /2.mp3");
-  EXPECT_EQ(ReadFile(dir.File("terms (2).mp3")), "file /3.mp3");
+  EXPECT_EQ(ReadFile(dir.File("done (2).mp3")), Mp3Then("file /1.mp3"));
+  EXPECT_EQ(ReadFile(dir.File("Hits (2).mp3")), Mp3Then("file /2.mp3"));
+  EXPECT_EQ(ReadFile(dir.File("terms (2).mp3")), Mp3Then("file /3.mp3"));
 }
 
 // A title too long for a file name with its partial file's ".part" beside it (251 bytes of
@@ -381,7 +444,7 @@ TEST_F(BatchDownloadPagesTest, ALongTitleIsCutAtACharacterSoItsPartialFileFits) 
   };
   for (const auto& [name, path] : files) {
     EXPECT_LE(name.size(), 247u);
-    EXPECT_EQ(ReadFile(Got(name)), "file " + path) << name.size();
+    EXPECT_EQ(ReadFile(Got(name)), Mp3Then("file " + path)) << name.size();
   }
   EXPECT_EQ(FolderNames(dir.File("got")).size(), 3u);
 }
@@ -399,7 +462,7 @@ TEST_F(BatchDownloadPagesTest, ADirectoryAtAHitsNameFailsThatDownload) {
     EXPECT_EQ(outcome.err,
               "velmora: cannot download http://f.example/kept.mp3: Is a directory\n"
               "velmora: 1 downloaded, 0 skipped, 1 failed\n");
-    EXPECT_EQ(ReadFile(Got("New.mp3")), "file /new.mp3");
+    EXPECT_EQ(ReadFile(Got("New.mp3")), Mp3Then("file /new.mp3"));
     EXPECT_TRUE(fs::is_directory(Got("Kept.mp3")));
   }
   EXPECT_EQ(FileRequests(), (std::vector<std::string>{"/new.mp3", "/new.mp3"}));
@@ -421,8 +484,8 @@ TEST_F(BatchDownloadPagesTest, AnExistingFileIsSkippedUnlessOverwriteIsGiven) {
   const Outcome overwriting = Download({"--overwrite"});
   EXPECT_EQ(overwriting.status, 0) << overwriting.err;
   EXPECT_EQ(overwriting.err, "velmora: 2 downloaded, 0 skipped, 0 failed\n");
-  EXPECT_EQ(ReadFile(Got("Kept.mp3")), "file /kept.mp3");
-  EXPECT_EQ(ReadFile(Got("New.mp3")), "file /new.mp3");
+  EXPECT_EQ(ReadFile(Got("Kept.mp3")), Mp3Then("file /kept.mp3"));
+  EXPECT_EQ(ReadFile(Got("New.mp3")), Mp3Then("file /new.mp3"));
 }
 
 // The archive gets each link whose download finished, on a line of its own; a link in it is
@@ -462,13 +525,13 @@ TEST_F(BatchDownloadPagesTest, AStopSignalMidDownloadLeavesNoPartialFile) {
       "#EXTINF:-1,Slow\nhttp://f.example/slow.mp3\n";
   LoopbackProxy stalling([&](const httplib::Request& request, httplib::Response& response) {
     if (request.target.ends_with("/quick.mp3")) {
-      response.set_content("quick", "audio/mpeg");
+      response.set_content(Mp3Then("quick"), "audio/mpeg");
     } else if (request.target.ends_with("/slow.mp3")) {
       // Part of the body, then nothing until the test ends.
       response.set_content_provider(1000000, "audio/mpeg",
                                     [&](std::size_t offset, std::size_t, httplib::DataSink& sink) {
                                       if (offset == 0)
-                                        return sink.write(std::string(65536, 'x').data(), 65536);
+                                        return sink.write(SilentMp3(65536).data(), 65536);
                                       while (!released)
                                         std::this_thread::sleep_for(std::chrono::milliseconds(10));
                                       return false;

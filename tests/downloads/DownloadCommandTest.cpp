@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "CatalogueServer.h"
 #include "Mp3Stream.h"
@@ -86,7 +87,35 @@ TEST_F(DownloadCommandTest, AWindows1252TitleIsProposedAndListedAsItsText) {
   ASSERT_NE(transfers, nullptr);
   EXPECT_EQ(CellText(transfers, 0, 0), "Caf\xC3\xA9 song.mp3");
   ASSERT_TRUE(WaitForStatus(transfers, 0, "finished"));
-  EXPECT_EQ(ReadFile(dir.File("Caf\xC3\xA9 song.mp3")), std::string(kFileBytes, 'x'));
+  EXPECT_EQ(ReadFile(dir.File("Caf\xC3\xA9 song.mp3")), SilentMp3(kFileBytes));
+}
+
+// What a hit's source declares of its file reaches the download, from the one-hit command and
+// from the several-hit one alike: a file of another size is an "error" that says so, and only
+// the one that matches is placed.
+TEST_F(DownloadCommandTest, AHitsDeclaredSizeIsCheckedWhenItsFileArrives) {
+  MainWindow* main = window.get();
+  const DownloadPlace place{main, "", [main] { return main->TransfersForDownload(); }};
+  SearchResult wrong{120, "Wrong", Url("/files/wrong.mp3")};
+  wrong.declared = DeclaredFile{static_cast<std::int64_t>(kFileBytes) + 1};
+  SearchResult right{120, "Right", Url("/files/right.mp3")};
+  right.declared = DeclaredFile{static_cast<std::int64_t>(kFileBytes)};
+  Choose("wrong.mp3");
+  OnDownload(place, wrong);
+  std::filesystem::create_directories(dir.File("many"));
+  prompts.folderAnswers.push_back(QString::fromStdString(dir.File("many")));
+  OnDownloadMany(place, {wrong, right});
+  TransfersWindow* transfers = OpenWindow();
+  ASSERT_NE(transfers, nullptr);
+  ASSERT_EQ(transfers->RowCount(), 3);
+  for (const int row : {0, 1}) {
+    ASSERT_TRUE(WaitForStatus(transfers, row, "error"));
+    EXPECT_EQ(Tooltip(transfers, row), "size does not match");
+  }
+  ASSERT_TRUE(WaitForStatus(transfers, 2, "finished"));
+  EXPECT_FALSE(FileExists(dir.File("wrong.mp3")));
+  EXPECT_FALSE(FileExists(dir.File("many/Wrong.mp3")));
+  EXPECT_EQ(ReadFile(dir.File("many/Right.mp3")), SilentMp3(kFileBytes));
 }
 
 TEST_F(DownloadCommandTest, DownloadsShareTheOpenWindowAndAFreshOneFollowsAClosedOne) {
@@ -106,7 +135,7 @@ TEST_F(DownloadCommandTest, DownloadsShareTheOpenWindowAndAFreshOneFollowsAClose
   EXPECT_EQ(CellText(first, 1, 0), "Night Day Shift.mp3");
   ASSERT_TRUE(WaitForStatus(first, 0, "finished"));
   ASSERT_TRUE(WaitForStatus(first, 1, "finished"));
-  EXPECT_EQ(ReadFile(dir.File("typed name.mp3")), std::string(kFileBytes, 'x'))
+  EXPECT_EQ(ReadFile(dir.File("typed name.mp3")), SilentMp3(kFileBytes))
       << "the file gets the name the user typed";
   EXPECT_TRUE(ReportsReachRow(first, 1, 1));
 

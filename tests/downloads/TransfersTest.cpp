@@ -62,7 +62,7 @@ TEST_F(TransfersTest, RowsFollowTheirWorkersToFinishedDownloadingOrError) {
   ASSERT_TRUE(AddFinishedDownloadingAndFailedRows(transfers, "song.mp3"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return CellText(transfers, 1, 2) == "9"; }, 20000));
   EXPECT_EQ(Column(transfers, 2), (std::vector<std::string>{"100", "9", ""}));
-  EXPECT_EQ(ReadFile(dir.File("song.mp3")), std::string(kFileBytes, 'x'));
+  EXPECT_EQ(ReadFile(dir.File("song.mp3")), SilentMp3(kFileBytes));
   EXPECT_FALSE(FileExists(dir.File("gone.mp3")));
 
   // Reports for a row that does not exist change nothing.
@@ -105,7 +105,7 @@ TEST_F(TransfersTest, ClosingWithOnlyConnectingRowsAsksNothingAndStopsThem) {
   EXPECT_TRUE(QTest::qWaitFor([this] { return window->TransfersWindow() == nullptr; }, 5000))
       << "the main window forgets the closed window";
   EXPECT_FALSE(FileExists(dir.File("a.mp3")));
-  EXPECT_EQ(ReadFile(dir.File("b.mp3")), std::string(kFileBytes, 'x')) << "finished stays";
+  EXPECT_EQ(ReadFile(dir.File("b.mp3")), SilentMp3(kFileBytes)) << "finished stays";
 }
 
 TEST_F(TransfersTest, ClosingWithADownloadingRowAsksFirstOnEveryClosePath) {
@@ -179,7 +179,7 @@ TEST_F(TransfersTest, TheDownloadLimitQueuesRowsAndStartsThemInOrder) {
     std::sort(asked.begin(), asked.end());
     EXPECT_EQ(asked, urls);
     for (int i = 0; i < 5; ++i) {
-      EXPECT_EQ(ReadFile(dir.File(tag + std::to_string(i) + ".mp3")), std::string(kFileBytes, 'x'));
+      EXPECT_EQ(ReadFile(dir.File(tag + std::to_string(i) + ".mp3")), SilentMp3(kFileBytes));
     }
     delete transfers;
   }
@@ -193,7 +193,7 @@ TEST_F(TransfersTest, AFailedDownloadGivesItsPlaceToTheNextQueuedRow) {
   EXPECT_EQ(Column(transfers, 1), (std::vector<std::string>{"connecting", "queued"}));
   ASSERT_TRUE(WaitForStatus(transfers, 0, "error"));
   ASSERT_TRUE(WaitForStatus(transfers, 1, "finished"));
-  EXPECT_EQ(ReadFile(dir.File("next.mp3")), std::string(kFileBytes, 'x'));
+  EXPECT_EQ(ReadFile(dir.File("next.mp3")), SilentMp3(kFileBytes));
 }
 
 // A queued row has not begun: "Clean up" leaves it, closing does not ask for it, and once
