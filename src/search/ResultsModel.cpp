@@ -9,6 +9,25 @@
 #include "search/HitText.h"
 
 namespace velmora {
+namespace {
+
+// A 16-pixel check mark in ink, drawn at the screen's pixel density so that it stays sharp
+// on a scaled display.
+QPixmap CheckMarkPixmap(const QColor& ink) {
+  constexpr int kSide = 16;
+  const qreal density = qApp->devicePixelRatio();
+  QPixmap pixmap(QSize(kSide, kSide) * density);
+  pixmap.setDevicePixelRatio(density);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(ink, 2.2, Qt::SolidLine, Qt::RoundCap));
+  painter.drawPolyline(QPolygonF({QPointF(3, 8.5), QPointF(6.5, 12), QPointF(13, 4)}));
+  painter.end();
+  return pixmap;
+}
+
+}  // namespace
 
 // A hit's index carries its term's whole identity.
 static_assert(sizeof(quintptr) >= sizeof(TreeItem), "an index's id must hold a term's identity");
@@ -45,7 +64,8 @@ void ResultsModel::MarksChanged(const std::vector<ResultStore::Place>& places) {
   for (const ResultStore::Place& place : places) {
     emit dataChanged(HitIndex(place.termRow, place.hitRow),
                      HitIndex(place.termRow, place.hitRow, last),
-                     {Qt::ForegroundRole, Qt::DecorationRole, Qt::ToolTipRole});
+                     {Qt::ForegroundRole, Qt::DecorationRole, Qt::ToolTipRole,
+                      Qt::AccessibleTextRole, Qt::AccessibleDescriptionRole});
   }
 }
 
@@ -114,27 +134,34 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
       return tr("Already in %1").arg(PathToQString(marks_.Folder())) + QLatin1Char('\n') +
              ToQString(hit.url);
     }
+    // What the muted colour and the check mark show, in words for assistive technology.
+    if (role == Qt::AccessibleTextRole &&
+        index.column() == static_cast<int>(ResultsColumn::Label)) {
+      return tr("%1 (already downloaded)").arg(ListTextToQString(hit.title, ListEncoding::Utf8));
+    }
+    if (role == Qt::AccessibleDescriptionRole) {
+      return tr("Already in %1").arg(PathToQString(marks_.Folder()));
+    }
     if (QVariant mark = MarkData(index.column(), role); mark.isValid()) return mark;
   }
   return HitData(hit, index.column(), role);
 }
 
-// A check mark before the title, drawn once, and the colour of text that is not in use.
+// The muted colour of text not in use, and a check mark before the title in the palette's
+// text colour (the selection's text colour on a selected row), so both read on any theme; the
+// mark is drawn again only when the palette changes those colours.
 QVariant ResultsModel::MarkData(int column, int role) const {
-  if (role == Qt::ForegroundRole) {
-    return QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text);
-  }
+  const QPalette palette = QGuiApplication::palette();
+  if (role == Qt::ForegroundRole) return palette.color(QPalette::Disabled, QPalette::Text);
   if (role != Qt::DecorationRole || column != static_cast<int>(ResultsColumn::Label)) return {};
-  if (checkMark_.isNull()) {
-    constexpr int kSide = 16;
-    QPixmap pixmap(kSide, kSide);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0x2e, 0x8b, 0x57), 2.2, Qt::SolidLine, Qt::RoundCap));
-    painter.drawPolyline(QPolygonF({QPointF(3, 8.5), QPointF(6.5, 12), QPointF(13, 4)}));
-    painter.end();
-    checkMark_ = QIcon(pixmap);
+  const QColor ink = palette.color(QPalette::Active, QPalette::Text);
+  const QColor selectedInk = palette.color(QPalette::Active, QPalette::HighlightedText);
+  if (checkMark_.isNull() || ink != checkMarkInk_ || selectedInk != checkMarkSelectedInk_) {
+    checkMark_ = QIcon();
+    checkMark_.addPixmap(CheckMarkPixmap(ink), QIcon::Normal);
+    checkMark_.addPixmap(CheckMarkPixmap(selectedInk), QIcon::Selected);
+    checkMarkInk_ = ink;
+    checkMarkSelectedInk_ = selectedInk;
   }
   return checkMark_;
 }
@@ -163,7 +190,9 @@ QVariant ResultsModel::HitData(const SearchResult& hit, int column, int role) co
 }
 
 QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  if (orientation != Qt::Horizontal) return {};
+  if (role == Qt::AccessibleTextRole) return AccessibleHeading(section);
+  if (role != Qt::DisplayRole) return {};
   switch (static_cast<ResultsColumn>(section)) {
     case ResultsColumn::Label:
       return tr("Title");
@@ -173,6 +202,24 @@ QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int 
       return tr("Source");
     case ResultsColumn::Site:
       return tr("Site");
+    case ResultsColumn::Count:
+      break;
+  }
+  return {};
+}
+
+// The short headings say more when read out: the first column holds terms and titles, the
+// length is minutes and seconds, the source is a search engine.
+QVariant ResultsModel::AccessibleHeading(int section) const {
+  switch (static_cast<ResultsColumn>(section)) {
+    case ResultsColumn::Label:
+      return tr("Term or title");
+    case ResultsColumn::Length:
+      return tr("Length, minutes and seconds");
+    case ResultsColumn::Source:
+      return tr("Search engine");
+    case ResultsColumn::Site:
+      return tr("Web site");
     case ResultsColumn::Count:
       break;
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QColor>
 #include <QIcon>
 
 #include <string>
@@ -60,6 +61,7 @@ class ResultsModel : public QAbstractItemModel, private ResultStoreObserver {
   QVariant TermData(int termRow, int column, int role) const;
   QVariant HitData(const SearchResult& hit, int column, int role) const;
   QVariant MarkData(int column, int role) const;
+  QVariant AccessibleHeading(int section) const;
   void MarksChanged(const std::vector<ResultStore::Place>& places);
 
   void RowsAboutToInsert(int termRow, int first, int last) override;
@@ -76,7 +78,9 @@ class ResultsModel : public QAbstractItemModel, private ResultStoreObserver {
   // The hits being inserted, looked up in the download folder as they arrive.
   ResultStore::Place insertingFrom_;
   int insertingLast_ = -1;
-  mutable QIcon checkMark_;  // drawn when first shown
+  // The check mark, drawn when first shown and again when the palette's text colours change.
+  mutable QIcon checkMark_;
+  mutable QColor checkMarkInk_, checkMarkSelectedInk_;
 };
 
 }  // namespace velmora
