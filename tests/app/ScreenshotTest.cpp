@@ -327,9 +327,10 @@ TEST_F(ScreenshotTest, TransfersWindowShowsRowsInSeveralStates) {
   EXPECT_EQ(model->index(1, 2).data().toString(), "42");
   EXPECT_EQ(list->columnWidth(2), 60);
   const QImage shown = list->viewport()->grab().toImage();
+  // The picture has the screen's pixels: twice the window's coordinates at a scale of 2.
   const auto nearRightEnd = [&](int row) {
     const QRect cell = list->visualRect(model->index(row, 2));
-    return shown.pixel(cell.right() - 6, cell.center().y());
+    return shown.pixel(QPoint(cell.right() - 6, cell.center().y()) * shown.devicePixelRatio());
   };
   EXPECT_NE(nearRightEnd(0), nearRightEnd(4));
   EXPECT_EQ(nearRightEnd(1), nearRightEnd(4));
