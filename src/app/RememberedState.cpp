@@ -18,8 +18,10 @@ WindowState RestoreRememberedState(MainWindow& window) {
   WindowState state = ReadWindowState(WindowStatePath());
   if (const QSize size = ScreenSizeOf(state.mainWindow); size.isValid()) window.resize(size);
   window.Tree().RestoreColumnWidths(state.resultsColumns);
-  window.Tree().SortBy(state.sortColumn,
-                       state.sortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+  if (state.sortColumn >= 0) {
+    window.Tree().SortBy(state.sortColumn,
+                         state.sortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+  }
   std::error_code error;
   if (!state.lastList.empty() && std::filesystem::is_regular_file(state.lastList, error)) {
     window.OpenListFile(state.lastList);
