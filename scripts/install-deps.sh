@@ -11,6 +11,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang lld libclang-rt-dev
   fonts-dejavu-core xauth curl ca-certificates desktop-file-utils
+  xvfb xdotool imagemagick
 )
 
 missing=()

@@ -17,6 +17,7 @@
 #include "app/AboutDialog.h"
 #include "app/ListEditorDialog.h"
 #include "app/ProcessEnd.h"
+#include "app/RememberedState.h"
 #include "app/RequestFailures.h"
 #include "app/ResultsCommands.h"
 #include "app/TransfersShutdown.h"
@@ -162,6 +163,7 @@ void MainWindow::Initialise(FirstRun firstRun) {
   SetEngineTable(std::move(engines.engines));
   LoadConfig(firstRun);
   ReportEngineFileProblems(engines.problems);
+  remembered_ = RestoreRememberedState(*this);
   ui_->listPathLabel->setFocus();
 }
 
@@ -403,13 +405,15 @@ velmora::TransfersWindow* MainWindow::TransfersForDownload() {
   // The settings as they are when a row is played or started: Options may change them
   // meanwhile.
   auto* window = OpenTransfersWindow([this] { return settings_.Player(); },
-                                     [this] { return settings_.maxDownloads; });
+                                     [this] { return settings_.maxDownloads; },
+                                     ScreenSizeOf(remembered_.transfersWindow));
   connect(window, &velmora::TransfersWindow::TransferFinished, this,
           [this](const std::string& path) {
             if (ResultsModel* model = Tree().Model()) model->FileArrived(path);
           });
   connect(window, &velmora::TransfersWindow::Closed, this,
-          [this](std::shared_ptr<const TransferControl> control) {
+          [this, window](std::shared_ptr<const TransferControl> control) {
+            remembered_.transfersWindow = RememberedSize(*window);
             KeepEndingTransfers(std::move(control));
             QMetaObject::invokeMethod(this, &MainWindow::OnTransfersClosed, Qt::QueuedConnection);
           });
@@ -435,6 +439,7 @@ void MainWindow::CloseProcedure() {
   // but not for long: a worker that does not end in time is ended with the process.
   constexpr std::chrono::milliseconds kDownloadsEndLimit{1000};
   WaitForWorkersToEnd(endingTransfers_, kDownloadsEndLimit);
+  SaveRememberedState(*this, remembered_);
   EndProcess(0);
 }
 

@@ -12,6 +12,7 @@
 #include "app/TransfersShutdown.h"
 #include "base/FileIo.h"
 #include "config/Settings.h"
+#include "config/WindowState.h"
 #include "search/SearchSession.h"
 #include "ui/AnchorLayout.h"
 #include "ui/QtWindowSystem.h"
@@ -51,6 +52,8 @@ class MainWindow : public QWidget, private SearchProgress {
 
   ResultsTree& Tree() const;
   ResultStore& Results() const { return session_->Store(); }
+  // The term list's path bytes: the file last opened or saved; "" for none.
+  const std::string& ListPath() const { return session_->ListPath(); }
   // The directory Velmora started in: config.ini's, and where dialogs open without a list.
   const std::string& StartDir() const { return startDir_; }
 
@@ -134,6 +137,7 @@ class MainWindow : public QWidget, private SearchProgress {
   QPointer<QWidget> transfersWnd_;
   TransfersShutdown* transfersShutdown_ = nullptr;
   std::vector<std::shared_ptr<const TransferControl>> endingTransfers_;
+  WindowState remembered_;  // as read at start; written back, as the windows are, at close
 };
 
 }  // namespace velmora

@@ -104,9 +104,10 @@ std::vector<PlannedFile> AskAboutTakenFiles(QWidget* owner, const std::string& f
 }  // namespace
 
 TransfersWindow* OpenTransfersWindow(TransfersWindow::PlayerSource player,
-                                     TransfersWindow::LimitSource limit) {
+                                     TransfersWindow::LimitSource limit, QSize size) {
   auto* window = new TransfersWindow(std::move(player), std::move(limit), nullptr);
   window->setAttribute(Qt::WA_DeleteOnClose);
+  if (size.isValid()) window->resize(size);
   window->show();
   return window;
 }

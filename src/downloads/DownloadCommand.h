@@ -22,10 +22,11 @@ struct DownloadPlace {
 };
 
 // Makes and shows a new, empty "File Transfers" window, a top-level window of its own that
-// deletes itself once closed; player and limit are asked as rows are played and started.
-// GUI thread.
+// deletes itself once closed; player and limit are asked as rows are played and started. A
+// valid size is the window's size as it is shown (the one it had when last closed). GUI
+// thread.
 TransfersWindow* OpenTransfersWindow(TransfersWindow::PlayerSource player,
-                                     TransfersWindow::LimitSource limit);
+                                     TransfersWindow::LimitSource limit, QSize size = {});
 
 // "Download" on a hit: proposes the file name made from the title in a save dialog (".mp3",
 // opening in the default download directory when one is set), then brings the place's

@@ -17,26 +17,48 @@
 namespace velmora {
 namespace {
 
-constexpr int kIconSide = 16;
+// A 16-pixel mark drawn in ink at the screen's pixel density, so that it stays sharp on a
+// scaled display.
+using MarkPainter = void (*)(QPainter&, const QColor&);
 
-// A five-pointed star, gold with a darker rim: the best hit's mark, told apart from the green
-// check of a file already there.
-QIcon DrawStar() {
-  QPixmap pixmap(kIconSide, kIconSide);
+QPixmap MarkPixmap(MarkPainter paint, const QColor& ink) {
+  constexpr int kSide = 16;
+  const qreal density = qApp->devicePixelRatio();
+  QPixmap pixmap(QSize(kSide, kSide) * density);
+  pixmap.setDevicePixelRatio(density);
   pixmap.fill(Qt::transparent);
   QPainter painter(&pixmap);
   painter.setRenderHint(QPainter::Antialiasing);
+  paint(painter, ink);
+  painter.end();
+  return pixmap;
+}
+
+// The mark of a file already there.
+void PaintCheckMark(QPainter& painter, const QColor& ink) {
+  painter.setPen(QPen(ink, 2.2, Qt::SolidLine, Qt::RoundCap));
+  painter.drawPolyline(QPolygonF({QPointF(3, 8.5), QPointF(6.5, 12), QPointF(13, 4)}));
+}
+
+// A five-pointed star, solid: the best hit's mark, told apart from the check by its shape.
+void PaintStar(QPainter& painter, const QColor& ink) {
   QPolygonF star;
   for (int point = 0; point < 10; ++point) {
     const double radius = point % 2 == 0 ? 7.5 : 3.2;
     const double angle = -std::numbers::pi / 2 + point * std::numbers::pi / 5;
     star << QPointF(8 + radius * std::cos(angle), 8.4 + radius * std::sin(angle));
   }
-  painter.setPen(QPen(QColor(0xb8, 0x86, 0x0b), 1.0));
-  painter.setBrush(QColor(0xff, 0xc1, 0x07));
+  painter.setPen(QPen(ink, 1.0));
+  painter.setBrush(ink);
   painter.drawPolygon(star);
-  painter.end();
-  return QIcon(pixmap);
+}
+
+// A mark in the text's colour, and in the selection's text colour on a selected row.
+QIcon InkedMark(MarkPainter paint, const QColor& ink, const QColor& selectedInk) {
+  QIcon icon;
+  icon.addPixmap(MarkPixmap(paint, ink), QIcon::Normal);
+  icon.addPixmap(MarkPixmap(paint, selectedInk), QIcon::Selected);
+  return icon;
 }
 
 }  // namespace
@@ -82,7 +104,8 @@ void ResultsModel::MarksChanged(const std::vector<ResultStore::Place>& places) {
   for (const ResultStore::Place& place : places) {
     emit dataChanged(HitIndex(place.termRow, place.hitRow),
                      HitIndex(place.termRow, place.hitRow, last),
-                     {Qt::ForegroundRole, Qt::DecorationRole, Qt::ToolTipRole});
+                     {Qt::ForegroundRole, Qt::DecorationRole, Qt::ToolTipRole,
+                      Qt::AccessibleTextRole, Qt::AccessibleDescriptionRole});
     terms.insert(place.termRow);
   }
   for (const int termRow : terms) LookForFileAgain(termRow);
@@ -246,6 +269,14 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
       return tr("Already in %1").arg(PathToQString(marks_.Folder())) + QLatin1Char('\n') +
              ToQString(hit.url);
     }
+    // What the muted colour and the check mark show, in words for assistive technology.
+    if (role == Qt::AccessibleTextRole &&
+        index.column() == static_cast<int>(ResultsColumn::Label)) {
+      return tr("%1 (already downloaded)").arg(ListTextToQString(hit.title, ListEncoding::Utf8));
+    }
+    if (role == Qt::AccessibleDescriptionRole) {
+      return tr("Already in %1").arg(PathToQString(marks_.Folder()));
+    }
     if (QVariant mark = MarkData(index.column(), role); mark.isValid()) return mark;
   }
   if (IsBestHit(place->termRow, item)) {
@@ -254,23 +285,26 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
   return HitData(hit, index.column(), role);
 }
 
-// A check mark before the title, drawn once, and the colour of text that is not in use.
+// The muted colour of text not in use, and a check mark before the title in the palette's
+// text colour (the selection's text colour on a selected row), so both read on any theme; the
+// mark is drawn again only when the palette changes those colours.
 QVariant ResultsModel::MarkData(int column, int role) const {
-  if (role == Qt::ForegroundRole) {
-    return QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text);
-  }
+  const QPalette palette = QGuiApplication::palette();
+  if (role == Qt::ForegroundRole) return palette.color(QPalette::Disabled, QPalette::Text);
   if (role != Qt::DecorationRole || column != static_cast<int>(ResultsColumn::Label)) return {};
-  if (checkMark_.isNull()) {
-    QPixmap pixmap(kIconSide, kIconSide);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0x2e, 0x8b, 0x57), 2.2, Qt::SolidLine, Qt::RoundCap));
-    painter.drawPolyline(QPolygonF({QPointF(3, 8.5), QPointF(6.5, 12), QPointF(13, 4)}));
-    painter.end();
-    checkMark_ = QIcon(pixmap);
-  }
+  RedrawMarksForPalette(palette);
   return checkMark_;
+}
+
+// The marks are drawn when first shown and again only when the palette changes their colours.
+void ResultsModel::RedrawMarksForPalette(const QPalette& palette) const {
+  const QColor ink = palette.color(QPalette::Active, QPalette::Text);
+  const QColor selectedInk = palette.color(QPalette::Active, QPalette::HighlightedText);
+  if (!checkMark_.isNull() && ink == markInk_ && selectedInk == markSelectedInk_) return;
+  checkMark_ = InkedMark(PaintCheckMark, ink, selectedInk);
+  star_ = InkedMark(PaintStar, ink, selectedInk);
+  markInk_ = ink;
+  markSelectedInk_ = selectedInk;
 }
 
 // Bold in every column, a star before the title, and the same said to assistive technology.
@@ -284,7 +318,7 @@ QVariant ResultsModel::BestData(const SearchResult& hit, int column, int role) c
     }
     case Qt::DecorationRole:
       if (!label) return {};
-      if (star_.isNull()) star_ = DrawStar();
+      RedrawMarksForPalette(QGuiApplication::palette());
       return star_;
     case Qt::AccessibleTextRole:
       if (!label) return {};
@@ -340,7 +374,9 @@ QVariant ResultsModel::HitData(const SearchResult& hit, int column, int role) co
 }
 
 QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  if (orientation != Qt::Horizontal) return {};
+  if (role == Qt::AccessibleTextRole) return AccessibleHeading(section);
+  if (role != Qt::DisplayRole) return {};
   switch (static_cast<ResultsColumn>(section)) {
     case ResultsColumn::Label:
       return tr("Title");
@@ -350,6 +386,24 @@ QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int 
       return tr("Source");
     case ResultsColumn::Site:
       return tr("Site");
+    case ResultsColumn::Count:
+      break;
+  }
+  return {};
+}
+
+// The short headings say more when read out: the first column holds terms and titles, the
+// length is minutes and seconds, the source is a search engine.
+QVariant ResultsModel::AccessibleHeading(int section) const {
+  switch (static_cast<ResultsColumn>(section)) {
+    case ResultsColumn::Label:
+      return tr("Term or title");
+    case ResultsColumn::Length:
+      return tr("Length, minutes and seconds");
+    case ResultsColumn::Source:
+      return tr("Search engine");
+    case ResultsColumn::Site:
+      return tr("Web site");
     case ResultsColumn::Count:
       break;
   }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QColor>
 #include <QIcon>
+#include <QPalette>
 
 #include <optional>
 #include <string>
@@ -76,6 +78,8 @@ class ResultsModel : public QAbstractItemModel, private ResultStoreObserver {
   QVariant MarkData(int column, int role) const;
   QVariant BestData(const SearchResult& hit, int column, int role) const;
   QVariant WantedData(int termRow, int role) const;
+  QVariant AccessibleHeading(int section) const;
+  void RedrawMarksForPalette(const QPalette& palette) const;
   void MarksChanged(const std::vector<ResultStore::Place>& places);
 
   // What the model keeps of a term with hits: its best file and whether a file of it is there.
@@ -110,8 +114,9 @@ class ResultsModel : public QAbstractItemModel, private ResultStoreObserver {
   int insertingLast_ = -1;
   TreeItem removingFrom_ = kNoItem;               // the term whose hits are being removed
   std::unordered_map<TreeItem, TermBest> bests_;  // by term, for the terms with hits
-  mutable QIcon checkMark_;                       // drawn when first shown
-  mutable QIcon star_;
+  // The marks, drawn when first shown and again when the palette's text colours change.
+  mutable QIcon checkMark_, star_;
+  mutable QColor markInk_, markSelectedInk_;
 };
 
 }  // namespace velmora

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStyle>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -202,9 +203,14 @@ TEST_F(ResultsViewTest, TheSortArrowLeavesEveryHeadingWhole) {
 }
 
 // The leftmost x of a row's text pixels, left of the first column's right edge: the greys and
-// blacks of text, not the green of the mark nor the white of the row.
-int TextStart(const QImage& image, const QRect& row) {
-  for (int x = row.left(); x <= row.right(); ++x) {
+// blacks of text, not the white of the row. The mark is drawn in the text's colour, so the
+// search starts right of the room every hit keeps for it (the style's small icon, after the
+// cell's margin).
+int TextStart(const QImage& image, const QRect& row, const QWidget& view) {
+  const QStyle& style = *view.style();
+  const int markEnd = row.left() + style.pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) +
+                      1 + style.pixelMetric(QStyle::PM_SmallIconSize, nullptr, &view);
+  for (int x = markEnd; x <= row.right(); ++x) {
     for (int y = row.top(); y <= row.bottom(); ++y) {
       const QColor pixel = image.pixelColor(x, y);
       const bool grey =
@@ -227,8 +233,8 @@ TEST_F(ResultsViewTest, AMarkedHitsTitleLinesUpWithTheOthers) {
   ASSERT_FALSE(lights.data(Qt::DecorationRole).isNull()) << "the best one";
   ASSERT_TRUE(live.data(Qt::DecorationRole).isNull());
   const QImage shown = Tree().viewport()->grab().toImage();
-  const int marked = TextStart(shown, Tree().visualRect(tide));
-  const int unmarked = TextStart(shown, Tree().visualRect(live));
+  const int marked = TextStart(shown, Tree().visualRect(tide), Tree());
+  const int unmarked = TextStart(shown, Tree().visualRect(live), Tree());
   ASSERT_GT(unmarked, 0);
   // The muted text's first column of pixels may fall a pixel later under the threshold.
   EXPECT_NEAR(marked, unmarked, 2);
