@@ -238,7 +238,7 @@ TEST_F(ResultsViewTest, AMarkedHitsTitleLinesUpWithTheOthers) {
   ASSERT_GT(unmarked, 0);
   // The muted text's first column of pixels may fall a pixel later under the threshold.
   EXPECT_NEAR(marked, unmarked, 2);
-  EXPECT_NEAR(TextStart(shown, Tree().visualRect(lights)), unmarked, 2);
+  EXPECT_NEAR(TextStart(shown, Tree().visualRect(lights), Tree()), unmarked, 2);
 }
 
 // Every word, in any order and case, in the title or the link; a term without a matching hit
