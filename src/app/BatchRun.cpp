@@ -166,7 +166,7 @@ struct BatchStart {
   BatchDownloadSetup downloads;
   // With --best or --wanted, each term's best hit, and with --best the store of those alone,
   // which every output and the downloads then take in place of the session's.
-  std::vector<BestChoice> choices;
+  std::vector<BestFile> choices;
   std::optional<ResultStore> bestOnly;
   bool wantedUnwritten = false;  // the --wanted file could not be written
 
@@ -287,7 +287,7 @@ int WriteResults(const BatchRequest& request, const BatchStart& start, int terms
 // Chooses each term's best hit when the request asks for the best or the terms still wanted.
 void ChooseBestHits(const BatchRequest& request, BatchStart& start) {
   if (!request.best && !request.wantedPath) return;
-  start.choices = ChooseBestOfEachTerm(start.session.Store());
+  start.choices = ChooseBestFileOfEachTerm(start.session.Store());
   if (request.best) start.bestOnly = BestHitsOnly(start.session.Store(), start.choices);
 }
 

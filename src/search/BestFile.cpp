@@ -41,6 +41,23 @@ BestFile ChooseBestFile(std::string_view term, std::span<const SearchResult> hit
   return ChooseAmongDownloadable(term, hits);
 }
 
+std::vector<BestFile> ChooseBestFileOfEachTerm(const ResultStore& store) {
+  const std::vector<BestChoice> choices = ChooseBestOfEachTerm(store);
+  std::vector<BestFile> files;
+  files.reserve(choices.size());
+  for (int term = 0; term < store.TermCount(); ++term) {
+    const BestChoice& choice = choices[static_cast<std::size_t>(term)];
+    if (!choice.best) {
+      files.push_back({std::nullopt, FileMissOf(choice.miss)});
+    } else if (!store.Hit(term, static_cast<int>(*choice.best)).streamOnly) {
+      files.push_back({choice.best, FileMiss::None});
+    } else {
+      files.push_back(ChooseAmongDownloadable(store.TermText(term), store.Hits(term)));
+    }
+  }
+  return files;
+}
+
 std::string_view FileMissText(FileMiss miss) {
   switch (miss) {
     case FileMiss::None:

@@ -4,8 +4,10 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "search/BestHit.h"
+#include "search/ResultStore.h"
 #include "search/SearchResult.h"
 
 // A term's best file: the best hit that may be downloaded, or why there is none. Window-free
@@ -30,6 +32,11 @@ struct BestFile {
 // a file). Without a best, why: ChooseBest's miss over every hit, or OnlyStreamOnly when its
 // only songs are stream-only.
 BestFile ChooseBestFile(std::string_view term, std::span<const SearchResult> hits);
+
+// ChooseBestFile for every term of store, in row order (ChooseBestOfEachTerm's pass, the
+// downloadable hits chosen among again only for a term whose best is stream-only). The
+// session's thread, as every reader of the store.
+std::vector<BestFile> ChooseBestFileOfEachTerm(const ResultStore& store);
 
 // The text the window shows for a miss, verbatim: BestMissText's for the first two; "" for None.
 std::string_view FileMissText(FileMiss miss);
