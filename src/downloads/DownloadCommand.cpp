@@ -101,9 +101,8 @@ std::vector<PlannedFile> AskAboutTakenFiles(QWidget* owner, const std::string& f
 
 }  // namespace
 
-TransfersWindow* OpenTransfersWindow(TransfersWindow::PlayerSource player,
-                                     TransfersWindow::LimitSource limit) {
-  auto* window = new TransfersWindow(std::move(player), std::move(limit), nullptr);
+TransfersWindow* OpenTransfersWindow(DownloadQueue& queue, TransfersWindow::PlayerSource player) {
+  auto* window = new TransfersWindow(queue, std::move(player), nullptr);
   window->setAttribute(Qt::WA_DeleteOnClose);
   window->show();
   return window;

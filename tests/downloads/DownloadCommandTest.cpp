@@ -11,7 +11,6 @@
 #include "TransfersTestSupport.h"
 #include "app/ProcessEnd.h"
 #include "app/ResultsCommands.h"
-#include "app/TransfersShutdown.h"
 #include "downloads/DownloadCommand.h"
 #include "downloads/DownloadWorker.h"
 #include "search/ResultsTree.h"
@@ -116,10 +115,13 @@ TEST_F(DownloadCommandTest, DownloadsShareTheOpenWindowAndAFreshOneFollowsAClose
   Download("Third", "/files/c.mp3");
   TransfersWindow* fresh = OpenWindow();
   ASSERT_NE(fresh, nullptr);
-  ASSERT_EQ(fresh->RowCount(), 1);
-  EXPECT_EQ(CellText(fresh, 0, 0), "Third.mp3");
-  ASSERT_TRUE(WaitForStatus(fresh, 0, "finished"));
-  EXPECT_TRUE(ReportsReachRow(fresh, 0, 0)) << "a fresh window counts from zero again";
+  // The rows are the run's, not the window's: the fresh window shows them all again.
+  ASSERT_EQ(fresh->RowCount(), 3);
+  EXPECT_EQ(CellText(fresh, 0, 0), "Harbour Lights.mp3");
+  EXPECT_EQ(CellText(fresh, 0, 1), "finished");
+  EXPECT_EQ(CellText(fresh, 2, 0), "Third.mp3");
+  ASSERT_TRUE(WaitForStatus(fresh, 2, "finished"));
+  EXPECT_TRUE(ReportsReachRow(fresh, 2, 2)) << "ids go on counting across windows";
 }
 
 TEST_F(DownloadCommandTest, CloseWithAnIdleTransfersWindowClosesItFirstAndThenTheProgram) {
@@ -178,7 +180,9 @@ TEST_F(DownloadCommandTest, CloseJustAfterTheTransfersWindowClosedWaitsForItsDow
     Choose(name);
     Download("Slow", downloading ? "/stall/slow.mp3" : "/stall-headers/waiting.mp3");
     TransfersWindow* transfers = OpenWindow();
-    ASSERT_TRUE(WaitForStatus(transfers, 0, downloading ? "downloading" : "connecting"));
+    // The window shows the run's rows: the first round's too.
+    const int row = transfers->RowCount() - 1;
+    ASSERT_TRUE(WaitForStatus(transfers, row, downloading ? "downloading" : "connecting"));
     prompts.cancelTransfersAnswers = {true};
     Find<QPushButton>(transfers, "closeButton")->click();
     ASSERT_TRUE(QTest::qWaitFor([this] { return window->TransfersWindow() == nullptr; }, 5000));
