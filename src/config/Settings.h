@@ -40,8 +40,8 @@ struct SettingsValues {
 
   // The first-run values: the initial values, with the engines the engine table in use turns
   // on for a first run (the artist-restricted one of the original four), six searches at once and
-  // the Windows player's usual install directory; no player command; kDownloadsWithoutSetting downloads at once.
-  // Pure.
+  // the Windows player's usual install directory; no player command; kDownloadsWithoutSetting
+  // downloads at once. Pure.
   static SettingsValues FirstRunDefaults();
 
   // The player the settings name, as the launcher and the hand-overs take it.

@@ -256,9 +256,8 @@ int DownloadQueue::RowOf(int transferId) const {
 }
 
 int DownloadQueue::CountWith(TransferStatus status) const {
-  return static_cast<int>(std::count_if(rows_.begin(), rows_.end(), [status](const auto& row) {
-    return row.item.status == status;
-  }));
+  return static_cast<int>(std::count_if(
+      rows_.begin(), rows_.end(), [status](const auto& row) { return row.item.status == status; }));
 }
 
 // A cancelled row's worker may have posted before it saw the cancel: what it says no longer
@@ -295,7 +294,7 @@ void DownloadQueue::StartWorker(int row) {
   started.cancel = std::make_shared<std::atomic<bool>>(false);
   started.writing = std::exchange(started.kept, std::nullopt);
   Changed(row, QueueChange::Attempt);
-  TransferJob job{id,      mailbox_,        started.item.url, started.item.destinationPath,
+  TransferJob job{id,       mailbox_,       started.item.url, started.item.destinationPath,
                   control_, started.cancel, started.writing};
   SetStatus(row, TransferStatus::Connecting);
   StartDownloadWorker(std::move(job));

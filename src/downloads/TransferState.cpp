@@ -78,9 +78,12 @@ std::optional<TransferStatus> StatusNamed(const std::string& name) {
 }
 
 Json PartialValue(const KeptPartialFile& partial) {
-  return Json{{"path", BytesValue(partial.path)}, {"device", partial.device},
-              {"inode", partial.inode},           {"size", partial.size},
-              {"validator", BytesValue(partial.validator)}, {"total", partial.total}};
+  return Json{{"path", BytesValue(partial.path)},
+              {"device", partial.device},
+              {"inode", partial.inode},
+              {"size", partial.size},
+              {"validator", BytesValue(partial.validator)},
+              {"total", partial.total}};
 }
 
 Json RowValue(const SavedTransfer& row) {

@@ -46,7 +46,9 @@ void DeliverOnGuiThread(DownloadQueue& queue, QObject* context) {
   queue.SetWake([&queue, context] {
     QMetaObject::invokeMethod(
         context,
-        [&queue, context] { QTimer::singleShot(kGatherTime, context, [&queue] { queue.Deliver(); }); },
+        [&queue, context] {
+          QTimer::singleShot(kGatherTime, context, [&queue] { queue.Deliver(); });
+        },
         Qt::QueuedConnection);
   });
   queue.SetSaveTimer([&queue, context](std::chrono::milliseconds delay) {

@@ -76,12 +76,13 @@ class DownloadQueueTest : public ::testing::Test {
     }
     if (target.find("/stall/") != std::string::npos) {
       response.set_header("ETag", "\"v1\"");
-      response.set_content_provider(
-          kStallBytes, "audio/mpeg", [this](size_t offset, size_t, httplib::DataSink& sink) {
-            if (offset > 0) return server->WaitUnlessStopping(std::chrono::seconds(60));
-            const std::string start(kStallSent, 's');
-            return sink.write(start.data(), start.size());
-          });
+      response.set_content_provider(kStallBytes, "audio/mpeg",
+                                    [this](size_t offset, size_t, httplib::DataSink& sink) {
+                                      if (offset > 0)
+                                        return server->WaitUnlessStopping(std::chrono::seconds(60));
+                                      const std::string start(kStallSent, 's');
+                                      return sink.write(start.data(), start.size());
+                                    });
       return;
     }
     response.set_content(std::string(kFileBytes, 'x'), "audio/mpeg");
@@ -131,7 +132,8 @@ TEST_F(DownloadQueueTest, RunsTheLimitAtOnceAndStartsQueuedRowsInTheOrderAdded) 
     bool entry;
     int limit;
     int running;
-  } cases[] = {{"an entry of 2", true, 2, 2}, {"no entry", false, 0, 4}, {"an entry of 0", true, 0, 6}};
+  } cases[] = {
+      {"an entry of 2", true, 2, 2}, {"no entry", false, 0, 4}, {"an entry of 0", true, 0, 6}};
   int round = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -159,7 +161,8 @@ TEST_F(DownloadQueueTest, RunsTheLimitAtOnceAndStartsQueuedRowsInTheOrderAdded) 
     EXPECT_EQ(queue.CountWith(TransferStatus::Queued), 6 - c.running);
     ASSERT_TRUE(server->WaitForRequests(before + static_cast<std::size_t>(c.running)));
     held = false;
-    ASSERT_TRUE(DeliverUntil(queue, [&] { return queue.CountWith(TransferStatus::Finished) == 6; }));
+    ASSERT_TRUE(
+        DeliverUntil(queue, [&] { return queue.CountWith(TransferStatus::Finished) == 6; }));
     EXPECT_EQ(order.started, (std::vector<int>{0, 1, 2, 3, 4, 5}));
     queue.RemoveObserver(&order);
   }
@@ -174,7 +177,8 @@ TEST_F(DownloadQueueTest, CancelFreesThePlaceAndRetryStartsAFailedRowAgain) {
   queue.SetLimit(1);
   queue.Add("stalled.mp3", Url("/stall/a.mp3"), dir.File("stalled.mp3"));
   queue.Add("later.mp3", Url("/once-404/b.mp3"), dir.File("later.mp3"));
-  ASSERT_TRUE(DeliverUntil(queue, [&] { return StatusOf(queue, 0) == TransferStatus::Downloading; }));
+  ASSERT_TRUE(
+      DeliverUntil(queue, [&] { return StatusOf(queue, 0) == TransferStatus::Downloading; }));
   EXPECT_EQ(StatusOf(queue, 1), TransferStatus::Queued);
   queue.Cancel(0);
   EXPECT_EQ(StatusOf(queue, 0), TransferStatus::Cancelled);
@@ -230,8 +234,8 @@ TEST(TransferStateTest, RowsReadBackAsWritten) {
   partial.validator = "\"v1\"";
   partial.total = 1000000;
   const std::vector<SavedTransfer> rows = {
-      {"caf\xE9.mp3", "http://host/caf%E9.mp3", "/music/caf\xE9.mp3",
-       TransferStatus::Downloading, partial},
+      {"caf\xE9.mp3", "http://host/caf%E9.mp3", "/music/caf\xE9.mp3", TransferStatus::Downloading,
+       partial},
       {"queued.mp3", "http://host/q.mp3", "/music/queued.mp3", TransferStatus::Queued, {}},
       {"kept.mp3", "http://host/k.mp3", "/music/kept.mp3", TransferStatus::Error, partial},
   };
@@ -272,8 +276,10 @@ TEST(TransferStateTest, ATornOrUnreadableFileIsReportedAndSetAside) {
       {"not JSON", "\x01\x02garbage"},
       {"another version", R"({"version":9,"transfers":[]})"},
       {"a row of the wrong type", R"({"version":1,"transfers":[{"name":1}]})"},
-      {"an unknown status", R"({"version":1,"transfers":[{"name":"a","url":"u","path":"p","status":"dancing"}]})"},
-      {"a bad hex name", R"({"version":1,"transfers":[{"name":{"hex":"zz"},"url":"u","path":"p","status":"queued"}]})"},
+      {"an unknown status",
+       R"({"version":1,"transfers":[{"name":"a","url":"u","path":"p","status":"dancing"}]})"},
+      {"a bad hex name",
+       R"({"version":1,"transfers":[{"name":{"hex":"zz"},"url":"u","path":"p","status":"queued"}]})"},
       {"a directory", "", true},
   };
   for (const auto& c : cases) {

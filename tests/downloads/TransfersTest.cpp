@@ -358,7 +358,9 @@ TEST(TransfersModelTest, AWaitToRetryShowsInStatusAndClearsSpeedAndTimeLeftUntil
   DownloadQueue queue;
   TransferRate::Clock::time_point now{};
   TransfersModel model(queue, nullptr, [&now] { return now; });
-  const auto at = [&now](int seconds) { now = TransferRate::Clock::time_point{} + std::chrono::seconds(seconds); };
+  const auto at = [&now](int seconds) {
+    now = TransferRate::Clock::time_point{} + std::chrono::seconds(seconds);
+  };
   const int row = queue.Add("wait.mp3", "", "");
   const int id = queue.At(row).item.transferId;
   WorkerReports reports(queue);
