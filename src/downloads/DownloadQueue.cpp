@@ -153,14 +153,12 @@ void DownloadQueue::SetLimit(int limit) {
   StartQueued();
 }
 
-int DownloadQueue::Add(std::string name, std::string url, std::string path,
-                       std::optional<KeptPartialFile> kept) {
+int DownloadQueue::Add(std::string name, std::string url, std::string path) {
   const int row = RowCount();
   for (DownloadQueueObserver* observer : observers_) observer->BeforeRowAdded(row);
   QueuedDownload added;
   added.name = std::move(name);
   added.item = {TransferStatus::Paused, nextTransferId_++, std::move(url), std::move(path)};
-  added.kept = std::move(kept);
   rows_.push_back(std::move(added));
   for (DownloadQueueObserver* observer : observers_) observer->RowAdded(row);
   StartOrQueue(row);
@@ -219,11 +217,6 @@ void DownloadQueue::StopAll() {
 
 bool DownloadQueue::AnyDownloading() const {
   return CountWith(TransferStatus::Downloading) > 0;
-}
-
-bool DownloadQueue::AnyRunning() const {
-  return std::any_of(rows_.begin(), rows_.end(),
-                     [](const QueuedDownload& row) { return IsRunning(row.item.status); });
 }
 
 bool DownloadQueue::WaitForWorkersToEnd(std::chrono::milliseconds limit) const {

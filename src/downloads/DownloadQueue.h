@@ -100,9 +100,8 @@ class DownloadQueue {
   // limit starts queued rows at once.
   void SetLimit(int limit);
   // Appends a row and starts its download, or queues it while the limit is reached; returns
-  // its index. kept: a partial file to go on from (the row owns it from here on).
-  int Add(std::string name, std::string url, std::string path,
-          std::optional<KeptPartialFile> kept = std::nullopt);
+  // its index.
+  int Add(std::string name, std::string url, std::string path);
   // Starts an ended row again ("Retry": an error, cancelled or interrupted row), or queues
   // it; it goes on from its kept partial file when it has one.
   void Retry(int row);
@@ -120,7 +119,6 @@ class DownloadQueue {
   // file is emptied. Rows added later start under a new control record.
   void StopAll();
   bool AnyDownloading() const;
-  bool AnyRunning() const;
   // Waits until no worker this queue started runs, at most for limit; true when none does.
   // Blocks the calling thread.
   bool WaitForWorkersToEnd(std::chrono::milliseconds limit) const;
