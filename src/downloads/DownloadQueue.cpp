@@ -364,9 +364,15 @@ void DownloadQueue::OnStatus(int transferId, int status) {
   StartQueued();
 }
 
+// A row stopped with all the others whose worker had placed its file before it saw the stop
+// is finished all the same: its file is there. One cancelled on its own stays cancelled.
 void DownloadQueue::OnDone(int transferId) {
-  const int row = ReportedRow(transferId);
+  const int row = RowOf(transferId);
   if (row < 0) return;
+  const QueuedDownload& done = At(row);
+  if (done.item.status == TransferStatus::Cancelled && (!done.cancel || done.cancel->load())) {
+    return;
+  }
   RowAt(row).writing.reset();
   SetStatus(row, TransferStatus::Finished);
   Ended(row);

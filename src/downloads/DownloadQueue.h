@@ -116,7 +116,9 @@ class DownloadQueue {
   void CleanUp();
   // Stops every download not finished (each removes its partial file): running and queued
   // rows read "cancelled", interrupted ones too, every kept partial file goes, and the state
-  // file is emptied. Rows added later start under a new control record.
+  // file is emptied. A worker that had placed its file before it saw the stop still makes
+  // its row "finished" when its report is delivered. Rows added later start under a new
+  // control record.
   void StopAll();
   bool AnyDownloading() const;
   // Waits until no worker this queue started runs, at most for limit; true when none does.

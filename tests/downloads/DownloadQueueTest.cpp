@@ -186,6 +186,8 @@ TEST_F(DownloadQueueTest, CancelFreesThePlaceAndRetryStartsAFailedRowAgain) {
   ASSERT_TRUE(DeliverUntil(queue, [&] { return StatusOf(queue, 1) == TransferStatus::Error; }));
   EXPECT_EQ(queue.At(1).reason, "HTTP 404 Not Found");
   EXPECT_EQ(StatusOf(queue, 0), TransferStatus::Cancelled) << "late reports go nowhere";
+  queue.Apply({TransferReport::Kind::Done, queue.At(0).item.transferId});
+  EXPECT_EQ(StatusOf(queue, 0), TransferStatus::Cancelled) << "a row cancelled on its own";
 
   const int firstId = queue.At(1).item.transferId;
   queue.Retry(1);
@@ -214,6 +216,10 @@ TEST_F(DownloadQueueTest, StopAllStopsEveryRowAndLaterRowsRunAgain) {
   EXPECT_FALSE(FileExists(PartialFilePath(dir.File("stalled.mp3"), 0)));
   queue.Deliver();
   EXPECT_EQ(queue.CountWith(TransferStatus::Cancelled), 2);
+  // A worker that placed its file just before it saw the stop reports it done: its row is
+  // finished, as its file is there (the batch mode counts and archives it).
+  queue.Apply({TransferReport::Kind::Done, queue.At(0).item.transferId});
+  EXPECT_EQ(StatusOf(queue, 0), TransferStatus::Finished);
 
   queue.Add("after.mp3", Url("/files/after.mp3"), dir.File("after.mp3"));
   ASSERT_TRUE(DeliverUntil(queue, [&] { return StatusOf(queue, 2) == TransferStatus::Finished; }));
