@@ -31,9 +31,6 @@
 namespace velmora {
 namespace {
 
-// How many downloads run at once when config.ini has no "maximum downloads" entry. The window
-// reads such an old file as "no limit"; a script's run over a long list keeps to a few.
-constexpr int kDownloadsWithoutSetting = 4;
 // The exit status of a run whose inputs cannot be used.
 constexpr int kUnusableInput = 2;
 
@@ -66,19 +63,6 @@ StartSettings LoadBatchSettings(const std::string& path) {
   }
   if (!start.readError.empty()) ReportProblem(strings::kSettingsReadFailed, path, start.readError);
   return start;
-}
-
-// config.ini's "maximum downloads" (0 or less: no limit, as in the window), or
-// kDownloadsWithoutSetting when the file has no such entry. The settings cannot tell an
-// absent entry from a 0, so the file is read again into two values that differ there.
-int DownloadLimit(const std::string& path, const StartSettings& start) {
-  if (start.firstRun) return start.values.maxDownloads;
-  SettingsValues zero;
-  SettingsValues one;
-  one.maxDownloads = 1;
-  ReadConfigFile(path, zero);
-  ReadConfigFile(path, one);
-  return zero.maxDownloads == one.maxDownloads ? zero.maxDownloads : kDownloadsWithoutSetting;
 }
 
 // Closes standard output; 1 (with the reason on standard error) when the tree did not all
@@ -241,7 +225,7 @@ std::optional<int> PrepareDownloads(const BatchRequest& request, const std::stri
   BatchDownloadSetup& setup = start.downloads;
   setup.dir = *request.downloadDir;
   setup.overwrite = request.overwrite;
-  setup.limit = DownloadLimit(configPath, settings);
+  setup.limit = settings.values.maxDownloads;
   setup.ownFiles = {request.listPath, configPath, JoinPath(CurrentDirectory(), kEngineFileName)};
   if (request.archivePath) setup.ownFiles.push_back(*request.archivePath);
   if (request.exportPath) setup.ownFiles.push_back(*request.exportPath);

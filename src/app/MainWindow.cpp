@@ -20,13 +20,12 @@
 #include "app/RememberedState.h"
 #include "app/RequestFailures.h"
 #include "app/ResultsCommands.h"
-#include "app/TransfersShutdown.h"
 #include "config/ConfigFile.h"
 #include "config/EngineFile.h"
 #include "config/OptionsDialog.h"
 #include "config/WelcomeDialog.h"
 #include "downloads/DownloadCommand.h"
-#include "downloads/DownloadWorker.h"
+#include "downloads/TransferState.h"
 #include "downloads/TransfersWindow.h"
 #include "resources/Resources.h"
 #include "resources/Strings.h"
@@ -60,6 +59,9 @@ MainWindow::MainWindow(QWidget* parent)
         Qt::QueuedConnection);
   });
   session_->SetProgress(this);
+  queue_ = std::make_unique<DownloadQueue>(TransferStatePath(kWindowTransfersFile));
+  DeliverOnGuiThread(*queue_, this);
+  queue_->AddObserver(this);
   ui_->setupUi(this);
   ui_->resultsTree->Attach(&session_->Store());
   progressThrottle_ = new RepaintThrottle(ui_->progressBar);
@@ -95,6 +97,8 @@ MainWindow::MainWindow(QWidget* parent)
   connect(ui_->editListButton, &QPushButton::clicked, this, &MainWindow::OnEditList);
   connect(ui_->exportButton, &QPushButton::clicked, commands_, &ResultsCommands::ExportAllResults);
   connect(ui_->closeButton, &QPushButton::clicked, this, &MainWindow::CloseProcedure);
+  auto* transfers = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this);
+  connect(transfers, &QShortcut::activated, this, &MainWindow::ShowTransfers);
 
   resizer_.Attach(QtWindowSystem::Handle(this));
   RegisterAnchors();
@@ -105,6 +109,9 @@ MainWindow::~MainWindow() {
   // the store first.
   ui_->resultsTree->Attach(nullptr);
   session_.reset();
+  // The transfers window shows the queue: it goes first.
+  delete transfersWnd_.data();
+  queue_.reset();
 }
 
 void MainWindow::RegisterAnchors() {
@@ -164,6 +171,7 @@ void MainWindow::Initialise(FirstRun firstRun) {
   LoadConfig(firstRun);
   ReportEngineFileProblems(engines.problems);
   remembered_ = RestoreRememberedState(*this);
+  RestoreDownloads();
   ui_->listPathLabel->setFocus();
 }
 
@@ -282,6 +290,7 @@ void MainWindow::OnOptions() {
     EnableSearchIfListNotEmpty();
   }
   settings_ = options.Values();
+  queue_->SetLimit(settings_.maxDownloads);
   ShowSettingsInTree();
   SaveConfig();
 }
@@ -290,6 +299,7 @@ void MainWindow::LoadConfig(FirstRun firstRun) {
   const std::string path = JoinPath(startDir_, kConfigFileName);
   StartSettings start = LoadStartSettings(path);
   settings_ = std::move(start.values);
+  queue_->SetLimit(settings_.maxDownloads);
   ShowSettingsInTree();
   if (!start.readError.empty()) {
     ReportFileError(QString::fromUtf8(strings::kSettingsReadFailed), path, start.readError);
@@ -391,54 +401,60 @@ void MainWindow::FitRequestFailures() {
   label->setText(lead + cut.join(separator));
 }
 
-void MainWindow::SetTransfersWindow(QWidget* window, TransfersShutdown* shutdown) {
-  transfersWnd_ = window;
-  transfersShutdown_ = shutdown;
-}
-
-void MainWindow::ForgetTransfersShutdown(const TransfersShutdown* shutdown) {
-  if (transfersShutdown_ == shutdown) transfersShutdown_ = nullptr;
-}
-
 velmora::TransfersWindow* MainWindow::TransfersForDownload() {
   if (auto* open = qobject_cast<velmora::TransfersWindow*>(transfersWnd_.data())) return open;
-  // The settings as they are when a row is played or started: Options may change them
-  // meanwhile.
-  auto* window = OpenTransfersWindow([this] { return settings_.Player(); },
-                                     [this] { return settings_.maxDownloads; },
-                                     ScreenSizeOf(remembered_.transfersWindow));
-  connect(window, &velmora::TransfersWindow::TransferFinished, this,
-          [this](const std::string& path) {
-            if (ResultsModel* model = Tree().Model()) model->FileArrived(path);
-          });
-  connect(window, &velmora::TransfersWindow::Closed, this,
-          [this, window](std::shared_ptr<const TransferControl> control) {
-            remembered_.transfersWindow = RememberedSize(*window);
-            KeepEndingTransfers(std::move(control));
-            QMetaObject::invokeMethod(this, &MainWindow::OnTransfersClosed, Qt::QueuedConnection);
-          });
-  const TransfersShutdown* shutdown = window;
-  connect(window, &QObject::destroyed, this,
-          [this, shutdown] { ForgetTransfersShutdown(shutdown); });
-  SetTransfersWindow(window, window);
+  // The player as it is when a row is played: Options may change it meanwhile.
+  auto* window = OpenTransfersWindow(
+      *queue_, [this] { return settings_.Player(); }, ScreenSizeOf(remembered_.transfersWindow));
+  connect(window, &velmora::TransfersWindow::Closed, this, [this, window] {
+    remembered_.transfersWindow = RememberedSize(*window);
+    QMetaObject::invokeMethod(this, &MainWindow::OnTransfersClosed, Qt::QueuedConnection);
+  });
+  transfersWnd_ = window;
   return window;
+}
+
+void MainWindow::ShowTransfers() {
+  velmora::TransfersWindow* window = TransfersForDownload();
+  window->raise();
+  window->activateWindow();
 }
 
 void MainWindow::OnTransfersClosed() {
   transfersWnd_ = nullptr;
 }
 
-void MainWindow::KeepEndingTransfers(std::shared_ptr<const TransferControl> control) {
-  std::erase_if(endingTransfers_, [](const auto& kept) { return kept->running.load() == 0; });
-  endingTransfers_.push_back(std::move(control));
+void MainWindow::RowEnded(int row) {
+  const QueuedDownload& download = queue_->At(row);
+  if (download.item.status != TransferStatus::Finished) return;
+  if (ResultsModel* model = Tree().Model()) model->FileArrived(download.item.destinationPath);
 }
 
+void MainWindow::RestoreDownloads() {
+  const std::string problem = queue_->RestoreState();
+  if (!problem.empty()) {
+    Prompts().Message(this, MessageKind::Warning, windowTitle(), ToQString(problem));
+  }
+  if (queue_->RowCount() > 0) {
+    QMetaObject::invokeMethod(this, &MainWindow::ShowTransfers, Qt::QueuedConnection);
+  }
+}
+
+// An open transfers window is asked first, as its own close would ask: while a row downloads
+// the user may keep everything going; an idle one only closes. Then the queue stops every
+// download, its partial files go and its state file is emptied: a normal end leaves nothing
+// to go on from.
 void MainWindow::CloseProcedure() {
-  if (transfersWnd_ && transfersShutdown_ && !transfersShutdown_->CloseForShutdown()) return;
+  if (auto* open = qobject_cast<velmora::TransfersWindow*>(transfersWnd_.data())) {
+    if (!open->CloseForShutdown()) return;
+  } else if (queue_->AnyDownloading() && !Prompts().ConfirmCancelTransfers(this)) {
+    return;
+  }
+  queue_->StopAll();
   // Stopped downloads remove their partial files as they end; the process waits for that,
   // but not for long: a worker that does not end in time is ended with the process.
   constexpr std::chrono::milliseconds kDownloadsEndLimit{1000};
-  WaitForWorkersToEnd(endingTransfers_, kDownloadsEndLimit);
+  queue_->WaitForWorkersToEnd(kDownloadsEndLimit);
   SaveRememberedState(*this, remembered_);
   EndProcess(0);
 }
@@ -473,6 +489,8 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
   maximize->setEnabled(!isMaximized());
   menu.addAction(tr("&Close"), this, &MainWindow::CloseProcedure);
   menu.addSeparator();
+  menu.addAction(tr("File &Transfers"), this, &MainWindow::ShowTransfers)
+      ->setObjectName(QStringLiteral("fileTransfersAction"));
   QAction* eachFileOnce =
       menu.addAction(tr("Show each file once"), this, [this](bool on) { SetShowEachFileOnce(on); });
   eachFileOnce->setObjectName(QStringLiteral("eachFileOnceAction"));

@@ -73,8 +73,9 @@ void AddEngineSwitches(bool original, ConfigTable& entries) {
 // The entries in the order the writer writes them: the ten config.ini has always had (the
 // original engines' switches first), then the player's two commands, the download limit and
 // "show each file once", which older files lack (their fields then keep their initial values:
-// no commands, no limit, every copy shown), then the switches of engines added since. Built on each
-// use instead of kept for the process: it is a few short texts, and no state outlives a call.
+// no commands, kDownloadsWithoutSetting downloads at once, every copy shown), then the switches of
+// engines added since. Built on each use instead of kept for the process: it is a few short texts,
+// and no state outlives a call.
 ConfigTable Entries() {
   ConfigTable entries;
   AddEngineSwitches(/*original=*/true, entries);

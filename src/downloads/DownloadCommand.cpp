@@ -103,9 +103,9 @@ std::vector<PlannedFile> AskAboutTakenFiles(QWidget* owner, const std::string& f
 
 }  // namespace
 
-TransfersWindow* OpenTransfersWindow(TransfersWindow::PlayerSource player,
-                                     TransfersWindow::LimitSource limit, QSize size) {
-  auto* window = new TransfersWindow(std::move(player), std::move(limit), nullptr);
+TransfersWindow* OpenTransfersWindow(DownloadQueue& queue, TransfersWindow::PlayerSource player,
+                                     QSize size) {
+  auto* window = new TransfersWindow(queue, std::move(player), nullptr);
   window->setAttribute(Qt::WA_DeleteOnClose);
   if (size.isValid()) window->resize(size);
   window->show();

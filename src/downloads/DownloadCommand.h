@@ -21,12 +21,11 @@ struct DownloadPlace {
   std::function<TransfersWindow*()> transfers;
 };
 
-// Makes and shows a new, empty "File Transfers" window, a top-level window of its own that
-// deletes itself once closed; player and limit are asked as rows are played and started. A
-// valid size is the window's size as it is shown (the one it had when last closed). GUI
-// thread.
-TransfersWindow* OpenTransfersWindow(TransfersWindow::PlayerSource player,
-                                     TransfersWindow::LimitSource limit, QSize size = {});
+// Makes and shows a new "File Transfers" window over the queue's rows, a top-level window of
+// its own that deletes itself once closed; player is asked as rows are played. A valid size
+// is the window's size as it is shown (the one it had when last closed). GUI thread.
+TransfersWindow* OpenTransfersWindow(DownloadQueue& queue, TransfersWindow::PlayerSource player,
+                                     QSize size = {});
 
 // "Download" on a hit: proposes the file name made from the title in a save dialog (".mp3",
 // opening in the default download directory when one is set), then brings the place's

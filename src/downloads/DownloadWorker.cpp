@@ -162,6 +162,9 @@ class Download {
   bool IsTheRestAskedFor() const;
   void TakeRangeTotal();
   bool StartFileAgain();
+  // Tells the partial file's record as the body begins, when a validator lets a later run
+  // go on from it.
+  void ReportWriting();
   // Posts PostTransferStatus(kTransferOpened), once per download; true when it did now.
   bool ReportOpened();
   // The body of a whole file begins: its declared length (if any) is taken as the total.
@@ -481,9 +484,17 @@ bool Download::StartFileAgain() {
   lastPercent_ = -1;
   validator_ = StrongValidator(etag_, lastModified_);
   StartReceiving();
+  ReportWriting();
   job_.notify->PostTransferReason(job_.transferId, "");
   ReportBytes(true);
   return true;
+}
+
+void Download::ReportWriting() {
+  struct stat info {};
+  if (validator_.empty() || created_ < 0 || ::fstat(created_, &info) != 0) return;
+  job_.notify->PostTransferWriting(job_.transferId,
+                                   KeptFileRecord(partPath_, info, validator_, total_));
 }
 
 void Download::StartReceiving() {
@@ -547,6 +558,7 @@ bool Download::OpenBody() {
   std::setvbuf(file_, nullptr, _IOFBF, kFileBufferBytes);
   validator_ = StrongValidator(etag_, lastModified_);
   StartReceiving();
+  ReportWriting();
   ReportBytes(true);
   return true;
 }

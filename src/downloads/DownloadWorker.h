@@ -52,6 +52,10 @@ class TransferNotify {
   // reason. From this call on the receiver owns the file: it hands the record to the next
   // attempt or removes the file, also when it has no use for it.
   virtual void PostTransferKept(int transferId, const KeptPartialFile& kept) = 0;
+  // The body begins (again) in this partial file, with this validator: a record of the
+  // file for whoever wants to go on from it should the process end before the download
+  // does. The worker still owns the file. A receiver that keeps no state may ignore it.
+  virtual void PostTransferWriting(int /*transferId*/, const KeptPartialFile& /*writing*/) {}
 };
 
 inline constexpr int kTransferOpened = 0;

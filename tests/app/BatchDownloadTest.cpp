@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -17,6 +18,7 @@
 #include "EnginePages.h"
 #include "Mp3Stream.h"
 #include "config/ConfigFile.h"
+#include "downloads/DownloadWorker.h"
 #include "support/LoopbackProxy.h"
 #include "support/Mp3Frames.h"
 
@@ -561,6 +563,86 @@ TEST_F(BatchDownloadPagesTest, AStopSignalMidDownloadLeavesNoPartialFile) {
     EXPECT_EQ(FolderNames(dir.File("got")), std::vector<std::string>{"Quick.mp3"});
     EXPECT_EQ(ReadFile(dir.File("archive.txt")), "http://f.example/quick.mp3\n");
   }
+}
+
+// A run killed mid-download (SIGKILL: no handler, no clean-up) leaves its partial file and
+// the state that names it; the next run of the same command goes on from the file's end with
+// a range request guarded by If-Range, places the file byte for byte, writes no NAME.1.part,
+// and empties the state.
+TEST_F(BatchDownloadPagesTest, ARunKilledMidDownloadGoesOnFromItsPartialFileNextTime) {
+  constexpr std::size_t kBytes = 1'000'000;
+  constexpr std::size_t kFirstPart = 300'000;
+  std::string body(kBytes, '\0');
+  for (std::size_t i = 0; i < kBytes; ++i) body[i] = static_cast<char>('a' + i % 251);
+  std::atomic<bool> released{false};
+  std::mutex seenMutex;
+  std::vector<std::pair<std::string, std::string>> songRanges;  // Range and If-Range asked
+  LoopbackProxy files([&](const httplib::Request& request, httplib::Response& response) {
+    if (!request.target.ends_with("/song.mp3")) {
+      response.set_content("#EXTM3U\n#EXTINF:-1,Song\nhttp://f.example/song.mp3\n",
+                           "audio/x-mpegurl");
+      return;
+    }
+    const std::string range = request.get_header_value("Range");
+    {
+      std::lock_guard lock(seenMutex);
+      songRanges.emplace_back(range, request.get_header_value("If-Range"));
+    }
+    response.set_header("ETag", "\"v7\"");
+    if (!range.empty() && request.get_header_value("If-Range") == "\"v7\"") {
+      response.set_content(body, "audio/mpeg");  // the server library sends the range asked
+      return;
+    }
+    // The first part of the body, then nothing until the test lets go.
+    response.set_content_provider(
+        kBytes, "audio/mpeg", [&](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+          if (offset == 0) return sink.write(body.data(), kFirstPart);
+          while (!released && files.WaitUnlessStopping(std::chrono::milliseconds(10))) {
+          }
+          return false;
+        });
+  });
+  struct Release {
+    std::atomic<bool>& flag;
+    ~Release() { flag = true; }
+  } release{released};
+  const std::string state = homeDir.File("state/velmora/batch-transfers.json");
+  const std::string song = Got("Song.mp3");
+  const std::string part = PartialFilePath(song, 0);
+  const auto partSize = [&part] {
+    std::error_code error;
+    const auto size = fs::file_size(part, error);
+    return error ? std::uintmax_t{0} : size;
+  };
+  const QStringList command{"--batch", "list.txt", "--download", "got"};
+
+  QProcess killed;
+  StartProgram(killed, dir.path(), QString::fromStdString(files.Url()), command);
+  // The body has begun on disk and the state names its partial file.
+  ASSERT_TRUE(Eventually([&] {
+    return partSize() > 0 && FileExists(state) &&
+           ReadFile(state).find("Song.mp3.part") != std::string::npos;
+  })) << FolderNames(dir.File("got")).size();
+  ::kill(static_cast<pid_t>(killed.processId()), SIGKILL);
+  EXPECT_EQ(FinishProgram(killed).status, -1);
+  released = true;
+  ASSERT_EQ(FolderNames(dir.File("got")), std::vector<std::string>{"Song.mp3.part"});
+  const std::uintmax_t kept = partSize();
+  ASSERT_GT(kept, 0u);
+
+  const Outcome again = RunThrough(QString::fromStdString(files.Url()), command);
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.err, "velmora: 1 downloaded, 0 skipped, 0 failed\n");
+  EXPECT_EQ(FolderNames(dir.File("got")), std::vector<std::string>{"Song.mp3"});
+  EXPECT_TRUE(ReadFile(song) == body) << "byte for byte";
+  {
+    std::lock_guard lock(seenMutex);
+    ASSERT_EQ(songRanges.size(), 2u);
+    EXPECT_EQ(songRanges[0].first, "") << "the first run asked for the whole file";
+    EXPECT_EQ(songRanges[1].first, "bytes=" + std::to_string(kept) + "-");
+    EXPECT_EQ(songRanges[1].second, "\"v7\"");
+  }
+  EXPECT_FALSE(FileExists(state)) << "a run that ended leaves nothing to go on from";
 }
 
 // On a terminal the search and the downloads each show one line that changes in place, and

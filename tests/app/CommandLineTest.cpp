@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include "app/Application.h"
-#include "app/TransfersShutdown.h"
 #include "support/GuiTestSupport.h"
 
 namespace velmora::testing {

@@ -262,10 +262,10 @@ TEST_F(ScreenshotTest, TransfersWindowShowsRowsInSeveralStates) {
   ScopedEnv noProxy("no_proxy", std::nullopt);
   ScopedEnv noProxyUpper("NO_PROXY", std::nullopt);
   WorkersEnded ended;
-  // The limit of downloads at once, as the settings hold it when a row starts: none for the
-  // first four rows, then one, so the rows started while another downloads wait, queued.
-  int limit = 0;
-  TransfersWindow transfers([] { return PlayerCommand{}; }, [&limit] { return limit; });
+  // The limit of downloads at once: none for the first four rows, then one, so the rows
+  // started while another downloads wait, queued.
+  DownloadQueue queue;
+  TransfersWindow transfers(queue, [] { return PlayerCommand{}; });
   ended.control = transfers.Control();
   WorkerReports reports(transfers);
   const char* names[] = {
@@ -287,7 +287,7 @@ TEST_F(ScreenshotTest, TransfersWindowShowsRowsInSeveralStates) {
   reports.PostTransferStatus(2, kTransferFailed);
   reports.PostTransferReason(3, "HTTP 404 Not Found");
   reports.PostTransferStatus(3, kTransferFailed);
-  limit = 1;
+  queue.SetLimit(1);
   transfers.AddTransfer(names[4], "http://files.example/x.mp3", "");
   transfers.AddTransfer(names[5], "http://files.example/x.mp3", "");
   transfers.show();

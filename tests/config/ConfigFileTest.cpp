@@ -91,16 +91,16 @@ TEST(FormatConfigText, WritesThePlayerCommandsAndTheDownloadLimitAfterTheTenEntr
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 16);
 }
 
-// A config.ini written before the download limit existed has no such entry: downloads keep
-// starting at once, all of them, as they did; only a first run takes the limit of four.
-TEST(ParseConfigText, AFileWithoutTheDownloadLimitHasNoLimit) {
+// A config.ini written before the download limit existed has no such entry: four downloads
+// run at once, as on a first run and in the batch mode.
+TEST(ParseConfigText, AFileWithoutTheDownloadLimitRunsFourAtOnce) {
   SettingsValues old = Distinct();
   std::string text = FormatConfigText(old);
   text.erase(text.find("(int)maximum downloads"));
   SettingsValues parsed;
   ParseConfigText(text, parsed);
-  EXPECT_EQ(parsed.maxDownloads, 0);
-  old.maxDownloads = 0;
+  EXPECT_EQ(parsed.maxDownloads, 4);
+  old.maxDownloads = 4;
   old.showEachFileOnce = false;  // written after the limit, so cut with it
   EXPECT_EQ(parsed, old);
   EXPECT_EQ(SettingsValues::FirstRunDefaults().maxDownloads, 4);
@@ -158,7 +158,7 @@ TEST(ParseConfigText, AFileWithoutThePlayerCommandsLeavesThemEmpty) {
   text.erase(text.find("(CString)play command"));
   SettingsValues parsed;
   ParseConfigText(text, parsed);
-  old.maxDownloads = 0;  // written after the commands, so cut with them
+  old.maxDownloads = 4;  // written after the commands, so cut with them
   EXPECT_EQ(parsed, old);
   EXPECT_EQ(parsed.Player(), (PlayerCommand{"D:\\Winamp", "", ""}));
 

@@ -13,7 +13,6 @@
 #include <filesystem>
 
 #include "app/MainWindow.h"
-#include "app/TransfersShutdown.h"
 #include "config/ConfigFile.h"
 #include "config/OptionsDialog.h"
 #include "engines/Engines.h"

@@ -1,6 +1,8 @@
 // The download command, from the results tree's real menu to a finished row, and the main
 // window's close procedure with a transfers window open.
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QTimer>
 
@@ -12,7 +14,6 @@
 #include "TransfersTestSupport.h"
 #include "app/ProcessEnd.h"
 #include "app/ResultsCommands.h"
-#include "app/TransfersShutdown.h"
 #include "downloads/DownloadCommand.h"
 #include "downloads/DownloadWorker.h"
 #include "search/ResultsTree.h"
@@ -145,10 +146,64 @@ TEST_F(DownloadCommandTest, DownloadsShareTheOpenWindowAndAFreshOneFollowsAClose
   Download("Third", "/files/c.mp3");
   TransfersWindow* fresh = OpenWindow();
   ASSERT_NE(fresh, nullptr);
-  ASSERT_EQ(fresh->RowCount(), 1);
-  EXPECT_EQ(CellText(fresh, 0, 0), "Third.mp3");
-  ASSERT_TRUE(WaitForStatus(fresh, 0, "finished"));
-  EXPECT_TRUE(ReportsReachRow(fresh, 0, 0)) << "a fresh window counts from zero again";
+  // The rows are the run's, not the window's: the fresh window shows them all again.
+  ASSERT_EQ(fresh->RowCount(), 3);
+  EXPECT_EQ(CellText(fresh, 0, 0), "Harbour Lights.mp3");
+  EXPECT_EQ(CellText(fresh, 0, 1), "finished");
+  EXPECT_EQ(CellText(fresh, 2, 0), "Third.mp3");
+  ASSERT_TRUE(WaitForStatus(fresh, 2, "finished"));
+  EXPECT_TRUE(ReportsReachRow(fresh, 2, 2)) << "ids go on counting across windows";
+}
+
+// A closed "File Transfers" comes back with the run's rows, from the main window's background
+// menu and from Ctrl+T.
+TEST_F(DownloadCommandTest, FileTransfersComesBackWithTheRunsRowsFromTheMenuAndCtrlT) {
+  Choose("song.mp3");
+  Download("Song", "/files/song.mp3");
+  ASSERT_TRUE(WaitForStatus(OpenWindow(), 0, "finished"));
+  const struct {
+    const char* way;
+    std::function<void()> open;
+  } ways[] = {
+      {"the background menu",
+       [this] {
+         PopupWatch watch([](QMenu* menu) {
+           EXPECT_EQ(menu->objectName(), "windowMenu");
+           for (QAction* action : menu->actions()) {
+             if (action->objectName() == "fileTransfersAction") {
+               EXPECT_EQ(action->text(), "File &Transfers");
+               menu->setActiveAction(action);
+             }
+           }
+           QTest::keyClick(menu, Qt::Key_Return);
+         });
+         const QPoint background(window->width() - 20, 40);
+         QContextMenuEvent event(QContextMenuEvent::Mouse, background,
+                                 window->mapToGlobal(background));
+         QApplication::sendEvent(window.get(), &event);
+         EXPECT_TRUE(watch.Seen());
+       }},
+      {"Ctrl+T",
+       [this] {
+         window->show();
+         window->activateWindow();
+         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+         QTest::keySequence(window.get(), QKeySequence(QStringLiteral("Ctrl+T")));
+       }},
+  };
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.way);
+    Find<QPushButton>(OpenWindow(), "closeButton")->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window->TransfersWindow() == nullptr; }, 5000));
+    w.open();
+    TransfersWindow* back = OpenWindow();
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(back));
+    ASSERT_EQ(back->RowCount(), 1);
+    EXPECT_EQ(CellText(back, 0, 0), "Song.mp3");
+    EXPECT_EQ(CellText(back, 0, 1), "finished");
+  }
+  EXPECT_TRUE(endedWith.empty());
 }
 
 TEST_F(DownloadCommandTest, CloseWithAnIdleTransfersWindowClosesItFirstAndThenTheProgram) {
@@ -207,7 +262,9 @@ TEST_F(DownloadCommandTest, CloseJustAfterTheTransfersWindowClosedWaitsForItsDow
     Choose(name);
     Download("Slow", downloading ? "/stall/slow.mp3" : "/stall-headers/waiting.mp3");
     TransfersWindow* transfers = OpenWindow();
-    ASSERT_TRUE(WaitForStatus(transfers, 0, downloading ? "downloading" : "connecting"));
+    // The window shows the run's rows: the first round's too.
+    const int row = transfers->RowCount() - 1;
+    ASSERT_TRUE(WaitForStatus(transfers, row, downloading ? "downloading" : "connecting"));
     prompts.cancelTransfersAnswers = {true};
     Find<QPushButton>(transfers, "closeButton")->click();
     ASSERT_TRUE(QTest::qWaitFor([this] { return window->TransfersWindow() == nullptr; }, 5000));

@@ -7,7 +7,6 @@
 #include <cstdlib>
 
 #include "WorkerReports.h"
-#include "app/TransfersShutdown.h"
 #include "downloads/DownloadCommand.h"
 #include "downloads/DownloadWorker.h"
 #include "ui/TextBridge.h"

@@ -23,7 +23,6 @@
 #include "EnginePages.h"
 #include "app/MainWindow.h"
 #include "app/ResultsCommands.h"
-#include "app/TransfersShutdown.h"
 #include "config/EngineFile.h"
 #include "engines/EngineIndex.h"
 #include "engines/Engines.h"

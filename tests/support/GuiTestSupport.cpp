@@ -19,7 +19,6 @@
 #include "app/ListEditorDialog.h"
 #include "app/ProcessEnd.h"
 #include "app/ResultsCommands.h"
-#include "app/TransfersShutdown.h"
 #include "config/ConfigFile.h"
 #include "search/ResultsTree.h"
 #include "support/LoopbackProxy.h"

@@ -111,8 +111,8 @@ T* Find(const QWidget* parent, const char* objectName) {
 
 // Gives every GUI test a fresh working directory (the start directory), fresh settings and
 // list, scripted prompts, a recorded process end instead of a real one, and a home, cache and
-// state folder of its own (HOME, XDG_CACHE_HOME, XDG_STATE_HOME), so no hand-over playlist or
-// remembered window reaches the user's.
+// state folder of its own (HOME, XDG_CACHE_HOME, XDG_STATE_HOME), so no hand-over playlist,
+// remembered window or download state reaches the user's.
 class GuiTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -142,8 +142,8 @@ class GuiTest : public ::testing::Test {
   void SearchToTheEnd();
 
   TempDir dir;
-  // HOME; XDG_CACHE_HOME is its "cache" folder and XDG_STATE_HOME its "state" folder, neither
-  // made in advance.
+  // HOME; XDG_CACHE_HOME and XDG_STATE_HOME are its "cache" and "state" folders, not made in
+  // advance.
   TempDir homeDir;
   std::string CacheDir() const { return homeDir.File("cache/velmora"); }
   std::string StateDir() const { return homeDir.File("state/velmora"); }
