@@ -10,6 +10,7 @@ std::optional<std::string>* ValueField(std::string_view name, BatchRequest& requ
   if (name == "--export") return &request.exportPath;
   if (name == "--download") return &request.downloadDir;
   if (name == "--archive") return &request.archivePath;
+  if (name == "--config") return &request.configDir;
   return nullptr;
 }
 

@@ -7,7 +7,7 @@
 namespace velmora {
 
 // What the batch mode was asked for:
-//   --batch LIST [--export FILE] [--json] [--quiet]
+//   --batch LIST [--export FILE] [--json] [--quiet] [--config DIR]
 //                [--download DIR [--overwrite] [--archive FILE]]
 // The options after LIST come in any order, each at most once.
 struct BatchRequest {
@@ -18,6 +18,7 @@ struct BatchRequest {
   std::optional<std::string> downloadDir;
   bool overwrite = false;                  // with downloadDir: existing files are fetched again
   std::optional<std::string> archivePath;  // with downloadDir: the links already downloaded
+  std::optional<std::string> configDir;    // where config.ini and engines.json are read from
 };
 
 // Reads the arguments after the program name; nothing when they are not a batch request.

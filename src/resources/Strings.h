@@ -30,6 +30,11 @@ inline constexpr char kStreamOnlyTip[] =
 // The hits a download leaves out because their artists allow no download, one a line.
 inline constexpr char kStreamOnlyLeftOut[] =
     "These tracks are not downloaded: their artists allow no download.\n%1";
+// Another program's config.ini in the start directory (or --config's), passed over: %1 the
+// file, %2 the config.ini Velmora reads and writes instead.
+inline constexpr char kForeignConfigLeft[] =
+    "\"%1\" is not Velmora's settings file, so it is left as it is.\n"
+    "Velmora keeps its settings in \"%2\".";
 inline constexpr char kSettingsReadFailed[] = "Could not read all of the settings from \"%1\":\n%2";
 
 }  // namespace velmora::strings

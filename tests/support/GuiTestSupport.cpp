@@ -164,6 +164,7 @@ void GuiTest::SetUp() {
   ASSERT_EQ(chdir(dir.path().c_str()), 0);
   homeEnv_.emplace("HOME", homeDir.path());
   cacheEnv_.emplace("XDG_CACHE_HOME", homeDir.File("cache"));
+  configEnv_.emplace("XDG_CONFIG_HOME", homeDir.File("config"));
   SetPrompts(&prompts);
   SetProcessEnder([this](int code) { endedWith.push_back(code); });
 }
@@ -175,6 +176,7 @@ void GuiTest::TearDown() {
   proxyEnv_.reset();
   SetPrompts(nullptr);
   SetProcessEnder({});
+  configEnv_.reset();
   cacheEnv_.reset();
   homeEnv_.reset();
   if (chdir(previousDir_.c_str()) != 0) ADD_FAILURE() << "cannot return to " << previousDir_;
