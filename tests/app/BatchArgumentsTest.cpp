@@ -34,6 +34,12 @@ TEST(ParseBatchArguments, TakesAListAndItsOptionsInAnyOrder) {
       Parse({"--batch", "l.txt", "--download", "-d"}, problem);
   ASSERT_TRUE(dashed) << problem;
   EXPECT_EQ(dashed->downloadDir, "-d");
+
+  const std::optional<BatchRequest> configured =
+      Parse({"--batch", "l.txt", "--json", "--config", "settings"}, problem);
+  ASSERT_TRUE(configured) << problem;
+  EXPECT_EQ(configured->configDir, "settings");
+  EXPECT_FALSE(plain->configDir);
 }
 
 TEST(ParseBatchArguments, RefusesWhatItCannotTakeWithTheReason) {
@@ -49,6 +55,9 @@ TEST(ParseBatchArguments, RefusesWhatItCannotTakeWithTheReason) {
       {{"--batch", "l.txt", "--download", ""}, "--download needs a name that is not empty"},
       {{"--batch", "l.txt", "--overwrite"}, "--overwrite needs --download DIR"},
       {{"--batch", "l.txt", "--archive", "a.txt"}, "--archive needs --download DIR"},
+      {{"--batch", "l.txt", "--config"}, "--config needs a value"},
+      {{"--batch", "l.txt", "--config", ""}, "--config needs a name that is not empty"},
+      {{"--batch", "l.txt", "--config", "a", "--config", "b"}, "--config is given twice"},
   };
   for (const auto& [arguments, reason] : cases) {
     std::string problem;
