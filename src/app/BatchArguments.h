@@ -9,7 +9,8 @@ namespace velmora {
 // What the batch mode was asked for:
 //   --batch LIST [--export FILE] [--json] [--quiet] [--config DIR]
 //                [--download DIR [--overwrite] [--archive FILE]]
-// The options after LIST come in any order, each at most once.
+// The options after LIST come in any order, each at most once; "--config DIR" may also come
+// before "--batch".
 struct BatchRequest {
   std::string listPath;
   std::optional<std::string> exportPath;

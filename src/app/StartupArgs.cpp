@@ -73,7 +73,7 @@ std::string UnknownOptionProblem(int argc, const char* const* argv) {
     if (argument == "--") return "";
     if (argument.size() < 2 || argument[0] != '-') continue;
     if (argument == kConfigOption) {
-      ++i;  // the folder
+      if (++i == argc) return "--config needs a value";  // else i is the folder
       continue;
     }
     std::string_view name = argument.substr(argument.starts_with("--") ? 2 : 1);

@@ -21,8 +21,8 @@ WindowStart ParseWindowArguments(std::vector<std::string> arguments);
 
 // Looks at the arguments before Qt does, so that a usage error needs no display: an option
 // that is none of Qt's (in its "-name" or "--name" form, "-name=value" included) is refused
-// with a problem for the usage line; "" when every option may be Qt's or is "--config" with
-// its value. Stops at "--". What
+// with a problem for the usage line, as is a "--config" without its value; "" when every
+// option may be Qt's or is "--config" with its value. Stops at "--". What
 // Qt then leaves is judged by ParseWindowArguments.
 std::string UnknownOptionProblem(int argc, const char* const* argv);
 

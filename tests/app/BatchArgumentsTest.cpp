@@ -40,6 +40,12 @@ TEST(ParseBatchArguments, TakesAListAndItsOptionsInAnyOrder) {
   ASSERT_TRUE(configured) << problem;
   EXPECT_EQ(configured->configDir, "settings");
   EXPECT_FALSE(plain->configDir);
+  const std::optional<BatchRequest> first =
+      Parse({"--config", "settings", "--batch", "l.txt", "--json"}, problem);
+  ASSERT_TRUE(first) << problem;
+  EXPECT_EQ(first->configDir, "settings");
+  EXPECT_EQ(first->listPath, "l.txt");
+  EXPECT_TRUE(first->json);
 }
 
 TEST(ParseBatchArguments, RefusesWhatItCannotTakeWithTheReason) {
@@ -58,6 +64,7 @@ TEST(ParseBatchArguments, RefusesWhatItCannotTakeWithTheReason) {
       {{"--batch", "l.txt", "--config"}, "--config needs a value"},
       {{"--batch", "l.txt", "--config", ""}, "--config needs a name that is not empty"},
       {{"--batch", "l.txt", "--config", "a", "--config", "b"}, "--config is given twice"},
+      {{"--config", "a", "--batch", "l.txt", "--config", "b"}, "--config is given twice"},
   };
   for (const auto& [arguments, reason] : cases) {
     std::string problem;
@@ -67,8 +74,11 @@ TEST(ParseBatchArguments, RefusesWhatItCannotTakeWithTheReason) {
 }
 
 TEST(ParseBatchArguments, ArgumentsWithoutBatchFirstAreNoBatchRequest) {
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{}, {"--export", "a"}, {"l.txt", "--batch"}}) {
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{},
+                                                    {"--export", "a"},
+                                                    {"l.txt", "--batch"},
+                                                    {"--config", "a", "l.txt"},
+                                                    {"--config", "a", "l.txt", "--batch"}}) {
     std::string problem = "left from before";
     EXPECT_FALSE(Parse(arguments, problem));
     EXPECT_EQ(problem, "");

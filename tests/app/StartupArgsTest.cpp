@@ -79,6 +79,7 @@ TEST(UnknownOptionProblem, LetsQtsOptionsAndTheirValuesPassAndRefusesAnyOther) {
       {{"velmora", "-stylefoo"}, "unknown argument -stylefoo"},
       {{"velmora", "--config", "-x", "list.txt"}, ""},
       {{"velmora", "-config", "dir"}, "unknown argument -config"},
+      {{"velmora", "list.txt", "--config"}, "--config needs a value"},
   };
   for (const auto& [argv, problem] : cases) {
     EXPECT_EQ(UnknownOptionProblem(static_cast<int>(argv.size()), argv.data()), problem)
