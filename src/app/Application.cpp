@@ -23,6 +23,7 @@
 #include "app/MainWindow.h"
 #include "app/ProcessEnd.h"
 #include "app/StartupArgs.h"
+#include "app/VelmoraVersion.h"
 #include "resources/Resources.h"
 #include "resources/Strings.h"
 
@@ -121,7 +122,7 @@ int RunWindowMode(int argc, char** argv) {
   if (!start.problem.empty()) return Usage(start.problem.c_str());
   QApplication::setApplicationName(QString::fromUtf8(strings::kAppTitle));
   QApplication::setWindowIcon(AppIcon());
-  QGuiApplication::setDesktopFileName(QStringLiteral("org.velmora.Velmora"));
+  QGuiApplication::setDesktopFileName(QString::fromLatin1(kVelmoraAppId));
   if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
     QMessageBox::warning(nullptr, QString::fromUtf8(strings::kAppTitle),
                          QString::fromUtf8(strings::kNetworkInitFailed));

@@ -90,7 +90,7 @@ class InstallTest : public ::testing::Test {
   TempDir logs;
 };
 
-constexpr char kAppId[] = "org.velmora.Velmora";
+constexpr const char* kAppId = kVelmoraAppId;
 
 std::string DesktopEntry() {
   return std::string("/usr/share/applications/") + kAppId + ".desktop";
