@@ -10,7 +10,8 @@ packages=(
   libsimdjson-dev libxml2-dev nlohmann-json3-dev libmagic-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang lld libclang-rt-dev
-  fonts-dejavu-core xauth curl ca-certificates desktop-file-utils
+  fonts-dejavu-core xauth curl ca-certificates
+  desktop-file-utils appstream groff-base man-db
   xvfb xdotool imagemagick
 )
 

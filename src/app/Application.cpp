@@ -19,16 +19,16 @@
 
 #include "app/BatchArguments.h"
 #include "app/BatchRun.h"
+#include "app/HelpText.h"
 #include "app/MainWindow.h"
 #include "app/ProcessEnd.h"
 #include "app/StartupArgs.h"
+#include "app/VelmoraVersion.h"
 #include "resources/Resources.h"
 #include "resources/Strings.h"
 
 namespace velmora {
 namespace {
-
-constexpr int kUsageStatus = 2;
 
 // The process end's seam, which tests replace. Set and used on the GUI thread only. A
 // function static, so it exists before any other static needs it.
@@ -69,12 +69,7 @@ int StopSignalCaught() {
 // Every line on standard error starts with the program's name, so a script's log tells
 // whose it is.
 int Usage(const char* problem) {
-  std::fprintf(stderr,
-               "velmora: %s\n"
-               "velmora: usage: velmora [Qt options] [LIST]\n"
-               "velmora: usage: velmora --batch LIST [--export FILE] [--json] [--quiet]"
-               " [--best] [--wanted FILE] [--download DIR [--overwrite] [--archive FILE]]\n",
-               problem);
+  std::fputs(UsageErrorText(problem).c_str(), stderr);
   return kUsageStatus;
 }
 
@@ -87,7 +82,7 @@ std::vector<std::string> RemainingArguments(int argc, char** argv) {
 
 int RunWindow(const WindowStart& start) {
   MainWindow mainWindow;
-  mainWindow.Initialise();
+  mainWindow.Initialise(MainWindow::FirstRun::AskUser, start.configDir);
   mainWindow.show();
   if (start.listPath) OpenStartupList(mainWindow, *start.listPath);
   return QApplication::exec();
@@ -127,6 +122,7 @@ int RunWindowMode(int argc, char** argv) {
   if (!start.problem.empty()) return Usage(start.problem.c_str());
   QApplication::setApplicationName(QString::fromUtf8(strings::kAppTitle));
   QApplication::setWindowIcon(AppIcon());
+  QGuiApplication::setDesktopFileName(QString::fromLatin1(kVelmoraAppId));
   if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
     QMessageBox::warning(nullptr, QString::fromUtf8(strings::kAppTitle),
                          QString::fromUtf8(strings::kNetworkInitFailed));
@@ -151,6 +147,11 @@ void SetProcessEnder(std::function<void(int)> ender) {
 }
 
 int Application::Run(int argc, char** argv) {
+  if (const std::optional<std::string> info =
+          InfoRequested(std::vector<std::string>(argv + 1, argv + argc))) {
+    std::fputs(info->c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   std::string problem;
   const std::optional<BatchRequest> request =
       ParseBatchArguments(std::vector<std::string>(argv + 1, argv + argc), problem);

@@ -22,6 +22,7 @@
 #include "app/BatchPrint.h"
 #include "base/FileIo.h"
 #include "config/ConfigFile.h"
+#include "config/ConfigPlace.h"
 #include "config/EngineFile.h"
 #include "resources/Strings.h"
 #include "search/SearchSession.h"
@@ -43,18 +44,18 @@ void ReportProblem(const char* what, const std::string& path, const std::string&
   std::fprintf(stderr, "velmora: %s\n", text.toLocal8Bit().constData());
 }
 
-// The engine table of the current directory's engines.json, each of the file's problems on
+// The engine table of the settings' folder's engines.json, each of the file's problems on
 // standard error; false when there was one.
-bool LoadBatchEngines(BatchConsole& console) {
-  EngineTableResult table = LoadEngineTable(CurrentDirectory());
+bool LoadBatchEngines(const ConfigPlace& place, BatchConsole& console) {
+  EngineTableResult table = LoadEngineTable(place.dir);
   SetEngineTable(std::move(table.engines));
   for (const std::string& problem : table.problems) console.Error(problem);
   return table.problems.empty();
 }
 
-// The settings of config.ini in the current directory; a first run takes the defaults and
-// writes nothing. No welcome dialog shows that a config.ini which is there could not be
-// read, so standard error says it.
+// The settings of the place's config.ini; a first run takes the defaults and writes nothing. No
+// welcome dialog shows that a config.ini which is there could not be read, so standard error says
+// it.
 StartSettings LoadBatchSettings(const std::string& path) {
   StartSettings start = LoadStartSettings(path);
   if (!start.openError.empty()) {
@@ -219,14 +220,14 @@ std::optional<int> OpenArchive(const std::string& path, BatchArchive& archive,
 }
 
 // What --download needs, checked before the search so a run never searches for nothing.
-std::optional<int> PrepareDownloads(const BatchRequest& request, const std::string& configPath,
+std::optional<int> PrepareDownloads(const BatchRequest& request, const ConfigPlace& place,
                                     const StartSettings& settings, BatchStart& start,
                                     BatchConsole& console) {
   BatchDownloadSetup& setup = start.downloads;
   setup.dir = *request.downloadDir;
   setup.overwrite = request.overwrite;
   setup.limit = settings.values.maxDownloads;
-  setup.ownFiles = {request.listPath, configPath, JoinPath(CurrentDirectory(), kEngineFileName)};
+  setup.ownFiles = {request.listPath, place.configPath, JoinPath(place.dir, kEngineFileName)};
   if (request.archivePath) setup.ownFiles.push_back(*request.archivePath);
   if (request.exportPath) setup.ownFiles.push_back(*request.exportPath);
   if (request.wantedPath) setup.ownFiles.push_back(*request.wantedPath);
@@ -241,17 +242,20 @@ std::optional<int> PrepareDownloads(const BatchRequest& request, const std::stri
 // used (its reason on standard error), nothing when the search may begin.
 std::optional<int> PrepareBatch(const BatchRequest& request, BatchStart& start,
                                 BatchConsole& console) {
+  const ConfigPlace place = ChooseConfigPlace(CurrentDirectory(), request.configDir);
+  if (!place.passedOver.empty()) {
+    ReportProblem(strings::kForeignConfigLeft, place.passedOver, place.configPath);
+  }
   // The engines come first: config.ini holds a switch for each of them.
-  start.enginesRead = LoadBatchEngines(console);
-  const std::string configPath = JoinPath(CurrentDirectory(), kConfigFileName);
-  const StartSettings settings = LoadBatchSettings(configPath);
+  start.enginesRead = LoadBatchEngines(place, console);
+  const StartSettings settings = LoadBatchSettings(place.configPath);
   start.settings = settings.values;
   if (const std::optional<std::string> error = OpenTermList(start.session, request.listPath)) {
     ReportProblem(strings::kListReadFailed, request.listPath, *error);
     return kUnusableInput;
   }
   if (!request.downloadDir) return std::nullopt;
-  return PrepareDownloads(request, configPath, settings, start, console);
+  return PrepareDownloads(request, place, settings, start, console);
 }
 
 // The search's results on stdout and in the export file; the exit status so far.

@@ -162,17 +162,28 @@ void MainWindow::SetShowEachFileOnce(bool on) {
   SaveConfig();
 }
 
-void MainWindow::Initialise(FirstRun firstRun) {
+void MainWindow::Initialise(FirstRun firstRun, const std::optional<std::string>& configDir) {
   startDir_ = CurrentDirectory();
+  configPlace_ = ChooseConfigPlace(startDir_, configDir);
   haveResults_ = false;
   // The engines come first: config.ini holds a switch for each of them.
-  EngineTableResult engines = LoadEngineTable(startDir_);
+  EngineTableResult engines = LoadEngineTable(configPlace_.dir);
   SetEngineTable(std::move(engines.engines));
+  // Before a first run's welcome, which the passed-over file explains.
+  ReportPassedOverConfig();
   LoadConfig(firstRun);
   ReportEngineFileProblems(engines.problems);
   remembered_ = RestoreRememberedState(*this);
   RestoreDownloads();
   ui_->listPathLabel->setFocus();
+}
+
+void MainWindow::ReportPassedOverConfig() {
+  if (configPlace_.passedOver.empty()) return;
+  Prompts().Message(
+      this, MessageKind::Information, windowTitle(),
+      QString::fromUtf8(strings::kForeignConfigLeft)
+          .arg(PathToQString(configPlace_.passedOver), PathToQString(configPlace_.configPath)));
 }
 
 void MainWindow::ReportEngineFileProblems(const std::vector<std::string>& problems) {
@@ -296,7 +307,7 @@ void MainWindow::OnOptions() {
 }
 
 void MainWindow::LoadConfig(FirstRun firstRun) {
-  const std::string path = JoinPath(startDir_, kConfigFileName);
+  const std::string& path = configPlace_.configPath;
   StartSettings start = LoadStartSettings(path);
   settings_ = std::move(start.values);
   queue_->SetLimit(settings_.maxDownloads);
@@ -312,8 +323,8 @@ void MainWindow::LoadConfig(FirstRun firstRun) {
 }
 
 void MainWindow::SaveConfig() {
-  const std::string path = JoinPath(startDir_, kConfigFileName);
-  if (std::optional<std::string> error = WriteConfigFile(path, settings_)) {
+  const std::string& path = configPlace_.configPath;
+  if (std::optional<std::string> error = WriteConfigAt(configPlace_, settings_)) {
     ReportFileError(tr("Could not save the settings to \"%1\":\n%2\n\n"
                        "The new settings are in use until Velmora ends."),
                     path, *error);

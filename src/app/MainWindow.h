@@ -6,10 +6,12 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/FileIo.h"
+#include "config/ConfigPlace.h"
 #include "config/Settings.h"
 #include "config/WindowState.h"
 #include "downloads/DownloadQueue.h"
@@ -45,16 +47,19 @@ class MainWindow : public QWidget, private SearchProgress, private DownloadQueue
     UseDefaults,  // the first-run defaults, no dialog, nothing written
   };
 
-  // Captures the start directory and loads the settings. Called once, before the window is
-  // shown.
-  void Initialise(FirstRun firstRun = FirstRun::AskUser);
+  // Captures the start directory, chooses where the settings live (ChooseConfigPlace, with
+  // --config's folder when given) and loads them. Called once, before the window is shown.
+  void Initialise(FirstRun firstRun = FirstRun::AskUser,
+                  const std::optional<std::string>& configDir = std::nullopt);
 
   ResultsTree& Tree() const;
   ResultStore& Results() const { return session_->Store(); }
   // The term list's path bytes: the file last opened or saved; "" for none.
   const std::string& ListPath() const { return session_->ListPath(); }
-  // The directory Velmora started in: config.ini's, and where dialogs open without a list.
+  // The directory Velmora started in: where dialogs open without a list.
   const std::string& StartDir() const { return startDir_; }
+  // Where config.ini and engines.json are, as chosen at start.
+  const ConfigPlace& SettingsPlace() const { return configPlace_; }
 
   // Deletes every item and inserts one term item per non-empty line of text.
   void RebuildTermItems(std::string_view text);
@@ -103,6 +108,8 @@ class MainWindow : public QWidget, private SearchProgress, private DownloadQueue
   // Where the list's file dialogs open: the list's folder, else the start directory.
   std::string ListDialogDir() const;
   void DiscardResults();
+  // Says once that another program's config.ini was passed over, and where the settings are.
+  void ReportPassedOverConfig();
   // One message for every problem of engines.json, once the settings are loaded.
   void ReportEngineFileProblems(const std::vector<std::string>& problems);
   void EnableSearchIfListNotEmpty();
@@ -132,6 +139,7 @@ class MainWindow : public QWidget, private SearchProgress, private DownloadQueue
   QtWindowSystem windows_;
   AnchorLayout resizer_;
   std::string startDir_;
+  ConfigPlace configPlace_;
 
   std::unique_ptr<SearchSession> session_;
   SettingsValues settings_;

@@ -14,6 +14,7 @@
 #include "app/MainWindow.h"
 #include "config/OptionsDialog.h"
 #include "downloads/DownloadWorker.h"
+#include "downloads/DownloadQueue.h"
 #include "downloads/TransfersWindow.h"
 #include "search/ResultsTree.h"
 #include "support/GuiTestSupport.h"
@@ -205,7 +206,8 @@ TEST_F(AccessibilityTest, EveryControlOfTheTransfersWindowHasAName) {
   ScopedEnv proxy("http_proxy", "http://127.0.0.1:9");
   ScopedEnv noProxy("no_proxy", std::nullopt);
   ScopedEnv noProxyUpper("NO_PROXY", std::nullopt);
-  TransfersWindow transfers([] { return PlayerCommand{}; }, [] { return 0; });
+  DownloadQueue queue;
+  TransfersWindow transfers(queue, [] { return PlayerCommand{}; });
   const std::shared_ptr<const TransferControl> control = transfers.Control();
   transfers.AddTransfer("Marlow Vance - Harbour Lights.mp3", "http://files.example/a.mp3",
                         dir.File("a.mp3"));

@@ -574,6 +574,7 @@ TEST_F(BatchDownloadPagesTest, ARunKilledMidDownloadGoesOnFromItsPartialFileNext
   constexpr std::size_t kFirstPart = 300'000;
   std::string body(kBytes, '\0');
   for (std::size_t i = 0; i < kBytes; ++i) body[i] = static_cast<char>('a' + i % 251);
+  body = WithMp3Start(std::move(body));
   std::atomic<bool> released{false};
   std::mutex seenMutex;
   std::vector<std::pair<std::string, std::string>> songRanges;  // Range and If-Range asked

@@ -77,6 +77,39 @@ TEST_F(BatchModeTest, AFirstRunTakesTheDefaultsAndWritesNothing) {
   EXPECT_FALSE(FileExists(ConfigPath()));
 }
 
+// Another program's config.ini in the current directory is passed over, said once on standard
+// error, and left byte-equal; the settings come from the XDG folder. --config names a folder
+// of its own, whose config.ini and engines.json are read instead.
+TEST_F(BatchModeTest, AnotherProgramsConfigIsPassedOverAndConfigChoosesAFolder) {
+  WriteFile(dir.File("list.txt"), "Test Artist\r\n");
+  const std::string foreign = "[Desktop]\nicons=large\n";
+  WriteFile(ConfigPath(), foreign);
+  SettingsValues first = SettingsValues::FirstRunDefaults();
+  first.engineEnabled = {true, false, false, false};
+  std::filesystem::create_directories(homeDir.File("config/velmora"));
+  WriteFile(XdgConfigPath(), FormatConfigText(first));
+
+  const Outcome passed = Run({"--batch", "list.txt"});
+  EXPECT_EQ(passed.status, 0) << passed.err;
+  EXPECT_EQ(passed.err, "velmora: \"" + ConfigPath() +
+                            "\" is not Velmora's settings file, so it is left as it is. "
+                            "Velmora keeps its settings in \"" +
+                            XdgConfigPath() + "\".\n");
+  EXPECT_TRUE(passed.out.starts_with("Test Artist (1/2)\n")) << "the XDG folder's engine";
+  EXPECT_EQ(ReadFile(ConfigPath()), foreign);
+
+  std::filesystem::create_directories(dir.File("chosen"));
+  SettingsValues chosen = first;
+  chosen.engineEnabled = {true, false, false, true};
+  WriteFile(dir.File("chosen/config.ini"), FormatConfigText(chosen));
+  WriteFile(dir.File("chosen/engines.json"), "not JSON");
+  const Outcome configured = Run({"--batch", "list.txt", "--config", "chosen"});
+  EXPECT_EQ(configured.status, 1) << "the chosen folder's engines.json has a problem";
+  EXPECT_NE(configured.err.find("velmora: engines.json"), std::string::npos) << configured.err;
+  EXPECT_TRUE(configured.out.starts_with("Test Artist (3/4)\n")) << configured.out;
+  EXPECT_EQ(ReadFile(ConfigPath()), foreign);
+}
+
 // A config.ini that is there but cannot be read is a first run as well, which is said, since
 // no welcome dialog shows it; the file stays as it was.
 TEST_F(BatchModeTest, AConfigThatCannotBeReadIsAFirstRunThatSaysWhy) {

@@ -17,6 +17,7 @@
 #include "app/MainWindow.h"
 #include "config/OptionsDialog.h"
 #include "downloads/DownloadWorker.h"
+#include "downloads/DownloadQueue.h"
 #include "downloads/TransfersWindow.h"
 #include "downloads/WorkerReports.h"
 #include "search/ResultsTree.h"
@@ -415,7 +416,8 @@ TEST_F(ScreenshotTest, UnderADarkPaletteThePercentBarsTakeThePalettesColours) {
   ScopedEnv noProxy("no_proxy", std::nullopt);
   ScopedEnv noProxyUpper("NO_PROXY", std::nullopt);
   WorkersEnded ended;
-  TransfersWindow transfers([] { return PlayerCommand{}; }, [] { return 0; });
+  DownloadQueue queue;
+  TransfersWindow transfers(queue, [] { return PlayerCommand{}; });
   ended.control = transfers.Control();
   WorkerReports reports(transfers);
   transfers.AddTransfer("Marlow Vance - Harbour Lights.mp3", "http://files.example/x.mp3", "");

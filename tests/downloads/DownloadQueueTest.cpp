@@ -18,6 +18,7 @@
 #include "downloads/TransferState.h"
 #include "support/CurlEnvironment.h"
 #include "support/LoopbackProxy.h"
+#include "support/Mp3Frames.h"
 #include "support/RawResponseServer.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
@@ -80,12 +81,12 @@ class DownloadQueueTest : public ::testing::Test {
                                     [this](size_t offset, size_t, httplib::DataSink& sink) {
                                       if (offset > 0)
                                         return server->WaitUnlessStopping(std::chrono::seconds(60));
-                                      const std::string start(kStallSent, 's');
+                                      const std::string start = SilentMp3(kStallSent);
                                       return sink.write(start.data(), start.size());
                                     });
       return;
     }
-    response.set_content(std::string(kFileBytes, 'x'), "audio/mpeg");
+    response.set_content(SilentMp3(kFileBytes), "audio/mpeg");
   }
 
   std::string Url(const std::string& path) const { return "http://files.example" + path; }
@@ -193,7 +194,7 @@ TEST_F(DownloadQueueTest, CancelFreesThePlaceAndRetryStartsAFailedRowAgain) {
   queue.Retry(1);
   EXPECT_NE(queue.At(1).item.transferId, firstId);
   ASSERT_TRUE(DeliverUntil(queue, [&] { return StatusOf(queue, 1) == TransferStatus::Finished; }));
-  EXPECT_EQ(ReadFile(dir.File("later.mp3")), std::string(kFileBytes, 'x'));
+  EXPECT_EQ(ReadFile(dir.File("later.mp3")), SilentMp3(kFileBytes));
   EXPECT_TRUE(queue.WaitForWorkersToEnd(std::chrono::seconds(30)));
   EXPECT_FALSE(FileExists(dir.File("stalled.mp3")));
   EXPECT_FALSE(FileExists(PartialFilePath(dir.File("stalled.mp3"), 0)));
@@ -349,6 +350,7 @@ TEST(DownloadQueueRestoreTest, InterruptedRowsGoOnFromTheirPartialFiles) {
   constexpr std::size_t kWritten = 120'000;
   std::string body(kBytes, '\0');
   for (std::size_t i = 0; i < kBytes; ++i) body[i] = static_cast<char>('a' + i % 251);
+  body = WithMp3Start(std::move(body));
   // Every file is served whole, or the rest of it when If-Range names its ETag.
   RawResponseServer server([&body](const std::string& head) {
     const auto header = [&head](const std::string& name) {

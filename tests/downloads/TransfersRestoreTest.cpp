@@ -16,6 +16,7 @@
 #include "downloads/TransfersWindow.h"
 #include "support/GuiTestSupport.h"
 #include "support/LoopbackProxy.h"
+#include "support/Mp3Frames.h"
 #include "support/ScopedEnv.h"
 
 namespace velmora::testing {
@@ -27,7 +28,7 @@ constexpr std::size_t kWritten = 150'000;
 std::string Body() {
   std::string body(kBytes, '\0');
   for (std::size_t i = 0; i < kBytes; ++i) body[i] = static_cast<char>('a' + i % 251);
-  return body;
+  return WithMp3Start(std::move(body));
 }
 
 // A server of one file with a strong ETag; the server library answers a Range with a 206 of

@@ -164,6 +164,7 @@ void GuiTest::SetUp() {
   homeEnv_.emplace("HOME", homeDir.path());
   cacheEnv_.emplace("XDG_CACHE_HOME", homeDir.File("cache"));
   stateEnv_.emplace("XDG_STATE_HOME", homeDir.File("state"));
+  configEnv_.emplace("XDG_CONFIG_HOME", homeDir.File("config"));
   SetPrompts(&prompts);
   SetProcessEnder([this](int code) { endedWith.push_back(code); });
 }
@@ -176,6 +177,7 @@ void GuiTest::TearDown() {
   SetPrompts(nullptr);
   SetProcessEnder({});
   stateEnv_.reset();
+  configEnv_.reset();
   cacheEnv_.reset();
   homeEnv_.reset();
   if (chdir(previousDir_.c_str()) != 0) ADD_FAILURE() << "cannot return to " << previousDir_;
