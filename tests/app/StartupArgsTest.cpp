@@ -115,7 +115,8 @@ TEST(HelpText, StartsWithTheUsageLinesAndNamesTheManual) {
             "velmora: unknown argument -x\n"
             "velmora: usage: velmora [Qt options] [LIST] [--config DIR]\n"
             "velmora: usage: velmora --batch LIST [--export FILE] [--json] [--quiet] "
-            "[--config DIR] [--download DIR [--overwrite] [--archive FILE]]\n"
+            "[--config DIR] [--best] [--wanted FILE] [--download DIR [--overwrite] "
+            "[--archive FILE]]\n"
             "velmora: usage: velmora --help | --version\n");
 }
 
