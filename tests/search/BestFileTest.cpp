@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "search/BestFile.h"
+#include "support/StoreRows.h"
 
 namespace velmora {
 namespace {
@@ -54,6 +55,32 @@ TEST(ChooseBestFile, TakesTheBestHitThatMayBeDownloadedAndSaysWhyThereIsNone) {
   EXPECT_EQ(FileMissText(FileMiss::NoHitHasEveryWord), "no hit has every word of the term");
   EXPECT_EQ(FileMissText(FileMiss::OnlyVersions), "only live, remix or preview versions");
   EXPECT_EQ(FileMissText(FileMiss::None), "");
+}
+
+// The batch mode chooses over the whole store at once: the same best file for every term as
+// the window's choice term by term, a stream-only best passed over for the next that may be
+// downloaded.
+TEST(ChooseBestFileOfEachTerm, ChoosesAsChooseBestFileDoesForEachTerm) {
+  ResultStore store;
+  testing::FillStore(store,
+                     {
+                         {"Ann - One", {Hit("Ann - One", true), Hit("Ann - One [2011 master]")}},
+                         {"Ann - Two", {Hit("Ann - Two", true)}},
+                         {"Ann - Three", {Hit("Ann - Three (Live)"), Hit("Ann - Three")}},
+                         {"Ann - Four", {Hit("Ann - Four (Remix)")}},
+                         {"Ann - Five", {}},
+                     });
+  const std::vector<BestFile> files = ChooseBestFileOfEachTerm(store);
+  ASSERT_EQ(files.size(), 5u);
+  const std::optional<std::size_t> expected[] = {1, std::nullopt, 1, std::nullopt, std::nullopt};
+  for (int term = 0; term < store.TermCount(); ++term) {
+    const BestFile alone = ChooseBestFile(store.TermText(term), store.Hits(term));
+    EXPECT_EQ(files[term].best, expected[term]) << store.TermText(term);
+    EXPECT_EQ(files[term].best, alone.best) << store.TermText(term);
+    EXPECT_EQ(files[term].miss, alone.miss) << store.TermText(term);
+  }
+  EXPECT_EQ(files[1].miss, FileMiss::OnlyStreamOnly);
+  EXPECT_EQ(files[3].miss, FileMiss::OnlyVersions);
 }
 
 }  // namespace
