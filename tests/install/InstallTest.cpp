@@ -84,8 +84,9 @@ class InstallTest : public ::testing::Test {
   TempDir logs;
 };
 
-TEST_F(InstallTest, InstallsTheProgramItsMenuEntryAndItsIconOnly) {
+TEST_F(InstallTest, InstallsTheProgramItsWindowProgramItsMenuEntryAndItsIconOnly) {
   EXPECT_EQ(access(Staged("/usr/bin/velmora").c_str(), X_OK), 0);
+  EXPECT_EQ(access(Staged("/usr/libexec/velmora/velmora-gui").c_str(), X_OK), 0);
   EXPECT_TRUE(FileExists(Staged("/usr/share/applications/velmora.desktop")));
   EXPECT_TRUE(FileExists(Staged("/usr/share/icons/hicolor/scalable/apps/velmora.svg")));
   EXPECT_NE(ReadFile(Staged("/usr/share/icons/hicolor/scalable/apps/velmora.svg")).find("<svg"),
@@ -99,10 +100,21 @@ TEST_F(InstallTest, InstallsTheProgramItsMenuEntryAndItsIconOnly) {
   std::sort(installed.begin(), installed.end());
   EXPECT_EQ(installed, (std::vector<std::string>{
                            "/usr/bin/velmora",
+                           "/usr/libexec/velmora/velmora-gui",
                            "/usr/share/applications/velmora.desktop",
                            "/usr/share/icons/hicolor/scalable/apps/velmora.svg",
                        }))
       << "the catalogue server, tests and benchmarks stay in the build";
+}
+
+// The installed program finds the installed window program, wherever the prefix is: a command
+// line that is not a batch run reaches the window program's own usage check, before any
+// display is needed.
+TEST_F(InstallTest, TheInstalledProgramStartsTheInstalledWindowProgram) {
+  const Outcome outcome = RunProgram({Staged("/usr/bin/velmora"), "--bogus"}, logs);
+  EXPECT_EQ(outcome.status, 2) << outcome.output;
+  EXPECT_NE(outcome.output.find("velmora: unknown argument --bogus\n"), std::string::npos)
+      << outcome.output;
 }
 
 TEST_F(InstallTest, TheMenuEntryStartsVelmoraOnAFile) {
