@@ -1,7 +1,9 @@
 #include "app/Application.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <curl/curl.h>
 #include <unistd.h>
@@ -40,9 +42,43 @@ std::vector<std::string> RemainingArguments(int argc, char** argv) {
   return arguments;
 }
 
+// Starts the network layer (libcurl is loaded then, and TLS reads its configuration), or
+// says in a message box that it cannot and ends the event loop with status 1.
+void StartNetworkOrQuit() {
+  if (curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK) return;
+  QMessageBox::warning(nullptr, QString::fromUtf8(strings::kAppTitle),
+                       QString::fromUtf8(strings::kNetworkInitFailed));
+  QApplication::exit(1);
+}
+
+// What the first frame does not need waits until the window has painted it: a watch on the
+// window's paint events that, at the first, queues work for the next turn of the event loop
+// and then stops watching. Lives on the GUI thread, a child of the window it watches.
+class AfterFirstFrame : public QObject {
+ public:
+  AfterFirstFrame(QWidget& window, std::function<void()> work)
+      : QObject(&window), work_(std::move(work)) {
+    window.installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      watched->removeEventFilter(this);
+      QTimer::singleShot(0, this, [this] { work_(); });
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> work_;
+};
+
 int RunWindow(const WindowStart& start) {
   MainWindow mainWindow;
   mainWindow.Initialise();
+  // A search cannot start before the window shows, and the first request would start the
+  // network layer in any case; starting it here only tells of a failure at once.
+  new AfterFirstFrame(mainWindow, &StartNetworkOrQuit);
   mainWindow.show();
   if (start.listPath) OpenStartupList(mainWindow, *start.listPath);
   return QApplication::exec();
@@ -71,11 +107,6 @@ int RunWindowMode(int argc, char** argv) {
   if (!start.problem.empty()) return Usage(start.problem.c_str());
   QApplication::setApplicationName(QString::fromUtf8(strings::kAppTitle));
   QApplication::setWindowIcon(AppIcon());
-  if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-    QMessageBox::warning(nullptr, QString::fromUtf8(strings::kAppTitle),
-                         QString::fromUtf8(strings::kNetworkInitFailed));
-    return 1;
-  }
   return RunWindow(start);
 }
 

@@ -3,11 +3,8 @@
 #include <QCoreApplication>
 #include <QString>
 
-#include <curl/curl.h>
-
 #include <atomic>
 #include <csignal>
-#include <cstdio>
 
 #include "app/BatchRun.h"
 #include "resources/Strings.h"
@@ -49,10 +46,8 @@ int StopSignalCaught() {
 int RunBatchMode(int argc, char** argv, const BatchRequest& request) {
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QString::fromUtf8(strings::kAppTitle));
-  if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-    std::fprintf(stderr, "velmora: %s\n", strings::kNetworkInitFailed);
-    return 1;
-  }
+  // The network layer starts with the first request (libcurl is loaded then, see
+  // CurlOnDemand.cpp): a run that makes none never loads it.
   return RunBatch(request, {&WatchStopSignals, &StopSignalCaught});
 }
 
