@@ -21,7 +21,7 @@ std::size_t DurationCursor::OffsetIn(std::string_view rest) {
   // between begin and there can match: its answer still holds.
   const bool stillValid = found_ != nullptr && end_ == end && !std::less<>{}(found_, begin);
   if (!stillValid) {
-    const std::size_t at = rest.find(kDurationEnd);
+    const std::size_t at = parser_text::FindMarker(rest, kDurationEnd);
     found_ = at == npos ? end : begin + at;
     end_ = end;
   }
@@ -36,9 +36,9 @@ std::size_t DurationCursor::OffsetIn(std::string_view rest) {
 // - A raw link has no length limit: it is kept whole, since a cut link could never play.
 std::optional<FoundCandidate> FindMetaSearchCandidate(std::string_view& text,
                                                       DurationCursor& cursor) {
-  const std::size_t marker = text.find(kAudioMarker);
+  const std::size_t marker = parser_text::FindMarker(text, kAudioMarker);
   if (marker == npos) return std::nullopt;
-  const std::size_t linkStart = text.find(kHttp, marker + kAudioMarker.size());
+  const std::size_t linkStart = parser_text::FindMarker(text, kHttp, marker + kAudioMarker.size());
   if (linkStart == npos) return std::nullopt;
   std::size_t quote = text.find('"', linkStart);
   if (quote == npos) quote = text.size();
