@@ -1,13 +1,14 @@
 // How long the program takes to start, each side a process of its own, beside plain Qt
 // programs, medians of interleaved rounds printed as ratios:
 //  1. "velmora --batch" of a one-term list with every engine off, against a Qt Core program
-//     that does nothing (bound 1.5x); beside it the window program's own --batch, which
-//     loads every windowing library, as the program did while it was one binary.
+//     that does nothing (bound 1.5x); beside it velmora-batch started directly, without the
+//     velmora program's exec.
 //  2. The window mapped (no list), from the spawn to the X server's MapNotify of its first
 //     top-level window, against a Qt Widgets hello world (bound 1.3x), under an Xvfb server
 //     of this benchmark's own that both sides use alike; beside it velmora-gui started
-//     directly, without the velmora program's exec.
-// Arguments: the parts to run ("batch", "window"; both without any).
+//     directly.
+// Arguments: the parts to run ("batch", "window"; both without any), and "--before PROGRAM"
+// for another build's velmora to run beside them in every round (an earlier one, to compare).
 #include <xcb/xcb.h>
 
 #include <fcntl.h>
@@ -39,6 +40,9 @@ using velmora::bench::RunChild;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kRounds = 21;
+
+// Another build's program, run beside the others when given.
+const char* BeforeProgram = nullptr;
 
 struct Side {
   const char* name;
@@ -102,10 +106,14 @@ void CompareBatchStart() {
       {"velmora --batch, every engine off",
        [&] { return TimeOf(with(VELMORA_PROGRAM, batch), setup, 1); },
        {}},
-      {"velmora-gui --batch (the windowing libraries too)",
-       [&] { return TimeOf(with(VELMORA_WINDOW_PROGRAM, batch), setup, 1); },
+      {"velmora-batch started directly",
+       [&] { return TimeOf(with(VELMORA_BATCH_PROGRAM, batch), setup, 1); },
        {}},
   };
+  if (BeforeProgram != nullptr)
+    sides.push_back({"--before's velmora --batch",
+                     [&] { return TimeOf(with(BeforeProgram, batch), setup, 1); },
+                     {}});
   CompareInRounds("Batch start", 1.5, sides);
 }
 
@@ -240,15 +248,25 @@ void CompareWindowStart() {
        [&] { return TimeToMap({VELMORA_WINDOW_PROGRAM}, dir, display.Name(), watch); },
        {}},
   };
+  if (BeforeProgram != nullptr)
+    sides.push_back({"--before's velmora, the window mapped",
+                     [&] { return TimeToMap({BeforeProgram}, dir, display.Name(), watch); },
+                     {}});
   CompareInRounds("Window start, to the map of the first window", 1.3, sides);
 }
 
+// Whether the part is asked for: every part when no part is named.
 bool Wanted(int argc, char** argv, const char* part) {
-  if (argc < 2) return true;
+  bool any = false;
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--before") == 0) {
+      ++i;
+      continue;
+    }
+    any = true;
     if (std::strcmp(argv[i], part) == 0) return true;
   }
-  return false;
+  return !any;
 }
 
 }  // namespace
@@ -259,6 +277,9 @@ int main(int argc, char** argv) {
     char text[128] = {};
     if (std::fgets(text, sizeof text, load)) std::printf("%s", text);
     std::fclose(load);
+  }
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--before") == 0) BeforeProgram = argv[i + 1];
   }
   if (Wanted(argc, argv, "batch")) CompareBatchStart();
   if (Wanted(argc, argv, "window")) CompareWindowStart();

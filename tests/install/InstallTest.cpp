@@ -84,8 +84,9 @@ class InstallTest : public ::testing::Test {
   TempDir logs;
 };
 
-TEST_F(InstallTest, InstallsTheProgramItsWindowProgramItsMenuEntryAndItsIconOnly) {
+TEST_F(InstallTest, InstallsTheProgramsItsMenuEntryAndItsIconOnly) {
   EXPECT_EQ(access(Staged("/usr/bin/velmora").c_str(), X_OK), 0);
+  EXPECT_EQ(access(Staged("/usr/libexec/velmora/velmora-batch").c_str(), X_OK), 0);
   EXPECT_EQ(access(Staged("/usr/libexec/velmora/velmora-gui").c_str(), X_OK), 0);
   EXPECT_TRUE(FileExists(Staged("/usr/share/applications/velmora.desktop")));
   EXPECT_TRUE(FileExists(Staged("/usr/share/icons/hicolor/scalable/apps/velmora.svg")));
@@ -100,6 +101,7 @@ TEST_F(InstallTest, InstallsTheProgramItsWindowProgramItsMenuEntryAndItsIconOnly
   std::sort(installed.begin(), installed.end());
   EXPECT_EQ(installed, (std::vector<std::string>{
                            "/usr/bin/velmora",
+                           "/usr/libexec/velmora/velmora-batch",
                            "/usr/libexec/velmora/velmora-gui",
                            "/usr/share/applications/velmora.desktop",
                            "/usr/share/icons/hicolor/scalable/apps/velmora.svg",
@@ -107,14 +109,19 @@ TEST_F(InstallTest, InstallsTheProgramItsWindowProgramItsMenuEntryAndItsIconOnly
       << "the catalogue server, tests and benchmarks stay in the build";
 }
 
-// The installed program finds the installed window program, wherever the prefix is: a command
-// line that is not a batch run reaches the window program's own usage check, before any
-// display is needed.
-TEST_F(InstallTest, TheInstalledProgramStartsTheInstalledWindowProgram) {
-  const Outcome outcome = RunProgram({Staged("/usr/bin/velmora"), "--bogus"}, logs);
-  EXPECT_EQ(outcome.status, 2) << outcome.output;
-  EXPECT_NE(outcome.output.find("velmora: unknown argument --bogus\n"), std::string::npos)
-      << outcome.output;
+// The installed program finds the installed programs it starts, wherever the prefix is: a
+// command line that is not a batch run reaches the window program's own usage check, and a
+// batch run's reaches the batch program's, before any display or network is needed.
+TEST_F(InstallTest, TheInstalledProgramStartsTheInstalledWindowAndBatchPrograms) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{Staged("/usr/bin/velmora"), "--bogus"}, "velmora: unknown argument --bogus\n"},
+      {{Staged("/usr/bin/velmora"), "--batch"}, "velmora: usage: velmora --batch LIST"},
+  };
+  for (const auto& [command, says] : cases) {
+    const Outcome outcome = RunProgram(command, logs);
+    EXPECT_EQ(outcome.status, 2) << outcome.output;
+    EXPECT_NE(outcome.output.find(says), std::string::npos) << outcome.output;
+  }
 }
 
 TEST_F(InstallTest, TheMenuEntryStartsVelmoraOnAFile) {
