@@ -1,9 +1,7 @@
 #include "app/Application.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QMessageBox>
-#include <QTimer>
 
 #include <curl/curl.h>
 #include <unistd.h>
@@ -24,6 +22,7 @@
 #include "app/Usage.h"
 #include "resources/Resources.h"
 #include "resources/Strings.h"
+#include "ui/AfterFirstFrame.h"
 
 namespace velmora {
 namespace {
@@ -42,8 +41,8 @@ std::vector<std::string> RemainingArguments(int argc, char** argv) {
   return arguments;
 }
 
-// Starts the network layer (libcurl is loaded then, and TLS reads its configuration), or
-// says in a message box that it cannot and ends the event loop with status 1.
+// The network layer (libcurl is loaded then, and TLS reads its configuration); a message box
+// says when it cannot start, and the event loop then ends with status 1.
 void StartNetworkOrQuit() {
   if (curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK) return;
   QMessageBox::warning(nullptr, QString::fromUtf8(strings::kAppTitle),
@@ -51,34 +50,16 @@ void StartNetworkOrQuit() {
   QApplication::exit(1);
 }
 
-// What the first frame does not need waits until the window has painted it: a watch on the
-// window's paint events that, at the first, queues work for the next turn of the event loop
-// and then stops watching. Lives on the GUI thread, a child of the window it watches.
-class AfterFirstFrame : public QObject {
- public:
-  AfterFirstFrame(QWidget& window, std::function<void()> work)
-      : QObject(&window), work_(std::move(work)) {
-    window.installEventFilter(this);
-  }
-
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint) {
-      watched->removeEventFilter(this);
-      QTimer::singleShot(0, this, [this] { work_(); });
-    }
-    return false;
-  }
-
- private:
-  std::function<void()> work_;
-};
-
 int RunWindow(const WindowStart& start) {
   MainWindow mainWindow;
   mainWindow.Initialise();
-  // A search cannot start before the window shows, and the first request would start the
-  // network layer in any case; starting it here only tells of a failure at once.
-  new AfterFirstFrame(mainWindow, &StartNetworkOrQuit);
+  // Neither is needed for the first frame. A search cannot start before the window shows,
+  // and the first request would start the network layer in any case; starting it here tells
+  // of a failure at once. The icon's engine is a plugin to load.
+  new AfterFirstFrame(mainWindow, [] {
+    QApplication::setWindowIcon(AppIcon());
+    StartNetworkOrQuit();
+  });
   mainWindow.show();
   if (start.listPath) OpenStartupList(mainWindow, *start.listPath);
   return QApplication::exec();
@@ -106,7 +87,6 @@ int RunWindowMode(int argc, char** argv) {
   const WindowStart start = ParseWindowArguments(RemainingArguments(argc, argv));
   if (!start.problem.empty()) return Usage(start.problem.c_str());
   QApplication::setApplicationName(QString::fromUtf8(strings::kAppTitle));
-  QApplication::setWindowIcon(AppIcon());
   return RunWindow(start);
 }
 
