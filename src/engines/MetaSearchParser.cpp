@@ -36,9 +36,9 @@ std::size_t DurationCursor::OffsetIn(std::string_view rest) {
 // - A raw link has no length limit: it is kept whole, since a cut link could never play.
 std::optional<FoundCandidate> FindMetaSearchCandidate(std::string_view& text,
                                                       DurationCursor& cursor) {
-  const std::size_t marker = parser_text::FindMarker(text, kAudioMarker);
+  const std::size_t marker = text.find(kAudioMarker);
   if (marker == npos) return std::nullopt;
-  const std::size_t linkStart = parser_text::FindMarker(text, kHttp, marker + kAudioMarker.size());
+  const std::size_t linkStart = text.find(kHttp, marker + kAudioMarker.size());
   if (linkStart == npos) return std::nullopt;
   std::size_t quote = text.find('"', linkStart);
   if (quote == npos) quote = text.size();

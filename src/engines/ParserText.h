@@ -16,9 +16,10 @@ namespace velmora::parser_text {
 int TwoByteField(std::string_view text, std::ptrdiff_t first);
 
 // Where marker first occurs in text at or after from (npos when nowhere), as
-// std::string_view::find answers. glibc's memmem scans in linear time however many bytes
-// of the text begin like the marker; find restarts at every copy of the marker's first byte
-// (a page padded with blanks meets " sec.<" at every blank), which made long pages slow.
+// std::string_view::find answers, for a marker whose first byte is common in pages: glibc's
+// memmem scans in linear time however many bytes of the text begin like the marker, where
+// find restarts at every copy of the marker's first byte (a page padded with blanks meets
+// " sec.<" at every blank). For a marker with a rare first byte find is the faster.
 inline std::size_t FindMarker(std::string_view text, std::string_view marker,
                               std::size_t from = 0) {
   if (from > text.size()) return std::string_view::npos;
