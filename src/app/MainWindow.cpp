@@ -31,6 +31,7 @@
 #include "resources/Strings.h"
 #include "search/ResultsTree.h"
 #include "search/TermListFile.h"
+#include "ui/AfterFirstFrame.h"
 #include "ui/ChosenPath.h"
 #include "ui/TextBridge.h"
 #include "ui/UserPrompts.h"
@@ -65,7 +66,8 @@ MainWindow::MainWindow(QWidget* parent)
   ui_->setupUi(this);
   ui_->resultsTree->Attach(&session_->Store());
   progressThrottle_ = new RepaintThrottle(ui_->progressBar);
-  setWindowIcon(AppIcon());
+  // The icon's engine is a plugin to load, which the first frame can do without.
+  new AfterFirstFrame(*this, [this] { setWindowIcon(AppIcon()); });
   setMinimumSize(kMinimumSize);
   // The tree's own right-click, double-click and keys belong to the results commands.
   ResultsCommands::WindowHooks hooks;

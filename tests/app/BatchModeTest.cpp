@@ -5,8 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <mutex>
+#include <set>
+#include <sstream>
 
 #include "BatchProgram.h"
 #include "config/ConfigFile.h"
@@ -307,6 +312,77 @@ TEST_F(BatchModeTest, ARunInWhichSomeRequestsFailedEndsWithStatusZeroAndTheCount
   EXPECT_NE(outcome.err.find("velmora: 1 of 2 requests failed; the first: "), std::string::npos)
       << outcome.err;
   EXPECT_EQ(outcome.out.rfind("Test Artist (1/2)\n", 0), 0u) << outcome.out;
+}
+
+// The libraries only a window needs. A batch run on a server without a display must not pay
+// for loading them, nor depend on their being installed.
+constexpr const char* kWindowingLibraries[] = {
+    "libQt6Widgets", "libQt6Gui",   "libQt6OpenGL", "libxcb", "libX11",
+    "libxkbcommon",  "libEGL",      "libGLX",       "libGL.", "libOpenGL",
+    "libfontconfig", "libfreetype", "libharfbuzz",  "libpng"};
+
+// The libraries in a process's memory map, read from /proc/PID/maps.
+std::set<std::string> MappedLibraries(qint64 pid) {
+  std::istringstream maps(ReadFile("/proc/" + std::to_string(pid) + "/maps"));
+  std::set<std::string> libraries;
+  for (std::string line; std::getline(maps, line);) {
+    const std::size_t slash = line.rfind('/');
+    if (slash != std::string::npos && line.find(".so", slash) != std::string::npos)
+      libraries.insert(line.substr(slash + 1));
+  }
+  return libraries;
+}
+
+// A batch run that has searched, printed and started its downloads is held at its first
+// download, its memory map read while it waits, and then let go.
+TEST_F(BatchModeTest, ARunMapsNoWindowingLibrary) {
+  SettingsValues values = SettingsValues::FirstRunDefaults();
+  values.engineEnabled = {true, true, true, true};
+  WriteConfig(values);
+  WriteFile(dir.File("list.txt"), "Test Artist\r\n");
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool downloadAsked = false;
+  bool letGo = false;
+  const int catalogue = server->Port();
+  LoopbackProxy proxy([&](const httplib::Request& request, httplib::Response& response) {
+    if (request.target.find("files.velmora.example") != std::string::npos) {
+      std::unique_lock lock(mutex);
+      downloadAsked = true;
+      changed.notify_all();
+      changed.wait(lock, [&] { return letGo; });
+    }
+    RelayToLoopback(catalogue, request, response);
+  });
+
+  QProcess process;
+  StartProgram(process, dir.path(), QString::fromStdString(proxy.Url()),
+               {"--batch", "list.txt", "--json", "--export", "hits.m3u", "--download", "music"});
+  ASSERT_TRUE(process.waitForStarted());
+  const auto asked = [&] {
+    std::lock_guard lock(mutex);
+    return downloadAsked;
+  };
+  while (!asked() && !process.waitForFinished(50)) {
+  }
+  const std::set<std::string> libraries = MappedLibraries(process.processId());
+  {
+    std::lock_guard lock(mutex);
+    letGo = true;
+  }
+  changed.notify_all();
+  const Outcome outcome = FinishProgram(process);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  ASSERT_TRUE(downloadAsked) << outcome.err;
+
+  EXPECT_TRUE(std::any_of(libraries.begin(), libraries.end(), [](const std::string& name) {
+    return name.starts_with("libcurl");
+  })) << "the map was read while the run was under way";
+  for (const std::string& library : libraries) {
+    for (const char* windowing : kWindowingLibraries)
+      EXPECT_FALSE(library.starts_with(windowing)) << library;
+  }
 }
 
 }  // namespace

@@ -63,7 +63,10 @@ TEST_F(MainWindowTest, StartsWithEveryControlInItsInitialState) {
   EXPECT_EQ(progress->maximum(), 100);
   EXPECT_EQ(progress->value(), 0);
   EXPECT_EQ(window->Results().TermCount(), 0);
-  EXPECT_FALSE(window->windowIcon().isNull());
+  // The icon comes once the window has painted its first frame.
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  QTRY_VERIFY(!window->windowIcon().isNull());
 }
 
 TEST_F(MainWindowTest, EnterAndEscapeNeitherPressAButtonNorCloseTheWindow) {

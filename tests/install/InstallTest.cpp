@@ -113,11 +113,15 @@ std::vector<std::string> FilesUnder(const std::string& root) {
   return installed;
 }
 
-TEST_F(InstallTest, InstallsTheProgramItsMenuEntryIconMetainfoAndManualOnly) {
+TEST_F(InstallTest, InstallsTheProgramsItsMenuEntryIconMetainfoAndManualOnly) {
   EXPECT_EQ(access(Staged("/usr/bin/velmora").c_str(), X_OK), 0);
+  EXPECT_EQ(access(Staged("/usr/libexec/velmora/velmora-batch").c_str(), X_OK), 0);
+  EXPECT_EQ(access(Staged("/usr/libexec/velmora/velmora-gui").c_str(), X_OK), 0);
   EXPECT_NE(ReadFile(Staged(Icon())).find("<svg"), std::string::npos);
   EXPECT_EQ(FilesUnder(stage.path()), (std::vector<std::string>{
                                           "/usr/bin/velmora",
+                                          "/usr/libexec/velmora/velmora-batch",
+                                          "/usr/libexec/velmora/velmora-gui",
                                           DesktopEntry(),
                                           Icon(),
                                           "/usr/share/man/man1/velmora.1",
@@ -133,11 +137,34 @@ TEST(InstallPrefixTest, InstallsUnderAPrefixOfItsOwn) {
       {VELMORA_CMAKE_COMMAND, "--install", VELMORA_BUILD_DIR, "--prefix", prefix.path()}, logs);
   ASSERT_EQ(install.status, 0) << install.output;
   std::vector<std::string> expected;
-  for (const std::string& path : {std::string("/usr/bin/velmora"), DesktopEntry(), Icon(),
-                                  std::string(kManPage), Metainfo()}) {
+  for (const std::string& path :
+       {std::string("/usr/bin/velmora"), std::string("/usr/libexec/velmora/velmora-batch"),
+        std::string("/usr/libexec/velmora/velmora-gui"), DesktopEntry(), Icon(),
+        std::string(kManPage), Metainfo()}) {
     expected.push_back(path.substr(4));  // without "/usr"
   }
   EXPECT_EQ(FilesUnder(prefix.path()), expected);
+}
+
+// The installed program finds the installed programs it starts, wherever the prefix is: a
+// command line that is not a batch run reaches the window program's own usage check, and a
+// batch run's and --version reach the batch program, before any display or network is needed.
+TEST_F(InstallTest, TheInstalledProgramStartsTheInstalledWindowAndBatchPrograms) {
+  struct Case {
+    std::vector<std::string> command;
+    int status;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{Staged("/usr/bin/velmora"), "--bogus"}, 2, "velmora: unknown argument --bogus\n"},
+      {{Staged("/usr/bin/velmora"), "--batch"}, 2, "velmora: usage: velmora --batch LIST"},
+      {{Staged("/usr/bin/velmora"), "--version"}, 0, "velmora "},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = RunProgram(c.command, logs);
+    EXPECT_EQ(outcome.status, c.status) << outcome.output;
+    EXPECT_NE(outcome.output.find(c.says), std::string::npos) << outcome.output;
+  }
 }
 
 TEST_F(InstallTest, TheMenuEntryStartsVelmoraOnAFile) {
