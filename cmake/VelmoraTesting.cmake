@@ -13,7 +13,8 @@ function(velmora_add_test name)
   cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS;ENVIRONMENT;RUN_UNDER" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} velmora_warnings velmora_test_support)
-  set(env ${ARG_ENVIRONMENT})
+  # No test writes the user's download state, even one that sets no state folder of its own.
+  set(env XDG_STATE_HOME=${CMAKE_BINARY_DIR}/test-state ${ARG_ENVIRONMENT})
   if(ARG_GUI)
     target_link_libraries(${name} PRIVATE velmora_gui_test_main Qt6::Test)
     list(APPEND env QT_QPA_PLATFORM=offscreen

@@ -7,9 +7,10 @@
 namespace velmora {
 
 // What the batch mode was asked for:
-//   --batch LIST [--export FILE] [--json] [--quiet] [--best] [--wanted FILE]
+//   --batch LIST [--export FILE] [--json] [--quiet] [--config DIR] [--best] [--wanted FILE]
 //                [--download DIR [--overwrite] [--archive FILE]]
-// The options after LIST come in any order, each at most once.
+// The options after LIST come in any order, each at most once; "--config DIR" may also come
+// before "--batch".
 struct BatchRequest {
   std::string listPath;
   std::optional<std::string> exportPath;
@@ -20,6 +21,7 @@ struct BatchRequest {
   std::optional<std::string> archivePath;  // with downloadDir: the links already downloaded
   bool best = false;  // each term's best hit alone, in every output and download
   std::optional<std::string> wantedPath;  // where the terms still wanted are written
+  std::optional<std::string> configDir;   // where config.ini and engines.json are read from
 };
 
 // Reads the arguments after the program name; nothing when they are not a batch request.

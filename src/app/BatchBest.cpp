@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "base/FileIo.h"
-#include "downloads/DownloadFileName.h"
+#include "search/DownloadMarks.h"
 #include "search/WantedList.h"
 
 namespace velmora {
@@ -25,19 +25,16 @@ std::shared_ptr<TermTable> TableOfTerms(const ResultStore& store) {
   return std::make_shared<TermTable>(TermTable{std::move(text), std::move(spans)});
 }
 
-// Whether the user has a file of this hit: one at its download name (a link or anything
-// else there counts, as it does for the window's mark), or its link in the archive.
+// Whether the user has a file of this hit: the already-downloaded mark's rule, or its link
+// in the archive.
 bool IsThere(const SearchResult& hit, const BatchFilesThere& files) {
   if (files.archived != nullptr && files.archived->contains(hit.url)) return true;
-  std::error_code error;
-  const auto status = std::filesystem::symlink_status(
-      std::filesystem::path(files.dir) / DownloadFileNameFor(hit), error);
-  return !error && std::filesystem::exists(status);
+  return DownloadFileIsIn(files.dir, hit);
 }
 
 // The best first: after a run of --best its file is there for nearly every term, so most
 // terms cost one look at the folder rather than one for each of their hits.
-bool AnyHitThere(std::span<const SearchResult> hits, const BestChoice& choice,
+bool AnyHitThere(std::span<const SearchResult> hits, const BestFile& choice,
                  const BatchFilesThere& files) {
   if (choice.best && IsThere(hits[*choice.best], files)) return true;
   for (std::size_t hit = 0; hit < hits.size(); ++hit) {
@@ -48,7 +45,7 @@ bool AnyHitThere(std::span<const SearchResult> hits, const BestChoice& choice,
 
 }  // namespace
 
-ResultStore BestHitsOnly(const ResultStore& store, const std::vector<BestChoice>& choices) {
+ResultStore BestHitsOnly(const ResultStore& store, const std::vector<BestFile>& choices) {
   ResultStore best;
   best.ReplaceTerms([&](std::vector<TermSpan>) { return TableOfTerms(store); });
   for (int row = 0; row < store.TermCount(); ++row) {
@@ -62,11 +59,11 @@ ResultStore BestHitsOnly(const ResultStore& store, const std::vector<BestChoice>
   return best;
 }
 
-std::vector<int> StillWantedTerms(const ResultStore& store, const std::vector<BestChoice>& choices,
+std::vector<int> StillWantedTerms(const ResultStore& store, const std::vector<BestFile>& choices,
                                   const BatchFilesThere* files) {
   std::vector<int> rows;
   for (int row = 0; row < store.TermCount(); ++row) {
-    const BestChoice& choice = choices[static_cast<std::size_t>(row)];
+    const BestFile& choice = choices[static_cast<std::size_t>(row)];
     const bool done =
         files != nullptr ? AnyHitThere(store.Hits(row), choice, *files) : choice.best.has_value();
     if (!done) rows.push_back(row);

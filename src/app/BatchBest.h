@@ -5,15 +5,16 @@
 #include <unordered_set>
 #include <vector>
 
-#include "search/BestHit.h"
+#include "search/BestFile.h"
 #include "search/ResultStore.h"
 
 namespace velmora {
 
 // The store as --best has it: every term of store in its row with its label (so the JSON
 // lines still give its counts), and under it its best hit alone, or nothing when it has none.
-// choices holds one choice per term of store (ChooseBestOfEachTerm). The session's thread.
-ResultStore BestHitsOnly(const ResultStore& store, const std::vector<BestChoice>& choices);
+// choices holds one choice per term of store (ChooseBestFileOfEachTerm: a best that may be
+// downloaded, as the window's). The session's thread.
+ResultStore BestHitsOnly(const ResultStore& store, const std::vector<BestFile>& choices);
 
 // What --download leaves: the folder and the archive's links once the downloads have ended.
 struct BatchFilesThere {
@@ -28,7 +29,7 @@ struct BatchFilesThere {
 // link in the archive, and wanted otherwise: a term without a best whose hits are not there,
 // and a term whose best could not be downloaded. So a second run of the same command names
 // the same terms, and a download that failed is not dropped from the list.
-std::vector<int> StillWantedTerms(const ResultStore& store, const std::vector<BestChoice>& choices,
+std::vector<int> StillWantedTerms(const ResultStore& store, const std::vector<BestFile>& choices,
                                   const BatchFilesThere* files);
 
 // Writes the terms of these rows to path as a term list (WantedListBytes: CR LF, the list's

@@ -61,7 +61,7 @@ BatchDownloadPlan PlanBatchDownloads(const std::vector<SearchResult>& hits,
     } else if (entry == DownloadPathEntry::Taken && !inputs.overwrite) {
       ++plan.skipped;
     } else {
-      plan.files.push_back({hit.url, std::move(path)});
+      plan.files.push_back({hit.url, std::move(path), hit.declared});
     }
   }
   return plan;

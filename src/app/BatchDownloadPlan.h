@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -8,10 +9,12 @@
 
 namespace velmora {
 
-// One file the batch mode downloads: the hit's link and where it goes.
+// One file the batch mode downloads: the hit's link, where it goes, and what its source
+// declares of it.
 struct BatchFile {
   std::string url;
   std::string path;
+  std::optional<DeclaredFile> declared{};
 };
 
 // A hit whose file cannot be placed at all, and why ("Is a directory"): a failure of its own,

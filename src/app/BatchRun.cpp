@@ -22,6 +22,7 @@
 #include "app/BatchPrint.h"
 #include "base/FileIo.h"
 #include "config/ConfigFile.h"
+#include "config/ConfigPlace.h"
 #include "config/EngineFile.h"
 #include "resources/Strings.h"
 #include "search/SearchSession.h"
@@ -31,9 +32,6 @@
 namespace velmora {
 namespace {
 
-// How many downloads run at once when config.ini has no "maximum downloads" entry. The window
-// reads such an old file as "no limit"; a script's run over a long list keeps to a few.
-constexpr int kDownloadsWithoutSetting = 4;
 // The exit status of a run whose inputs cannot be used.
 constexpr int kUnusableInput = 2;
 
@@ -46,18 +44,18 @@ void ReportProblem(const char* what, const std::string& path, const std::string&
   std::fprintf(stderr, "velmora: %s\n", text.toLocal8Bit().constData());
 }
 
-// The engine table of the current directory's engines.json, each of the file's problems on
+// The engine table of the settings' folder's engines.json, each of the file's problems on
 // standard error; false when there was one.
-bool LoadBatchEngines(BatchConsole& console) {
-  EngineTableResult table = LoadEngineTable(CurrentDirectory());
+bool LoadBatchEngines(const ConfigPlace& place, BatchConsole& console) {
+  EngineTableResult table = LoadEngineTable(place.dir);
   SetEngineTable(std::move(table.engines));
   for (const std::string& problem : table.problems) console.Error(problem);
   return table.problems.empty();
 }
 
-// The settings of config.ini in the current directory; a first run takes the defaults and
-// writes nothing. No welcome dialog shows that a config.ini which is there could not be
-// read, so standard error says it.
+// The settings of the place's config.ini; a first run takes the defaults and writes nothing. No
+// welcome dialog shows that a config.ini which is there could not be read, so standard error says
+// it.
 StartSettings LoadBatchSettings(const std::string& path) {
   StartSettings start = LoadStartSettings(path);
   if (!start.openError.empty()) {
@@ -66,19 +64,6 @@ StartSettings LoadBatchSettings(const std::string& path) {
   }
   if (!start.readError.empty()) ReportProblem(strings::kSettingsReadFailed, path, start.readError);
   return start;
-}
-
-// config.ini's "maximum downloads" (0 or less: no limit, as in the window), or
-// kDownloadsWithoutSetting when the file has no such entry. The settings cannot tell an
-// absent entry from a 0, so the file is read again into two values that differ there.
-int DownloadLimit(const std::string& path, const StartSettings& start) {
-  if (start.firstRun) return start.values.maxDownloads;
-  SettingsValues zero;
-  SettingsValues one;
-  one.maxDownloads = 1;
-  ReadConfigFile(path, zero);
-  ReadConfigFile(path, one);
-  return zero.maxDownloads == one.maxDownloads ? zero.maxDownloads : kDownloadsWithoutSetting;
 }
 
 // Closes standard output; 1 (with the reason on standard error) when the tree did not all
@@ -166,7 +151,7 @@ struct BatchStart {
   BatchDownloadSetup downloads;
   // With --best or --wanted, each term's best hit, and with --best the store of those alone,
   // which every output and the downloads then take in place of the session's.
-  std::vector<BestChoice> choices;
+  std::vector<BestFile> choices;
   std::optional<ResultStore> bestOnly;
   bool wantedUnwritten = false;  // the --wanted file could not be written
 
@@ -235,14 +220,14 @@ std::optional<int> OpenArchive(const std::string& path, BatchArchive& archive,
 }
 
 // What --download needs, checked before the search so a run never searches for nothing.
-std::optional<int> PrepareDownloads(const BatchRequest& request, const std::string& configPath,
+std::optional<int> PrepareDownloads(const BatchRequest& request, const ConfigPlace& place,
                                     const StartSettings& settings, BatchStart& start,
                                     BatchConsole& console) {
   BatchDownloadSetup& setup = start.downloads;
   setup.dir = *request.downloadDir;
   setup.overwrite = request.overwrite;
-  setup.limit = DownloadLimit(configPath, settings);
-  setup.ownFiles = {request.listPath, configPath, JoinPath(CurrentDirectory(), kEngineFileName)};
+  setup.limit = settings.values.maxDownloads;
+  setup.ownFiles = {request.listPath, place.configPath, JoinPath(place.dir, kEngineFileName)};
   if (request.archivePath) setup.ownFiles.push_back(*request.archivePath);
   if (request.exportPath) setup.ownFiles.push_back(*request.exportPath);
   if (request.wantedPath) setup.ownFiles.push_back(*request.wantedPath);
@@ -257,17 +242,20 @@ std::optional<int> PrepareDownloads(const BatchRequest& request, const std::stri
 // used (its reason on standard error), nothing when the search may begin.
 std::optional<int> PrepareBatch(const BatchRequest& request, BatchStart& start,
                                 BatchConsole& console) {
+  const ConfigPlace place = ChooseConfigPlace(CurrentDirectory(), request.configDir);
+  if (!place.passedOver.empty()) {
+    ReportProblem(strings::kForeignConfigLeft, place.passedOver, place.configPath);
+  }
   // The engines come first: config.ini holds a switch for each of them.
-  start.enginesRead = LoadBatchEngines(console);
-  const std::string configPath = JoinPath(CurrentDirectory(), kConfigFileName);
-  const StartSettings settings = LoadBatchSettings(configPath);
+  start.enginesRead = LoadBatchEngines(place, console);
+  const StartSettings settings = LoadBatchSettings(place.configPath);
   start.settings = settings.values;
   if (const std::optional<std::string> error = OpenTermList(start.session, request.listPath)) {
     ReportProblem(strings::kListReadFailed, request.listPath, *error);
     return kUnusableInput;
   }
   if (!request.downloadDir) return std::nullopt;
-  return PrepareDownloads(request, configPath, settings, start, console);
+  return PrepareDownloads(request, place, settings, start, console);
 }
 
 // The search's results on stdout and in the export file; the exit status so far.
@@ -287,7 +275,7 @@ int WriteResults(const BatchRequest& request, const BatchStart& start, int terms
 // Chooses each term's best hit when the request asks for the best or the terms still wanted.
 void ChooseBestHits(const BatchRequest& request, BatchStart& start) {
   if (!request.best && !request.wantedPath) return;
-  start.choices = ChooseBestOfEachTerm(start.session.Store());
+  start.choices = ChooseBestFileOfEachTerm(start.session.Store());
   if (request.best) start.bestOnly = BestHitsOnly(start.session.Store(), start.choices);
 }
 

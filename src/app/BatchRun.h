@@ -5,9 +5,11 @@
 
 namespace velmora {
 
-// The headless batch mode: takes the engines of engines.json in the current directory (each
-// of its problems on stderr, and then exit status 1 after a run that otherwise succeeded),
-// loads config.ini from the current directory (a first run takes
+// The headless batch mode: chooses where the settings live (ChooseConfigPlace: request's
+// --config folder, the current directory's config.ini, else the XDG folder; another
+// program's config.ini passed over is said on stderr), takes the engines of the engines.json
+// there (each of its problems on stderr, and then exit status 1 after a run that otherwise
+// succeeded), loads the config.ini there (a first run takes
 // the defaults without asking and writes nothing; one that is there but cannot be read is a
 // first run that says why on stderr), opens the list as "Browse..." would (and, with
 // --download, makes the folder and reads the archive), presses "Search", waits for the run

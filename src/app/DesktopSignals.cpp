@@ -6,12 +6,16 @@
 
 namespace velmora {
 
-DesktopSignals::DesktopSignals(QObject* parent) : QObject(parent) {
+DesktopSignals::DesktopSignals(DownloadQueue& queue, QObject* parent)
+    : QObject(parent),
+      watch_(queue, {[this](const CommandEnded& ended) { Tell(ended); },
+                     [this](bool running) { DownloadsRunning(running); }}) {
   connect(&session_, &DesktopBus::Opened, this, &DesktopSignals::OnSessionBusOpened);
   connect(&system_, &DesktopBus::Opened, this, [this] {
     systemAnswered_ = true;
     AttachInhibitorOnceBothAnswered();
   });
+  if (watch_.Running()) DownloadsRunning(true);
 }
 
 // The buses are opened with the first download, long before it can end.
@@ -22,21 +26,12 @@ void DesktopSignals::OpenBuses() {
 
 void DesktopSignals::CommandAdded(const std::vector<int>& ids, const std::string& folder) {
   OpenBuses();
-  tally_.Add(ids, folder);
-}
-
-void DesktopSignals::RowEnded(int id, RowEnd end) {
-  if (const std::optional<CommandEnded> ended = tally_.End(id, end)) Tell(*ended);
+  watch_.CommandAdded(ids, folder);
 }
 
 void DesktopSignals::DownloadsRunning(bool running) {
   if (running) OpenBuses();
   inhibitor_.Hold(running);
-}
-
-void DesktopSignals::TransfersClosed() {
-  tally_.Forget();
-  inhibitor_.Hold(false);
 }
 
 void DesktopSignals::OnSessionBusOpened(bool connected) {

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include "app/VelmoraVersion.h"
 #include "playback/PlayerLauncher.h"
 #include "resources/Strings.h"
 
@@ -22,7 +23,9 @@ const QString kOpenFolderAction = QStringLiteral("open-folder");
 constexpr int kServerChosenTimeout = -1;
 
 QDBusMessage NotifyCall(const QString& text) {
-  const QString icon = QString::fromLatin1(strings::kDesktopId);
+  // The application's id names the installed desktop entry and icon, by which the service
+  // knows the program.
+  const QString icon = QString::fromLatin1(kVelmoraAppId);
   const QString label = QString::fromUtf8(strings::kOpenFolderAction);
   QDBusMessage call =
       QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));

@@ -12,7 +12,8 @@ namespace velmora {
 enum class RowEnd {
   Done,       // its file is whole at its destination
   Failed,     // the download gave up
-  Cancelled,  // the user stopped it: it ends the row, but is neither downloaded nor failed
+  Cancelled,  // the user stopped it, or removed it from the list before it ran: it ends the
+              // row, but is neither downloaded nor failed
 };
 
 // What one "Download" command (one hit or several) came to once all of its rows ended.
@@ -22,9 +23,10 @@ struct CommandEnded {
   std::string folder;  // path bytes: where the command saved its files
 };
 
-// Follows the "Download" commands of one transfers window: each command's rows, by the ids
+// Follows the "Download" commands of one download queue: each command's rows, by the ids
 // their first downloads report under, until the last of them has ended. Only a row's first
-// end counts: a row retried later reports under a new id, which belongs to no command.
+// end counts: a row retried later reports under a new id, which belongs to no command, and
+// an id ends once.
 // Window-free and Qt-free; single-threaded (the GUI thread).
 class CommandTally {
  public:
@@ -35,7 +37,8 @@ class CommandTally {
   // leaves the tally and its counts are returned; otherwise (more rows to end, or an id no
   // command follows) nothing.
   std::optional<CommandEnded> End(int id, RowEnd end);
-  // The window is gone with its rows: no command will end any more.
+  // The commands' downloads were all stopped at once (the transfers window or the program
+  // closed): no command followed so far will end.
   void Forget();
   // How many commands have rows still to end.
   std::size_t CommandsFollowed() const { return commands_.size(); }

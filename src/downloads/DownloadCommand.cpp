@@ -23,6 +23,7 @@ struct PlannedFile {
   std::string url;
   std::string path;
   DownloadPathEntry at = DownloadPathEntry::Free;  // what stands at path already
+  std::optional<DeclaredFile> declared{};
 };
 
 std::vector<PlannedFile> PlanFiles(const std::string& folder,
@@ -35,6 +36,7 @@ std::vector<PlannedFile> PlanFiles(const std::string& folder,
     file.url = result.url;
     file.path = (std::filesystem::path(folder) / file.name).string();
     file.at = EntryAtDownloadPath(file.path);
+    file.declared = result.declared;
     files.push_back(std::move(file));
   }
   return files;
@@ -101,10 +103,11 @@ std::vector<PlannedFile> AskAboutTakenFiles(QWidget* owner, const std::string& f
 
 }  // namespace
 
-TransfersWindow* OpenTransfersWindow(TransfersWindow::PlayerSource player,
-                                     TransfersWindow::LimitSource limit) {
-  auto* window = new TransfersWindow(std::move(player), std::move(limit), nullptr);
+TransfersWindow* OpenTransfersWindow(DownloadQueue& queue, TransfersWindow::PlayerSource player,
+                                     QSize size) {
+  auto* window = new TransfersWindow(queue, std::move(player), nullptr);
   window->setAttribute(Qt::WA_DeleteOnClose);
+  if (size.isValid()) window->resize(size);
   window->show();
   return window;
 }
@@ -126,7 +129,7 @@ void OnDownload(const DownloadPlace& place, const SearchResult& result) {
   if (transfers == nullptr) return;
   transfers->raise();
   transfers->activateWindow();
-  const int id = transfers->AddTransfer(name, result.url, path);
+  const int id = transfers->AddTransfer(name, result.url, path, result.declared);
   if (place.rowsAdded) place.rowsAdded({id}, std::filesystem::path(path).parent_path().string());
 }
 
@@ -137,10 +140,14 @@ void OnDownloadMany(const DownloadPlace& place, const std::vector<SearchResult>&
   const std::optional<QString> picked =
       Prompts().PickFolder(place.dialogOwner, QString::fromUtf8(strings::kFolderPrompt), startDir);
   if (!picked || picked->isEmpty()) return;
-  const std::string folder = QStringToPath(*picked);
+  DownloadManyInto(place, QStringToPath(*picked), results);
+}
+
+void DownloadManyInto(const DownloadPlace& place, const std::string& folder,
+                      const std::vector<SearchResult>& hits) {
   const std::vector<PlannedFile> files =
       AskAboutTakenFiles(place.dialogOwner, folder,
-                         RefuseDirectories(place.dialogOwner, folder, PlanFiles(folder, results)));
+                         RefuseDirectories(place.dialogOwner, folder, PlanFiles(folder, hits)));
   if (files.empty()) return;
 
   TransfersWindow* transfers = place.transfers ? place.transfers() : nullptr;
@@ -149,9 +156,17 @@ void OnDownloadMany(const DownloadPlace& place, const std::vector<SearchResult>&
   transfers->activateWindow();
   std::vector<int> ids;
   for (const PlannedFile& file : files) {
-    ids.push_back(transfers->AddTransfer(file.name, file.url, file.path));
+    ids.push_back(transfers->AddTransfer(file.name, file.url, file.path, file.declared));
   }
   if (place.rowsAdded) place.rowsAdded(ids, folder);
+}
+
+std::optional<std::string> DefaultOrPickedFolder(const DownloadPlace& place) {
+  if (!place.downloadDir.empty()) return place.downloadDir;
+  const std::optional<QString> picked =
+      Prompts().PickFolder(place.dialogOwner, QString::fromUtf8(strings::kFolderPrompt), {});
+  if (!picked || picked->isEmpty()) return std::nullopt;
+  return QStringToPath(*picked);
 }
 
 }  // namespace velmora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,9 @@ namespace velmora {
 // What the download command needs of the window it runs for: the owner of its save dialog,
 // the default download directory ("" for none), and the transfers window to add the row to
 // (the open one, else a new one; null: nowhere, and nothing is downloaded); and who is told
-// of each command's rows once they are added (their ids and the folder they are saved in;
-// may be empty).
+// of each command's rows once they are added (their transfer ids, as AddTransfer returns
+// them, and the folder they are saved in; may be empty). Every command that adds rows tells
+// it: "Download" of one hit or several, and DownloadManyInto's callers.
 struct DownloadPlace {
   QWidget* dialogOwner = nullptr;
   std::string downloadDir;
@@ -23,11 +25,11 @@ struct DownloadPlace {
   std::function<void(const std::vector<int>& ids, const std::string& folder)> rowsAdded = nullptr;
 };
 
-// Makes and shows a new, empty "File Transfers" window, a top-level window of its own that
-// deletes itself once closed; player and limit are asked as rows are played and started.
-// GUI thread.
-TransfersWindow* OpenTransfersWindow(TransfersWindow::PlayerSource player,
-                                     TransfersWindow::LimitSource limit);
+// Makes and shows a new "File Transfers" window over the queue's rows, a top-level window of
+// its own that deletes itself once closed; player is asked as rows are played. A valid size
+// is the window's size as it is shown (the one it had when last closed). GUI thread.
+TransfersWindow* OpenTransfersWindow(DownloadQueue& queue, TransfersWindow::PlayerSource player,
+                                     QSize size = {});
 
 // "Download" on a hit: proposes the file name made from the title in a save dialog (".mp3",
 // opening in the default download directory when one is set), then brings the place's
@@ -47,5 +49,16 @@ void OnDownload(const DownloadPlace& place, const SearchResult& result);
 // the folder, asks once whether to replace them, skip them or download nothing. Nothing
 // happens when the picker is cancelled. GUI thread; returns at once.
 void OnDownloadMany(const DownloadPlace& place, const std::vector<SearchResult>& hits);
+
+// The part of OnDownloadMany after the folder is known: the rows for hits (none of them
+// stream-only) in folder, under the same names, with the same refusal of names that are
+// directories and the same one question about names taken. GUI thread; returns at once.
+void DownloadManyInto(const DownloadPlace& place, const std::string& folder,
+                      const std::vector<SearchResult>& hits);
+
+// Where a download that asks no dialog per file goes: the default download directory, or,
+// when none is set, the folder picked in OnDownloadMany's picker, asked once; nothing when
+// the picker is cancelled. GUI thread.
+std::optional<std::string> DefaultOrPickedFolder(const DownloadPlace& place);
 
 }  // namespace velmora

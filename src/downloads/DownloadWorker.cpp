@@ -18,6 +18,7 @@
 
 #include "base/FileIo.h"
 #include "base/SystemPath.h"
+#include "downloads/AudioCheck.h"
 #include "downloads/DownloadResume.h"
 #include "engines/AsciiText.h"
 #include "engines/WebRequest.h"
@@ -51,11 +52,11 @@ constexpr std::chrono::milliseconds kWaitStepMs{5};
 
 // A new file at path that nobody else had: nothing that stood there (a file, a link, a
 // planted name) is opened. The descriptor is not inherited by the players this program
-// starts. -1, with errno, otherwise.
+// starts; it reads too, for the check of the finished file. -1, with errno, otherwise.
 int CreateNewFile(const std::string& path) {
   const char* name = SystemPath(path);
   if (name == nullptr) return -1;
-  return ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  return ::open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 }
 
 // Whether path still names the file open as fd (and not a file put in its place since).
@@ -161,6 +162,9 @@ class Download {
   bool IsTheRestAskedFor() const;
   void TakeRangeTotal();
   bool StartFileAgain();
+  // Tells the partial file's record as the body begins, when a validator lets a later run
+  // go on from it.
+  void ReportWriting();
   // Posts PostTransferStatus(kTransferOpened), once per download; true when it did now.
   bool ReportOpened();
   // The body of a whole file begins: its declared length (if any) is taken as the total.
@@ -177,6 +181,9 @@ class Download {
   bool ProcessChunk(const char* data, std::size_t size);
   bool Complete();
   bool PlaceFile();
+  // Whether the finished file may take the destination's place (FinishedFileRefusal); when
+  // not, why is the download's reason.
+  bool PassesChecks();
   // After the tries to go on failed: the record of the partial file when it stays for
   // "Retry" (its last bytes written and the file closed); none when it is to go.
   std::optional<KeptPartialFile> KeepForRetry();
@@ -477,9 +484,17 @@ bool Download::StartFileAgain() {
   lastPercent_ = -1;
   validator_ = StrongValidator(etag_, lastModified_);
   StartReceiving();
+  ReportWriting();
   job_.notify->PostTransferReason(job_.transferId, "");
   ReportBytes(true);
   return true;
+}
+
+void Download::ReportWriting() {
+  struct stat info {};
+  if (validator_.empty() || created_ < 0 || ::fstat(created_, &info) != 0) return;
+  job_.notify->PostTransferWriting(job_.transferId,
+                                   KeptFileRecord(partPath_, info, validator_, total_));
 }
 
 void Download::StartReceiving() {
@@ -543,6 +558,7 @@ bool Download::OpenBody() {
   std::setvbuf(file_, nullptr, _IOFBF, kFileBufferBytes);
   validator_ = StrongValidator(etag_, lastModified_);
   StartReceiving();
+  ReportWriting();
   ReportBytes(true);
   return true;
 }
@@ -620,8 +636,9 @@ bool Download::Complete() {
   if (chunkFill_ > 0 && !ProcessChunk(chunk_, chunkFill_)) return false;
   chunkFill_ = 0;
   if (!PlaceFile()) {
+    // A stop during the checks is a stop: nothing more is reported.
+    state_ = StopAsked() ? State::Stopped : State::Failed;
     Fail("the finished file could not take the destination's place");
-    state_ = State::Failed;
     return false;
   }
   if (lastPercent_ != kDonePercent)
@@ -631,16 +648,26 @@ bool Download::Complete() {
   return true;
 }
 
-// The file is closed, and its last write checked, before it takes the destination's place.
-// The destination may have become read-only meanwhile, and the partial file's name may name
-// another file by now: either leaves everything as it is.
+// The file is closed, and its last write checked, before it takes the destination's place;
+// then it must be what a download promises (PassesChecks). The destination may have become
+// read-only meanwhile, and the partial file's name may name another file by now: either
+// leaves everything as it is.
 bool Download::PlaceFile() {
-  const bool placed = CloseFile() && MayReplace(job_.destinationPath) &&
+  const bool placed = CloseFile() && PassesChecks() && MayReplace(job_.destinationPath) &&
                       NamesFile(partPath_, created_) && RenameName(partPath_, job_.destinationPath);
   if (!placed) return false;
   ::close(created_);
   created_ = -1;
   return true;
+}
+
+// Read through the descriptor kept of the file this download wrote, whatever its name names.
+bool Download::PassesChecks() {
+  std::string refusal =
+      FinishedFileRefusal(created_, job_.declared, [this] { return StopAsked(); });
+  if (refusal.empty()) return true;
+  Fail(std::move(refusal));
+  return false;
 }
 
 // True when the data reached the file system (or no file was open).

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "downloads/KeptPartialFile.h"
+#include "engines/DeclaredFile.h"
 
 namespace velmora {
 
@@ -51,6 +52,10 @@ class TransferNotify {
   // reason. From this call on the receiver owns the file: it hands the record to the next
   // attempt or removes the file, also when it has no use for it.
   virtual void PostTransferKept(int transferId, const KeptPartialFile& kept) = 0;
+  // The body begins (again) in this partial file, with this validator: a record of the
+  // file for whoever wants to go on from it should the process end before the download
+  // does. The worker still owns the file. A receiver that keeps no state may ignore it.
+  virtual void PostTransferWriting(int /*transferId*/, const KeptPartialFile& /*writing*/) {}
 };
 
 inline constexpr int kTransferOpened = 0;
@@ -78,6 +83,8 @@ struct TransferControl {
 // this download's own stop flag: set (by the window's GUI thread), it stops this download
 // alone as the control record's stop flag stops them all. kept, when there is one, is the
 // partial file an earlier attempt of the same row kept (PostTransferKept): the job owns it.
+// declared, when there is one, is what the hit's source declares of the file (its size, a
+// digest): a finished file that differs from it is not placed (see DownloadWorker).
 struct TransferJob {
   int transferId = 0;
   std::shared_ptr<TransferNotify> notify;
@@ -86,6 +93,7 @@ struct TransferJob {
   std::shared_ptr<TransferControl> control;
   std::shared_ptr<const std::atomic<bool>> cancel{};
   std::optional<KeptPartialFile> kept{};
+  std::optional<DeclaredFile> declared{};
 };
 
 // How many names a download tries for its partial file before it gives up.

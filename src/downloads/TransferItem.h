@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "engines/DeclaredFile.h"
 
 namespace velmora {
 
@@ -13,6 +16,9 @@ enum class TransferStatus : int {
   Queued = 4,  // waits for a place under the limit of downloads at once
   Error = 5,
   Cancelled = 6,  // stopped from its row's menu; its partial file is gone
+  // left unfinished by a run that ended without closing (a crash, a kill, a power loss);
+  // "Retry" goes on from its partial file
+  Interrupted = 7,
 };
 
 // The record of one row of the transfers window, owned by the row. Workers get a copy.
@@ -21,10 +27,12 @@ struct TransferItem {
   int transferId = 0;  // unique within its window; the key of the workers' reports
   std::string url;
   std::string destinationPath;
+  // What the hit's source declares of the file, which the finished file must match.
+  std::optional<DeclaredFile> declared{};
 };
 
 // The "Status" column's text: "paused", "connecting", "downloading", "finished", "queued",
-// "error", "cancelled".
+// "error", "cancelled", "interrupted".
 const char* StatusText(TransferStatus status);
 
 // Finished, failed and cancelled rows are what "Clean up" removes; queued rows stay.
@@ -35,7 +43,8 @@ inline bool IsCleanedUp(TransferStatus status) {
 
 // The rows "Retry" starts again.
 inline bool IsRetried(TransferStatus status) {
-  return status == TransferStatus::Error || status == TransferStatus::Cancelled;
+  return status == TransferStatus::Error || status == TransferStatus::Cancelled ||
+         status == TransferStatus::Interrupted;
 }
 
 // A row whose worker runs: it takes a place under the limit of downloads at once.

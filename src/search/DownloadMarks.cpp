@@ -13,12 +13,22 @@ std::filesystem::path NormalFolder(const std::string& folder) {
 
 }  // namespace
 
-// A link or anything else in the name's place counts: the download would replace it.
-bool DownloadMarks::Taken(const SearchResult& hit) const {
+bool DownloadFileIsIn(const std::string& folder, const SearchResult& hit) {
   std::error_code error;
   const auto status = std::filesystem::symlink_status(
-      std::filesystem::path(folder_) / DownloadFileNameFor(hit), error);
+      std::filesystem::path(folder) / DownloadFileNameFor(hit), error);
   return !error && std::filesystem::exists(status);
+}
+
+bool TermFileIsIn(const std::string& folder, const ResultStore& store, int termRow) {
+  for (const SearchResult& hit : store.Hits(termRow)) {
+    if (DownloadFileIsIn(folder, hit)) return true;
+  }
+  return false;
+}
+
+bool DownloadMarks::Taken(const SearchResult& hit) const {
+  return DownloadFileIsIn(folder_, hit);
 }
 
 void DownloadMarks::Look(const ResultStore& store, int termRow, int first, int last) {

@@ -8,6 +8,14 @@
 
 namespace velmora {
 
+// Whether the file a download of hit would make in folder (DownloadFileNameFor) is there
+// already: the already-downloaded mark's one rule. A link or anything else in the name's place
+// counts, since the download would replace it. Reads the folder; any thread.
+bool DownloadFileIsIn(const std::string& folder, const SearchResult& hit);
+
+// A term's file is there when any of its hits' files is in folder.
+bool TermFileIsIn(const std::string& folder, const ResultStore& store, int termRow);
+
 // Which hits are already downloaded: those whose file name (DownloadFileNameFor, as
 // "Download" proposes it) is taken in the download folder. The folder is looked at when hits arrive
 // (Look), when the folder changes (LookAgain) and when a download ends there (Arrived); reading a

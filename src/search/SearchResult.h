@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "engines/DeclaredFile.h"
 
 namespace velmora {
 
@@ -14,6 +17,9 @@ struct SearchResult {
   // is played and enqueued but never downloaded. Beside engine, in what would be padding.
   bool streamOnly = false;
   std::string fileType{};  // the file type the engine's service declares ("mp3"); "" for none
+  // The size and digest the service declares for the file, which its download must match;
+  // none when it declares neither.
+  std::optional<DeclaredFile> declared{};
 
   bool operator==(const SearchResult&) const = default;
 };

@@ -43,6 +43,18 @@ TEST(ParseBatchArguments, TakesAListAndItsOptionsInAnyOrder) {
       Parse({"--batch", "l.txt", "--download", "-d"}, problem);
   ASSERT_TRUE(dashed) << problem;
   EXPECT_EQ(dashed->downloadDir, "-d");
+
+  const std::optional<BatchRequest> configured =
+      Parse({"--batch", "l.txt", "--json", "--config", "settings"}, problem);
+  ASSERT_TRUE(configured) << problem;
+  EXPECT_EQ(configured->configDir, "settings");
+  EXPECT_FALSE(plain->configDir);
+  const std::optional<BatchRequest> first =
+      Parse({"--config", "settings", "--batch", "l.txt", "--json"}, problem);
+  ASSERT_TRUE(first) << problem;
+  EXPECT_EQ(first->configDir, "settings");
+  EXPECT_EQ(first->listPath, "l.txt");
+  EXPECT_TRUE(first->json);
 }
 
 TEST(ParseBatchArguments, RefusesWhatItCannotTakeWithTheReason) {
@@ -62,6 +74,10 @@ TEST(ParseBatchArguments, RefusesWhatItCannotTakeWithTheReason) {
       {{"--batch", "l.txt", "--wanted", ""}, "--wanted needs a name that is not empty"},
       {{"--batch", "l.txt", "--overwrite"}, "--overwrite needs --download DIR"},
       {{"--batch", "l.txt", "--archive", "a.txt"}, "--archive needs --download DIR"},
+      {{"--batch", "l.txt", "--config"}, "--config needs a value"},
+      {{"--batch", "l.txt", "--config", ""}, "--config needs a name that is not empty"},
+      {{"--batch", "l.txt", "--config", "a", "--config", "b"}, "--config is given twice"},
+      {{"--config", "a", "--batch", "l.txt", "--config", "b"}, "--config is given twice"},
   };
   for (const auto& [arguments, reason] : cases) {
     std::string problem;
@@ -71,8 +87,11 @@ TEST(ParseBatchArguments, RefusesWhatItCannotTakeWithTheReason) {
 }
 
 TEST(ParseBatchArguments, ArgumentsWithoutBatchFirstAreNoBatchRequest) {
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{}, {"--export", "a"}, {"l.txt", "--batch"}}) {
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{},
+                                                    {"--export", "a"},
+                                                    {"l.txt", "--batch"},
+                                                    {"--config", "a", "l.txt"},
+                                                    {"--config", "a", "l.txt", "--batch"}}) {
     std::string problem = "left from before";
     EXPECT_FALSE(Parse(arguments, problem));
     EXPECT_EQ(problem, "");

@@ -297,7 +297,8 @@ TEST_F(BatchBestTest, TheUsageLinesNameBothOptions) {
     EXPECT_EQ(outcome.status, 2);
     EXPECT_TRUE(outcome.err.starts_with(problem)) << outcome.err;
     EXPECT_NE(outcome.err.find("velmora: usage: velmora --batch LIST [--export FILE] [--json] "
-                               "[--quiet] [--best] [--wanted FILE] [--download DIR [--overwrite] "
+                               "[--quiet] [--config DIR] [--best] [--wanted FILE] [--download DIR "
+                               "[--overwrite] "
                                "[--archive FILE]]\n"),
               std::string::npos)
         << outcome.err;

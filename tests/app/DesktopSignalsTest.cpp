@@ -21,6 +21,7 @@
 #include "RecordingDesktopServices.h"
 #include "app/MainWindow.h"
 #include "app/ResultsCommands.h"
+#include "app/VelmoraVersion.h"
 #include "downloads/TransfersTestSupport.h"
 #include "search/ResultsTree.h"
 #include "support/RecordingProgram.h"
@@ -143,6 +144,16 @@ class DesktopSignalsTest : public TransfersTest {
     ASSERT_EQ(QApplication::activeWindow(), nullptr);
   }
 
+  // The window's background menu, choosing entry.
+  void ChooseFromWindowMenu(const QString& entry) {
+    PopupWatch watch([&](QMenu* menu) { ChooseOrClose(*menu, entry); });
+    const QPoint background(window->width() - 20, 40);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, background, window->mapToGlobal(background));
+    QApplication::sendEvent(window.get(), &event);
+    ASSERT_TRUE(watch.Seen());
+    QCoreApplication::processEvents();
+  }
+
   // Lets the held answers of the URLs go, once each has been asked for.
   void ReleaseOnceAsked(std::initializer_list<const char*> paths) {
     for (const char* path : paths) {
@@ -182,8 +193,10 @@ TEST_F(DesktopServicesTest, OneNotificationTellsTheCountsWhenTheCommandsLastRowE
   EXPECT_EQ(shown.summary.toStdString(), "2 files downloaded, 1 failed");
   EXPECT_EQ(shown.body, QString());
   EXPECT_EQ(shown.appName, QStringLiteral("Velmora"));
-  EXPECT_EQ(shown.appIcon, QStringLiteral("velmora"));
-  EXPECT_EQ(shown.hints.value(QStringLiteral("desktop-entry")).toString(), "velmora");
+  // The installed icon's and desktop entry's name.
+  EXPECT_EQ(shown.appIcon, QStringLiteral("org.velmora.Velmora"));
+  EXPECT_EQ(shown.appIcon, QString::fromLatin1(kVelmoraAppId));
+  EXPECT_EQ(shown.hints.value(QStringLiteral("desktop-entry")).toString(), "org.velmora.Velmora");
   EXPECT_EQ(shown.replacesId, 0u);
   EXPECT_EQ(shown.actions, (QStringList{"default", "Open folder", "open-folder", "Open folder"}));
 
@@ -229,6 +242,58 @@ TEST_F(DesktopServicesTest, ACancelledRowEndsItsPartUncounted) {
   ASSERT_TRUE(WaitForStatus(Transfers(), 1, "finished"));
   ASSERT_TRUE(WaitForNotifications(1));
   EXPECT_EQ(services.notifications[0].summary.toStdString(), "1 file downloaded, 0 failed");
+}
+
+// "Download best of each term" saves into the default download directory, asking nothing:
+// its rows are one command, told when the last of them ends.
+TEST_F(DesktopServicesTest, DownloadingTheBestOfEachTermIsOneCommand) {
+  OpenListText("Marlow Vance - Tide\r\nAnn Petrel - Moon\r\n");
+  AddHits(window->Results(), 0, {{200, "Marlow Vance - Tide", Url("/held-whole/tide.mp3"), 0}});
+  AddHits(window->Results(), 1, {{200, "Ann Petrel - Moon", Url("/missing/moon.mp3"), 0}});
+  Tree().expandAll();
+  SearchToTheEnd();
+  QCoreApplication::processEvents();
+  ASSERT_NO_FATAL_FAILURE(ChooseFromWindowMenu(QStringLiteral("Download &best of each term")));
+  EXPECT_TRUE(prompts.folderPrompts.empty());
+  ASSERT_NE(Transfers(), nullptr);
+  Watch(Transfers());
+  ASSERT_TRUE(WaitForStatus(Transfers(), 1, "error"));
+  TurnAwayOnceTheTransfersWindowIsActive();
+  ReleaseOnceAsked({"/held-whole/tide.mp3"});
+  ASSERT_TRUE(WaitForStatus(Transfers(), 0, "finished"));
+  ASSERT_TRUE(WaitForNotifications(1));
+  EXPECT_EQ(services.notifications[0].summary.toStdString(), "1 file downloaded, 1 failed");
+  EXPECT_EQ(services.notifications.size(), 1u);
+}
+
+// Closing "File Transfers" stops its downloads (none was past connecting, so nothing is
+// asked): their command ends untold, though the user looks elsewhere, and the computer may
+// sleep again. The window comes back over the same rows, and a later command is told.
+TEST_F(DesktopServicesTest, ClosingFileTransfersEndsItsCommandsUntoldAndLetsTheComputerSleep) {
+  Download({0, 1, 2});
+  ASSERT_TRUE(WaitForStatus(Transfers(), 0, "finished"));
+  ASSERT_TRUE(WaitForStatus(Transfers(), 2, "error"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Requested(Url("/held-whole/tide.mp3")); }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !services.inhibitions.empty(); }, 30000));
+  QApplication::setActiveWindow(nullptr);
+  Transfers()->OnCancel();
+  EXPECT_EQ(prompts.cancelTransfersPrompts, 0) << "no row was downloading";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Transfers() == nullptr; }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !services.closedRequests.isEmpty(); }, 30000));
+  EXPECT_EQ(services.closedRequests, QStringList{services.inhibitions[0].handle});
+  ReleaseHeld();  // the stopped request's answer goes to nobody
+
+  window->ShowTransfers();
+  ASSERT_NE(Transfers(), nullptr);
+  EXPECT_TRUE(WaitForStatus(Transfers(), 1, "cancelled"));
+  Download({3});
+  TurnAwayOnceTheTransfersWindowIsActive();
+  ReleaseOnceAsked({"/held-whole/moon.mp3"});
+  ASSERT_TRUE(WaitForStatus(Transfers(), 3, "finished"));
+  ASSERT_TRUE(WaitForNotifications(1));
+  EXPECT_EQ(services.notifications[0].summary.toStdString(), "1 file downloaded, 0 failed")
+      << "the closed window's command (1 downloaded, 1 failed) was not told";
+  EXPECT_EQ(services.notifications.size(), 1u);
 }
 
 // Both the notification itself and its button open the command's folder with xdg-open; an
