@@ -26,6 +26,7 @@
 #include "app/VelmoraVersion.h"
 #include "resources/Resources.h"
 #include "resources/Strings.h"
+#include "ui/Translations.h"
 
 namespace velmora {
 namespace {
@@ -120,12 +121,13 @@ int RunWindowMode(int argc, char** argv) {
   QApplication app(argc, argv);
   const WindowStart start = ParseWindowArguments(RemainingArguments(argc, argv));
   if (!start.problem.empty()) return Usage(start.problem.c_str());
+  InstallTranslators(app);
   QApplication::setApplicationName(QString::fromUtf8(strings::kAppTitle));
   QApplication::setWindowIcon(AppIcon());
   QGuiApplication::setDesktopFileName(QString::fromLatin1(kVelmoraAppId));
   if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
     QMessageBox::warning(nullptr, QString::fromUtf8(strings::kAppTitle),
-                         QString::fromUtf8(strings::kNetworkInitFailed));
+                         UiText(strings::kNetworkInitFailed));
     return 1;
   }
   return RunWindow(start);

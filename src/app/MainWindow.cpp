@@ -33,6 +33,7 @@
 #include "search/TermListFile.h"
 #include "ui/ChosenPath.h"
 #include "ui/TextBridge.h"
+#include "ui/Translations.h"
 #include "ui/UserPrompts.h"
 #include "ui_MainWindow.h"
 
@@ -182,7 +183,7 @@ void MainWindow::ReportPassedOverConfig() {
   if (configPlace_.passedOver.empty()) return;
   Prompts().Message(
       this, MessageKind::Information, windowTitle(),
-      QString::fromUtf8(strings::kForeignConfigLeft)
+      UiText(strings::kForeignConfigLeft)
           .arg(PathToQString(configPlace_.passedOver), PathToQString(configPlace_.configPath)));
 }
 
@@ -191,7 +192,7 @@ void MainWindow::ReportEngineFileProblems(const std::vector<std::string>& proble
   QStringList lines;
   for (const std::string& problem : problems) lines << ToQString(problem);
   Prompts().Message(this, MessageKind::Warning, windowTitle(),
-                    QString::fromUtf8(strings::kEngineFileProblems).arg(lines.join('\n')));
+                    UiText(strings::kEngineFileProblems).arg(lines.join('\n')));
 }
 
 ResultsTree& MainWindow::Tree() const {
@@ -237,7 +238,7 @@ void MainWindow::RebuildTermItems(std::string_view text) {
 
 void MainWindow::OnBrowse() {
   FileDialogRequest request;
-  request.filter = QStringLiteral("Text Files (*.txt)");
+  request.filter = tr("Text Files (*.txt)");
   request.initialDir = PathToQString(ListDialogDir());
   std::optional<QString> chosen = Prompts().OpenFile(this, request);
   if (!chosen) return;
@@ -250,7 +251,7 @@ bool MainWindow::OpenListFile(const std::string& path) {
   const std::optional<std::string> error = OpenTermList(*session_, path);
   ShowListPath();
   if (error) {
-    ReportFileError(QString::fromUtf8(strings::kListReadFailed), path, *error);
+    ReportFileError(UiText(strings::kListReadFailed), path, *error);
     return false;
   }
   Tree().SetTermEncoding(ListEncodingOfTerms(*session_));
@@ -271,7 +272,7 @@ void MainWindow::OnEditList() {
 
   if (editor.SaveListChecked()) {
     FileDialogRequest request;
-    request.filter = QStringLiteral("Text file (*.txt)");
+    request.filter = tr("Text file (*.txt)");
     request.defaultExtension = QStringLiteral("txt");
     request.initialDir = PathToQString(ListDialogDir());
     if (std::optional<QString> chosen = Prompts().SaveFile(this, request)) {
@@ -313,7 +314,7 @@ void MainWindow::LoadConfig(FirstRun firstRun) {
   queue_->SetLimit(settings_.maxDownloads);
   ShowSettingsInTree();
   if (!start.readError.empty()) {
-    ReportFileError(QString::fromUtf8(strings::kSettingsReadFailed), path, start.readError);
+    ReportFileError(UiText(strings::kSettingsReadFailed), path, start.readError);
   }
   // First run: the defaults hold until the user applies the Options dialog, which writes
   // config.ini; cancelling either dialog writes nothing.
@@ -514,7 +515,7 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
     termCommand->setEnabled(haveResults_);
     menu.addAction(termCommand);
   }
-  const QString about = QString::fromUtf8(strings::kAboutMenuEntry);
+  const QString about = UiText(strings::kAboutMenuEntry);
   if (!about.isEmpty()) {
     menu.addSeparator();
     menu.addAction(about, this, &MainWindow::ShowAbout)
