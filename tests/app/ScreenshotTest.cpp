@@ -16,8 +16,8 @@
 
 #include "app/MainWindow.h"
 #include "config/OptionsDialog.h"
-#include "downloads/DownloadWorker.h"
 #include "downloads/DownloadQueue.h"
+#include "downloads/DownloadWorker.h"
 #include "downloads/TransfersWindow.h"
 #include "downloads/WorkerReports.h"
 #include "search/ResultsTree.h"

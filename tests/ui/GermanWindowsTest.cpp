@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -269,10 +270,17 @@ TEST_F(GermanWindowsTest, FileTransfersShowsItsStatusesAndRowMenuInGerman) {
   for (int row = 0; row < 4; ++row) {
     EXPECT_EQ(model->index(row, 1).data().toString(), QString::fromUtf8(statuses[row])) << row;
   }
-  EXPECT_EQ(model->headerData(4, Qt::Horizontal).toString(), "Geschwindigkeit");
+  EXPECT_EQ(model->headerData(4, Qt::Horizontal).toString(), "Tempo");
   EXPECT_EQ(Find<QAbstractButton>(&transfers, "cleanUpButton")->text(), "Aufräumen");
   ExpectGermanWindow(&transfers, "transfers");
-  // The fixed "Status" column shows each status whole (with the cell's margins).
+  // The fixed columns show their headings whole, and "Status" each status (with the cells'
+  // margins).
+  for (int column = 1; column < model->columnCount(); ++column) {
+    const QString heading = model->headerData(column, Qt::Horizontal).toString();
+    EXPECT_LE(list->header()->fontMetrics().horizontalAdvance(heading) + 12,
+              list->columnWidth(column))
+        << heading.toStdString();
+  }
   for (const char* status : {"angehalten", "verbindet", "lädt", "fertig", "wartet", "Fehler",
                              "abgebrochen", "unfertig"}) {
     EXPECT_LE(list->fontMetrics().horizontalAdvance(QString::fromUtf8(status)) + 8,
