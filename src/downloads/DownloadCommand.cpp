@@ -11,6 +11,7 @@
 #include "downloads/DownloadFileName.h"
 #include "resources/Strings.h"
 #include "ui/TextBridge.h"
+#include "ui/Translations.h"
 #include "ui/UserPrompts.h"
 
 namespace velmora {
@@ -52,7 +53,7 @@ std::vector<SearchResult> LeaveOutStreamOnly(QWidget* owner, std::vector<SearchR
   if (refused.isEmpty()) return results;
   const QString title = owner ? owner->windowTitle() : QString();
   Prompts().Message(owner, MessageKind::Information, title,
-                    QString::fromUtf8(strings::kStreamOnlyLeftOut).arg(refused.join('\n')));
+                    UiText(strings::kStreamOnlyLeftOut).arg(refused.join('\n')));
   std::erase_if(results, [](const SearchResult& result) { return result.streamOnly; });
   return results;
 }
@@ -73,7 +74,7 @@ std::vector<PlannedFile> RefuseDirectories(QWidget* owner, const std::string& fo
   const QString title = owner ? owner->windowTitle() : QString();
   Prompts().Message(
       owner, MessageKind::Error, title,
-      QString::fromUtf8(strings::kFilesAtFolders).arg(PathToQString(folder), refused.join('\n')));
+      UiText(strings::kFilesAtFolders).arg(PathToQString(folder), refused.join('\n')));
   std::erase_if(files,
                 [](const PlannedFile& file) { return file.at == DownloadPathEntry::Directory; });
   return files;
@@ -117,7 +118,7 @@ void OnDownload(const DownloadPlace& place, const SearchResult& result) {
   const std::string name = DownloadFileNameFor(result);
   const QString shownName = ToQString(name);
   FileDialogRequest request;
-  request.filter = QStringLiteral("mp3 file (*.mp3)");
+  request.filter = UiText(QT_TRANSLATE_NOOP("velmora", "mp3 file (*.mp3)"));
   request.defaultExtension = QStringLiteral("mp3");
   request.initialName = shownName;
   if (!place.downloadDir.empty()) request.initialDir = PathToQString(place.downloadDir);
@@ -138,7 +139,7 @@ void OnDownloadMany(const DownloadPlace& place, const std::vector<SearchResult>&
   if (results.empty()) return;
   const QString startDir = place.downloadDir.empty() ? QString() : PathToQString(place.downloadDir);
   const std::optional<QString> picked =
-      Prompts().PickFolder(place.dialogOwner, QString::fromUtf8(strings::kFolderPrompt), startDir);
+      Prompts().PickFolder(place.dialogOwner, UiText(strings::kFolderPrompt), startDir);
   if (!picked || picked->isEmpty()) return;
   DownloadManyInto(place, QStringToPath(*picked), results);
 }
@@ -164,7 +165,7 @@ void DownloadManyInto(const DownloadPlace& place, const std::string& folder,
 std::optional<std::string> DefaultOrPickedFolder(const DownloadPlace& place) {
   if (!place.downloadDir.empty()) return place.downloadDir;
   const std::optional<QString> picked =
-      Prompts().PickFolder(place.dialogOwner, QString::fromUtf8(strings::kFolderPrompt), {});
+      Prompts().PickFolder(place.dialogOwner, UiText(strings::kFolderPrompt), {});
   if (!picked || picked->isEmpty()) return std::nullopt;
   return QStringToPath(*picked);
 }
