@@ -73,7 +73,8 @@ int Usage(const char* problem) {
                "velmora: %s\n"
                "velmora: usage: velmora [Qt options] [LIST]\n"
                "velmora: usage: velmora --batch LIST [--export FILE] [--json] [--quiet]"
-               " [--download DIR [--overwrite] [--archive FILE]]\n",
+               " [--download DIR [--overwrite] [--archive FILE] [--name-template T]"
+               " [--tags | --no-tags]]\n",
                problem);
   return kUsageStatus;
 }

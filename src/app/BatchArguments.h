@@ -8,7 +8,8 @@ namespace velmora {
 
 // What the batch mode was asked for:
 //   --batch LIST [--export FILE] [--json] [--quiet]
-//                [--download DIR [--overwrite] [--archive FILE]]
+//                [--download DIR [--overwrite] [--archive FILE] [--name-template T]
+//                               [--tags | --no-tags]]
 // The options after LIST come in any order, each at most once.
 struct BatchRequest {
   std::string listPath;
@@ -18,6 +19,10 @@ struct BatchRequest {
   std::optional<std::string> downloadDir;
   bool overwrite = false;                  // with downloadDir: existing files are fetched again
   std::optional<std::string> archivePath;  // with downloadDir: the links already downloaded
+  // With downloadDir: the files' name template and whether they get tags, in place of the
+  // settings' "File names" and "Write tags into downloaded files".
+  std::optional<std::string> nameTemplate;
+  std::optional<bool> tags;
 };
 
 // Reads the arguments after the program name; nothing when they are not a batch request.

@@ -25,6 +25,10 @@ class BatchDownloadReporter : public BatchDownloadWatcher {
     }
   }
 
+  void FileNoted(const BatchFile& file, const std::string& note) override {
+    console_.Error(EscapeBatchField(file.path) + ": " + EscapeBatchField(note));
+  }
+
   void FileFailed(const BatchFile& file, const std::string& reason) override {
     console_.Error("cannot download " + EscapeBatchField(file.url) + ": " +
                    EscapeBatchField(reason));
@@ -69,7 +73,16 @@ int DownloadBatchHits(const ResultStore& store, const BatchDownloadSetup& setup,
   inputs.archived = setup.archive ? &setup.archive->Links() : nullptr;
   inputs.overwrite = setup.overwrite;
   inputs.ownFiles = setup.ownFiles;
-  const BatchDownloadPlan plan = PlanBatchDownloads(AllResults(store), inputs);
+  inputs.nameTemplate = setup.nameTemplate;
+  inputs.tags = setup.tags;
+  std::vector<SearchResult> hits;
+  for (int term = 0; term < store.TermCount(); ++term) {
+    for (int hit = 0; hit < store.HitCount(term); ++hit) {
+      hits.push_back(store.Hit(term, hit));
+      inputs.terms.emplace_back(store.TermText(term));
+    }
+  }
+  const BatchDownloadPlan plan = PlanBatchDownloads(hits, inputs);
   if (stops.watch) stops.watch();
   for (const std::string& link : plan.streamOnly) {
     console.Note("not downloading " + EscapeBatchField(link) + ": its artist allows no download");

@@ -30,6 +30,8 @@ struct BatchDownloadSetup {
   std::string archivePath;
   int limit = 0;
   std::vector<std::string> ownFiles;
+  std::string nameTemplate;  // "" for the default
+  bool tags = false;
 };
 
 // Downloads every hit of the store as --download does, with the failures, the progress and

@@ -35,6 +35,12 @@ void ReserveOwnFiles(const BatchPlanInputs& inputs, DownloadNames& names) {
   }
 }
 
+// A file an older version saved for the hit, under the name it gave (a library kept from then).
+bool HasOlderFile(const SearchResult& hit, const std::string& dir) {
+  const std::optional<std::string> older = OlderDownloadFileNameFor(hit);
+  return older && EntryAtDownloadPath(JoinPath(dir, *older)) == DownloadPathEntry::Taken;
+}
+
 }  // namespace
 
 BatchDownloadPlan PlanBatchDownloads(const std::vector<SearchResult>& hits,
@@ -43,7 +49,8 @@ BatchDownloadPlan PlanBatchDownloads(const std::vector<SearchResult>& hits,
   std::unordered_set<std::string> links;
   DownloadNames names;
   ReserveOwnFiles(inputs, names);
-  for (const SearchResult& hit : hits) {
+  for (std::size_t at = 0; at < hits.size(); ++at) {
+    const SearchResult& hit = hits[at];
     if (!links.insert(hit.url).second) continue;
     if (hit.streamOnly) {
       plan.streamOnly.push_back(HandedOverLink(hit));
@@ -54,14 +61,19 @@ BatchDownloadPlan PlanBatchDownloads(const std::vector<SearchResult>& hits,
       ++plan.skipped;
       continue;
     }
-    std::string path = JoinPath(inputs.dir, names.Take(DownloadFileNameFor(hit)));
+    const std::string term = at < inputs.terms.size() ? inputs.terms[at] : std::string();
+    std::string path =
+        JoinPath(inputs.dir, names.Take(DownloadFileNameFor(hit, {inputs.nameTemplate, term})));
     const DownloadPathEntry entry = EntryAtDownloadPath(path);
     if (entry == DownloadPathEntry::Directory) {
       plan.refused.push_back({hit.url, std::strerror(EISDIR)});
-    } else if (entry == DownloadPathEntry::Taken && !inputs.overwrite) {
+    } else if ((entry == DownloadPathEntry::Taken || HasOlderFile(hit, inputs.dir)) &&
+               !inputs.overwrite) {
       ++plan.skipped;
     } else {
-      plan.files.push_back({hit.url, std::move(path)});
+      plan.files.push_back({hit.url, std::move(path),
+                            inputs.tags ? std::optional<FileTags>(TagsFor(hit)) : std::nullopt,
+                            inputs.dir});
     }
   }
   return plan;

@@ -48,9 +48,10 @@ class BatchTransferEvents : public TransferNotify {
   // The batch mode has no "Retry": a partial file kept for one goes, so none is left in
   // the folder, and the next run starts that file again.
   void PostTransferKept(int, const KeptPartialFile& kept) override { RemoveKeptPartialFile(kept); }
+  // A reason before the end of a download that finished is a note on it (no tags).
   void PostTransferDone(int id) override {
     std::lock_guard lock(mutex_);
-    ended_.push_back({id, true, {}});
+    ended_.push_back({id, true, reasons_[Place(id)]});
     changed_.notify_one();
   }
 
@@ -105,7 +106,15 @@ class BatchDownloadRun {
   void StartWhilePlacesAreFree() {
     for (; running_ < atOnce_ && next_ < files_.size(); ++next_, ++running_) {
       const BatchFile& file = files_[next_];
-      StartDownloadWorker({static_cast<int>(next_), events_, file.url, file.path, control_});
+      StartDownloadWorker({static_cast<int>(next_),
+                           events_,
+                           file.url,
+                           file.path,
+                           control_,
+                           {},
+                           {},
+                           file.tags,
+                           file.foldersUnder});
     }
   }
 
@@ -115,6 +124,7 @@ class BatchDownloadRun {
       const BatchFile& file = files_[static_cast<std::size_t>(download.id)];
       if (download.finished) {
         ++tally_.downloaded;
+        if (!download.reason.empty()) watcher_.FileNoted(file, download.reason);
         watcher_.FileFinished(file);
       } else {
         ++tally_.failed;

@@ -24,6 +24,8 @@ class BatchDownloadWatcher {
   virtual ~BatchDownloadWatcher() = default;
   // The file is complete at its path.
   virtual void FileFinished(const BatchFile& file) = 0;
+  // The file is complete, but without its tags, for this reason.
+  virtual void FileNoted(const BatchFile& /*file*/, const std::string& /*note*/) {}
   // The file could not be downloaded, for the reason the transfers window shows.
   virtual void FileFailed(const BatchFile& file, const std::string& reason) = 0;
   // After every wait: at least every kBatchDownloadTick, and as downloads end.

@@ -234,6 +234,8 @@ std::optional<int> PrepareDownloads(const BatchRequest& request, const std::stri
   setup.dir = *request.downloadDir;
   setup.overwrite = request.overwrite;
   setup.limit = DownloadLimit(configPath, settings);
+  setup.nameTemplate = request.nameTemplate.value_or(settings.values.nameTemplate);
+  setup.tags = request.tags.value_or(settings.values.writeTags);
   setup.ownFiles = {request.listPath, configPath, JoinPath(CurrentDirectory(), kEngineFileName)};
   if (request.archivePath) setup.ownFiles.push_back(*request.archivePath);
   if (request.exportPath) setup.ownFiles.push_back(*request.exportPath);

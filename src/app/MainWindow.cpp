@@ -26,6 +26,7 @@
 #include "config/WelcomeDialog.h"
 #include "downloads/DownloadCommand.h"
 #include "downloads/DownloadWorker.h"
+#include "downloads/DownloadedLinks.h"
 #include "downloads/TransfersWindow.h"
 #include "resources/Resources.h"
 #include "resources/Strings.h"
@@ -75,11 +76,13 @@ MainWindow::MainWindow(QWidget* parent)
   commands_ = new ResultsCommands(*ui_->resultsTree, *session_, std::move(hooks));
   commands_->SetDownloadHandler([this](const std::vector<SearchResult>& results) {
     const DownloadPlace place{this, settings_.downloadDir,
-                              [this] { return TransfersForDownload(); }};
+                              [this] { return TransfersForDownload(); }, settings_.nameTemplate,
+                              settings_.writeTags};
+    const std::vector<std::string> terms = commands_->SelectedHitTerms();
     if (results.size() == 1) {
-      OnDownload(place, results.front());
+      OnDownload(place, results.front(), terms.empty() ? std::string() : terms.front());
     } else {
-      OnDownloadMany(place, results);
+      OnDownloadMany(place, results, terms);
     }
   });
   SetUpFilterBox();
@@ -140,7 +143,10 @@ void MainWindow::SetUpFilterBox() {
 // the hits already downloaded.
 void MainWindow::ShowSettingsInTree() {
   Tree().SetEachFileOnce(settings_.showEachFileOnce);
-  if (ResultsModel* model = Tree().Model()) model->SetDownloadFolder(settings_.downloadDir);
+  if (ResultsModel* model = Tree().Model()) {
+    model->SetDownloadMarks(settings_.downloadDir, settings_.nameTemplate,
+                            ReadDownloadedLinks(DownloadedLinksPath()));
+  }
 }
 
 void MainWindow::SetShowEachFileOnce(bool on) {
@@ -268,7 +274,9 @@ void MainWindow::OnEditList() {
 // shown bare again, ready for a new search.
 void MainWindow::OnOptions() {
   OptionsDialog options(settings_, this);
-  if (options.exec() != QDialog::Accepted) return;
+  const bool accepted = options.exec() == QDialog::Accepted;
+  if (options.LinksForgotten()) ForgetLinks();
+  if (!accepted) return;
 
   if (FindsOtherHits(settings_, options.Values())) {
     DiscardResults();
@@ -278,6 +286,15 @@ void MainWindow::OnOptions() {
   settings_ = options.Values();
   ShowSettingsInTree();
   SaveConfig();
+}
+
+// "Forget downloaded links": the record goes, and the marks it made with it.
+void MainWindow::ForgetLinks() {
+  if (std::optional<std::string> failure = ForgetDownloadedLinks(DownloadedLinksPath())) {
+    ReportFileError(QString::fromUtf8(strings::kForgetLinksFailed), DownloadedLinksPath(),
+                    *failure);
+  }
+  ShowSettingsInTree();
 }
 
 void MainWindow::LoadConfig(FirstRun firstRun) {
@@ -401,8 +418,11 @@ velmora::TransfersWindow* MainWindow::TransfersForDownload() {
   auto* window = OpenTransfersWindow([this] { return settings_.Player(); },
                                      [this] { return settings_.maxDownloads; });
   connect(window, &velmora::TransfersWindow::TransferFinished, this,
-          [this](const std::string& path) {
-            if (ResultsModel* model = Tree().Model()) model->FileArrived(path);
+          [this](const std::string& path, const std::string& url) {
+            // The record is kept for the marks; one that cannot be written costs the mark
+            // after a move only, so the download says nothing of it.
+            AddDownloadedLink(DownloadedLinksPath(), url);
+            if (ResultsModel* model = Tree().Model()) model->FileArrived(path, url);
           });
   connect(window, &velmora::TransfersWindow::Closed, this,
           [this](std::shared_ptr<const TransferControl> control) {

@@ -98,6 +98,7 @@ class MainWindow : public QWidget, private SearchProgress {
   void RegisterAnchors();
   void SetUpFilterBox();
   void ShowSettingsInTree();
+  void ForgetLinks();
   // The window menu's "Show each file once": the setting changes and is saved at once.
   void SetShowEachFileOnce(bool on);
   void ShowListPath();

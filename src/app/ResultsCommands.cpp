@@ -226,6 +226,18 @@ void ResultsCommands::OnCopyLink() {
   if (!links.isEmpty()) QGuiApplication::clipboard()->setText(links.join(QLatin1Char('\n')));
 }
 
+std::vector<std::string> ResultsCommands::SelectedHitTerms() const {
+  std::vector<std::string> terms;
+  const ResultStore& store = session_.Store();
+  for (TreeItem item : tree_.SelectedItems()) {
+    const std::optional<ResultStore::Place> place = store.Find(item);
+    if (place && place->hitRow >= 0 && store.GetRecord(item)) {
+      terms.emplace_back(store.TermText(place->termRow));
+    }
+  }
+  return terms;
+}
+
 std::vector<SearchResult> ResultsCommands::SelectedHits() const {
   std::vector<SearchResult> hits;
   for (TreeItem item : tree_.SelectedItems()) {

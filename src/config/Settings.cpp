@@ -18,6 +18,7 @@ SettingsValues SettingsValues::FirstRunDefaults() {
   }
   values.maxSearches = 6;
   values.maxDownloads = 4;
+  values.writeTags = true;
   values.winampDir = "C:\\Program Files\\Winamp";
   return values;
 }

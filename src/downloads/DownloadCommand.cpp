@@ -9,6 +9,7 @@
 #include <string>
 
 #include "downloads/DownloadFileName.h"
+#include "downloads/FileTags.h"
 #include "resources/Strings.h"
 #include "ui/TextBridge.h"
 #include "ui/UserPrompts.h"
@@ -23,16 +24,28 @@ struct PlannedFile {
   std::string url;
   std::string path;
   DownloadPathEntry at = DownloadPathEntry::Free;  // what stands at path already
+  std::optional<FileTags> tags;
 };
 
-std::vector<PlannedFile> PlanFiles(const std::string& folder,
-                                   const std::vector<SearchResult>& results) {
+std::optional<FileTags> TagsIfWanted(const DownloadPlace& place, const SearchResult& hit) {
+  return place.writeTags ? std::optional<FileTags>(TagsFor(hit)) : std::nullopt;
+}
+
+// A hit with its term: the several hits and their terms are paired by place.
+struct TermHit {
+  SearchResult hit;
+  std::string term;
+};
+
+std::vector<PlannedFile> PlanFiles(const DownloadPlace& place, const std::string& folder,
+                                   const std::vector<TermHit>& results) {
   std::vector<PlannedFile> files;
   DownloadNames names;
-  for (const SearchResult& result : results) {
+  for (const auto& [result, term] : results) {
     PlannedFile file;
-    file.name = names.Take(DownloadFileNameFor(result));
+    file.name = names.Take(DownloadFileNameFor(result, {place.nameTemplate, term}));
     file.url = result.url;
+    file.tags = TagsIfWanted(place, result);
     file.path = (std::filesystem::path(folder) / file.name).string();
     file.at = EntryAtDownloadPath(file.path);
     files.push_back(std::move(file));
@@ -109,9 +122,9 @@ TransfersWindow* OpenTransfersWindow(TransfersWindow::PlayerSource player,
   return window;
 }
 
-void OnDownload(const DownloadPlace& place, const SearchResult& result) {
+void OnDownload(const DownloadPlace& place, const SearchResult& result, const std::string& term) {
   if (LeaveOutStreamOnly(place.dialogOwner, {result}).empty()) return;
-  const std::string name = DownloadFileNameFor(result);
+  const std::string name = DownloadFileNameFor(result, {place.nameTemplate, term});
   const QString shownName = ToQString(name);
   FileDialogRequest request;
   request.filter = QStringLiteral("mp3 file (*.mp3)");
@@ -126,27 +139,39 @@ void OnDownload(const DownloadPlace& place, const SearchResult& result) {
   if (transfers == nullptr) return;
   transfers->raise();
   transfers->activateWindow();
-  transfers->AddTransfer(name, result.url, path);
+  transfers->AddTransfer(name, result.url, path, TagsIfWanted(place, result), place.downloadDir);
 }
 
-void OnDownloadMany(const DownloadPlace& place, const std::vector<SearchResult>& hits) {
-  const std::vector<SearchResult> results = LeaveOutStreamOnly(place.dialogOwner, hits);
+void OnDownloadMany(const DownloadPlace& place, const std::vector<SearchResult>& hits,
+                    const std::vector<std::string>& terms) {
+  std::vector<TermHit> results;
+  for (std::size_t at = 0; at < hits.size(); ++at) {
+    results.push_back({hits[at], at < terms.size() ? terms[at] : std::string()});
+  }
+  std::vector<SearchResult> refused;
+  for (const TermHit& result : results) {
+    if (result.hit.streamOnly) refused.push_back(result.hit);
+  }
+  if (!refused.empty()) LeaveOutStreamOnly(place.dialogOwner, refused);
+  std::erase_if(results, [](const TermHit& result) { return result.hit.streamOnly; });
   if (results.empty()) return;
   const QString startDir = place.downloadDir.empty() ? QString() : PathToQString(place.downloadDir);
   const std::optional<QString> picked =
       Prompts().PickFolder(place.dialogOwner, QString::fromUtf8(strings::kFolderPrompt), startDir);
   if (!picked || picked->isEmpty()) return;
   const std::string folder = QStringToPath(*picked);
-  const std::vector<PlannedFile> files =
-      AskAboutTakenFiles(place.dialogOwner, folder,
-                         RefuseDirectories(place.dialogOwner, folder, PlanFiles(folder, results)));
+  const std::vector<PlannedFile> files = AskAboutTakenFiles(
+      place.dialogOwner, folder,
+      RefuseDirectories(place.dialogOwner, folder, PlanFiles(place, folder, results)));
   if (files.empty()) return;
 
   TransfersWindow* transfers = place.transfers ? place.transfers() : nullptr;
   if (transfers == nullptr) return;
   transfers->raise();
   transfers->activateWindow();
-  for (const PlannedFile& file : files) transfers->AddTransfer(file.name, file.url, file.path);
+  for (const PlannedFile& file : files) {
+    transfers->AddTransfer(file.name, file.url, file.path, file.tags, folder);
+  }
 }
 
 }  // namespace velmora

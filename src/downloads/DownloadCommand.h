@@ -14,10 +14,14 @@ namespace velmora {
 // What the download command needs of the window it runs for: the owner of its save dialog,
 // the default download directory ("" for none), and the transfers window to add the row to
 // (the open one, else a new one; null: nowhere, and nothing is downloaded).
+// nameTemplate and writeTags are the settings' "File names" and "Write tags into downloaded
+// files".
 struct DownloadPlace {
   QWidget* dialogOwner = nullptr;
   std::string downloadDir;
   std::function<TransfersWindow*()> transfers;
+  std::string nameTemplate{};
+  bool writeTags = false;
 };
 
 // Makes and shows a new, empty "File Transfers" window, a top-level window of its own that
@@ -31,7 +35,9 @@ TransfersWindow* OpenTransfersWindow(TransfersWindow::PlayerSource player,
 // transfers window to the front, adds a row to it and starts it. Nothing happens when the
 // dialog is cancelled. A hit whose artist allows no download (streamOnly) is not downloaded:
 // a message says so and no dialog opens. GUI thread; returns at once.
-void OnDownload(const DownloadPlace& place, const SearchResult& result);
+// term is the text of the term the hit was found for, the template's {term}.
+void OnDownload(const DownloadPlace& place, const SearchResult& result,
+                const std::string& term = {});
 
 // "Download" on several hits: first leaves out the hits whose artists allow no download
 // (streamOnly), naming them in one message (nothing more happens when none is left); then
@@ -43,6 +49,8 @@ void OnDownload(const DownloadPlace& place, const SearchResult& result);
 // one error message names them ("Is a directory"). When some of the other names are taken in
 // the folder, asks once whether to replace them, skip them or download nothing. Nothing
 // happens when the picker is cancelled. GUI thread; returns at once.
-void OnDownloadMany(const DownloadPlace& place, const std::vector<SearchResult>& hits);
+// terms holds each hit's term text, in the same order (a hit past its end has none).
+void OnDownloadMany(const DownloadPlace& place, const std::vector<SearchResult>& hits,
+                    const std::vector<std::string>& terms = {});
 
 }  // namespace velmora

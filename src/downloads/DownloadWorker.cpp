@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -86,6 +87,22 @@ bool MayReplace(const std::string& path) {
   if (refusal == 0 || refusal == ENOENT) return true;
   errno = refusal;
   return false;
+}
+
+// The destination's missing folders under root (a name template's "Artist/"), made as its
+// body begins, so a download that fails before it leaves none; false with errno when one
+// cannot be made. Without a root, or above it, nothing is made: the partial file's creation
+// then fails as for any missing folder.
+bool MakeFolders(const std::string& destinationPath, const std::string& root) {
+  const std::filesystem::path folder =
+      std::filesystem::path(destinationPath).parent_path().lexically_normal();
+  std::error_code error;
+  if (root.empty() || folder.empty() || std::filesystem::is_directory(folder, error)) return true;
+  const std::string base = (std::filesystem::path(root).lexically_normal() / "").string();
+  if (folder.string().compare(0, base.size(), base) != 0) return true;
+  std::filesystem::create_directories(folder, error);
+  if (error) errno = error.value();
+  return !error;
 }
 
 // Creates the partial file at the first free name beside the destination (NAME.part,
@@ -520,6 +537,10 @@ bool Download::OpenBody() {
     FailWithErrno("the file cannot be replaced");
     return false;
   }
+  if (!MakeFolders(job_.destinationPath, job_.foldersUnder)) {
+    FailWithErrno("the folder cannot be made");
+    return false;
+  }
   ReportOpened();
   const int fd = CreatePartialFile(job_.destinationPath, partPath_);
   if (fd < 0) {
@@ -614,12 +635,15 @@ bool Download::TakeBytes(const char* data, std::size_t size) {
   return true;
 }
 
-// The whole body has arrived: the last chunk, then 100 if the sizes gave none, then the
-// file takes the destination's place.
+// The whole body has arrived: the last chunk, the job's tags, then 100 if the sizes gave
+// none, then the file takes the destination's place.
 bool Download::Complete() {
   if (chunkFill_ > 0 && !ProcessChunk(chunk_, chunkFill_)) return false;
   chunkFill_ = 0;
-  if (!PlaceFile()) {
+  const bool closed = CloseFile();
+  const std::optional<std::string> tagNote =
+      closed && job_.tags ? WriteFileTags(partPath_, *job_.tags) : std::nullopt;
+  if (!closed || !PlaceFile()) {
     Fail("the finished file could not take the destination's place");
     state_ = State::Failed;
     return false;
@@ -627,6 +651,7 @@ bool Download::Complete() {
   if (lastPercent_ != kDonePercent)
     job_.notify->PostTransferProgress(job_.transferId, kDonePercent);
   ReportBytes(true);
+  if (tagNote) job_.notify->PostTransferReason(job_.transferId, *tagNote);
   job_.notify->PostTransferDone(job_.transferId);
   return true;
 }

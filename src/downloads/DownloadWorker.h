@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "downloads/FileTags.h"
 #include "downloads/KeptPartialFile.h"
 
 namespace velmora {
@@ -40,7 +41,8 @@ class TransferNotify {
   // posted just before the failure's PostTransferStatus(1); or, while the body arrives, why
   // it waits to go on ("retrying in 2 s: REASON"), and "" once it goes on.
   virtual void PostTransferReason(int transferId, const std::string& reason) = 0;
-  // The whole body is in the destination file.
+  // The whole body is in the destination file. A reason posted just before it is a note on
+  // a success (why the file got no tags), not a failure.
   virtual void PostTransferDone(int transferId) = 0;
   // The body broke off, and the download waits this long before it tries to go on; posted
   // just before the wait's reason. The wait lasts until the next PostTransferBytes (the body
@@ -78,6 +80,12 @@ struct TransferControl {
 // this download's own stop flag: set (by the window's GUI thread), it stops this download
 // alone as the control record's stop flag stops them all. kept, when there is one, is the
 // partial file an earlier attempt of the same row kept (PostTransferKept): the job owns it.
+// tags, when there are some, go into the complete file before it takes its place
+// (WriteFileTags); when they cannot, the file is placed as it arrived and the download still
+// succeeds, its PostTransferReason saying why just before PostTransferDone. foldersUnder, when
+// set, is the download directory the destination lies under: the folders between them that
+// are missing (a name template's "Artist/") are made as the body begins; any other missing
+// folder fails the download.
 struct TransferJob {
   int transferId = 0;
   std::shared_ptr<TransferNotify> notify;
@@ -86,6 +94,8 @@ struct TransferJob {
   std::shared_ptr<TransferControl> control;
   std::shared_ptr<const std::atomic<bool>> cancel{};
   std::optional<KeptPartialFile> kept{};
+  std::optional<FileTags> tags{};
+  std::string foldersUnder{};
 };
 
 // How many names a download tries for its partial file before it gives up.

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "downloads/FileTags.h"
 
 namespace velmora {
 
@@ -21,6 +24,8 @@ struct TransferItem {
   int transferId = 0;  // unique within its window; the key of the workers' reports
   std::string url;
   std::string destinationPath;
+  std::optional<FileTags> tags{};  // written into the file before it takes its place; none: no tags
+  std::string foldersUnder{};      // TransferJob::foldersUnder
 };
 
 // The "Status" column's text: "paused", "connecting", "downloading", "finished", "queued",

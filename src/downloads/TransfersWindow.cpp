@@ -129,8 +129,10 @@ int TransfersWindow::ReportedRow(int transferId) const {
 
 // The row reads "paused" only until it starts or queues, within this call.
 void TransfersWindow::AddTransfer(const std::string& name, const std::string& url,
-                                  const std::string& path) {
-  const int row = model_->Add(name, {TransferStatus::Paused, nextTransferId_, url, path});
+                                  const std::string& path, std::optional<FileTags> tags,
+                                  const std::string& foldersUnder) {
+  const int row = model_->Add(
+      name, {TransferStatus::Paused, nextTransferId_, url, path, std::move(tags), foldersUnder});
   QTreeView* list = ui_->transferList;
   const QModelIndex index = ShownIndex(row);
   list->scrollTo(index);
@@ -160,7 +162,9 @@ void TransfersWindow::StartWorker(int row) {
                   item.destinationPath,
                   control_,
                   std::move(cancel),
-                  model_->TakeKept(row)};
+                  model_->TakeKept(row),
+                  item.tags,
+                  item.foldersUnder};
   model_->SetStatus(row, TransferStatus::Connecting);
   StartDownloadWorker(std::move(job));
 }
@@ -220,7 +224,7 @@ void TransfersWindow::OnTransferDone(int transferId) {
   const int row = ReportedRow(transferId);
   if (row < 0) return;
   model_->SetStatus(row, TransferStatus::Finished);
-  emit TransferFinished(model_->At(row).item.destinationPath);
+  emit TransferFinished(model_->At(row).item.destinationPath, model_->At(row).item.url);
   StartQueued();
 }
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/TransfersShutdown.h"
@@ -45,8 +46,12 @@ class TransfersWindow : public QDialog, public TransfersShutdown {
   ~TransfersWindow() override;
 
   // Appends a row named name, makes it the selection mark, and starts its download at once,
-  // or queues it while the limit of downloads at once is reached.
-  void AddTransfer(const std::string& name, const std::string& url, const std::string& path);
+  // or queues it while the limit of downloads at once is reached; tags, when given, go into
+  // the file before it takes its place, and the folders between foldersUnder and path that
+  // are missing are made (TransferJob).
+  void AddTransfer(const std::string& name, const std::string& url, const std::string& path,
+                   std::optional<FileTags> tags = std::nullopt,
+                   const std::string& foldersUnder = {});
   // Runs the close path; true only when the user has just confirmed stopping active
   // downloads.
   bool CloseForShutdown() override;
@@ -65,8 +70,8 @@ class TransfersWindow : public QDialog, public TransfersShutdown {
   // The window closes, its downloads told to stop: whoever keeps the control record may
   // wait for its workers to end (each removes its partial file as it does).
   void Closed(std::shared_ptr<const TransferControl> control);
-  // A row's download has finished: its file is now at path.
-  void TransferFinished(const std::string& path);
+  // A row's download of url has finished: its file is now at path.
+  void TransferFinished(const std::string& path, const std::string& url);
 
  public:
   // A worker's report, delivered on the GUI thread by the mailbox: the one way reports

@@ -30,6 +30,7 @@ inline constexpr char kStreamOnlyTip[] =
 // The hits a download leaves out because their artists allow no download, one a line.
 inline constexpr char kStreamOnlyLeftOut[] =
     "These tracks are not downloaded: their artists allow no download.\n%1";
+inline constexpr char kForgetLinksFailed[] = "Could not forget the downloaded links in \"%1\":\n%2";
 inline constexpr char kSettingsReadFailed[] = "Could not read all of the settings from \"%1\":\n%2";
 
 }  // namespace velmora::strings

@@ -36,8 +36,16 @@ void ResultsModel::SetDownloadFolder(const std::string& folder) {
   MarksChanged(marks_.LookAgain(store_));
 }
 
-void ResultsModel::FileArrived(const std::string& path) {
-  MarksChanged(marks_.Arrived(store_, path));
+void ResultsModel::SetDownloadMarks(const std::string& folder, const std::string& nameTemplate,
+                                    std::unordered_set<std::string> links) {
+  marks_.SetFolder(folder);
+  marks_.SetNameTemplate(nameTemplate);
+  marks_.SetLinks(std::move(links));
+  MarksChanged(marks_.LookAgain(store_));
+}
+
+void ResultsModel::FileArrived(const std::string& path, const std::string& link) {
+  MarksChanged(marks_.Arrived(store_, path, link));
 }
 
 void ResultsModel::MarksChanged(const std::vector<ResultStore::Place>& places) {

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include <unordered_set>
+
 #include "search/DownloadMarks.h"
 #include "search/ResultStore.h"
 #include "ui/TextBridge.h"
@@ -36,8 +38,13 @@ class ResultsModel : public QAbstractItemModel, private ResultStoreObserver {
   // The download folder ("" for none): hits whose proposed file is there show in a muted
   // colour with a check mark, and say so in their tooltip. Looks at every hit again.
   void SetDownloadFolder(const std::string& folder);
-  // A download has put a file at path: the hits it is the proposed file of are marked.
-  void FileArrived(const std::string& path);
+  // The same, with the template the files are named by and the links downloaded before (each
+  // marks its hits wherever their files went).
+  void SetDownloadMarks(const std::string& folder, const std::string& nameTemplate,
+                        std::unordered_set<std::string> links);
+  // A download of link has put a file at path: the hits it is the proposed file of, and the
+  // hits of that link, are marked.
+  void FileArrived(const std::string& path, const std::string& link = {});
 
   TreeItem ItemOf(const QModelIndex& index) const;
   QModelIndex IndexOf(TreeItem item) const;

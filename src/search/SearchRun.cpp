@@ -116,7 +116,8 @@ class EngineRequest {
                                     .title = HitTitleOf(*engine_, candidate),
                                     .url = candidate.link,
                                     .engine = engineIndex_,
-                                    .streamOnly = candidate.streamOnly});
+                                    .streamOnly = candidate.streamOnly,
+                                    .source = SharedHitSource(candidate.source)});
     });
     if (!found) return std::nullopt;
     outcome.found = *found;

@@ -108,6 +108,8 @@ class BatchDownloadTest : public BatchModeTest {
     SettingsValues values = SettingsValues::FirstRunDefaults();
     values.engineEnabled = {true, false, false, false};
     values.maxDownloads = maxDownloads;
+    // The files as the server sent them: tags are a test of their own (BatchTagsTest).
+    values.writeTags = false;
     return FormatConfigText(values);
   }
 
