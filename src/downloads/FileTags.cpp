@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/FileIo.h"
 #include "base/SystemPath.h"
 #include "downloads/DownloadFileName.h"
 
@@ -221,6 +222,10 @@ FileTags TagsFor(const SearchResult& hit) {
 
 std::optional<std::string> WriteFileTags(const std::string& path, const FileTags& tags) {
   if (!IsSystemPath(path)) return std::nullopt;
+  // A file without its owner's write bit is read-only for root too, as every write here has it.
+  if (const int refusal = WriteRefusal(path); refusal != 0 && refusal != ENOENT) {
+    return kCannotWrite;
+  }
   const std::string start = FileStart(path);
   const std::string_view head(start);
   if (head.starts_with("OggS")) return TagOgg(path, tags);
