@@ -186,6 +186,7 @@ class Download {
   bool OpenBody();
   bool TakeBytes(const char* data, std::size_t size);
   bool Write(const char* data, std::size_t size);
+  bool WriteTagInFront(const char* data, std::size_t size);
   bool CountChunk(std::size_t size);
   // Posts the byte count when kBytesReportInterval has passed since the last one, or always.
   void ReportBytes(bool always);
@@ -225,6 +226,7 @@ class Download {
   // its place is neither. -1 when there is none.
   int created_ = -1;
   std::int64_t received_ = 0;
+  std::int64_t prefix_ = 0;   // the tag written in front of the body (WriteTagInFront)
   std::int64_t total_ = -1;   // -1 when the length is unknown
   std::int64_t totalKb_ = 0;  // 0 when the length is unknown or under one kilobyte
   std::chrono::steady_clock::time_point lastBytesReport_{};
@@ -491,6 +493,7 @@ bool Download::StartFileAgain() {
     return false;
   }
   received_ = 0;
+  prefix_ = 0;
   lastPercent_ = -1;
   validator_ = StrongValidator(etag_, lastModified_);
   StartReceiving();
@@ -569,11 +572,26 @@ bool Download::OpenBody() {
 }
 
 bool Download::Write(const char* data, std::size_t size) {
+  if (received_ == 0 && prefix_ == 0 && job_.tags && !WriteTagInFront(data, size)) return false;
   // Only this thread uses the file, so stdio's per-call lock is left out.
   if (fwrite_unlocked(data, 1, size, file_) == size) return true;
   FailWithErrno("Failed writing body");
   state_ = State::Failed;
   return false;
+}
+
+// As an MP3's body begins, its tag goes in front of it (Mp3TagInFrontOf): written now, it
+// costs the song no move when the file is complete. The body's counts leave it out.
+bool Download::WriteTagInFront(const char* data, std::size_t size) {
+  const std::string tag = Mp3TagInFrontOf(std::string_view(data, size), *job_.tags);
+  if (tag.empty()) return true;
+  if (fwrite_unlocked(tag.data(), 1, tag.size(), file_) != tag.size()) {
+    FailWithErrno("Failed writing body");
+    state_ = State::Failed;
+    return false;
+  }
+  prefix_ = static_cast<std::int64_t>(tag.size());
+  return true;
 }
 
 // Counts and reports one chunk that has been written; false when a stop was asked for.
@@ -689,7 +707,9 @@ std::optional<KeptPartialFile> Download::KeepForRetry() {
       !NamesFile(partPath_, created_) || StopAsked()) {
     return std::nullopt;
   }
-  return KeptFileRecord(partPath_, info, validator_, total_);
+  KeptPartialFile kept = KeptFileRecord(partPath_, info, validator_, total_);
+  kept.prefix = prefix_;
+  return kept;
 }
 
 // Once reported, the file is the receiver's: this download no longer removes it.
@@ -704,7 +724,10 @@ void Download::TakeOverKeptFile() {
   const int fd = OpenKeptPartialFile(*job_.kept, received_);
   if (fd < 0) return;  // not the file kept: it stays, and the download starts anew
   partPath_ = job_.kept->path;
+  prefix_ = std::clamp<std::int64_t>(job_.kept->prefix, 0, received_);
+  received_ -= prefix_;
   if (UseTakenOverFile(fd)) return;
+  prefix_ = 0;
   received_ = 0;
   // It is this download's file all the same: it goes, as a failed download's own does.
   RemoveKeptPartialFile(*job_.kept);
@@ -733,6 +756,7 @@ void Download::DropTakenOverFile() {
   adopted_ = false;
   resumeFrom_ = -1;
   received_ = 0;
+  prefix_ = 0;
   total_ = -1;
   totalKb_ = 0;
   lastPercent_ = -1;

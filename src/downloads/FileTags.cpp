@@ -211,7 +211,33 @@ std::optional<std::string> TagM4a(const std::string& path, const FileTags& tags)
   return TagMp4(file, tags);
 }
 
+// An MPEG audio frame's header: the sync, then no reserved version, layer, bit rate or sample
+// rate, as a reader of MP3 takes a frame.
+bool IsMpegFrameHeader(std::string_view bytes) {
+  if (bytes.size() < 4) return false;
+  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
+  const bool sync = byte(0) == 0xFF && (byte(1) & 0xE0) == 0xE0;
+  const bool version = ((byte(1) >> 3) & 0x03) != 0x01;
+  const bool layer = ((byte(1) >> 1) & 0x03) != 0x00;
+  const int bitrate = byte(2) >> 4;
+  const bool rate = ((byte(2) >> 2) & 0x03) != 0x03;
+  return sync && version && layer && bitrate != 0 && bitrate != 0x0F && rate;
+}
+
 }  // namespace
+
+std::string Mp3TagInFrontOf(std::string_view bodyStart, const FileTags& tags) {
+  if (!IsMpegFrameHeader(bodyStart)) return {};
+  TagLib::ID3v2::Tag tag;
+  TagLib::PropertyMap properties;
+  if (!FillProperties(properties, tags)) return {};
+  tag.setProperties(properties);
+  const TagLib::ByteVector rendered = tag.render(TagLib::ID3v2::v4);
+  constexpr unsigned int kBlock = 4096;
+  const unsigned int room = (rendered.size() + kBlock - 1) / kBlock * kBlock;
+  const TagLib::ByteVector padded = PaddedTag(rendered, room);
+  return std::string(padded.data(), padded.size());
+}
 
 FileTags TagsFor(const SearchResult& hit) {
   const HitNameParts parts = HitArtistAndTitle(hit);

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "search/SearchResult.h"
 
@@ -34,5 +35,12 @@ FileTags TagsFor(const SearchResult& hit);
 // (FALLOC_FL_INSERT_RANGE), so no byte of the song is copied. Any thread; the file must be
 // closed by everyone else.
 std::optional<std::string> WriteFileTags(const std::string& path, const FileTags& tags);
+
+// The ID3v2.4 tag a download writes in front of its body as the body begins, when the body's
+// first bytes are an MPEG audio frame (an MP3 without a tag of its own): so no byte of the song
+// is moved or copied to make room for it afterwards. Padded to a whole 4096 bytes. "" when the
+// body begins otherwise (its tags are then written by WriteFileTags when it is complete), or
+// when the tags are all empty.
+std::string Mp3TagInFrontOf(std::string_view bodyStart, const FileTags& tags);
 
 }  // namespace velmora
