@@ -164,6 +164,7 @@ void GuiTest::SetUp() {
   ASSERT_EQ(chdir(dir.path().c_str()), 0);
   homeEnv_.emplace("HOME", homeDir.path());
   cacheEnv_.emplace("XDG_CACHE_HOME", homeDir.File("cache"));
+  dataEnv_.emplace("XDG_DATA_HOME", homeDir.File("data"));
   SetPrompts(&prompts);
   SetProcessEnder([this](int code) { endedWith.push_back(code); });
 }

@@ -111,7 +111,8 @@ T* Find(const QWidget* parent, const char* objectName) {
 
 // Gives every GUI test a fresh working directory (the start directory), fresh settings and
 // list, scripted prompts, a recorded process end instead of a real one, and a home and cache
-// folder of its own (HOME, XDG_CACHE_HOME), so no hand-over playlist reaches the user's.
+// folder of its own (HOME, XDG_CACHE_HOME, XDG_DATA_HOME), so no hand-over playlist and no
+// record of downloaded links reaches the user's.
 class GuiTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -141,7 +142,8 @@ class GuiTest : public ::testing::Test {
   void SearchToTheEnd();
 
   TempDir dir;
-  TempDir homeDir;  // HOME; XDG_CACHE_HOME is its "cache" folder, not made in advance
+  TempDir homeDir;  // HOME; XDG_CACHE_HOME and XDG_DATA_HOME are its "cache" and "data"
+                    // folders, not made in advance
   std::string CacheDir() const { return homeDir.File("cache/velmora"); }
   std::unique_ptr<MainWindow> window;
   ScriptedPrompts prompts;
@@ -149,7 +151,7 @@ class GuiTest : public ::testing::Test {
 
  private:
   std::string previousDir_;
-  std::optional<ScopedEnv> homeEnv_, cacheEnv_;
+  std::optional<ScopedEnv> homeEnv_, cacheEnv_, dataEnv_;
   std::optional<ScopedEnv> proxyEnv_, noProxyEnv_, noProxyUpperEnv_;  // set by PressSearch
 };
 
