@@ -106,9 +106,9 @@ TagLib::ByteVector PaddedTag(TagLib::ByteVector tag, unsigned int room) {
 }
 
 // Makes the file longer by room bytes at its start without moving its bytes, and writes tag
-// there padded to fill it and the old tag's place (old bytes). False when the file system
-// cannot insert a range (or the write failed, which leaves the song shifted: it is then
-// rewritten by TagLib below, the file whole all the same).
+// there padded to fill it and the old tag's place (old bytes). False, the file as it was, when
+// the file system cannot insert a range or the write failed (the range inserted is taken out
+// again).
 bool InsertTagRoom(const std::string& path, const TagLib::ByteVector& tag, long old) {
   constexpr long kBlock = 4096;
   const long needed = static_cast<long>(tag.size()) - old;
@@ -122,6 +122,7 @@ bool InsertTagRoom(const std::string& path, const TagLib::ByteVector& tag, long 
   if (::fallocate(fd, FALLOC_FL_INSERT_RANGE, 0, room) == 0) {
     const TagLib::ByteVector padded = PaddedTag(tag, static_cast<unsigned int>(room + old));
     written = ::pwrite(fd, padded.data(), padded.size(), 0) == static_cast<ssize_t>(padded.size());
+    if (!written) ::fallocate(fd, FALLOC_FL_COLLAPSE_RANGE, 0, room);
   }
 #endif
   written = ::close(fd) == 0 && written;

@@ -1,6 +1,7 @@
 #include "downloads/FileTags.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <taglib/fileref.h>
 #include <taglib/id3v2tag.h>
@@ -8,8 +9,11 @@
 #include <taglib/mpegfile.h>
 #include <taglib/tpropertymap.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "downloads/TinyAudioFiles.h"
 #include "support/TempDir.h"
@@ -104,6 +108,38 @@ TEST(FileTagsTest, AnMp3GetsAnId3v24TagInFrontOfItsUntouchedFrames) {
   ASSERT_FALSE(frames["WCOP"].isEmpty());
   EXPECT_EQ(frames["WCOP"].front()->toString().to8Bit(true), SourceTags().licenseUrl);
   EXPECT_EQ(file.firstFrameOffset(), static_cast<long>(tagged.size() - song.size()));
+}
+
+// A tag that outgrows its place takes room at the file's start: from the file system where it
+// inserts a range (ext4, XFS), else by TagLib moving the song (tmpfs); the song's bytes stay.
+TEST(FileTagsTest, AGrowingMp3TagMovesNoByteOfTheSongOutOfOrder) {
+  TempDir here;
+  std::vector<std::string> folders = {here.path()};
+  std::error_code error;
+  if (std::filesystem::is_directory("/dev/shm", error)) {
+    char pattern[] = "/dev/shm/velmora-tags-XXXXXX";
+    if (::mkdtemp(pattern) != nullptr) folders.emplace_back(pattern);
+  }
+  const std::string song = testing::TinyMp3();
+  FileTags small;
+  small.title = "T";
+  FileTags large = SourceTags();
+  large.attribution = std::string(6000, 'a');
+  for (const std::string& folder : folders) {
+    SCOPED_TRACE(folder);
+    const std::string path = folder + "/grow.mp3";
+    WriteFile(path, song);
+    ASSERT_EQ(WriteFileTags(path, small), std::nullopt);
+    ASSERT_EQ(WriteFileTags(path, large), std::nullopt);
+    const std::string tagged = ReadFile(path);
+    ASSERT_GT(tagged.size(), song.size() + 6000);
+    EXPECT_EQ(tagged.substr(tagged.size() - song.size()), song);
+    EXPECT_EQ(Property(path, "TITLE"), "T");
+    EXPECT_EQ(Property(path, "ATTRIBUTION"), large.attribution);
+    EXPECT_EQ(Property(path, "ARTIST"), "AC/DC");
+    std::filesystem::remove(path, error);
+  }
+  if (folders.size() > 1) std::filesystem::remove_all(folders.back(), error);
 }
 
 TEST(FileTagsTest, TagsAlreadyThereAreKeptAndOnlyEmptyOnesFilled) {
