@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -26,6 +27,15 @@
 
 namespace velmora {
 namespace {
+
+// TagLib fills some of its tables on their first use without a lock (the ID3v2 frames' names
+// among them), and downloads end on threads of their own: every call into TagLib here holds
+// this lock, for the process. Tags are small; only a file whose tag outgrows its place waits
+// longer (TagLib moving it).
+std::mutex& TagLibLock() {
+  static std::mutex lock;
+  return lock;
+}
 
 constexpr char kCannotWrite[] = "tags not written: the file cannot be written";
 constexpr char kSaveFailed[] = "tags not written: the file could not be saved";
@@ -229,6 +239,7 @@ bool IsMpegFrameHeader(std::string_view bytes) {
 
 std::string Mp3TagInFrontOf(std::string_view bodyStart, const FileTags& tags) {
   if (!IsMpegFrameHeader(bodyStart)) return {};
+  const std::lock_guard lock(TagLibLock());
   TagLib::ID3v2::Tag tag;
   TagLib::PropertyMap properties;
   if (!FillProperties(properties, tags)) return {};
@@ -255,6 +266,7 @@ std::optional<std::string> WriteFileTags(const std::string& path, const FileTags
   }
   const std::string start = FileStart(path);
   const std::string_view head(start);
+  const std::lock_guard lock(TagLibLock());
   if (head.starts_with("OggS")) return TagOgg(path, tags);
   if (head.starts_with("fLaC")) return TagFlac(path, tags);
   if (head.size() >= 8 && head.substr(4, 4) == "ftyp") return TagM4a(path, tags);

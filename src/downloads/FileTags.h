@@ -32,15 +32,15 @@ FileTags TagsFor(const SearchResult& hit);
 // these is left untouched, and so is one that cannot be written: the answer is then why no tags
 // were written, as the download's note; none when they were (or none were needed). An MP3
 // whose ID3v2 tag grows takes the room at the file's start from the file system where it can
-// (FALLOC_FL_INSERT_RANGE), so no byte of the song is copied. Any thread; the file must be
-// closed by everyone else.
+// (FALLOC_FL_INSERT_RANGE), so no byte of the song is copied. Any thread (every call into
+// TagLib here holds one lock for the process); the file must be closed by everyone else.
 std::optional<std::string> WriteFileTags(const std::string& path, const FileTags& tags);
 
 // The ID3v2.4 tag a download writes in front of its body as the body begins, when the body's
 // first bytes are an MPEG audio frame (an MP3 without a tag of its own): so no byte of the song
 // is moved or copied to make room for it afterwards. Padded to a whole 4096 bytes. "" when the
 // body begins otherwise (its tags are then written by WriteFileTags when it is complete), or
-// when the tags are all empty.
+// when the tags are all empty. Any thread, as WriteFileTags.
 std::string Mp3TagInFrontOf(std::string_view bodyStart, const FileTags& tags);
 
 }  // namespace velmora
