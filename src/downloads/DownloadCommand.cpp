@@ -37,6 +37,16 @@ struct TermHit {
   std::string term;
 };
 
+// The hits paired with their terms by place; a hit past the terms' end has none.
+std::vector<TermHit> WithTheirTerms(const std::vector<SearchResult>& hits,
+                                    const std::vector<std::string>& terms) {
+  std::vector<TermHit> paired;
+  for (std::size_t at = 0; at < hits.size(); ++at) {
+    paired.push_back({hits[at], at < terms.size() ? terms[at] : std::string()});
+  }
+  return paired;
+}
+
 std::vector<PlannedFile> PlanFiles(const DownloadPlace& place, const std::string& folder,
                                    const std::vector<TermHit>& results) {
   std::vector<PlannedFile> files;
@@ -65,6 +75,18 @@ std::vector<SearchResult> LeaveOutStreamOnly(QWidget* owner, std::vector<SearchR
   Prompts().Message(owner, MessageKind::Information, title,
                     QString::fromUtf8(strings::kStreamOnlyLeftOut).arg(refused.join('\n')));
   std::erase_if(results, [](const SearchResult& result) { return result.streamOnly; });
+  return results;
+}
+
+// LeaveOutStreamOnly for hits with their terms.
+std::vector<TermHit> LeaveOutStreamOnlyHits(QWidget* owner, std::vector<TermHit> results) {
+  std::vector<SearchResult> refused;
+  for (const TermHit& result : results) {
+    if (result.hit.streamOnly) refused.push_back(result.hit);
+  }
+  if (refused.empty()) return results;
+  LeaveOutStreamOnly(owner, std::move(refused));
+  std::erase_if(results, [](const TermHit& result) { return result.hit.streamOnly; });
   return results;
 }
 
@@ -144,16 +166,8 @@ void OnDownload(const DownloadPlace& place, const SearchResult& result, const st
 
 void OnDownloadMany(const DownloadPlace& place, const std::vector<SearchResult>& hits,
                     const std::vector<std::string>& terms) {
-  std::vector<TermHit> results;
-  for (std::size_t at = 0; at < hits.size(); ++at) {
-    results.push_back({hits[at], at < terms.size() ? terms[at] : std::string()});
-  }
-  std::vector<SearchResult> refused;
-  for (const TermHit& result : results) {
-    if (result.hit.streamOnly) refused.push_back(result.hit);
-  }
-  if (!refused.empty()) LeaveOutStreamOnly(place.dialogOwner, refused);
-  std::erase_if(results, [](const TermHit& result) { return result.hit.streamOnly; });
+  const std::vector<TermHit> results =
+      LeaveOutStreamOnlyHits(place.dialogOwner, WithTheirTerms(hits, terms));
   if (results.empty()) return;
   const QString startDir = place.downloadDir.empty() ? QString() : PathToQString(place.downloadDir);
   const std::optional<QString> picked =
