@@ -1,5 +1,7 @@
 // Reads the input both as a search answer and as one item's metadata, as the engine reads
 // the two pages it fetches.
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,24 @@ bool IsUrlPathByte(char c) {
          c == '.' || c == '_' || c == '~' || c == '%' || c == '/';
 }
 
+bool IsLowerHex(std::string_view text) {
+  return std::ranges::all_of(
+      text, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// What a file declares is a size or a digest of its kind's length in lower-case hex, or
+// nothing at all.
+void CheckDeclared(const std::optional<velmora::DeclaredFile>& declared) {
+  using velmora::fuzz::Check;
+  if (!declared) return;
+  Check(declared->size >= -1, "a negative declared size");
+  Check(declared->size >= 0 || !declared->digest.empty(), "a declaration of nothing");
+  if (declared->digest.empty()) return;
+  const std::size_t digits = declared->digestKind == velmora::DigestKind::Sha1 ? 40 : 32;
+  Check(declared->digest.size() == digits && IsLowerHex(declared->digest),
+        "a digest of another shape");
+}
+
 // The file's name went into the link percent-encoded: nothing of it can end the link or
 // start a query.
 void CheckFile(const velmora::Candidate& candidate) {
@@ -29,6 +49,7 @@ void CheckFile(const velmora::Candidate& candidate) {
   }
   Check(!candidate.title.empty(), "a file without a title");
   Check(candidate.fileType == "mp3", "a file not declared mp3");
+  CheckDeclared(candidate.declared);
 }
 
 }  // namespace

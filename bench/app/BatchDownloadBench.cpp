@@ -15,8 +15,9 @@
 #include "Catalogue.h"
 #include "DownloadBenchSupport.h"
 #include "ServerOptions.h"
-#include "app/BatchDownloads.h"
+#include "app/BatchDownloadPlan.h"
 #include "config/Settings.h"
+#include "downloads/DownloadQueue.h"
 #include "playback/Playlist.h"
 #include "search/SearchSession.h"
 
@@ -32,14 +33,23 @@ constexpr double kMaxRatio = 1.1;
 constexpr long kMaxGrowthKb = 32 * 1024;
 
 // Notes whether a download failed; the batch mode's console is left out of the figures.
-class FailureWatcher : public BatchDownloadWatcher {
+class FailureWatcher : public DownloadQueueObserver {
  public:
-  void FileFinished(const BatchFile&) override {}
-  void FileFailed(const BatchFile& file, const std::string& reason) override {
-    std::printf("%s failed: %s\n", file.url.c_str(), reason.c_str());
+  explicit FailureWatcher(const DownloadQueue& queue) : queue_(queue) {}
+  void RowEnded(int row) override {
+    const QueuedDownload& download = queue_.At(row);
+    if (download.item.status == TransferStatus::Finished) {
+      ++downloaded;
+      return;
+    }
+    ++failed;
+    std::printf("%s failed: %s\n", download.item.url.c_str(), download.reason.c_str());
   }
-  void Progressed(const BatchDownloadProgress&) override {}
-  int StopSignal() override { return 0; }
+  int downloaded = 0;
+  int failed = 0;
+
+ private:
+  const DownloadQueue& queue_;
 };
 
 // Every artist of the checked-in catalogue, one term each.
@@ -91,11 +101,21 @@ void RemoveFiles(const std::vector<BatchFile>& files) {
 }
 
 double TimeBatch(const std::vector<BatchFile>& files) {
-  FailureWatcher watcher;
+  // The queue the batch mode runs, driven as it drives it (no state file: nothing to go on
+  // from here).
+  DownloadQueue queue;
+  FailureWatcher watcher(queue);
+  queue.SetLimit(kAtOnce);
+  queue.AddObserver(&watcher);
   const auto start = Clock::now();
-  const BatchDownloadTally tally = DownloadBatchFiles(files, kAtOnce, watcher);
+  for (const BatchFile& file : files) queue.Add(file.path, file.url, file.path);
+  while (watcher.downloaded + watcher.failed < static_cast<int>(files.size())) {
+    queue.WaitForPosts(std::chrono::milliseconds(100));
+    queue.Deliver();
+  }
   const double seconds = Seconds(Clock::now() - start);
-  return tally.failed == 0 && tally.downloaded == static_cast<int>(files.size()) ? seconds : -1;
+  queue.RemoveObserver(&watcher);
+  return watcher.failed == 0 ? seconds : -1;
 }
 
 double TimeParallelCurl(const std::vector<BatchFile>& files) {

@@ -59,8 +59,12 @@ bool AllWhole(const std::vector<std::string>& paths) {
 }
 
 bool MeasureBusyShare(const std::string& dir) {
-  velmora::TransfersWindow window([] { return velmora::PlayerCommand{}; },
-                                  [] { return kDownloads; });
+  // The queue as the main window owns it: its reports delivered on the GUI thread.
+  QObject context;
+  velmora::DownloadQueue queue;
+  velmora::DeliverOnGuiThread(queue, &context);
+  queue.SetLimit(kDownloads);
+  velmora::TransfersWindow window(queue, [] { return velmora::PlayerCommand{}; });
   window.show();
   QApplication::processEvents();
   std::vector<std::string> paths;

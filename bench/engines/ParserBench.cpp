@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "SyntheticPages.h"
@@ -106,6 +107,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
   }
 
+  static constexpr double kLinearBound = 11;
+
   void PrintSummary() const {
     std::printf("\n%-8s %-18s %12s %12s %14s\n", "kind", "format", "1 MB: MB/s", "10 MB: MB/s",
                 "time 10MB/1MB");
@@ -114,8 +117,13 @@ class SummaryReporter : public benchmark::ConsoleReporter {
         const double small = Seconds(Name(kind, format, 1));
         const double large = Seconds(Name(kind, format, 10));
         if (small <= 0 || large <= 0) continue;
-        std::printf("%-8s %-18s %12.0f %12.0f %14.2f\n", kind, format.name, 1 / small, 10 / large,
-                    large / small);
+        // A reader's time grows with the page: ten times the bytes, at most 11 times the time.
+        const bool bounded = std::string_view(kind) == "parse";
+        std::printf("%-8s %-18s %12.0f %12.0f %14.2f%s\n", kind, format.name, 1 / small, 10 / large,
+                    large / small,
+                    !bounded                        ? ""
+                    : large / small <= kLinearBound ? " (bound 11) PASS"
+                                                    : " (bound 11) FAIL");
       }
     }
   }

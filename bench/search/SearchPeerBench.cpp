@@ -1,9 +1,11 @@
 // A search run beside plain clients fetching the same URLs from the engine catalogue server
-// (a separate process, as the program's http_proxy), in the same run, medians of interleaved
+// (a separate process, as the program's http_proxy), each side a process of its own (this
+// program run again with "--side search PART" or "--side peer PART", its costs read from
+// wait4's rusage, so nothing of this process's memory is counted), medians of interleaved
 // rounds printed as ratios:
 //  1. CPU-bound: 30,000 terms, one engine, pages without delay, 16 workers, against 16 C
-//     threads each reusing one libcurl handle (time bound 1.3x; peak memory bound 1.5x the
-//     peer's plus the hits' own size).
+//     threads each reusing one libcurl handle (time bound 1.3x; CPU time bound 1.1x; peak
+//     memory bound 1.5x the peer's plus the hits' own size).
 //  2. 200 terms x 4 engines, 20 ms pages, 32 workers, against one libcurl multi handle with 32
 //     transfers in flight (bound 1.03x).
 //  3. The same 800 pages with 6 workers, against 6 curl processes, each fetching its lane of
@@ -30,6 +32,8 @@
 
 #include "BenchServer.h"
 #include "CatalogueServerProcess.h"
+#include "ChildProcess.h"
+#include "config/ConfigFile.h"
 #include "config/Settings.h"
 #include "engines/EngineIndex.h"
 #include "engines/Engines.h"
@@ -45,26 +49,6 @@ constexpr int kRounds = 5;
 
 double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-// The peak resident size of a child process that runs work once, in kB: the whole process,
-// as a user's tools show it, with no memory left over from earlier rounds. Called while this
-// process runs no other thread.
-long PeakOfChild(const std::function<long()>& work) {
-  const pid_t child = fork();
-  if (child == 0) {
-    work();
-    _exit(0);
-  }
-  int status = 0;
-  rusage usage{};
-  if (child < 0 || wait4(child, &status, 0, &usage) != child) return -1;
-  return usage.ru_maxrss;
 }
 
 std::vector<std::string> Terms(int count) {
@@ -215,37 +199,126 @@ long LanesPeer(const std::vector<std::string>& urls, int lanes) {
   return 0;
 }
 
-// Runs both sides `kRounds` times, interleaved, and prints their medians and ratio.
-void Compare(const char* what, double bound, const std::function<long()>& search,
-             const std::function<long()>& peer, bool alone, bool memory) {
-  std::vector<double> ours, theirs;
+// One comparison: the run and its peer, as functions a side's process calls.
+struct Part {
+  const char* name;  // the part's argument
+  const char* what;
+  double timeBound;
+  double cpuBound;  // 0: no bound on the CPU time
+  bool memory;      // whether peak memory is held to its bound
+  std::function<long()> search, peer;
+};
+
+// Runs one side of a part as a process of its own; the search's side prints the hits' own
+// size on its standard output.
+velmora::bench::ChildCost RunSide(const char* side, const Part& part) {
+  velmora::bench::ChildSetup setup;
+  setup.keepOutput = true;
+  velmora::bench::ChildCost cost =
+      velmora::bench::RunChild({velmora::bench::ThisProgram(), "--side", side, part.name}, setup);
+  if (cost.status != 0) {
+    std::fprintf(stderr, "the %s side of %s ended with %d\n", side, part.name, cost.status);
+    std::exit(1);
+  }
+  return cost;
+}
+
+const char* Verdict(bool pass) {
+  return pass ? "PASS" : "FAIL";
+}
+
+#ifdef VELMORA_PROGRAM
+// The program itself on the same terms: "velmora --batch" of them, the tree to /dev/null, in a
+// directory whose config.ini turns on the part's engines with as many searches as workers.
+std::string ProgramDirectory(const std::vector<std::string>& terms, const std::vector<int>& engines,
+                             int workers) {
+  char pattern[] = "/tmp/velmora-peers-XXXXXX";
+  const std::string dir = mkdtemp(pattern);
+  velmora::SettingsValues settings = velmora::SettingsValues::FirstRunDefaults();
+  settings.engineEnabled = {false, false, false, false};
+  for (int engine : engines) settings.engineEnabled.Set(engine, true);
+  settings.maxSearches = workers;
+  if (velmora::WriteConfigFile(dir + "/config.ini", settings)) std::exit(1);
+  std::string list;
+  for (const std::string& term : terms) list += term + "\r\n";
+  FILE* file = std::fopen((dir + "/terms.txt").c_str(), "w");
+  std::fwrite(list.data(), 1, list.size(), file);
+  std::fclose(file);
+  return dir;
+}
+#endif
+
+// Runs both sides `kRounds` times, interleaved, each a process of its own, and prints their
+// medians and ratios; with programDir, the program's batch mode in a third process each round.
+void Compare(const Part& part, const std::string& programDir = {}) {
+  std::vector<double> ourWall, theirWall, ourCpu, theirCpu, ourKb, theirKb;
+  std::vector<double> programWall, programCpu, programKb;
   long hitBytes = 0;
   for (int round = 0; round < kRounds; ++round) {
-    Clock::time_point start = Clock::now();
-    hitBytes = search();
-    ours.push_back(SecondsSince(start));
-    if (alone) continue;
-    start = Clock::now();
-    peer();
-    theirs.push_back(SecondsSince(start));
+#ifdef VELMORA_PROGRAM
+    if (!programDir.empty()) {
+      velmora::bench::ChildSetup setup;
+      setup.directory = programDir;
+      const velmora::bench::ChildCost program =
+          velmora::bench::RunChild({VELMORA_PROGRAM, "--batch", "terms.txt", "--quiet"}, setup);
+      programWall.push_back(program.wallSeconds);
+      programCpu.push_back(program.cpuSeconds);
+      programKb.push_back(static_cast<double>(program.peakKb));
+    }
+#endif
+    const velmora::bench::ChildCost ours = RunSide("search", part);
+    const velmora::bench::ChildCost theirs = RunSide("peer", part);
+    hitBytes = std::atol(ours.output.c_str());
+    ourWall.push_back(ours.wallSeconds);
+    theirWall.push_back(theirs.wallSeconds);
+    ourCpu.push_back(ours.cpuSeconds);
+    theirCpu.push_back(theirs.cpuSeconds);
+    ourKb.push_back(static_cast<double>(ours.peakKb));
+    theirKb.push_back(static_cast<double>(theirs.peakKb));
   }
-  std::printf("%s:\n  search %.3f s", what, Median(ours));
-  if (alone) {
-    std::printf("\n");
-    return;
-  }
-  const double ratio = Median(ours) / Median(theirs);
-  std::printf(", peer %.3f s: ratio %.3f (bound %.2f) %s\n", Median(theirs), ratio, bound,
-              ratio <= bound ? "PASS" : "FAIL");
-  if (!memory) return;
-  const double ourKb = static_cast<double>(PeakOfChild(search));
-  const double theirKb = static_cast<double>(PeakOfChild(peer));
+  using velmora::bench::Median;
+  const double wallRatio = Median(ourWall) / Median(theirWall);
+  std::printf("%s (medians of %d interleaved rounds, each side a process of its own):\n", part.what,
+              kRounds);
+  std::printf("  wall: search %.3f s, peer %.3f s: ratio %.3f (bound %.2f) %s\n", Median(ourWall),
+              Median(theirWall), wallRatio, part.timeBound, Verdict(wallRatio <= part.timeBound));
+  const double cpuRatio = Median(ourCpu) / Median(theirCpu);
+  std::printf("  CPU: search %.2f s, peer %.2f s: ratio %.3f", Median(ourCpu), Median(theirCpu),
+              cpuRatio);
+  if (part.cpuBound > 0)
+    std::printf(" (bound %.2f) %s", part.cpuBound, Verdict(cpuRatio <= part.cpuBound));
+  std::printf("\n");
   const double hitKb = static_cast<double>(hitBytes) / 1024;
-  const double allowed = 1.5 * theirKb + hitKb;
+  const double allowed = 1.5 * Median(theirKb) + hitKb;
+  std::printf("  peak memory: search %.0f kB, peer %.0f kB, hits' own size %.0f kB", Median(ourKb),
+              Median(theirKb), hitKb);
+  if (part.memory)
+    std::printf("; bound 1.5 x peer + hits = %.0f kB %s", allowed,
+                Verdict(Median(ourKb) <= allowed));
+  std::printf("\n");
+  if (programWall.empty()) return;
   std::printf(
-      "  peak memory (a process of its own): search %.0f kB, peer %.0f kB, hits' own "
-      "size %.0f kB; bound 1.5 x peer + hits = %.0f kB %s\n",
-      ourKb, theirKb, hitKb, allowed, ourKb <= allowed ? "PASS" : "FAIL");
+      "  velmora --batch of the same terms: wall %.3f s (%.3f x peer), CPU %.2f s (%.3f x "
+      "peer), peak memory %.0f kB (bound %.0f kB) %s\n",
+      Median(programWall), Median(programWall) / Median(theirWall), Median(programCpu),
+      Median(programCpu) / Median(theirCpu), Median(programKb), allowed,
+      Verdict(Median(programKb) <= allowed));
+}
+
+// The side a process started with "--side SIDE PART" runs; 2 when the arguments name none.
+int RunOneSide(const std::vector<Part>& parts, const char* side, const char* name) {
+  for (const Part& part : parts) {
+    if (std::strcmp(part.name, name) != 0) continue;
+    if (std::strcmp(side, "search") == 0) {
+      std::printf("%ld\n", part.search());
+      return 0;
+    }
+    if (std::strcmp(side, "peer") == 0) {
+      part.peer();
+      return 0;
+    }
+  }
+  return 2;
 }
 
 bool Wanted(int argc, char** argv, const char* part) {
@@ -282,34 +355,41 @@ std::unique_ptr<velmora::catalogue::CatalogueServerProcess> StartServer(int dela
 
 int main(int argc, char** argv) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
-  const bool alone = Alone(argc, argv);
-  if (Wanted(argc, argv, "cpu")) {
-    const auto server = StartServer(0);
-    const std::vector<std::string> terms = Terms(30000);
-    const std::vector<int> engines{velmora::TrackIndex};
-    const std::vector<std::string> urls = UrlsOf(terms, engines);
-    Compare(
-        "30,000 terms, 1 engine, no delay, 16 workers against 16 libcurl threads", 1.3,
-        [&] { return RunSearch(terms, engines, 16); }, [&] { return ThreadsPeer(urls, 16); }, alone,
-        true);
-  }
+  const std::vector<std::string> cpuTerms = Terms(30000);
+  const std::vector<int> one{velmora::TrackIndex};
   const std::vector<int> four{velmora::MetaSearch, velmora::TrackIndex, velmora::TrackIndexArtist,
                               velmora::BlogPlaylists};
   const std::vector<std::string> terms = Terms(200);
-  const std::vector<std::string> urls = UrlsOf(terms, four);
-  if (Wanted(argc, argv, "multi") || Wanted(argc, argv, "lanes")) {
-    const auto server = StartServer(20);
-    if (Wanted(argc, argv, "multi")) {
-      Compare(
-          "200 terms x 4 engines, 20 ms pages, 32 workers against libcurl multi, 32 at once", 1.03,
-          [&] { return RunSearch(terms, four, 32); }, [&] { return MultiPeer(urls, 32); }, alone,
-          false);
-    }
-    if (Wanted(argc, argv, "lanes")) {
-      Compare(
-          "200 terms x 4 engines, 20 ms pages, 6 workers against curl in 6 lanes", 1.05,
-          [&] { return RunSearch(terms, four, 6); }, [&] { return LanesPeer(urls, 6); }, alone,
-          false);
+  const std::vector<Part> parts{
+      {"cpu", "30,000 terms, 1 engine, no delay, 16 workers against 16 libcurl threads", 1.3, 1.1,
+       true, [&] { return RunSearch(cpuTerms, one, 16); },
+       [&] { return ThreadsPeer(UrlsOf(cpuTerms, one), 16); }},
+      {"multi", "200 terms x 4 engines, 20 ms pages, 32 workers against libcurl multi, 32 at once",
+       1.03, 0, false, [&] { return RunSearch(terms, four, 32); },
+       [&] { return MultiPeer(UrlsOf(terms, four), 32); }},
+      {"lanes", "200 terms x 4 engines, 20 ms pages, 6 workers against curl in 6 lanes", 1.05, 0,
+       false, [&] { return RunSearch(terms, four, 6); },
+       [&] { return LanesPeer(UrlsOf(terms, four), 6); }},
+  };
+  // A side's process: the server is its parent's, named by http_proxy.
+  if (argc == 4 && std::strcmp(argv[1], "--side") == 0) return RunOneSide(parts, argv[2], argv[3]);
+
+  const bool alone = Alone(argc, argv);
+  for (const Part& part : parts) {
+    if (!Wanted(argc, argv, part.name)) continue;
+    const auto server = StartServer(std::strcmp(part.name, "cpu") == 0 ? 0 : 20);
+    if (alone) {
+      const auto start = Clock::now();
+      part.search();
+      std::printf("%s:\n  search %.3f s\n", part.what, SecondsSince(start));
+    } else if (std::strcmp(part.name, "cpu") == 0) {
+#ifdef VELMORA_PROGRAM
+      Compare(part, ProgramDirectory(cpuTerms, one, 16));
+#else
+      Compare(part);
+#endif
+    } else {
+      Compare(part);
     }
   }
   return 0;

@@ -11,6 +11,8 @@ std::optional<std::string>* ValueField(std::string_view name, BatchRequest& requ
   if (name == "--download") return &request.downloadDir;
   if (name == "--archive") return &request.archivePath;
   if (name == "--name-template") return &request.nameTemplate;
+  if (name == "--wanted") return &request.wantedPath;
+  if (name == "--config") return &request.configDir;
   return nullptr;
 }
 
@@ -39,6 +41,7 @@ bool SetSwitch(std::string_view name, BatchRequest& request, std::string& proble
   if (name == "--json") field = &request.json;
   if (name == "--quiet") field = &request.quiet;
   if (name == "--overwrite") field = &request.overwrite;
+  if (name == "--best") field = &request.best;
   if (field == nullptr) return false;
   if (*field) problem = std::string(name) + " is given twice";
   *field = true;
@@ -76,11 +79,23 @@ bool ReadOptions(const std::vector<std::string>& arguments, BatchRequest& reques
   return problem.empty();
 }
 
+// "--config DIR --batch LIST ..." read as "--batch LIST ... --config DIR", so the folder may
+// come first as it may in the window's command line.
+std::vector<std::string> ConfigOptionAfterTheList(const std::vector<std::string>& arguments) {
+  if (arguments.size() < 3 || arguments[0] != "--config" || arguments[2] != "--batch") {
+    return arguments;
+  }
+  std::vector<std::string> moved(arguments.begin() + 2, arguments.end());
+  moved.insert(moved.end(), arguments.begin(), arguments.begin() + 2);
+  return moved;
+}
+
 }  // namespace
 
-std::optional<BatchRequest> ParseBatchArguments(const std::vector<std::string>& arguments,
+std::optional<BatchRequest> ParseBatchArguments(const std::vector<std::string>& given,
                                                 std::string& problem) {
   problem.clear();
+  const std::vector<std::string> arguments = ConfigOptionAfterTheList(given);
   if (arguments.empty() || arguments[0] != "--batch") return std::nullopt;
   if (arguments.size() < 2) {
     problem = "--batch takes exactly one term list";

@@ -7,10 +7,11 @@
 namespace velmora {
 
 // What the batch mode was asked for:
-//   --batch LIST [--export FILE] [--json] [--quiet]
+//   --batch LIST [--export FILE] [--json] [--quiet] [--config DIR] [--best] [--wanted FILE]
 //                [--download DIR [--overwrite] [--archive FILE] [--name-template T]
 //                               [--tags | --no-tags]]
-// The options after LIST come in any order, each at most once.
+// The options after LIST come in any order, each at most once; "--config DIR" may also come
+// before "--batch".
 struct BatchRequest {
   std::string listPath;
   std::optional<std::string> exportPath;
@@ -23,6 +24,9 @@ struct BatchRequest {
   // settings' "File names" and "Write tags into downloaded files".
   std::optional<std::string> nameTemplate;
   std::optional<bool> tags;
+  bool best = false;  // each term's best hit alone, in every output and download
+  std::optional<std::string> wantedPath;  // where the terms still wanted are written
+  std::optional<std::string> configDir;   // where config.ini and engines.json are read from
 };
 
 // Reads the arguments after the program name; nothing when they are not a batch request.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ struct BatchDownloadSetup {
   std::vector<std::string> ownFiles;
   std::string nameTemplate;  // "" for the default
   bool tags = false;
+  // With --best or --wanted: called once the downloads have ended (or stopped), before the
+  // summary, to settle the terms still wanted; the summary then ends with its text
+  // (", 28 still wanted"). Without it the summary is the three counts alone.
+  std::function<std::string()> stillWanted;
 };
 
 // Downloads every hit of the store as --download does, with the failures, the progress and

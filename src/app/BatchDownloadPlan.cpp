@@ -7,6 +7,7 @@
 
 #include "base/FileIo.h"
 #include "downloads/DownloadFileName.h"
+#include "search/DownloadMarks.h"
 #include "search/HitLink.h"
 
 namespace velmora {
@@ -35,12 +36,6 @@ void ReserveOwnFiles(const BatchPlanInputs& inputs, DownloadNames& names) {
   }
 }
 
-// A file an older version saved for the hit, under the name it gave (a library kept from then).
-bool HasOlderFile(const SearchResult& hit, const std::string& dir) {
-  const std::optional<std::string> older = OlderDownloadFileNameFor(hit);
-  return older && EntryAtDownloadPath(JoinPath(dir, *older)) == DownloadPathEntry::Taken;
-}
-
 }  // namespace
 
 BatchDownloadPlan PlanBatchDownloads(const std::vector<SearchResult>& hits,
@@ -67,11 +62,11 @@ BatchDownloadPlan PlanBatchDownloads(const std::vector<SearchResult>& hits,
     const DownloadPathEntry entry = EntryAtDownloadPath(path);
     if (entry == DownloadPathEntry::Directory) {
       plan.refused.push_back({hit.url, std::strerror(EISDIR)});
-    } else if ((entry == DownloadPathEntry::Taken || HasOlderFile(hit, inputs.dir)) &&
+    } else if ((entry == DownloadPathEntry::Taken || OlderDownloadFileIsIn(inputs.dir, hit)) &&
                !inputs.overwrite) {
       ++plan.skipped;
     } else {
-      plan.files.push_back({hit.url, std::move(path),
+      plan.files.push_back({hit.url, std::move(path), hit.declared,
                             inputs.tags ? std::optional<FileTags>(TagsFor(hit)) : std::nullopt,
                             inputs.dir});
     }

@@ -10,10 +10,12 @@
 
 namespace velmora {
 
-// One file the batch mode downloads: the hit's link and where it goes.
+// One file the batch mode downloads: the hit's link, where it goes, and what its source
+// declares of it.
 struct BatchFile {
   std::string url;
   std::string path;
+  std::optional<DeclaredFile> declared{};
   std::optional<FileTags> tags{};  // written into the file before it takes its place
   std::string foldersUnder{};      // the folder: a template's folders below it are made
 };

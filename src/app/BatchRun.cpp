@@ -15,12 +15,14 @@
 #include <system_error>
 
 #include "app/BatchArchive.h"
+#include "app/BatchBest.h"
 #include "app/BatchConsole.h"
 #include "app/BatchExport.h"
 #include "app/BatchOutput.h"
 #include "app/BatchPrint.h"
 #include "base/FileIo.h"
 #include "config/ConfigFile.h"
+#include "config/ConfigPlace.h"
 #include "config/EngineFile.h"
 #include "resources/Strings.h"
 #include "search/SearchSession.h"
@@ -30,9 +32,6 @@
 namespace velmora {
 namespace {
 
-// How many downloads run at once when config.ini has no "maximum downloads" entry. The window
-// reads such an old file as "no limit"; a script's run over a long list keeps to a few.
-constexpr int kDownloadsWithoutSetting = 4;
 // The exit status of a run whose inputs cannot be used.
 constexpr int kUnusableInput = 2;
 
@@ -45,18 +44,18 @@ void ReportProblem(const char* what, const std::string& path, const std::string&
   std::fprintf(stderr, "velmora: %s\n", text.toLocal8Bit().constData());
 }
 
-// The engine table of the current directory's engines.json, each of the file's problems on
+// The engine table of the settings' folder's engines.json, each of the file's problems on
 // standard error; false when there was one.
-bool LoadBatchEngines(BatchConsole& console) {
-  EngineTableResult table = LoadEngineTable(CurrentDirectory());
+bool LoadBatchEngines(const ConfigPlace& place, BatchConsole& console) {
+  EngineTableResult table = LoadEngineTable(place.dir);
   SetEngineTable(std::move(table.engines));
   for (const std::string& problem : table.problems) console.Error(problem);
   return table.problems.empty();
 }
 
-// The settings of config.ini in the current directory; a first run takes the defaults and
-// writes nothing. No welcome dialog shows that a config.ini which is there could not be
-// read, so standard error says it.
+// The settings of the place's config.ini; a first run takes the defaults and writes nothing. No
+// welcome dialog shows that a config.ini which is there could not be read, so standard error says
+// it.
 StartSettings LoadBatchSettings(const std::string& path) {
   StartSettings start = LoadStartSettings(path);
   if (!start.openError.empty()) {
@@ -65,19 +64,6 @@ StartSettings LoadBatchSettings(const std::string& path) {
   }
   if (!start.readError.empty()) ReportProblem(strings::kSettingsReadFailed, path, start.readError);
   return start;
-}
-
-// config.ini's "maximum downloads" (0 or less: no limit, as in the window), or
-// kDownloadsWithoutSetting when the file has no such entry. The settings cannot tell an
-// absent entry from a 0, so the file is read again into two values that differ there.
-int DownloadLimit(const std::string& path, const StartSettings& start) {
-  if (start.firstRun) return start.values.maxDownloads;
-  SettingsValues zero;
-  SettingsValues one;
-  one.maxDownloads = 1;
-  ReadConfigFile(path, zero);
-  ReadConfigFile(path, one);
-  return zero.maxDownloads == one.maxDownloads ? zero.maxDownloads : kDownloadsWithoutSetting;
 }
 
 // Closes standard output; 1 (with the reason on standard error) when the tree did not all
@@ -148,11 +134,11 @@ void SearchToTheEnd(SearchSession& session, const SettingsValues& settings, Batc
 }
 
 // The tree as the request asks for it: text lines, or JSON lines.
-void PrintStore(const SearchSession& session, const BatchRequest& request, OutputLines& out) {
+void PrintStore(const ResultStore& store, const BatchRequest& request, OutputLines& out) {
   if (request.json) {
-    PrintStoreAsJson(session.Store(), out);
+    PrintStoreAsJson(store, out);
   } else {
-    PrintStoreAsText(session.Store(), out);
+    PrintStoreAsText(store, out);
   }
 }
 
@@ -163,6 +149,13 @@ struct BatchStart {
   SearchSession session;
   BatchArchive archive;
   BatchDownloadSetup downloads;
+  // With --best or --wanted, each term's best hit, and with --best the store of those alone,
+  // which every output and the downloads then take in place of the session's.
+  std::vector<BestFile> choices;
+  std::optional<ResultStore> bestOnly;
+  bool wantedUnwritten = false;  // the --wanted file could not be written
+
+  const ResultStore& Output() const { return bestOnly ? *bestOnly : session.Store(); }
 };
 
 // Whether a folder's permission bits refuse new files to this process. The system answers for
@@ -227,18 +220,19 @@ std::optional<int> OpenArchive(const std::string& path, BatchArchive& archive,
 }
 
 // What --download needs, checked before the search so a run never searches for nothing.
-std::optional<int> PrepareDownloads(const BatchRequest& request, const std::string& configPath,
+std::optional<int> PrepareDownloads(const BatchRequest& request, const ConfigPlace& place,
                                     const StartSettings& settings, BatchStart& start,
                                     BatchConsole& console) {
   BatchDownloadSetup& setup = start.downloads;
   setup.dir = *request.downloadDir;
   setup.overwrite = request.overwrite;
-  setup.limit = DownloadLimit(configPath, settings);
+  setup.limit = settings.values.maxDownloads;
   setup.nameTemplate = request.nameTemplate.value_or(settings.values.nameTemplate);
   setup.tags = request.tags.value_or(settings.values.writeTags);
-  setup.ownFiles = {request.listPath, configPath, JoinPath(CurrentDirectory(), kEngineFileName)};
+  setup.ownFiles = {request.listPath, place.configPath, JoinPath(place.dir, kEngineFileName)};
   if (request.archivePath) setup.ownFiles.push_back(*request.archivePath);
   if (request.exportPath) setup.ownFiles.push_back(*request.exportPath);
+  if (request.wantedPath) setup.ownFiles.push_back(*request.wantedPath);
   if (std::optional<int> status = OpenDownloadFolder(setup.dir, console)) return status;
   if (!request.archivePath) return std::nullopt;
   setup.archive = &start.archive;
@@ -250,31 +244,64 @@ std::optional<int> PrepareDownloads(const BatchRequest& request, const std::stri
 // used (its reason on standard error), nothing when the search may begin.
 std::optional<int> PrepareBatch(const BatchRequest& request, BatchStart& start,
                                 BatchConsole& console) {
+  const ConfigPlace place = ChooseConfigPlace(CurrentDirectory(), request.configDir);
+  if (!place.passedOver.empty()) {
+    ReportProblem(strings::kForeignConfigLeft, place.passedOver, place.configPath);
+  }
   // The engines come first: config.ini holds a switch for each of them.
-  start.enginesRead = LoadBatchEngines(console);
-  const std::string configPath = JoinPath(CurrentDirectory(), kConfigFileName);
-  const StartSettings settings = LoadBatchSettings(configPath);
+  start.enginesRead = LoadBatchEngines(place, console);
+  const StartSettings settings = LoadBatchSettings(place.configPath);
   start.settings = settings.values;
   if (const std::optional<std::string> error = OpenTermList(start.session, request.listPath)) {
     ReportProblem(strings::kListReadFailed, request.listPath, *error);
     return kUnusableInput;
   }
   if (!request.downloadDir) return std::nullopt;
-  return PrepareDownloads(request, configPath, settings, start, console);
+  return PrepareDownloads(request, place, settings, start, console);
 }
 
 // The search's results on stdout and in the export file; the exit status so far.
 int WriteResults(const BatchRequest& request, const BatchStart& start, int terms) {
   OutputLines out(stdout);
-  PrintStore(start.session, request, out);
+  PrintStore(start.Output(), request, out);
   int status = ReportRun(start.session, start.settings, terms);
   // The other engines searched, but an engine the user wrote down could not.
   if (!start.enginesRead && status == 0) status = 1;
   if (request.exportPath) {
-    const int exportStatus = ExportBatchResults(start.session.Store(), *request.exportPath);
+    const int exportStatus = ExportBatchResults(start.Output(), *request.exportPath);
     if (exportStatus != 0) status = exportStatus;
   }
   return CloseOutput(out, status);
+}
+
+// Chooses each term's best hit when the request asks for the best or the terms still wanted.
+void ChooseBestHits(const BatchRequest& request, BatchStart& start) {
+  if (!request.best && !request.wantedPath) return;
+  start.choices = ChooseBestFileOfEachTerm(start.session.Store());
+  if (request.best) start.bestOnly = BestHitsOnly(start.session.Store(), start.choices);
+}
+
+// Settles the terms still wanted (StillWantedTerms, over every hit the search found) and
+// writes them where --wanted asks, the reason on standard error when that fails; the
+// summary's text for them.
+std::string SettleStillWanted(const BatchRequest& request, BatchStart& start,
+                              BatchConsole& console) {
+  std::optional<FilesThere> files;
+  if (request.downloadDir) {
+    files = FilesThere{*request.downloadDir, start.downloads.nameTemplate,
+                       start.downloads.archive ? &start.archive.Links() : nullptr};
+  }
+  const ResultStore& store = start.session.Store();
+  const std::vector<int> rows = StillWantedTerms(store, start.choices, files ? &*files : nullptr);
+  if (request.wantedPath) {
+    if (const std::optional<std::string> error =
+            WriteWantedTerms(*request.wantedPath, store, rows)) {
+      console.Error("cannot write the terms still wanted \"" +
+                    EscapeBatchField(*request.wantedPath) + "\": " + EscapeBatchField(*error));
+      start.wantedUnwritten = true;
+    }
+  }
+  return StillWantedText(rows.size());
 }
 
 // The process ends once the batch run returns, and a long run's store holds a few allocations
@@ -298,14 +325,21 @@ int RunBatch(const BatchRequest& request, const StopSignals& stops) {
   if (const std::optional<int> status = PrepareBatch(request, start, console)) return *status;
   const int terms = start.session.Store().TermCount();
   SearchToTheEnd(start.session, start.settings, console);
-  const int status = WriteResults(request, start, terms);
+  ChooseBestHits(request, start);
+  int status = WriteResults(request, start, terms);
+  const bool settles = request.best || request.wantedPath;
   if (!request.downloadDir) {
+    // No downloads, so no summary of theirs: the terms still wanted get one of their own.
+    if (settles) console.Note(SettleStillWanted(request, start, console));
     LeaveStoreToProcessEnd(start.session);
-    return status;
+    return start.wantedUnwritten && status == 0 ? 1 : status;
   }
-  const int downloadStatus =
-      DownloadBatchHits(start.session.Store(), start.downloads, console, stops);
+  if (settles) {
+    start.downloads.stillWanted = [&] { return SettleStillWanted(request, start, console); };
+  }
+  const int downloadStatus = DownloadBatchHits(start.Output(), start.downloads, console, stops);
   LeaveStoreToProcessEnd(start.session);
+  if (start.wantedUnwritten && status == 0) status = 1;
   // A stop signal's status says more than a failure before it.
   return downloadStatus > 1 || status == 0 ? downloadStatus : status;
 }

@@ -17,21 +17,22 @@
 #include "app/AboutDialog.h"
 #include "app/ListEditorDialog.h"
 #include "app/ProcessEnd.h"
+#include "app/RememberedState.h"
 #include "app/RequestFailures.h"
 #include "app/ResultsCommands.h"
-#include "app/TransfersShutdown.h"
 #include "config/ConfigFile.h"
 #include "config/EngineFile.h"
 #include "config/OptionsDialog.h"
 #include "config/WelcomeDialog.h"
 #include "downloads/DownloadCommand.h"
-#include "downloads/DownloadWorker.h"
 #include "downloads/DownloadedLinks.h"
+#include "downloads/TransferState.h"
 #include "downloads/TransfersWindow.h"
 #include "resources/Resources.h"
 #include "resources/Strings.h"
 #include "search/ResultsTree.h"
 #include "search/TermListFile.h"
+#include "ui/AfterFirstFrame.h"
 #include "ui/ChosenPath.h"
 #include "ui/TextBridge.h"
 #include "ui/UserPrompts.h"
@@ -60,10 +61,14 @@ MainWindow::MainWindow(QWidget* parent)
         Qt::QueuedConnection);
   });
   session_->SetProgress(this);
+  queue_ = std::make_unique<DownloadQueue>(TransferStatePath(kWindowTransfersFile));
+  DeliverOnGuiThread(*queue_, this);
+  queue_->AddObserver(this);
   ui_->setupUi(this);
   ui_->resultsTree->Attach(&session_->Store());
   progressThrottle_ = new RepaintThrottle(ui_->progressBar);
-  setWindowIcon(AppIcon());
+  // The icon's engine is a plugin to load, which the first frame can do without.
+  new AfterFirstFrame(*this, [this] { setWindowIcon(AppIcon()); });
   setMinimumSize(kMinimumSize);
   // The tree's own right-click, double-click and keys belong to the results commands.
   ResultsCommands::WindowHooks hooks;
@@ -73,11 +78,11 @@ MainWindow::MainWindow(QWidget* parent)
   hooks.browse = [this] { OnBrowse(); };
   hooks.player = [this] { return settings_.Player(); };
   hooks.exportDir = [this] { return StartDir(); };
+  hooks.listDir = [this] { return ListDialogDir(); };
+  hooks.downloadPlace = [this] { return CurrentDownloadPlace(); };
   commands_ = new ResultsCommands(*ui_->resultsTree, *session_, std::move(hooks));
   commands_->SetDownloadHandler([this](const std::vector<SearchResult>& results) {
-    const DownloadPlace place{this, settings_.downloadDir,
-                              [this] { return TransfersForDownload(); }, settings_.nameTemplate,
-                              settings_.writeTags};
+    const DownloadPlace place = CurrentDownloadPlace();
     const std::vector<std::string> terms = commands_->SelectedHitTerms();
     if (results.size() == 1) {
       OnDownload(place, results.front(), terms.empty() ? std::string() : terms.front());
@@ -93,6 +98,8 @@ MainWindow::MainWindow(QWidget* parent)
   connect(ui_->editListButton, &QPushButton::clicked, this, &MainWindow::OnEditList);
   connect(ui_->exportButton, &QPushButton::clicked, commands_, &ResultsCommands::ExportAllResults);
   connect(ui_->closeButton, &QPushButton::clicked, this, &MainWindow::CloseProcedure);
+  auto* transfers = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this);
+  connect(transfers, &QShortcut::activated, this, &MainWindow::ShowTransfers);
 
   resizer_.Attach(QtWindowSystem::Handle(this));
   RegisterAnchors();
@@ -103,6 +110,9 @@ MainWindow::~MainWindow() {
   // the store first.
   ui_->resultsTree->Attach(nullptr);
   session_.reset();
+  // The transfers window shows the queue: it goes first.
+  delete transfersWnd_.data();
+  queue_.reset();
 }
 
 void MainWindow::RegisterAnchors() {
@@ -156,15 +166,28 @@ void MainWindow::SetShowEachFileOnce(bool on) {
   SaveConfig();
 }
 
-void MainWindow::Initialise(FirstRun firstRun) {
+void MainWindow::Initialise(FirstRun firstRun, const std::optional<std::string>& configDir) {
   startDir_ = CurrentDirectory();
+  configPlace_ = ChooseConfigPlace(startDir_, configDir);
   haveResults_ = false;
   // The engines come first: config.ini holds a switch for each of them.
-  EngineTableResult engines = LoadEngineTable(startDir_);
+  EngineTableResult engines = LoadEngineTable(configPlace_.dir);
   SetEngineTable(std::move(engines.engines));
+  // Before a first run's welcome, which the passed-over file explains.
+  ReportPassedOverConfig();
   LoadConfig(firstRun);
   ReportEngineFileProblems(engines.problems);
+  remembered_ = RestoreRememberedState(*this);
+  RestoreDownloads();
   ui_->listPathLabel->setFocus();
+}
+
+void MainWindow::ReportPassedOverConfig() {
+  if (configPlace_.passedOver.empty()) return;
+  Prompts().Message(
+      this, MessageKind::Information, windowTitle(),
+      QString::fromUtf8(strings::kForeignConfigLeft)
+          .arg(PathToQString(configPlace_.passedOver), PathToQString(configPlace_.configPath)));
 }
 
 void MainWindow::ReportEngineFileProblems(const std::vector<std::string>& problems) {
@@ -284,6 +307,7 @@ void MainWindow::OnOptions() {
     EnableSearchIfListNotEmpty();
   }
   settings_ = options.Values();
+  queue_->SetLimit(settings_.maxDownloads);
   ShowSettingsInTree();
   SaveConfig();
 }
@@ -298,9 +322,10 @@ void MainWindow::ForgetLinks() {
 }
 
 void MainWindow::LoadConfig(FirstRun firstRun) {
-  const std::string path = JoinPath(startDir_, kConfigFileName);
+  const std::string& path = configPlace_.configPath;
   StartSettings start = LoadStartSettings(path);
   settings_ = std::move(start.values);
+  queue_->SetLimit(settings_.maxDownloads);
   ShowSettingsInTree();
   if (!start.readError.empty()) {
     ReportFileError(QString::fromUtf8(strings::kSettingsReadFailed), path, start.readError);
@@ -313,8 +338,8 @@ void MainWindow::LoadConfig(FirstRun firstRun) {
 }
 
 void MainWindow::SaveConfig() {
-  const std::string path = JoinPath(startDir_, kConfigFileName);
-  if (std::optional<std::string> error = WriteConfigFile(path, settings_)) {
+  const std::string& path = configPlace_.configPath;
+  if (std::optional<std::string> error = WriteConfigAt(configPlace_, settings_)) {
     ReportFileError(tr("Could not save the settings to \"%1\":\n%2\n\n"
                        "The new settings are in use until Velmora ends."),
                     path, *error);
@@ -402,55 +427,72 @@ void MainWindow::FitRequestFailures() {
   label->setText(lead + cut.join(separator));
 }
 
-void MainWindow::SetTransfersWindow(QWidget* window, TransfersShutdown* shutdown) {
-  transfersWnd_ = window;
-  transfersShutdown_ = shutdown;
-}
-
-void MainWindow::ForgetTransfersShutdown(const TransfersShutdown* shutdown) {
-  if (transfersShutdown_ == shutdown) transfersShutdown_ = nullptr;
-}
-
 velmora::TransfersWindow* MainWindow::TransfersForDownload() {
   if (auto* open = qobject_cast<velmora::TransfersWindow*>(transfersWnd_.data())) return open;
-  // The settings as they are when a row is played or started: Options may change them
-  // meanwhile.
-  auto* window = OpenTransfersWindow([this] { return settings_.Player(); },
-                                     [this] { return settings_.maxDownloads; });
-  connect(window, &velmora::TransfersWindow::TransferFinished, this,
-          [this](const std::string& path, const std::string& url) {
-            // The record is kept for the marks; one that cannot be written costs the mark
-            // after a move only, so the download says nothing of it.
-            AddDownloadedLink(DownloadedLinksPath(), url);
-            if (ResultsModel* model = Tree().Model()) model->FileArrived(path, url);
-          });
-  connect(window, &velmora::TransfersWindow::Closed, this,
-          [this](std::shared_ptr<const TransferControl> control) {
-            KeepEndingTransfers(std::move(control));
-            QMetaObject::invokeMethod(this, &MainWindow::OnTransfersClosed, Qt::QueuedConnection);
-          });
-  const TransfersShutdown* shutdown = window;
-  connect(window, &QObject::destroyed, this,
-          [this, shutdown] { ForgetTransfersShutdown(shutdown); });
-  SetTransfersWindow(window, window);
+  // The player as it is when a row is played: Options may change it meanwhile.
+  auto* window = OpenTransfersWindow(
+      *queue_, [this] { return settings_.Player(); }, ScreenSizeOf(remembered_.transfersWindow));
+  connect(window, &velmora::TransfersWindow::Closed, this, [this, window] {
+    remembered_.transfersWindow = RememberedSize(*window);
+    QMetaObject::invokeMethod(this, &MainWindow::OnTransfersClosed, Qt::QueuedConnection);
+  });
+  transfersWnd_ = window;
   return window;
+}
+
+void MainWindow::ShowTransfers() {
+  velmora::TransfersWindow* window = TransfersForDownload();
+  window->raise();
+  window->activateWindow();
 }
 
 void MainWindow::OnTransfersClosed() {
   transfersWnd_ = nullptr;
 }
 
-void MainWindow::KeepEndingTransfers(std::shared_ptr<const TransferControl> control) {
-  std::erase_if(endingTransfers_, [](const auto& kept) { return kept->running.load() == 0; });
-  endingTransfers_.push_back(std::move(control));
+// The record of downloaded links is kept for the marks; one that cannot be written costs the
+// mark after a move only, so the download says nothing of it.
+void MainWindow::RowEnded(int row) {
+  const QueuedDownload& download = queue_->At(row);
+  if (download.item.status != TransferStatus::Finished) return;
+  AddDownloadedLink(DownloadedLinksPath(), download.item.url);
+  if (ResultsModel* model = Tree().Model()) {
+    model->FileArrived(download.item.destinationPath, download.item.url);
+  }
 }
 
+// Where and how a download from the results goes, by the settings as they are now.
+DownloadPlace MainWindow::CurrentDownloadPlace() {
+  return DownloadPlace{this, settings_.downloadDir, [this] { return TransfersForDownload(); },
+                       settings_.nameTemplate, settings_.writeTags};
+}
+
+void MainWindow::RestoreDownloads() {
+  const std::string problem = queue_->RestoreState();
+  if (!problem.empty()) {
+    Prompts().Message(this, MessageKind::Warning, windowTitle(), ToQString(problem));
+  }
+  if (queue_->RowCount() > 0) {
+    QMetaObject::invokeMethod(this, &MainWindow::ShowTransfers, Qt::QueuedConnection);
+  }
+}
+
+// An open transfers window is asked first, as its own close would ask: while a row downloads
+// the user may keep everything going; an idle one only closes. Then the queue stops every
+// download, its partial files go and its state file is emptied: a normal end leaves nothing
+// to go on from.
 void MainWindow::CloseProcedure() {
-  if (transfersWnd_ && transfersShutdown_ && !transfersShutdown_->CloseForShutdown()) return;
+  if (auto* open = qobject_cast<velmora::TransfersWindow*>(transfersWnd_.data())) {
+    if (!open->CloseForShutdown()) return;
+  } else if (queue_->AnyDownloading() && !Prompts().ConfirmCancelTransfers(this)) {
+    return;
+  }
+  queue_->StopAll();
   // Stopped downloads remove their partial files as they end; the process waits for that,
   // but not for long: a worker that does not end in time is ended with the process.
   constexpr std::chrono::milliseconds kDownloadsEndLimit{1000};
-  WaitForWorkersToEnd(endingTransfers_, kDownloadsEndLimit);
+  queue_->WaitForWorkersToEnd(kDownloadsEndLimit);
+  SaveRememberedState(*this, remembered_);
   EndProcess(0);
 }
 
@@ -484,11 +526,20 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
   maximize->setEnabled(!isMaximized());
   menu.addAction(tr("&Close"), this, &MainWindow::CloseProcedure);
   menu.addSeparator();
+  menu.addAction(tr("File &Transfers"), this, &MainWindow::ShowTransfers)
+      ->setObjectName(QStringLiteral("fileTransfersAction"));
   QAction* eachFileOnce =
       menu.addAction(tr("Show each file once"), this, [this](bool on) { SetShowEachFileOnce(on); });
   eachFileOnce->setObjectName(QStringLiteral("eachFileOnceAction"));
   eachFileOnce->setCheckable(true);
   eachFileOnce->setChecked(settings_.showEachFileOnce);
+  // The results menu's own actions, acting on the tree's selection as there.
+  menu.addSeparator();
+  for (QAction* termCommand :
+       {commands_->Actions().downloadBest, commands_->Actions().saveWanted}) {
+    termCommand->setEnabled(haveResults_);
+    menu.addAction(termCommand);
+  }
   const QString about = QString::fromUtf8(strings::kAboutMenuEntry);
   if (!about.isEmpty()) {
     menu.addSeparator();

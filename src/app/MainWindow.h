@@ -6,12 +6,15 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "app/TransfersShutdown.h"
 #include "base/FileIo.h"
+#include "config/ConfigPlace.h"
 #include "config/Settings.h"
+#include "config/WindowState.h"
+#include "downloads/DownloadQueue.h"
 #include "search/SearchSession.h"
 #include "ui/AnchorLayout.h"
 #include "ui/QtWindowSystem.h"
@@ -25,14 +28,14 @@ namespace velmora {
 
 class ResultsCommands;
 class TransfersWindow;
+struct DownloadPlace;
 class ResultsTree;
-struct TransferControl;
 
 // The main window: the results tree, the term list's path, the progress bar and the command
-// buttons. It owns the search session (whose store the tree shows) and routes every command
-// to its handler. The session lives on the GUI thread; workers' posts wake it through a
-// queued call to this window.
-class MainWindow : public QWidget, private SearchProgress {
+// buttons. It owns the search session (whose store the tree shows) and the download queue
+// ("File Transfers" shows it), and routes every command to its handler. Both live on the GUI
+// thread; workers' posts wake them through queued calls to this window.
+class MainWindow : public QWidget, private SearchProgress, private DownloadQueueObserver {
   Q_OBJECT
 
  public:
@@ -45,14 +48,19 @@ class MainWindow : public QWidget, private SearchProgress {
     UseDefaults,  // the first-run defaults, no dialog, nothing written
   };
 
-  // Captures the start directory and loads the settings. Called once, before the window is
-  // shown.
-  void Initialise(FirstRun firstRun = FirstRun::AskUser);
+  // Captures the start directory, chooses where the settings live (ChooseConfigPlace, with
+  // --config's folder when given) and loads them. Called once, before the window is shown.
+  void Initialise(FirstRun firstRun = FirstRun::AskUser,
+                  const std::optional<std::string>& configDir = std::nullopt);
 
   ResultsTree& Tree() const;
   ResultStore& Results() const { return session_->Store(); }
-  // The directory Velmora started in: config.ini's, and where dialogs open without a list.
+  // The term list's path bytes: the file last opened or saved; "" for none.
+  const std::string& ListPath() const { return session_->ListPath(); }
+  // The directory Velmora started in: where dialogs open without a list.
   const std::string& StartDir() const { return startDir_; }
+  // Where config.ini and engines.json are, as chosen at start.
+  const ConfigPlace& SettingsPlace() const { return configPlace_; }
 
   // Deletes every item and inserts one term item per non-empty line of text.
   void RebuildTermItems(std::string_view text);
@@ -66,18 +74,12 @@ class MainWindow : public QWidget, private SearchProgress {
   // The settings in use: loaded at start, replaced by Options. A run takes a copy as it starts.
   const SettingsValues& CurrentSettings() const { return settings_; }
 
-  // The transfers window while it exists, and its close request; the close procedure asks
-  // it first. Either may be null.
-  void SetTransfersWindow(QWidget* window, TransfersShutdown* shutdown);
+  // The downloads of this run, and the interrupted ones of a run that crashed.
+  DownloadQueue& Downloads() const { return *queue_; }
+  // The transfers window while it is open; null otherwise.
   QWidget* TransfersWindow() const { return transfersWnd_.data(); }
-  // A transfers window going away withdraws its close request.
-  void ForgetTransfersShutdown(const TransfersShutdown* shutdown);
-  // The control record of a transfers window that closed and stopped its downloads: the
-  // close procedure waits (a little) for its workers to end, so that each has removed its
-  // partial file before the process ends.
-  void KeepEndingTransfers(std::shared_ptr<const TransferControl> control);
-  // The transfers window downloads go to: the open one, else a new one, shown, whose close
-  // this window follows (it keeps the closed window's control record and forgets the window).
+  // The transfers window downloads go to: the open one, else a new one over the queue's rows,
+  // shown, whose close this window follows.
   velmora::TransfersWindow* TransfersForDownload();
 
  public slots:
@@ -86,6 +88,9 @@ class MainWindow : public QWidget, private SearchProgress {
   void OnOptions();
   void OnSearch();
   void OnTransfersClosed();
+  // "File Transfers" (the background menu, Ctrl+T): the transfers window, opened when it is
+  // not, brought to the front.
+  void ShowTransfers();
   void CloseProcedure();
   void ShowAbout();
 
@@ -105,6 +110,8 @@ class MainWindow : public QWidget, private SearchProgress {
   // Where the list's file dialogs open: the list's folder, else the start directory.
   std::string ListDialogDir() const;
   void DiscardResults();
+  // Says once that another program's config.ini was passed over, and where the settings are.
+  void ReportPassedOverConfig();
   // One message for every problem of engines.json, once the settings are loaded.
   void ReportEngineFileProblems(const std::vector<std::string>& problems);
   void EnableSearchIfListNotEmpty();
@@ -119,6 +126,14 @@ class MainWindow : public QWidget, private SearchProgress {
   void FitRequestFailures();
   // The progress bar reads what the run waits for while it waits, and shows no text else.
   void RunWaiting(const std::string& text) override;
+  // A finished download marks its hits in the tree, and its link joins the record of
+  // downloaded links.
+  void RowEnded(int row) override;
+  // What a download from the results goes by: the settings' folder, template and tags.
+  DownloadPlace CurrentDownloadPlace();
+  // The rows a run that ended without closing left: "File Transfers" opens by itself to
+  // offer them ("Retry", "Resume all"); a state file that cannot be read is reported.
+  void RestoreDownloads();
 
   std::unique_ptr<Ui::MainWindow> ui_;
   static constexpr QSize kMinimumSize{484, 256};
@@ -129,12 +144,13 @@ class MainWindow : public QWidget, private SearchProgress {
   QtWindowSystem windows_;
   AnchorLayout resizer_;
   std::string startDir_;
+  ConfigPlace configPlace_;
 
   std::unique_ptr<SearchSession> session_;
   SettingsValues settings_;
+  std::unique_ptr<DownloadQueue> queue_;
   QPointer<QWidget> transfersWnd_;
-  TransfersShutdown* transfersShutdown_ = nullptr;
-  std::vector<std::shared_ptr<const TransferControl>> endingTransfers_;
+  WindowState remembered_;  // as read at start; written back, as the windows are, at close
 };
 
 }  // namespace velmora

@@ -12,15 +12,18 @@
 #include <memory>
 #include <optional>
 
+#include "base/FileIo.h"
 #include "playback/HandOver.h"
 #include "playback/PlayerLauncher.h"
 #include "playback/Playlist.h"
 #include "resources/Strings.h"
+#include "search/DownloadMarks.h"
 #include "search/EachFileOnce.h"
 #include "search/HitLink.h"
 #include "search/ResultsProxy.h"
 #include "search/ResultsTree.h"
 #include "search/SearchSession.h"
+#include "search/WantedList.h"
 #include "ui/TextBridge.h"
 #include "ui/UserPrompts.h"
 
@@ -68,6 +71,8 @@ void ResultsCommands::ConnectActions() {
   connect(actions_.exportAllResults, &QAction::triggered, this, &ResultsCommands::ExportAllResults);
   connect(actions_.deleteItem, &QAction::triggered, this, &ResultsCommands::OnDeleteItem);
   connect(actions_.copyLink, &QAction::triggered, this, &ResultsCommands::OnCopyLink);
+  connect(actions_.downloadBest, &QAction::triggered, this, &ResultsCommands::OnDownloadBest);
+  connect(actions_.saveWanted, &QAction::triggered, this, &ResultsCommands::OnSaveWanted);
   connect(actions_.editList, &QAction::triggered, this, [this] {
     if (hooks_.editList) hooks_.editList();
   });
@@ -148,7 +153,8 @@ void ResultsCommands::ShowItemMenu(bool onHit, const QPoint& screenPoint) {
   if (hooks_.haveResults && hooks_.haveResults()) {
     for (QAction* action :
          {actions_.playSelection, actions_.enqueueSelection, actions_.exportAllResults,
-          actions_.playAllResults, actions_.enqueueAllResults}) {
+          actions_.playAllResults, actions_.enqueueAllResults, actions_.downloadBest,
+          actions_.saveWanted}) {
       action->setEnabled(true);
     }
     if (onHit) EnableDownload();
@@ -170,6 +176,9 @@ void ResultsCommands::EnableDownload() {
 
 void ResultsCommands::ShowListMenu(const QPoint& screenPoint) {
   ResetResultsActions(actions_);
+  const bool haveResults = hooks_.haveResults && hooks_.haveResults();
+  actions_.downloadBest->setEnabled(haveResults);
+  actions_.saveWanted->setEnabled(haveResults);
   std::unique_ptr<QMenu> menu =
       MakeResultsPopup(ResultsPopup::ListPopupTop, actions_, false, hooks_.owner);
   ShowPopup(*menu, screenPoint);
@@ -236,6 +245,85 @@ std::vector<std::string> ResultsCommands::SelectedHitTerms() const {
     }
   }
   return terms;
+}
+
+std::vector<int> ResultsCommands::ChosenTermRows() const {
+  const ResultStore& store = session_.Store();
+  std::vector<int> rows;
+  for (TreeItem item : tree_.SelectedItems()) {
+    if (const auto place = store.Find(item)) rows.push_back(place->termRow);
+  }
+  if (rows.empty()) {
+    for (int term = 0; term < store.TermCount(); ++term) rows.push_back(term);
+    return rows;
+  }
+  std::ranges::sort(rows);
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  return rows;
+}
+
+void ResultsCommands::OnDownloadBest() {
+  const ResultsModel* model = tree_.Model();
+  if (model == nullptr || !hooks_.downloadPlace) return;
+  const ResultStore& store = session_.Store();
+  std::vector<int> terms = ChosenTermRows();
+  std::erase_if(terms, [model](int term) { return !model->BestFileRow(term); });
+  if (terms.empty()) {
+    Tell(MessageKind::Information, QString::fromUtf8(strings::kNoBestToDownload));
+    return;
+  }
+  const DownloadPlace place = hooks_.downloadPlace();
+  const std::optional<std::string> folder = DefaultOrPickedFolder(place);
+  if (!folder) return;
+  // In the default download directory this is the already-downloaded mark itself: the
+  // template's names, the older versions' names and the links downloaded before.
+  const FilesThere there = model->FilesThereIn(*folder);
+  std::vector<SearchResult> files;
+  std::vector<std::string> fileTerms;
+  for (const int term : terms) {
+    if (TermFileIsIn(there, store, term)) continue;
+    files.push_back(store.Hit(term, *model->BestFileRow(term)));
+    fileTerms.emplace_back(store.TermText(term));
+  }
+  if (files.empty()) {
+    Tell(MessageKind::Information,
+         QString::fromUtf8(strings::kBestFilesThere).arg(PathToQString(*folder)));
+    return;
+  }
+  DownloadManyInto(place, *folder, files, fileTerms);
+}
+
+void ResultsCommands::OnSaveWanted() {
+  const ResultsModel* model = tree_.Model();
+  if (model == nullptr) return;
+  const ResultStore& store = session_.Store();
+  // The terms without a best file and without a file already there, as the model shows them.
+  std::vector<int> wanted;
+  for (int term = 0; term < store.TermCount(); ++term) {
+    if (!model->BestFileRow(term) && !model->TermFileThere(term)) wanted.push_back(term);
+  }
+  if (wanted.empty()) {
+    Tell(MessageKind::Information, QString::fromUtf8(strings::kNoTermWanted));
+    return;
+  }
+  FileDialogRequest request;
+  request.filter = QStringLiteral("Text file (*.txt)");
+  request.defaultExtension = QStringLiteral("txt");
+  request.initialName = QStringLiteral("wanted.txt");
+  if (hooks_.listDir) request.initialDir = PathToQString(hooks_.listDir());
+  const std::optional<QString> chosen = Prompts().SaveFile(hooks_.owner, request);
+  if (!chosen) return;
+  const std::string path = QStringToPath(*chosen);
+  if (const std::optional<std::string> error =
+          ReplaceFileContents(path, WantedListBytes(store, wanted))) {
+    Tell(MessageKind::Error,
+         QString::fromUtf8(strings::kWantedSaveFailed).arg(PathToQString(path), ToQString(*error)));
+  }
+}
+
+void ResultsCommands::Tell(MessageKind kind, const QString& text) {
+  const QString title = hooks_.owner ? hooks_.owner->windowTitle() : QString();
+  Prompts().Message(hooks_.owner, kind, title, text);
 }
 
 std::vector<SearchResult> ResultsCommands::SelectedHits() const {

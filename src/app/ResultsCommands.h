@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "downloads/DownloadCommand.h"
 #include "playback/PlayerCommand.h"
 #include "playback/PlayerMode.h"
 #include "resources/ResultsMenu.h"
 #include "search/ResultStore.h"
 #include "search/SearchResult.h"
+
+#include "ui/UserPrompts.h"
 
 class QKeyEvent;
 class QMenu;
@@ -34,12 +37,14 @@ class ResultsCommands : public QObject {
 
  public:
   struct WindowHooks {
-    QWidget* owner = nullptr;                // parent of the menu and of every prompt
-    std::function<bool()> haveResults;       // whether a search has reported progress
-    std::function<void()> editList;          // the "Edit list" button's command
-    std::function<void()> browse;            // the "Browse..." button's command
-    std::function<PlayerCommand()> player;   // the player setting as it is now
-    std::function<std::string()> exportDir;  // where the export dialog opens
+    QWidget* owner = nullptr;                      // parent of the menu and of every prompt
+    std::function<bool()> haveResults;             // whether a search has reported progress
+    std::function<void()> editList;                // the "Edit list" button's command
+    std::function<void()> browse;                  // the "Browse..." button's command
+    std::function<PlayerCommand()> player;         // the player setting as it is now
+    std::function<std::string()> exportDir;        // where the export dialog opens
+    std::function<std::string()> listDir;          // where the terms still wanted are saved
+    std::function<DownloadPlace()> downloadPlace;  // where the best of each term goes
   };
 
   ResultsCommands(ResultsTree& tree, SearchSession& session, WindowHooks hooks);
@@ -57,6 +62,9 @@ class ResultsCommands : public QObject {
   // The menu key or Shift+F10: the menu of the selected item at its label, as a click there.
   void OpenMenuFromKeyboard();
 
+  // The menu's actions, which the window's background menu shows as well.
+  const ResultsActions& Actions() const { return actions_; }
+
  public slots:
   void OnPlaySelection();
   void OnEnqueueSelection();
@@ -67,6 +75,15 @@ class ResultsCommands : public QObject {
   void OnDeleteItem();
   void OnDownload();
   void OnCopyLink();
+  // "Download best of each term": the best file of each chosen term (ChosenTermRows) into the
+  // default download directory, or a folder asked for once when none is set, by the names of
+  // a download of several hits; a term with a file there already is left out. A message when
+  // nothing is left to download.
+  void OnDownloadBest();
+  // "Save the terms still wanted...": the terms without a best file and without a file in the
+  // download folder, as a term list in a file the save dialog names (CR LF, the list's own
+  // bytes); a message instead when there are none.
+  void OnSaveWanted();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -84,6 +101,10 @@ class ResultsCommands : public QObject {
   // order shown (each link once when each file is shown once).
   std::vector<SearchResult> SelectionResults(const std::vector<TreeItem>& items) const;
   std::vector<SearchResult> SelectedHits() const;
+  // The rows of the selected terms and of the selected hits' terms, in row order, each once;
+  // every term's row when nothing is selected.
+  std::vector<int> ChosenTermRows() const;
+  void Tell(MessageKind kind, const QString& text);
   void ReportPlaylistFailure(const PlaylistFailure& failure);
   PlayerCommand Player() const;
   bool IsHit(TreeItem item) const;

@@ -1,6 +1,7 @@
 #include "app/StartupArgs.h"
 
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <string_view>
 
@@ -39,6 +40,31 @@ bool Contains(const std::array<std::string_view, N>& names, std::string_view nam
   return false;
 }
 
+constexpr std::string_view kConfigOption = "--config";
+
+// Takes "--config DIR" out of the arguments before "--"; false with problem set when it
+// cannot be taken.
+bool TakeConfigOption(std::vector<std::string>& arguments, WindowStart& start) {
+  for (std::size_t i = 0; i < arguments.size() && arguments[i] != "--"; ++i) {
+    if (arguments[i] != kConfigOption) continue;
+    if (i + 1 == arguments.size()) {
+      start.problem = "--config needs a value";
+    } else if (start.configDir) {
+      start.problem = "--config is given twice";
+    } else if (arguments[i + 1].empty()) {
+      start.problem = "--config needs a name that is not empty";
+    } else {
+      start.configDir = arguments[i + 1];
+      arguments.erase(arguments.begin() + static_cast<std::ptrdiff_t>(i),
+                      arguments.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+      --i;
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string UnknownOptionProblem(int argc, const char* const* argv) {
@@ -46,6 +72,10 @@ std::string UnknownOptionProblem(int argc, const char* const* argv) {
     std::string_view argument = argv[i];
     if (argument == "--") return "";
     if (argument.size() < 2 || argument[0] != '-') continue;
+    if (argument == kConfigOption) {
+      if (++i == argc) return "--config needs a value";  // else i is the folder
+      continue;
+    }
     std::string_view name = argument.substr(argument.starts_with("--") ? 2 : 1);
     const std::size_t equals = name.find('=');
     const bool valueAttached = equals != std::string_view::npos;
@@ -69,8 +99,12 @@ void UseGeometryOptionOnEveryPlatform(int argc, char** argv, GeometryOptionName&
   }
 }
 
-WindowStart ParseWindowArguments(const std::vector<std::string>& arguments) {
+WindowStart ParseWindowArguments(std::vector<std::string> arguments) {
   WindowStart start;
+  if (!TakeConfigOption(arguments, start)) {
+    start.configDir.reset();
+    return start;
+  }
   std::size_t next = 0;
   const bool endOfOptions = !arguments.empty() && arguments[0] == "--";
   if (endOfOptions) next = 1;

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <system_error>
 #include <variant>
 #include <vector>
 
@@ -73,9 +75,10 @@ void AddEngineSwitches(bool original, ConfigTable& entries) {
 // The entries in the order the writer writes them: the ten config.ini has always had (the
 // original engines' switches first), then the player's two commands, the download limit and
 // "show each file once", the file name template and "write tags", which older files lack
-// (their fields then keep their initial values: no commands, no limit, every copy shown, the
-// names "{artist} - {title}" gives, no tags), then the switches of engines added since. Built on
-// each use instead of kept for the process: it is a few short texts, and no state outlives a call.
+// (their fields then keep their initial values: no commands, kDownloadsWithoutSetting downloads
+// at once, every copy shown, the names "{artist} - {title}" gives, no tags), then the switches
+// of engines added since. Built on each use instead of kept for the process: it is a few short
+// texts, and no state outlives a call.
 ConfigTable Entries() {
   ConfigTable entries;
   AddEngineSwitches(/*original=*/true, entries);
@@ -176,6 +179,115 @@ void ParseConfigText(std::string_view text, SettingsValues& values) {
   }
 }
 
+namespace {
+
+bool IsRegularFile(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
+}
+
+// One line of a config.ini text: its bytes before the line end, and the line end itself
+// ("\n", "\r\n", a lone "\r" at the text's end, or "").
+struct ConfigLine {
+  std::string_view body;
+  std::string_view end;
+};
+
+// Takes the next line off the front of text.
+ConfigLine NextLine(std::string_view& text) {
+  const std::size_t newline = text.find('\n');
+  std::size_t length = newline == std::string_view::npos ? text.size() : newline + 1;
+  std::string_view line = text.substr(0, length);
+  text.remove_prefix(length);
+  std::size_t bodyLength = line.size();
+  if (bodyLength > 0 && line[bodyLength - 1] == '\n') --bodyLength;
+  if (bodyLength > 0 && line[bodyLength - 1] == '\r') --bodyLength;
+  return {line.substr(0, bodyLength), line.substr(bodyLength)};
+}
+
+// The entry whose key the line has (the text before its first "=\""), or null.
+const ConfigEntry* EntryOfLine(std::string_view body, const ConfigTable& entries) {
+  const std::size_t open = body.find("=\"");
+  if (open == std::string_view::npos) return nullptr;
+  const std::string_view key = body.substr(0, open);
+  for (const ConfigEntry& entry : entries) {
+    if (key == entry.key) return &entry;
+  }
+  return nullptr;
+}
+
+// What follows an entry's closing quote on its line (a comment, say), kept as it is; "" when
+// the entry never closes.
+std::string_view AfterTheValue(std::string_view body) {
+  const std::size_t open = body.find("=\"");
+  const std::size_t close = body.rfind('"');
+  if (close == open + 1) return {};
+  return body.substr(close + 1);
+}
+
+std::string EntryLine(const ConfigEntry& entry, const SettingsValues& values) {
+  return entry.key + "=\"" + ValueText(entry.field, values) + "\"";
+}
+
+bool IsVelmoraLine(std::string_view body) {
+  std::size_t tag = 0;
+  for (std::string_view known : {"(bool)", "(int)", "(CString)"}) {
+    if (body.starts_with(known)) tag = known.size();
+  }
+  if (tag == 0) return false;
+  const std::size_t open = body.find("=\"", tag);
+  return open != std::string_view::npos && open > tag && body.size() >= open + 3 &&
+         body.back() == '"';
+}
+
+bool IsBlank(std::string_view body) {
+  return body.find_first_not_of(" \t\r\f\v") == std::string_view::npos;
+}
+
+}  // namespace
+
+bool IsForeignConfigText(std::string_view text) {
+  bool anyContent = false;
+  while (!text.empty()) {
+    const ConfigLine line = NextLine(text);
+    if (IsVelmoraLine(line.body)) return false;
+    if (!IsBlank(line.body)) anyContent = true;
+  }
+  return anyContent;
+}
+
+std::string MergeConfigText(std::string_view current, const SettingsValues& values) {
+  const ConfigTable entries = Entries();
+  std::vector<bool> present(entries.size(), false);
+  std::vector<bool> switchPresent(values.otherSwitches.size(), false);
+  std::string text;
+  text.reserve(current.size() + 256);
+  while (!current.empty()) {
+    const ConfigLine line = NextLine(current);
+    if (const ConfigEntry* entry = EntryOfLine(line.body, entries)) {
+      present[static_cast<std::size_t>(entry - entries.data())] = true;
+      text += EntryLine(*entry, values);
+      text += AfterTheValue(line.body);
+    } else {
+      for (std::size_t i = 0; i < values.otherSwitches.size(); ++i) {
+        if (line.body == values.otherSwitches[i]) switchPresent[i] = true;
+      }
+      text += line.body;
+    }
+    text += line.end;
+  }
+  std::string added;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (!present[i]) added += EntryLine(entries[i], values) + "\r\n";
+  }
+  for (std::size_t i = 0; i < values.otherSwitches.size(); ++i) {
+    if (!switchPresent[i]) added += values.otherSwitches[i] + "\r\n";
+  }
+  // What follows a last line without a line end starts a line of its own.
+  if (!added.empty() && !text.empty() && text.back() != '\n') text += "\r\n";
+  return text + added;
+}
+
 std::string FormatConfigText(const SettingsValues& values) {
   std::string text;
   for (const ConfigEntry& entry : Entries()) {
@@ -212,7 +324,16 @@ ConfigReadResult ReadConfigFile(const std::string& path, SettingsValues& values)
 }
 
 std::optional<std::string> WriteConfigFile(const std::string& path, const SettingsValues& values) {
-  return ReplaceFileContents(path, FormatConfigText(values));
+  const FileReadResult current = ReadWholeFile(path, {kMaxConfigBytes, kConfigTooLarge});
+  if (current.missing) return ReplaceFileContents(path, FormatConfigText(values));
+  // A directory, device or pipe there is refused by the write with its own reason; a file
+  // that cannot be read whole keeps what it holds.
+  if (!current.opened && !IsRegularFile(path)) {
+    return ReplaceFileContents(path, FormatConfigText(values));
+  }
+  if (!current.ok) return current.error;
+  if (IsForeignConfigText(current.text)) return std::string(kForeignConfigRefused);
+  return ReplaceFileContents(path, MergeConfigText(current.text, values));
 }
 
 }  // namespace velmora

@@ -327,9 +327,9 @@ EngineTableResult ApplyEngineFile(std::string_view text, std::vector<Engine> bui
   return result;
 }
 
-EngineTableResult LoadEngineTable(const std::string& startDir) {
-  const FileReadResult read = ReadWholeFile(JoinPath(startDir, kEngineFileName),
-                                            {kMaxEngineFileBytes, kEngineFileTooLarge});
+EngineTableResult LoadEngineTable(const std::string& dir) {
+  const FileReadResult read =
+      ReadWholeFile(JoinPath(dir, kEngineFileName), {kMaxEngineFileBytes, kEngineFileTooLarge});
   if (read.missing) return {BuiltInEngines(), {}};
   if (!read.ok) {
     return {BuiltInEngines(), {std::string(kEngineFileName) + " cannot be read: " + read.error}};

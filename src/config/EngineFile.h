@@ -33,8 +33,8 @@ struct EngineTableResult {
 EngineTableResult ApplyEngineFile(std::string_view text, std::vector<Engine> builtIn,
                                   std::string_view fileName = kEngineFileName);
 
-// The built-in engines with those of startDir's engines.json; no file is no problem, one that
-// cannot be read is one.
-EngineTableResult LoadEngineTable(const std::string& startDir);
+// The built-in engines with those of the engines.json in dir (the settings' folder,
+// ChooseConfigPlace); no file is no problem, one that cannot be read is one.
+EngineTableResult LoadEngineTable(const std::string& dir);
 
 }  // namespace velmora

@@ -9,6 +9,10 @@
 
 namespace velmora {
 
+// How many downloads run at once when config.ini has no "maximum downloads" entry: the one
+// rule for the window and the batch mode, and a first run's value.
+inline constexpr int kDownloadsWithoutSetting = 4;
+
 // A plain copy of every user setting: what config.ini holds and what the Options dialog edits.
 // The initial values are those of a config.ini without keys; the first-run defaults differ
 // from them only where FirstRunDefaults says.
@@ -23,9 +27,9 @@ struct SettingsValues {
   // The player's two commands ("" for winamp.exe in winampDir); see PlayerCommand.
   std::string playCommand;
   std::string enqueueCommand;
-  // How many downloads run at once; the rest wait, queued. 0 or less: no limit, as in a
-  // config.ini written before there was one.
-  int maxDownloads = 0;
+  // How many downloads run at once; the rest wait, queued. 0 or less: no limit. A config.ini
+  // written before there was one runs kDownloadsWithoutSetting, as a first run does.
+  int maxDownloads = kDownloadsWithoutSetting;
   // Whether the results show each link once per term, and playlists and exports hold each
   // link once.
   bool showEachFileOnce = false;
@@ -42,9 +46,8 @@ struct SettingsValues {
 
   // The first-run values: the initial values, with the engines the engine table in use turns
   // on for a first run (the artist-restricted one of the original four), six searches at once and
-  // the Windows player's usual install directory; no player command; four downloads at once;
-  // tags written.
-  // Pure.
+  // the Windows player's usual install directory; no player command; kDownloadsWithoutSetting
+  // downloads at once; tags written. Pure.
   static SettingsValues FirstRunDefaults();
 
   // The player the settings name, as the launcher and the hand-overs take it.

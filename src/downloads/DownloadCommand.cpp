@@ -24,7 +24,8 @@ struct PlannedFile {
   std::string url;
   std::string path;
   DownloadPathEntry at = DownloadPathEntry::Free;  // what stands at path already
-  std::optional<FileTags> tags;
+  std::optional<DeclaredFile> declared{};
+  std::optional<FileTags> tags{};
 };
 
 std::optional<FileTags> TagsIfWanted(const DownloadPlace& place, const SearchResult& hit) {
@@ -58,6 +59,7 @@ std::vector<PlannedFile> PlanFiles(const DownloadPlace& place, const std::string
     file.tags = TagsIfWanted(place, result);
     file.path = (std::filesystem::path(folder) / file.name).string();
     file.at = EntryAtDownloadPath(file.path);
+    file.declared = result.declared;
     files.push_back(std::move(file));
   }
   return files;
@@ -134,12 +136,31 @@ std::vector<PlannedFile> AskAboutTakenFiles(QWidget* owner, const std::string& f
   return {};
 }
 
+// The rows for hits (none of them stream-only) in folder, each named by the template with
+// its own term.
+void DownloadTermHitsInto(const DownloadPlace& place, const std::string& folder,
+                          const std::vector<TermHit>& hits) {
+  const std::vector<PlannedFile> files = AskAboutTakenFiles(
+      place.dialogOwner, folder,
+      RefuseDirectories(place.dialogOwner, folder, PlanFiles(place, folder, hits)));
+  if (files.empty()) return;
+
+  TransfersWindow* transfers = place.transfers ? place.transfers() : nullptr;
+  if (transfers == nullptr) return;
+  transfers->raise();
+  transfers->activateWindow();
+  for (const PlannedFile& file : files) {
+    transfers->AddTransfer(file.name, file.url, file.path, file.declared, file.tags, folder);
+  }
+}
+
 }  // namespace
 
-TransfersWindow* OpenTransfersWindow(TransfersWindow::PlayerSource player,
-                                     TransfersWindow::LimitSource limit) {
-  auto* window = new TransfersWindow(std::move(player), std::move(limit), nullptr);
+TransfersWindow* OpenTransfersWindow(DownloadQueue& queue, TransfersWindow::PlayerSource player,
+                                     QSize size) {
+  auto* window = new TransfersWindow(queue, std::move(player), nullptr);
   window->setAttribute(Qt::WA_DeleteOnClose);
+  if (size.isValid()) window->resize(size);
   window->show();
   return window;
 }
@@ -161,7 +182,8 @@ void OnDownload(const DownloadPlace& place, const SearchResult& result, const st
   if (transfers == nullptr) return;
   transfers->raise();
   transfers->activateWindow();
-  transfers->AddTransfer(name, result.url, path, TagsIfWanted(place, result), place.downloadDir);
+  transfers->AddTransfer(name, result.url, path, result.declared, TagsIfWanted(place, result),
+                         place.downloadDir);
 }
 
 void OnDownloadMany(const DownloadPlace& place, const std::vector<SearchResult>& hits,
@@ -173,19 +195,21 @@ void OnDownloadMany(const DownloadPlace& place, const std::vector<SearchResult>&
   const std::optional<QString> picked =
       Prompts().PickFolder(place.dialogOwner, QString::fromUtf8(strings::kFolderPrompt), startDir);
   if (!picked || picked->isEmpty()) return;
-  const std::string folder = QStringToPath(*picked);
-  const std::vector<PlannedFile> files = AskAboutTakenFiles(
-      place.dialogOwner, folder,
-      RefuseDirectories(place.dialogOwner, folder, PlanFiles(place, folder, results)));
-  if (files.empty()) return;
+  DownloadTermHitsInto(place, QStringToPath(*picked), results);
+}
 
-  TransfersWindow* transfers = place.transfers ? place.transfers() : nullptr;
-  if (transfers == nullptr) return;
-  transfers->raise();
-  transfers->activateWindow();
-  for (const PlannedFile& file : files) {
-    transfers->AddTransfer(file.name, file.url, file.path, file.tags, folder);
-  }
+void DownloadManyInto(const DownloadPlace& place, const std::string& folder,
+                      const std::vector<SearchResult>& hits,
+                      const std::vector<std::string>& terms) {
+  DownloadTermHitsInto(place, folder, WithTheirTerms(hits, terms));
+}
+
+std::optional<std::string> DefaultOrPickedFolder(const DownloadPlace& place) {
+  if (!place.downloadDir.empty()) return place.downloadDir;
+  const std::optional<QString> picked =
+      Prompts().PickFolder(place.dialogOwner, QString::fromUtf8(strings::kFolderPrompt), {});
+  if (!picked || picked->isEmpty()) return std::nullopt;
+  return QStringToPath(*picked);
 }
 
 }  // namespace velmora

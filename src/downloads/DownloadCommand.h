@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,11 +25,11 @@ struct DownloadPlace {
   bool writeTags = false;
 };
 
-// Makes and shows a new, empty "File Transfers" window, a top-level window of its own that
-// deletes itself once closed; player and limit are asked as rows are played and started.
-// GUI thread.
-TransfersWindow* OpenTransfersWindow(TransfersWindow::PlayerSource player,
-                                     TransfersWindow::LimitSource limit);
+// Makes and shows a new "File Transfers" window over the queue's rows, a top-level window of
+// its own that deletes itself once closed; player is asked as rows are played. A valid size
+// is the window's size as it is shown (the one it had when last closed). GUI thread.
+TransfersWindow* OpenTransfersWindow(DownloadQueue& queue, TransfersWindow::PlayerSource player,
+                                     QSize size = {});
 
 // "Download" on a hit: proposes the file name made from the title in a save dialog (".mp3",
 // opening in the default download directory when one is set), then brings the place's
@@ -52,5 +53,18 @@ void OnDownload(const DownloadPlace& place, const SearchResult& result,
 // terms holds each hit's term text, in the same order (a hit past its end has none).
 void OnDownloadMany(const DownloadPlace& place, const std::vector<SearchResult>& hits,
                     const std::vector<std::string>& terms = {});
+
+// The part of OnDownloadMany after the folder is known: the rows for hits (none of them
+// stream-only) in folder, under the same names (terms paired with hits as there, each the
+// template's {term} of its hit), with the same tags, the same refusal of names that are
+// directories and the same one question about names taken. GUI thread; returns at once.
+void DownloadManyInto(const DownloadPlace& place, const std::string& folder,
+                      const std::vector<SearchResult>& hits,
+                      const std::vector<std::string>& terms = {});
+
+// Where a download that asks no dialog per file goes: the default download directory, or,
+// when none is set, the folder picked in OnDownloadMany's picker, asked once; nothing when
+// the picker is cancelled. GUI thread.
+std::optional<std::string> DefaultOrPickedFolder(const DownloadPlace& place);
 
 }  // namespace velmora

@@ -19,6 +19,7 @@
 
 #include "base/FileIo.h"
 #include "base/SystemPath.h"
+#include "downloads/AudioCheck.h"
 #include "downloads/DownloadResume.h"
 #include "engines/AsciiText.h"
 #include "engines/WebRequest.h"
@@ -52,11 +53,11 @@ constexpr std::chrono::milliseconds kWaitStepMs{5};
 
 // A new file at path that nobody else had: nothing that stood there (a file, a link, a
 // planted name) is opened. The descriptor is not inherited by the players this program
-// starts. -1, with errno, otherwise.
+// starts; it reads too, for the check of the finished file. -1, with errno, otherwise.
 int CreateNewFile(const std::string& path) {
   const char* name = SystemPath(path);
   if (name == nullptr) return -1;
-  return ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  return ::open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 }
 
 // Whether path still names the file open as fd (and not a file put in its place since).
@@ -178,6 +179,9 @@ class Download {
   bool IsTheRestAskedFor() const;
   void TakeRangeTotal();
   bool StartFileAgain();
+  // Tells the partial file's record as the body begins, when a validator lets a later run
+  // go on from it.
+  void ReportWriting();
   // Posts PostTransferStatus(kTransferOpened), once per download; true when it did now.
   bool ReportOpened();
   // The body of a whole file begins: its declared length (if any) is taken as the total.
@@ -195,6 +199,10 @@ class Download {
   bool ProcessChunk(const char* data, std::size_t size);
   bool Complete();
   bool PlaceFile();
+  // Whether the finished file may take the destination's place (FinishedFileRefusal); when
+  // not, why is the download's reason.
+  bool PassesChecks();
+  void WriteTags();
   // After the tries to go on failed: the record of the partial file when it stays for
   // "Retry" (its last bytes written and the file closed); none when it is to go.
   std::optional<KeptPartialFile> KeepForRetry();
@@ -226,9 +234,10 @@ class Download {
   // its place is neither. -1 when there is none.
   int created_ = -1;
   std::int64_t received_ = 0;
-  std::int64_t prefix_ = 0;   // the tag written in front of the body (WriteTagInFront)
-  std::int64_t total_ = -1;   // -1 when the length is unknown
-  std::int64_t totalKb_ = 0;  // 0 when the length is unknown or under one kilobyte
+  std::int64_t prefix_ = 0;               // the tag written in front of the body (WriteTagInFront)
+  std::optional<std::string> tagNote_{};  // why the job's tags were not written (WriteTags)
+  std::int64_t total_ = -1;               // -1 when the length is unknown
+  std::int64_t totalKb_ = 0;              // 0 when the length is unknown or under one kilobyte
   std::chrono::steady_clock::time_point lastBytesReport_{};
   bool bytesReported_ = false;  // the body began, so the failure's last count is told too
   // The first answer's ETag (or Last-Modified), which a range request names in If-Range; the
@@ -497,9 +506,21 @@ bool Download::StartFileAgain() {
   lastPercent_ = -1;
   validator_ = StrongValidator(etag_, lastModified_);
   StartReceiving();
+  if (!job_.tags) ReportWriting();
   job_.notify->PostTransferReason(job_.transferId, "");
   ReportBytes(true);
   return true;
+}
+
+// With tags to write, the record waits for the body's first bytes (Write), which decide
+// whether a tag goes in front of it: a record must never give a wrong prefix, or a start
+// after a crash would ask for the wrong range.
+void Download::ReportWriting() {
+  struct stat info {};
+  if (validator_.empty() || created_ < 0 || ::fstat(created_, &info) != 0) return;
+  KeptPartialFile writing = KeptFileRecord(partPath_, info, validator_, total_);
+  writing.prefix = prefix_;
+  job_.notify->PostTransferWriting(job_.transferId, writing);
 }
 
 void Download::StartReceiving() {
@@ -567,12 +588,16 @@ bool Download::OpenBody() {
   std::setvbuf(file_, nullptr, _IOFBF, kFileBufferBytes);
   validator_ = StrongValidator(etag_, lastModified_);
   StartReceiving();
+  if (!job_.tags) ReportWriting();
   ReportBytes(true);
   return true;
 }
 
 bool Download::Write(const char* data, std::size_t size) {
-  if (received_ == 0 && prefix_ == 0 && job_.tags && !WriteTagInFront(data, size)) return false;
+  if (received_ == 0 && prefix_ == 0 && job_.tags) {
+    if (!WriteTagInFront(data, size)) return false;
+    ReportWriting();
+  }
   // Only this thread uses the file, so stdio's per-call lock is left out.
   if (fwrite_unlocked(data, 1, size, file_) == size) return true;
   FailWithErrno("Failed writing body");
@@ -653,37 +678,56 @@ bool Download::TakeBytes(const char* data, std::size_t size) {
   return true;
 }
 
-// The whole body has arrived: the last chunk, the job's tags, then 100 if the sizes gave
-// none, then the file takes the destination's place.
+// The whole body has arrived: the last chunk, then the file takes the destination's place
+// (checked, then tagged), then 100 if the sizes gave none.
 bool Download::Complete() {
   if (chunkFill_ > 0 && !ProcessChunk(chunk_, chunkFill_)) return false;
   chunkFill_ = 0;
-  const bool closed = CloseFile();
-  const std::optional<std::string> tagNote =
-      closed && job_.tags ? WriteFileTags(partPath_, *job_.tags) : std::nullopt;
-  if (!closed || !PlaceFile()) {
+  if (!PlaceFile()) {
+    // A stop during the checks is a stop: nothing more is reported.
+    state_ = StopAsked() ? State::Stopped : State::Failed;
     Fail("the finished file could not take the destination's place");
-    state_ = State::Failed;
     return false;
   }
   if (lastPercent_ != kDonePercent)
     job_.notify->PostTransferProgress(job_.transferId, kDonePercent);
   ReportBytes(true);
-  if (tagNote) job_.notify->PostTransferReason(job_.transferId, *tagNote);
+  if (tagNote_) job_.notify->PostTransferReason(job_.transferId, *tagNote_);
   job_.notify->PostTransferDone(job_.transferId);
   return true;
 }
 
-// The file is closed, and its last write checked, before it takes the destination's place.
-// The destination may have become read-only meanwhile, and the partial file's name may name
+// The file is closed, and its last write checked, before it takes the destination's place;
+// then it must be what a download promises (PassesChecks), judged on the bytes as they
+// arrived (and the tag written in front of them), so no tag makes a refused file pass and the
+// declared digest is of the server's bytes; then the job's tags go in (WriteTags). The
+// destination may have become read-only meanwhile, and the partial file's name may name
 // another file by now: either leaves everything as it is.
 bool Download::PlaceFile() {
-  const bool placed = CloseFile() && MayReplace(job_.destinationPath) &&
-                      NamesFile(partPath_, created_) && RenameName(partPath_, job_.destinationPath);
+  if (!CloseFile() || !PassesChecks()) return false;
+  WriteTags();
+  const bool placed = MayReplace(job_.destinationPath) && NamesFile(partPath_, created_) &&
+                      RenameName(partPath_, job_.destinationPath);
   if (!placed) return false;
   ::close(created_);
   created_ = -1;
   return true;
+}
+
+// Fills the complete file's empty tags when the job has some; why they could not be written
+// becomes the download's note (tagNote_), never its failure. TagLib opens the file by its
+// name, which PlaceFile checks still names this download's file before the rename.
+void Download::WriteTags() {
+  if (job_.tags && NamesFile(partPath_, created_)) tagNote_ = WriteFileTags(partPath_, *job_.tags);
+}
+
+// Read through the descriptor kept of the file this download wrote, whatever its name names.
+bool Download::PassesChecks() {
+  std::string refusal = FinishedFileRefusal(created_, static_cast<std::uint64_t>(prefix_),
+                                            job_.declared, [this] { return StopAsked(); });
+  if (refusal.empty()) return true;
+  Fail(std::move(refusal));
+  return false;
 }
 
 // True when the data reached the file system (or no file was open).
@@ -724,9 +768,11 @@ void Download::TakeOverKeptFile() {
   const int fd = OpenKeptPartialFile(*job_.kept, received_);
   if (fd < 0) return;  // not the file kept: it stays, and the download starts anew
   partPath_ = job_.kept->path;
-  prefix_ = std::clamp<std::int64_t>(job_.kept->prefix, 0, received_);
+  prefix_ = job_.kept->prefix;
   received_ -= prefix_;
-  if (UseTakenOverFile(fd)) return;
+  // A file shorter than its tag (a crash cut the tag's write) has no body to go on from.
+  if (received_ >= 0 && UseTakenOverFile(fd)) return;
+  if (received_ < 0) ::close(fd);
   prefix_ = 0;
   received_ = 0;
   // It is this download's file all the same: it goes, as a failed download's own does.

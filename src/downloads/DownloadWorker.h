@@ -10,6 +10,7 @@
 
 #include "downloads/FileTags.h"
 #include "downloads/KeptPartialFile.h"
+#include "engines/DeclaredFile.h"
 
 namespace velmora {
 
@@ -53,6 +54,10 @@ class TransferNotify {
   // reason. From this call on the receiver owns the file: it hands the record to the next
   // attempt or removes the file, also when it has no use for it.
   virtual void PostTransferKept(int transferId, const KeptPartialFile& kept) = 0;
+  // The body begins (again) in this partial file, with this validator: a record of the
+  // file for whoever wants to go on from it should the process end before the download
+  // does. The worker still owns the file. A receiver that keeps no state may ignore it.
+  virtual void PostTransferWriting(int /*transferId*/, const KeptPartialFile& /*writing*/) {}
 };
 
 inline constexpr int kTransferOpened = 0;
@@ -80,6 +85,8 @@ struct TransferControl {
 // this download's own stop flag: set (by the window's GUI thread), it stops this download
 // alone as the control record's stop flag stops them all. kept, when there is one, is the
 // partial file an earlier attempt of the same row kept (PostTransferKept): the job owns it.
+// declared, when there is one, is what the hit's source declares of the file (its size, a
+// digest): a finished file that differs from it is not placed (see DownloadWorker).
 // tags, when there are some, go into the complete file before it takes its place
 // (WriteFileTags); when they cannot, the file is placed as it arrived and the download still
 // succeeds, its PostTransferReason saying why just before PostTransferDone. foldersUnder, when
@@ -94,6 +101,7 @@ struct TransferJob {
   std::shared_ptr<TransferControl> control;
   std::shared_ptr<const std::atomic<bool>> cancel{};
   std::optional<KeptPartialFile> kept{};
+  std::optional<DeclaredFile> declared{};
   std::optional<FileTags> tags{};
   std::string foldersUnder{};
 };

@@ -49,7 +49,7 @@ int OpenKeptPartialFile(const KeptPartialFile& kept, std::int64_t& size) {
   const char* name = SystemPath(kept.path);
   if (name == nullptr) return -1;
   // Neither a link nor a pipe or a device put at the name is followed or waited on.
-  const int fd = ::open(name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd = ::open(name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !IsTheKeptFile(info, kept) ||

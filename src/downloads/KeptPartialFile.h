@@ -44,10 +44,10 @@ KeptPartialFile KeptFileRecord(std::string path, const struct stat& info, std::s
 // it was removed.
 bool RemoveKeptPartialFile(const KeptPartialFile& kept);
 
-// Opens the kept file for writing, without following a link at its name and without
-// truncating it, only when it is the very file the record describes. Returns the descriptor
-// (not inherited by programs started later) and sets size to the file's length; -1
-// otherwise, and the file stays as it is.
+// Opens the kept file for writing (and reading, for the check of the finished file), without
+// following a link at its name and without truncating it, only when it is the very file the record
+// describes. Returns the descriptor (not inherited by programs started later) and sets size to the
+// file's length; -1 otherwise, and the file stays as it is.
 int OpenKeptPartialFile(const KeptPartialFile& kept, std::int64_t& size);
 
 }  // namespace velmora

@@ -18,6 +18,8 @@ const char* StatusText(TransferStatus status) {
       return "error";
     case TransferStatus::Cancelled:
       return "cancelled";
+    case TransferStatus::Interrupted:
+      return "interrupted";
   }
   return "";
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "downloads/FileTags.h"
+#include "engines/DeclaredFile.h"
 
 namespace velmora {
 
@@ -16,6 +17,9 @@ enum class TransferStatus : int {
   Queued = 4,  // waits for a place under the limit of downloads at once
   Error = 5,
   Cancelled = 6,  // stopped from its row's menu; its partial file is gone
+  // left unfinished by a run that ended without closing (a crash, a kill, a power loss);
+  // "Retry" goes on from its partial file
+  Interrupted = 7,
 };
 
 // The record of one row of the transfers window, owned by the row. Workers get a copy.
@@ -24,12 +28,14 @@ struct TransferItem {
   int transferId = 0;  // unique within its window; the key of the workers' reports
   std::string url;
   std::string destinationPath;
+  // What the hit's source declares of the file, which the finished file must match.
+  std::optional<DeclaredFile> declared{};
   std::optional<FileTags> tags{};  // written into the file before it takes its place; none: no tags
   std::string foldersUnder{};      // TransferJob::foldersUnder
 };
 
 // The "Status" column's text: "paused", "connecting", "downloading", "finished", "queued",
-// "error", "cancelled".
+// "error", "cancelled", "interrupted".
 const char* StatusText(TransferStatus status);
 
 // Finished, failed and cancelled rows are what "Clean up" removes; queued rows stay.
@@ -40,7 +46,8 @@ inline bool IsCleanedUp(TransferStatus status) {
 
 // The rows "Retry" starts again.
 inline bool IsRetried(TransferStatus status) {
-  return status == TransferStatus::Error || status == TransferStatus::Cancelled;
+  return status == TransferStatus::Error || status == TransferStatus::Cancelled ||
+         status == TransferStatus::Interrupted;
 }
 
 // A row whose worker runs: it takes a place under the limit of downloads at once.

@@ -70,14 +70,14 @@ bool TransfersWindow::HandleKey(QKeyEvent* key) {
 // report may have changed it, and a removal may have moved it.
 void TransfersWindow::ShowRowMenu(int row, const QPoint& screenPoint) {
   const TransferStatus status = StatusOf(row);
-  const int id = model_->At(row).item.transferId;
+  const int id = queue_.At(row).item.transferId;
   QMenu menu(this);
   menu.setObjectName(QStringLiteral("transferRowMenu"));
   const auto add = [&](const char* text, bool enabled, void (TransfersWindow::*command)(int)) {
     QAction* action = menu.addAction(QString::fromLatin1(text));
     action->setEnabled(enabled);
     connect(action, &QAction::triggered, this, [this, id, command] {
-      const int now = model_->RowOf(id);
+      const int now = queue_.RowOf(id);
       if (now >= 0) (this->*command)(now);
     });
   };
@@ -93,38 +93,30 @@ void TransfersWindow::ShowRowMenu(int row, const QPoint& screenPoint) {
 
 void TransfersWindow::OpenRow(int row) {
   if (StatusOf(row) != TransferStatus::Finished) return;
-  LaunchPlayer(player_ ? player_() : PlayerCommand{}, model_->At(row).item.destinationPath,
+  LaunchPlayer(player_ ? player_() : PlayerCommand{}, queue_.At(row).item.destinationPath,
                PlayerMode::Play);
 }
 
 void TransfersWindow::OpenRowFolder(int row) {
-  ShellOpen(FolderOf(model_->At(row).item.destinationPath));
+  ShellOpen(FolderOf(queue_.At(row).item.destinationPath));
 }
 
 void TransfersWindow::CopyRowLink(int row) {
-  QGuiApplication::clipboard()->setText(ToQString(model_->At(row).item.url));
+  QGuiApplication::clipboard()->setText(ToQString(queue_.At(row).item.url));
 }
 
 // A running download stops as a closing window stops it, deleting its partial file; its
-// place goes to the next queued row at once. A row queued by "Retry" holds the partial file
-// it would have gone on from: that goes too.
+// place goes to the next queued row at once.
 void TransfersWindow::CancelRow(int row) {
-  const TransferStatus status = StatusOf(row);
-  if (!IsRunning(status) && status != TransferStatus::Queued) return;
-  if (const auto& cancel = model_->At(row).cancel; cancel && IsRunning(status)) {
-    cancel->store(true);
-  }
-  RemoveKeptFile(row);
-  model_->SetStatus(row, TransferStatus::Cancelled);
-  StartQueued();
+  queue_.Cancel(row);
 }
 
 void TransfersWindow::RetryRow(int row) {
-  if (IsRetried(StatusOf(row))) StartOrQueue(row);
+  queue_.Retry(row);
 }
 
 void TransfersWindow::RemoveRow(int row) {
-  if (!IsRunning(StatusOf(row))) DropRow(row);
+  queue_.Remove(row);
 }
 
 void TransfersWindow::RemoveSelectedRows() {

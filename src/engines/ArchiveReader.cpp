@@ -1,4 +1,6 @@
+#include <charconv>
 #include <cstddef>
+#include <cstdint>
 
 #include "engines/AsciiText.h"
 #include "engines/HtmlText.h"
@@ -77,6 +79,49 @@ bool IsPrivateFile(const simdjson::dom::object& file) {
   return flag.get(text) == simdjson::SUCCESS && text.size() == 4 && StartsWithNoCase(text, "true");
 }
 
+constexpr std::size_t kMd5Digits = 32;
+constexpr std::size_t kSha1Digits = 40;
+
+// A digest as the Archive writes it: hex digits of its length, in either case; lower-cased.
+std::string HexDigest(std::string_view text, std::size_t digits) {
+  if (text.size() != digits) return {};
+  std::string digest(text);
+  for (char& c : digest) {
+    if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return {};
+  }
+  return digest;
+}
+
+// The file's byte count: decimal digits, as the Archive writes it, or a JSON integer; -1 for
+// anything else.
+std::int64_t DeclaredSize(const simdjson::dom::object& file) {
+  simdjson::dom::element value;
+  if (file.at_key("size").get(value) != simdjson::SUCCESS) return -1;
+  std::int64_t size = -1;
+  if (value.get(size) == simdjson::SUCCESS) return size >= 0 ? size : -1;
+  std::string_view text;
+  if (value.get(text) != simdjson::SUCCESS) return -1;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, size);
+  return ec == std::errc() && ptr == end && size >= 0 ? size : -1;
+}
+
+// What the file's metadata declares of its bytes: its size and its md5, else its sha1. A
+// value of another shape is left out, so a strange entry never fails a good download; none
+// when nothing is left.
+std::optional<DeclaredFile> ReadDeclaredFile(const simdjson::dom::object& file) {
+  DeclaredFile declared;
+  declared.size = DeclaredSize(file);
+  declared.digest = HexDigest(json::StringField(file, "md5"), kMd5Digits);
+  if (declared.digest.empty()) {
+    declared.digest = HexDigest(json::StringField(file, "sha1"), kSha1Digits);
+    if (!declared.digest.empty()) declared.digestKind = DigestKind::Sha1;
+  }
+  if (declared.size < 0 && declared.digest.empty()) return std::nullopt;
+  return declared;
+}
+
 // An MP3 file with a name that anyone may download; files of other formats (the item's images,
 // its other encodings, its metadata files) and private files are no candidates.
 bool ReadFile(const simdjson::dom::object& file, const ArchiveItem& item, Candidate& candidate) {
@@ -90,6 +135,7 @@ bool ReadFile(const simdjson::dom::object& file, const ArchiveItem& item, Candid
   candidate.length = ArchiveLength(file);
   AssignFileTitle(file, item, name, candidate.title);
   ReadSource(file, item, name, candidate.source);
+  candidate.declared = ReadDeclaredFile(file);
   return true;
 }
 

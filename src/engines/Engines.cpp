@@ -1,6 +1,9 @@
 #include "engines/Engines.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 #include "engines/HostSlots.h"
@@ -53,15 +56,56 @@ constexpr DocumentedPace kDocumentedPaces[] = {
 
 }  // namespace
 
+namespace {
+
+std::vector<RateLimit> LimitsOf(const DocumentedPace& pace) {
+  std::vector<RateLimit> limits;
+  for (const RateLimit& limit : pace.limits) {
+    if (limit.requests > 0) limits.push_back(limit);
+  }
+  return limits;
+}
+
+bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  return std::search(text.begin(), text.end(), part.begin(), part.end(),
+                     [&](char a, char b) { return lower(a) == lower(b); }) != text.end();
+}
+
+// The documented service a URL form names when its bytes alone settle it, so that making the
+// engine table needs no URL parser (libcurl is then not loaded before the first request): a
+// form starting "https://HOST/" or "http://HOST/" names HOST at its default port; one with no
+// percent escape before its path in which no documented host's letters appear in any case
+// names none.
+// nullopt when only the parser can tell.
+std::optional<const DocumentedPace*> PaceSettledByBytes(std::string_view urlForm) {
+  for (const DocumentedPace& pace : kDocumentedPaces) {
+    for (std::string_view scheme : {"https://", "http://"}) {
+      const std::string prefix = std::string(scheme) + pace.host + "/";
+      if (urlForm.starts_with(prefix)) return &pace;
+    }
+  }
+  const std::size_t authority = urlForm.find("://");
+  if (authority == std::string_view::npos) return std::nullopt;
+  const std::string_view host =
+      urlForm.substr(authority + 3).substr(0, urlForm.substr(authority + 3).find_first_of("/?#"));
+  if (host.find('%') != std::string_view::npos) return std::nullopt;
+  for (const DocumentedPace& pace : kDocumentedPaces) {
+    if (ContainsIgnoringCase(urlForm, pace.host)) return std::nullopt;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 std::vector<RateLimit> DocumentedPaceOf(const std::string& urlForm) {
+  if (const std::optional<const DocumentedPace*> settled = PaceSettledByBytes(urlForm)) {
+    return *settled != nullptr ? LimitsOf(**settled) : std::vector<RateLimit>{};
+  }
   const std::string key = HostKeyOf(urlForm);
   for (const DocumentedPace& pace : kDocumentedPaces) {
-    if (key != std::string(pace.host) + ":443" && key != std::string(pace.host) + ":80") continue;
-    std::vector<RateLimit> limits;
-    for (const RateLimit& limit : pace.limits) {
-      if (limit.requests > 0) limits.push_back(limit);
-    }
-    return limits;
+    if (key == std::string(pace.host) + ":443" || key == std::string(pace.host) + ":80")
+      return LimitsOf(pace);
   }
   return {};
 }

@@ -21,7 +21,7 @@ std::size_t DurationCursor::OffsetIn(std::string_view rest) {
   // between begin and there can match: its answer still holds.
   const bool stillValid = found_ != nullptr && end_ == end && !std::less<>{}(found_, begin);
   if (!stillValid) {
-    const std::size_t at = rest.find(kDurationEnd);
+    const std::size_t at = parser_text::FindMarker(rest, kDurationEnd);
     found_ = at == npos ? end : begin + at;
     end_ = end;
   }

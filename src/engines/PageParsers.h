@@ -2,9 +2,12 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "engines/DeclaredFile.h"
 
 namespace velmora {
 
@@ -33,7 +36,9 @@ struct HitSource {
 // title is empty when the page gives none (the link's file name is then shown). fileType is
 // the file type the service itself declares ("mp3"), or empty when it declares none.
 // streamOnly is set when the service gives the link for playing alone: the track's artist
-// allows no application to offer a download of it.
+// allows no application to offer a download of it. declared is what the service declares of
+// the file itself (its size, a digest), which its download is checked against; none when it
+// declares nothing.
 struct Candidate {
   Candidate() = default;
   Candidate(std::string link_, int length_, std::string title_ = {}, std::string fileType_ = {})
@@ -47,6 +52,7 @@ struct Candidate {
   std::string title;
   std::string fileType;
   bool streamOnly = false;
+  std::optional<DeclaredFile> declared;
   HitSource source{};  // filled by the service readers; reset by the reader per candidate
 };
 

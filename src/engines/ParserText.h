@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string.h>
+
 #include <cstddef>
 #include <string_view>
 
@@ -12,6 +14,19 @@ namespace velmora::parser_text {
 // text is ever read. A field with a sign reads as 0, so a length made of fields is never
 // negative.
 int TwoByteField(std::string_view text, std::ptrdiff_t first);
+
+// Where marker first occurs in text at or after from (npos when nowhere), as
+// std::string_view::find answers, for a marker whose first byte is common in pages: glibc's
+// memmem scans in linear time however many bytes of the text begin like the marker, where
+// find restarts at every copy of the marker's first byte (a page padded with blanks meets
+// " sec.<" at every blank). For a marker with a rare first byte find is the faster.
+inline std::size_t FindMarker(std::string_view text, std::string_view marker,
+                              std::size_t from = 0) {
+  if (from > text.size()) return std::string_view::npos;
+  const void* found = memmem(text.data() + from, text.size() - from, marker.data(), marker.size());
+  return found == nullptr ? std::string_view::npos
+                          : static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+}
 
 // The text without one carriage return at its end, if it has one.
 inline std::string_view WithoutFinalCr(std::string_view text) {

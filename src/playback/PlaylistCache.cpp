@@ -1,21 +1,17 @@
 #include "playback/PlaylistCache.h"
 
-#include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 
 #include "base/FileIo.h"
-#include "base/SystemPath.h"
+#include "base/XdgDirs.h"
 #include "playback/Playlist.h"
 
 namespace velmora {
@@ -24,40 +20,6 @@ namespace {
 constexpr char kNamePrefix[] = "handover-";
 constexpr char kNameSuffix[] = ".m3u";
 constexpr char kNoHome[] = "there is no home folder to keep it in";
-
-std::string HomeDir() {
-  const char* home = std::getenv("HOME");
-  if (home && *home) return home;
-  const passwd* user = getpwuid(getuid());
-  return user && user->pw_dir ? user->pw_dir : "";
-}
-
-bool IsAbsolute(const char* path) {
-  return path && path[0] == '/';
-}
-
-std::string Reason(int error) {
-  return std::generic_category().message(error);
-}
-
-// Makes dir and its missing parents; each one made here gets exactly 0700, whatever the
-// umask. A folder already there keeps its mode.
-std::optional<std::string> MakePrivateDirs(const std::filesystem::path& dir) {
-  std::error_code error;
-  if (std::filesystem::is_directory(dir, error)) return std::nullopt;
-  if (dir.has_parent_path() && dir.parent_path() != dir) {
-    if (auto failure = MakePrivateDirs(dir.parent_path())) return failure;
-  }
-  const std::string name = dir.string();
-  if (!IsSystemPath(name)) return Reason(EINVAL);
-  if (mkdir(SystemPath(name), 0700) == 0) {
-    chmod(SystemPath(name), 0700);
-    return std::nullopt;
-  }
-  const int failure = errno;
-  if (failure == EEXIST && std::filesystem::is_directory(dir, error)) return std::nullopt;
-  return Reason(failure == EEXIST ? ENOTDIR : failure);
-}
 
 std::string HandOverName(long long nanoseconds) {
   char name[64];
@@ -105,12 +67,7 @@ void RemoveOldestPlaylists(const std::string& dir) {
 }  // namespace
 
 std::string PlaylistCacheDir() {
-  const char* cache = std::getenv("XDG_CACHE_HOME");
-  if (IsAbsolute(cache)) return JoinPath(cache, "velmora");
-  const std::string home = HomeDir();
-  // Without a home folder there is no cache folder: never one under "/" or the current one.
-  if (!IsAbsolute(home.c_str())) return "";
-  return JoinPath(home, ".cache/velmora");
+  return XdgAppDir("XDG_CACHE_HOME", ".cache");
 }
 
 CachedPlaylist WriteCachedPlaylist(const std::vector<SearchResult>& results) {

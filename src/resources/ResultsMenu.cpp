@@ -22,6 +22,12 @@ ResultsActions MakeResultsActions(QObject* parent) {
   actions.playAllResults = MakeAction(parent, "Play all results", "playAllResultsAction");
   actions.enqueueAllResults = MakeAction(parent, "Enqueue all results", "enqueueAllResultsAction");
   actions.exportAllResults = MakeAction(parent, "Export all results...", "exportAllResultsAction");
+  // Their letters are free in this menu and in the window's background menu, which shows them
+  // too.
+  actions.downloadBest =
+      MakeAction(parent, "Download &best of each term", "downloadBestOfEachTermAction");
+  actions.saveWanted =
+      MakeAction(parent, "Save the terms still &wanted...", "saveTermsStillWantedAction");
   actions.deleteItem = MakeAction(parent, "Delete", "deleteAction");
   actions.copyLink = MakeAction(parent, "Copy link", "copyLinkAction");
   actions.editList = MakeAction(parent, "Edit list", "editListAction");
@@ -31,9 +37,9 @@ ResultsActions MakeResultsActions(QObject* parent) {
 }
 
 void ResetResultsActions(const ResultsActions& actions) {
-  for (QAction* grayed :
-       {actions.playSelection, actions.enqueueSelection, actions.download, actions.playAllResults,
-        actions.enqueueAllResults, actions.exportAllResults}) {
+  for (QAction* grayed : {actions.playSelection, actions.enqueueSelection, actions.download,
+                          actions.playAllResults, actions.enqueueAllResults,
+                          actions.exportAllResults, actions.downloadBest, actions.saveWanted}) {
     grayed->setEnabled(false);
   }
   actions.download->setToolTip(QString());
@@ -52,12 +58,16 @@ std::unique_ptr<QMenu> MakeResultsPopup(ResultsPopup popup, const ResultsActions
   if (popup == ResultsPopup::ListPopupTop) {
     menu->setObjectName(QStringLiteral("ListPopupTop"));
     menu->addActions({actions.editList, actions.browse});
+    menu->addSeparator();
+    menu->addActions({actions.downloadBest, actions.saveWanted});
     return menu;
   }
   menu->setObjectName(QStringLiteral("Popup Top"));
   menu->addActions({actions.playSelection, actions.enqueueSelection, actions.download});
   menu->addSeparator();
   menu->addActions({actions.playAllResults, actions.enqueueAllResults, actions.exportAllResults});
+  menu->addSeparator();
+  menu->addActions({actions.downloadBest, actions.saveWanted});
   menu->addSeparator();
   menu->addAction(actions.deleteItem);
   if (onHit) {

@@ -31,6 +31,20 @@ inline constexpr char kStreamOnlyTip[] =
 inline constexpr char kStreamOnlyLeftOut[] =
     "These tracks are not downloaded: their artists allow no download.\n%1";
 inline constexpr char kForgetLinksFailed[] = "Could not forget the downloaded links in \"%1\":\n%2";
+// "Download best of each term" when none of the chosen terms has a best hit to download.
+inline constexpr char kNoBestToDownload[] = "None of these terms has a best hit to download.";
+// ... and when each of those that have one has a file in the folder %1 already.
+inline constexpr char kBestFilesThere[] = "Each of these terms has its file in \"%1\" already.";
+// "Save the terms still wanted..." when every term has a best hit or a file already there.
+inline constexpr char kNoTermWanted[] =
+    "No term is still wanted: each has a best hit or a file already there.";
+// The terms still wanted could not be written to %1, for the system's reason %2.
+inline constexpr char kWantedSaveFailed[] = "Could not save the terms still wanted to \"%1\":\n%2";
+// Another program's config.ini in the start directory (or --config's), passed over: %1 the
+// file, %2 the config.ini Velmora reads and writes instead.
+inline constexpr char kForeignConfigLeft[] =
+    "\"%1\" is not Velmora's settings file, so it is left as it is.\n"
+    "Velmora keeps its settings in \"%2\".";
 inline constexpr char kSettingsReadFailed[] = "Could not read all of the settings from \"%1\":\n%2";
 
 }  // namespace velmora::strings

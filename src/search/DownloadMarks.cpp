@@ -11,21 +11,47 @@ std::filesystem::path NormalFolder(const std::string& folder) {
   return std::filesystem::path(folder).lexically_normal() / "";
 }
 
-}  // namespace
-
 // A link or anything else in the name's place counts: the download would replace it.
-bool DownloadMarks::NameTaken(const std::string& name) const {
+bool NameTakenIn(const std::string& folder, const std::string& name) {
   std::error_code error;
-  const auto status = std::filesystem::symlink_status(std::filesystem::path(folder_) / name, error);
+  const auto status = std::filesystem::symlink_status(std::filesystem::path(folder) / name, error);
   return !error && std::filesystem::exists(status);
 }
 
-bool DownloadMarks::Taken(const SearchResult& hit, std::string_view term) const {
-  if (links_.count(hit.url) != 0) return true;
-  if (folder_.empty()) return false;
-  if (NameTaken(DownloadFileNameFor(hit, {nameTemplate_, term}))) return true;
+bool LinkOrFileThere(const std::string& folder, std::string_view nameTemplate,
+                     const std::unordered_set<std::string>* links, const SearchResult& hit,
+                     std::string_view term) {
+  if (links != nullptr && links->contains(hit.url)) return true;
+  return !folder.empty() && DownloadFileIsIn(folder, hit, {nameTemplate, term});
+}
+
+}  // namespace
+
+bool OlderDownloadFileIsIn(const std::string& folder, const SearchResult& hit) {
   const std::optional<std::string> older = OlderDownloadFileNameFor(hit);
-  return older && NameTaken(*older);
+  return older && NameTakenIn(folder, *older);
+}
+
+bool DownloadFileIsIn(const std::string& folder, const SearchResult& hit,
+                      const FileNaming& naming) {
+  return NameTakenIn(folder, DownloadFileNameFor(hit, naming)) ||
+         OlderDownloadFileIsIn(folder, hit);
+}
+
+bool IsAlreadyDownloaded(const FilesThere& there, const SearchResult& hit, std::string_view term) {
+  return LinkOrFileThere(there.folder, there.nameTemplate, there.links, hit, term);
+}
+
+bool TermFileIsIn(const FilesThere& there, const ResultStore& store, int termRow) {
+  const std::string_view term = store.TermText(termRow);
+  for (const SearchResult& hit : store.Hits(termRow)) {
+    if (IsAlreadyDownloaded(there, hit, term)) return true;
+  }
+  return false;
+}
+
+bool DownloadMarks::Taken(const SearchResult& hit, std::string_view term) const {
+  return LinkOrFileThere(folder_, nameTemplate_, &links_, hit, term);
 }
 
 void DownloadMarks::Look(const ResultStore& store, int termRow, int first, int last) {

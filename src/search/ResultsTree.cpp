@@ -106,6 +106,10 @@ void ResultsTree::FitTitle() {
   if (!model_) return;
   int others = 0;
   for (int column = 1; column < header()->count(); ++column) others += columnWidth(column);
+  if (restoredTitleWidth_ >= 0 && isVisible()) {
+    titleSlack_ = viewport()->width() - others - restoredTitleWidth_;
+    restoredTitleWidth_ = -1;
+  }
   const int title = std::max(kMinTitleWidth, viewport()->width() - others - titleSlack_);
   if (title == columnWidth(0)) return;
   fittingTitle_ = true;
@@ -124,18 +128,50 @@ bool ResultsTree::viewportEvent(QEvent* event) {
 
 void ResultsTree::OnHeadingClicked(int column) {
   if (!proxy_) return;
-  const bool sortedByIt = header()->isSortIndicatorShown() && proxy_->sortColumn() == column;
-  const bool found = column == static_cast<int>(ResultsColumn::Label) ||
-                     (sortedByIt && proxy_->sortOrder() == Qt::DescendingOrder);
-  if (found) {
+  const bool sortedByIt = SortColumn() == column;
+  if (sortedByIt && proxy_->sortOrder() == Qt::DescendingOrder) {
+    SortBy(-1, Qt::AscendingOrder);
+    return;
+  }
+  SortBy(column, sortedByIt ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+void ResultsTree::SortBy(int column, Qt::SortOrder order) {
+  if (!proxy_) return;
+  const bool hitColumn =
+      column > static_cast<int>(ResultsColumn::Label) && column < header()->count();
+  if (!hitColumn) {
     header()->setSortIndicatorShown(false);
     SortKeepingExpanded(-1, Qt::AscendingOrder);
     return;
   }
-  const Qt::SortOrder order = sortedByIt ? Qt::DescendingOrder : Qt::AscendingOrder;
   header()->setSortIndicator(column, order);
   header()->setSortIndicatorShown(true);
   SortKeepingExpanded(column, order);
+}
+
+int ResultsTree::SortColumn() const {
+  return proxy_ && header()->isSortIndicatorShown() ? proxy_->sortColumn() : -1;
+}
+
+Qt::SortOrder ResultsTree::SortOrder() const {
+  return proxy_ ? proxy_->sortOrder() : Qt::AscendingOrder;
+}
+
+std::vector<int> ResultsTree::ColumnWidths() const {
+  std::vector<int> widths;
+  for (int column = 0; column < header()->count(); ++column) widths.push_back(columnWidth(column));
+  if (!widths.empty() && restoredTitleWidth_ >= 0) widths.front() = restoredTitleWidth_;
+  return widths;
+}
+
+void ResultsTree::RestoreColumnWidths(const std::vector<int>& widths) {
+  if (!model_ || widths.size() != static_cast<std::size_t>(header()->count())) return;
+  for (int column = 1; column < header()->count(); ++column) {
+    setColumnWidth(column, widths[static_cast<std::size_t>(column)]);
+  }
+  restoredTitleWidth_ = std::max(widths.front(), kMinTitleWidth);
+  FitTitle();
 }
 
 void ResultsTree::SortKeepingExpanded(int column, Qt::SortOrder order) {

@@ -68,6 +68,18 @@ class ResultsTree : public QTreeView {
   QRect LabelRect(TreeItem item) const;
   // Scrolls the current item into view.
   void ScrollToSelected();
+  // The columns' widths, the first column's first; for a window that comes back as it was.
+  std::vector<int> ColumnWidths() const;
+  // Gives the columns widths as ColumnWidths gave them; a list of another length changes
+  // nothing. The first column gets its width when the tree is next laid out while shown, and
+  // from then on takes what the window gains or loses, as after the user's own resize.
+  void RestoreColumnWidths(const std::vector<int>& widths);
+  // The column the hits are sorted by (-1: the found order), and the order.
+  int SortColumn() const;
+  Qt::SortOrder SortOrder() const;
+  // Sorts the hits as clicks on the column's heading would; a column that sorts nothing (the
+  // first, or none) gives the found order back.
+  void SortBy(int column, Qt::SortOrder order);
   // A search run has changed the store: its changes come in rapid series, so the tree
   // repaints them at a steady pace.
   void ChangedByRun();
@@ -95,6 +107,8 @@ class ResultsTree : public QTreeView {
   // user's last resize of a column left it; 0 until then.
   int titleSlack_ = 0;
   bool fittingTitle_ = false;  // the title's own width is being set
+  // A restored title width waiting for the tree to be shown at its size; -1 for none.
+  int restoredTitleWidth_ = -1;
   // The terms last seen expanded, kept while a filter hides them.
   std::unordered_set<TreeItem> expandedTerms_;
 };

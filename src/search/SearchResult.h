@@ -1,8 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "engines/DeclaredFile.h"
 #include "engines/PageParsers.h"
 
 namespace velmora {
@@ -37,6 +39,9 @@ struct SearchResult {
   // is played and enqueued but never downloaded. Beside engine, in what would be padding.
   bool streamOnly = false;
   std::string fileType{};  // the file type the engine's service declares ("mp3"); "" for none
+  // The size and digest the service declares for the file, which its download must match;
+  // none when it declares neither.
+  std::optional<DeclaredFile> declared{};
   SharedHitSource source{};
 
   bool operator==(const SearchResult&) const = default;

@@ -117,6 +117,7 @@ class EngineRequest {
                                     .url = candidate.link,
                                     .engine = engineIndex_,
                                     .streamOnly = candidate.streamOnly,
+                                    .declared = candidate.declared,
                                     .source = SharedHitSource(candidate.source)});
     });
     if (!found) return std::nullopt;
@@ -169,27 +170,29 @@ void RequestTally::SizeFor(std::size_t engines) {
 void RequestTally::Count(int engine, bool ok, const std::string& failure) {
   const bool known = engine >= 0 && static_cast<std::size_t>(engine) < engines_;
   const auto at = static_cast<std::size_t>(engine);
-  // A request that succeeded takes no lock: every worker counts every request.
+  // A request that succeeded takes no lock and adds to one counter: every worker counts
+  // every request, and the run's total is the engines' sum.
   if (ok) {
-    if (known) madeBy_[at].fetch_add(1);
-    made_.fetch_add(1);
+    (known ? madeBy_[at] : madeOutsideTable_).fetch_add(1);
     return;
   }
   std::lock_guard lock(mutex_);
   if (known) {
     madeBy_[at].fetch_add(1);
     if (failuresBy_[at].failed++ == 0) failuresBy_[at].first = failure;
+  } else {
+    madeOutsideTable_.fetch_add(1);
   }
-  made_.fetch_add(1);
   if (all_.failed++ == 0) all_.first = failure;
   failedCount_.fetch_add(1);
 }
 
 RequestCounts RequestTally::Snapshot() const {
   std::lock_guard lock(mutex_);
-  RequestCounts counts{made_.load(), all_.failed, all_.first, {}};
+  RequestCounts counts{madeOutsideTable_.load(), all_.failed, all_.first, {}};
   for (std::size_t engine = 0; engine < engines_; ++engine) {
     const int made = madeBy_[engine].load();
+    counts.made += made;
     if (made == 0) continue;
     const Failures& failures = failuresBy_[engine];
     counts.engines.push_back(

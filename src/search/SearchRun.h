@@ -116,7 +116,7 @@ class RequestTally {
     std::string first;
   };
 
-  std::atomic<int> made_{0};
+  std::atomic<int> madeOutsideTable_{0};  // requests of engines beyond SizeFor's
   std::atomic<int> failedCount_{0};
   std::size_t engines_ = 0;
   std::unique_ptr<std::atomic<int>[]> madeBy_;  // one per engine of the table
@@ -135,6 +135,9 @@ std::unique_ptr<PageFetcher> MakeReusingFetcher(const std::atomic<bool>& stop);
 // workers run): the filter's limits and the enabled engines; and the next-request counter over
 // terms x engines, term-major: request r is slot r % perTerm of term r / perTerm, so the first
 // terms finish first and every worker has a request until the last one is taken.
+// The size of a cache line on the machines the program runs on (x86-64, AArch64).
+inline constexpr std::size_t kCacheLine = 64;
+
 struct SearchRunState {
   int id = 0;
   RunTermList terms;
@@ -143,11 +146,15 @@ struct SearchRunState {
   std::vector<int> engines;  // the enabled engines' indices in the table, in table order
   int perTerm = 1;           // requests per term: the enabled engines, or 1 without any
   std::int64_t requestCount = 0;
-  std::atomic<std::int64_t> nextRequest{0};
+  // The counter every worker takes a request from and the tally every worker counts in are
+  // written at every request; the stop flag is read many times a request (libcurl's
+  // progress callback). Each on a cache line of its own, so that reading the flag does not
+  // wait for the line the other cores keep writing.
+  alignas(kCacheLine) std::atomic<std::int64_t> nextRequest{0};
   std::unique_ptr<TermReportOrder> order;
-  std::atomic<bool> stopRequested{false};
+  alignas(kCacheLine) std::atomic<bool> stopRequested{false};
   std::atomic<int> runningWorkers{0};
-  RequestTally requests;
+  alignas(kCacheLine) RequestTally requests;
   FetcherFactory makeFetcher = MakeReusingFetcher;
 };
 

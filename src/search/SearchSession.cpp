@@ -148,26 +148,30 @@ int SearchSession::FailedRequests() const {
 
 void SearchSession::Post(SearchReport report) {
   bool wasEmpty = false;
+  bool firstEnd = false;
   {
     std::lock_guard lock(mailboxMutex_);
     wasEmpty = mailbox_.empty();
+    if (report.kind == SearchReport::Kind::WorkerEnded && !workerEndedPosted_) {
+      workerEndedPosted_ = true;
+      firstEnd = true;
+    }
     mailbox_.push_back(std::move(report));
   }
   // One wake per batch: the owner takes everything posted until it delivers, and a waiter
-  // only waits on an empty mailbox, so a post to a non-empty one has no one to tell.
-  if (!wasEmpty) return;
-  posted_.notify_all();
-  if (wake_) wake_();
+  // only waits on an empty mailbox, or gathers until a worker ends, so other posts to a
+  // non-empty one have no one to tell.
+  if (wasEmpty || firstEnd) posted_.notify_all();
+  if (wasEmpty && wake_) wake_();
 }
 
 void SearchSession::WaitForPosts() {
-  {
-    std::unique_lock lock(mailboxMutex_);
-    posted_.wait(lock, [this] { return !mailbox_.empty(); });
-  }
-  // A post to a mailbox that is not empty wakes no one, so a moment's pause lets the workers
-  // add theirs to this delivery instead of waking the owner for each.
-  std::this_thread::sleep_for(kPostGathering);
+  std::unique_lock lock(mailboxMutex_);
+  posted_.wait(lock, [this] { return !mailbox_.empty(); });
+  // A post to a mailbox that is not empty wakes no one, so a moment's gathering lets the
+  // workers add theirs to this delivery instead of waking the owner for each; a worker's
+  // end ends it, so the run's last delivery waits for nothing.
+  posted_.wait_for(lock, kPostGathering, [this] { return workerEndedPosted_; });
 }
 
 void SearchSession::Deliver() {
@@ -177,6 +181,7 @@ void SearchSession::Deliver() {
   {
     std::lock_guard lock(mailboxMutex_);
     reports.swap(mailbox_);
+    workerEndedPosted_ = false;
   }
   for (SearchReport& report : reports) Apply(report);
   reports.clear();

@@ -89,8 +89,10 @@ class SearchSession : private SearchSink {
 
   // Applies what workers posted, in the order posted. Session's thread only.
   void Deliver();
-  // Blocks until a worker posts something, then a millisecond more while posts gather (for
-  // an owner without an event loop: it is woken about once per delivery, not per post).
+  // Blocks until a worker posts something, then up to a millisecond more while posts gather
+  // (for an owner without an event loop: it is woken about once per delivery, not per post).
+  // The gathering ends at once when a worker posts that it ended, since the run may then be
+  // over and nothing more come.
   void WaitForPosts();
 
  private:
@@ -114,6 +116,7 @@ class SearchSession : private SearchSink {
   AdaptiveMutex mailboxMutex_;
   std::condition_variable_any posted_;
   std::vector<SearchReport> mailbox_;
+  bool workerEndedPosted_ = false;          // under the mailbox's lock: a WorkerEnded in it
   std::vector<SearchReport> spareMailbox_;  // session's thread: the last batch's room, emptied
 
   // The current run's waits under way, (engine, seconds), the latest last; the latest shows.

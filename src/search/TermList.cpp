@@ -7,6 +7,8 @@
 namespace velmora {
 namespace {
 
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
 // A UTF-8 sequence has at most three bytes after its first one.
 constexpr int kMaxContinuationBytes = 3;
 
@@ -95,7 +97,9 @@ TermLines SplitTermLines(std::string_view listText, std::vector<TermSpan> room) 
   }
   lines.terms.reserve(most);
   LineEnds ends(listText);
-  std::size_t lineStart = 0;
+  // A byte order mark (Notepad starts UTF-8 files with one) is no part of the first term; the
+  // list text keeps it, so an edited list is saved with it.
+  std::size_t lineStart = listText.starts_with(kUtf8ByteOrderMark) ? kUtf8ByteOrderMark.size() : 0;
   while (lineStart < listText.size()) {
     const std::size_t lineEnd = ends.LineEnd(lineStart);
     const std::string_view line = listText.substr(lineStart, lineEnd - lineStart);

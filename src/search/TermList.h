@@ -38,7 +38,8 @@ struct TermTable {
 };
 
 // The terms of a list text (shorter than 4 GiB), in line order. CR LF ends a line, and so
-// do a lone LF and a lone CR; empty lines are skipped; nothing is trimmed. A line longer than
+// do a lone LF and a lone CR; empty lines are skipped; nothing is trimmed but a UTF-8 byte order
+// mark at the text's start. A line longer than
 // kMaxTermChars characters is cut after its first kMaxTermChars characters, never inside a UTF-8
 // sequence. The terms are views of the text, so a list costs eight bytes a term however long its
 // lines. The terms are written into room (its contents dropped) when its capacity suits the text,

@@ -16,18 +16,27 @@ TEST(ParseBatchArguments, TakesAListAndItsOptionsInAnyOrder) {
   ASSERT_TRUE(plain) << problem;
   EXPECT_EQ(plain->listPath, "l.txt");
   EXPECT_FALSE(plain->exportPath || plain->downloadDir || plain->archivePath);
-  EXPECT_FALSE(plain->json || plain->quiet || plain->overwrite);
+  EXPECT_FALSE(plain->json || plain->quiet || plain->overwrite || plain->best);
+  EXPECT_FALSE(plain->wantedPath);
 
   const std::optional<BatchRequest> all =
       Parse({"--batch", "l.txt", "--archive", "done.txt", "--quiet", "--download", "Music/new",
-             "--json", "--overwrite", "--export", "out.m3u"},
+             "--json", "--wanted", "rest.txt", "--overwrite", "--best", "--export", "out.m3u"},
             problem);
   ASSERT_TRUE(all) << problem;
   EXPECT_EQ(all->listPath, "l.txt");
   EXPECT_EQ(all->exportPath, "out.m3u");
   EXPECT_EQ(all->downloadDir, "Music/new");
   EXPECT_EQ(all->archivePath, "done.txt");
-  EXPECT_TRUE(all->json && all->quiet && all->overwrite);
+  EXPECT_EQ(all->wantedPath, "rest.txt");
+  EXPECT_TRUE(all->json && all->quiet && all->overwrite && all->best);
+
+  // Neither needs --download: without it the terms still wanted are those without a best.
+  const std::optional<BatchRequest> wanted =
+      Parse({"--batch", "l.txt", "--wanted", "rest.txt"}, problem);
+  ASSERT_TRUE(wanted) << problem;
+  EXPECT_EQ(wanted->wantedPath, "rest.txt");
+  EXPECT_FALSE(wanted->best);
 
   // The template and the tags, each left to the settings unless given.
   EXPECT_FALSE(all->nameTemplate || all->tags);
@@ -47,6 +56,18 @@ TEST(ParseBatchArguments, TakesAListAndItsOptionsInAnyOrder) {
       Parse({"--batch", "l.txt", "--download", "-d"}, problem);
   ASSERT_TRUE(dashed) << problem;
   EXPECT_EQ(dashed->downloadDir, "-d");
+
+  const std::optional<BatchRequest> configured =
+      Parse({"--batch", "l.txt", "--json", "--config", "settings"}, problem);
+  ASSERT_TRUE(configured) << problem;
+  EXPECT_EQ(configured->configDir, "settings");
+  EXPECT_FALSE(plain->configDir);
+  const std::optional<BatchRequest> first =
+      Parse({"--config", "settings", "--batch", "l.txt", "--json"}, problem);
+  ASSERT_TRUE(first) << problem;
+  EXPECT_EQ(first->configDir, "settings");
+  EXPECT_EQ(first->listPath, "l.txt");
+  EXPECT_TRUE(first->json);
 }
 
 TEST(ParseBatchArguments, RefusesWhatItCannotTakeWithTheReason) {
@@ -60,6 +81,10 @@ TEST(ParseBatchArguments, RefusesWhatItCannotTakeWithTheReason) {
       {{"--batch", "l.txt", "--json", "--json"}, "--json is given twice"},
       {{"--batch", "l.txt", "--export", "a", "--export", "b"}, "--export is given twice"},
       {{"--batch", "l.txt", "--download", ""}, "--download needs a name that is not empty"},
+      {{"--batch", "l.txt", "--best", "--best"}, "--best is given twice"},
+      {{"--batch", "l.txt", "--wanted"}, "--wanted needs a value"},
+      {{"--batch", "l.txt", "--wanted", "a", "--wanted", "b"}, "--wanted is given twice"},
+      {{"--batch", "l.txt", "--wanted", ""}, "--wanted needs a name that is not empty"},
       {{"--batch", "l.txt", "--overwrite"}, "--overwrite needs --download DIR"},
       {{"--batch", "l.txt", "--archive", "a.txt"}, "--archive needs --download DIR"},
       {{"--batch", "l.txt", "--name-template", "{title}"}, "--name-template needs --download DIR"},
@@ -69,6 +94,10 @@ TEST(ParseBatchArguments, RefusesWhatItCannotTakeWithTheReason) {
        "--tags or --no-tags is given twice"},
       {{"--batch", "l.txt", "--download", "d", "--name-template", ""},
        "--name-template needs a name that is not empty"},
+      {{"--batch", "l.txt", "--config"}, "--config needs a value"},
+      {{"--batch", "l.txt", "--config", ""}, "--config needs a name that is not empty"},
+      {{"--batch", "l.txt", "--config", "a", "--config", "b"}, "--config is given twice"},
+      {{"--config", "a", "--batch", "l.txt", "--config", "b"}, "--config is given twice"},
   };
   for (const auto& [arguments, reason] : cases) {
     std::string problem;
@@ -78,8 +107,11 @@ TEST(ParseBatchArguments, RefusesWhatItCannotTakeWithTheReason) {
 }
 
 TEST(ParseBatchArguments, ArgumentsWithoutBatchFirstAreNoBatchRequest) {
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{}, {"--export", "a"}, {"l.txt", "--batch"}}) {
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{},
+                                                    {"--export", "a"},
+                                                    {"l.txt", "--batch"},
+                                                    {"--config", "a", "l.txt"},
+                                                    {"--config", "a", "l.txt", "--batch"}}) {
     std::string problem = "left from before";
     EXPECT_FALSE(Parse(arguments, problem));
     EXPECT_EQ(problem, "");

@@ -4,17 +4,23 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <mutex>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "BatchProgram.h"
 #include "EnginePages.h"
+#include "Mp3Stream.h"
 #include "config/ConfigFile.h"
+#include "downloads/DownloadWorker.h"
 #include "support/LoopbackProxy.h"
+#include "support/Mp3Frames.h"
 
 namespace velmora::testing {
 namespace {
@@ -179,6 +185,68 @@ TEST_F(BatchDownloadTest, AFailedDownloadIsListedAndTheOthersArrive) {
       << "the JSON lines come first: " << outcome.out;
 }
 
+// The catalogue's stream of that many bytes, as a song's file is served.
+std::string StreamBytes(std::uint64_t bytes) {
+  std::string stream;
+  while (stream.size() < bytes) stream += catalogue::Mp3BytesAt(stream.size(), bytes);
+  return stream;
+}
+
+// The Internet Archive's file metadata declares each file's size and digest, which its
+// download is checked against: a song whose md5 or size differs fails with that reason, on
+// standard error as a failed download, and is not placed; the ones that match arrive. The
+// songs come from the catalogue server's archive host, through a loopback proxy that
+// rewrites what the metadata declares.
+TEST_F(BatchDownloadTest, AFileOfAnotherChecksumOrSizeThanTheArchiveDeclaresFails) {
+  std::string songs;
+  for (int i = 1; i <= 4; ++i) songs += "Declared\tSong " + std::to_string(i) + "\t100\t.mp3\n";
+  WriteFile(dir.File("catalogue.tsv"), songs);
+  RestartServer({});
+  SettingsValues values = SettingsValues::FirstRunDefaults();
+  values.engineEnabled = {false, false, false, false};
+  WriteFile(ConfigPath(), FormatConfigText(values) + "(bool)archive=\"1\"\r\n");
+  WriteFile(dir.File("engines.json"), ReadFile(VELMORA_SOURCE_DIR "/scripts/demo/engines.json"));
+  WriteFile(dir.File("list.txt"), "Declared\r\n");
+  const std::string served = StreamBytes(catalogue::Mp3FileSize(100));
+  const std::string md5 =
+      QCryptographicHash::hash(QByteArray::fromStdString(served), QCryptographicHash::Md5)
+          .toHex()
+          .toStdString();
+  const int port = server->Port();
+  LoopbackProxy rewriting([&](const httplib::Request& request, httplib::Response& response) {
+    RelayToLoopback(port, request, response);
+    if (request.target.find("/metadata/") == std::string::npos) return;
+    nlohmann::json item = nlohmann::json::parse(response.body);
+    for (nlohmann::json& file : item["files"]) {
+      const std::string name = file["name"];
+      if (name == "Declared/Song 1.mp3") file["md5"] = std::string(32, '0');
+      if (name == "Declared/Song 2.mp3") file["size"] = std::to_string(served.size() + 1);
+      if (name == "Declared/Song 3.mp3") file["md5"] = md5;
+    }
+    response.set_content(item.dump(), "application/json");
+  });
+
+  const Outcome outcome = RunThrough(QString::fromStdString(rewriting.Url()),
+                                     {"--batch", "list.txt", "--download", "got"});
+  EXPECT_EQ(outcome.status, 1);
+  const std::string link = "http://archive.example/download/declared-song-";
+  EXPECT_NE(outcome.err.find("velmora: cannot download " + link +
+                             "1-1/Declared/Song%201.mp3: checksum does not match\n"),
+            std::string::npos)
+      << outcome.err;
+  EXPECT_NE(outcome.err.find("velmora: cannot download " + link +
+                             "2-2/Declared/Song%202.mp3: size does not match\n"),
+            std::string::npos)
+      << outcome.err;
+  EXPECT_TRUE(outcome.err.ends_with("velmora: 2 downloaded, 0 skipped, 2 failed\n")) << outcome.err;
+  EXPECT_EQ(FolderNames(dir.File("got")),
+            (std::vector<std::string>{"Declared - Song 3.mp3", "Declared - Song 4.mp3"}));
+  // A first run writes tags: the tag goes in front of the song, and the declared md5 is of
+  // the server's bytes after it.
+  const std::string placed = ReadFile(Got("Declared - Song 3.mp3"));
+  EXPECT_TRUE(placed.starts_with("ID3") && placed.ends_with(served));
+}
+
 // The download folder and the archive are checked before the search: one that cannot be
 // used ends the run with status 2 and its reason, and nothing is asked of the network.
 TEST_F(BatchDownloadTest, AFolderOrArchiveThatCannotBeUsedEndsBeforeTheSearch) {
@@ -209,14 +277,16 @@ TEST_F(BatchDownloadTest, AFolderOrArchiveThatCannotBeUsedEndsBeforeTheSearch) {
 }
 
 // A loopback server that answers every search with a playlist of the test's entries, serves
-// each file on f.example as the text "file PATH", and answers a path holding "missing" with
-// a 404.
+// each file on f.example as an MP3 frame and the text "file PATH", and answers a path holding
+// "missing" with a 404.
 class BatchDownloadPagesTest : public BatchModeTest {
  protected:
   void SetUp() override {
     BatchModeTest::SetUp();
     SettingsValues values = SettingsValues::FirstRunDefaults();
     values.engineEnabled = {false, false, false, true};
+    // The files as the server sent them: tags are a test of their own (BatchTagsTest).
+    values.writeTags = false;
     WriteConfig(values);
     WriteFile(dir.File("list.txt"), "songs\r\n");
   }
@@ -227,17 +297,17 @@ class BatchDownloadPagesTest : public BatchModeTest {
     for (const auto& [title, path] : entries) {
       playlist += "#EXTINF:-1," + title + "\nhttp://f.example" + path + "\n";
     }
-    pages = std::make_unique<LoopbackProxy>(
-        [playlist](const httplib::Request& request, httplib::Response& response) {
-          const std::string prefix = "http://f.example";
-          if (!request.target.starts_with(prefix)) {
-            response.set_content(playlist, "audio/x-mpegurl");
-          } else if (request.target.find("missing") != std::string::npos) {
-            response.status = 404;
-          } else {
-            response.set_content("file " + request.target.substr(prefix.size()), "audio/mpeg");
-          }
-        });
+    pages = std::make_unique<LoopbackProxy>([playlist](const httplib::Request& request,
+                                                       httplib::Response& response) {
+      const std::string prefix = "http://f.example";
+      if (!request.target.starts_with(prefix)) {
+        response.set_content(playlist, "audio/x-mpegurl");
+      } else if (request.target.find("missing") != std::string::npos) {
+        response.status = 404;
+      } else {
+        response.set_content(Mp3Then("file " + request.target.substr(prefix.size())), "audio/mpeg");
+      }
+    });
   }
 
   Outcome Download(const QStringList& options = {}) {
@@ -293,7 +363,7 @@ TEST_F(BatchDownloadPagesTest, NamesAreTheDownloadCommandsWithANumberForEachClas
   std::vector<std::string> names;
   for (const auto& [name, path] : files) {
     names.push_back(name);
-    EXPECT_EQ(ReadFile(Got(name)), "file " + path) << name;
+    EXPECT_EQ(ReadFile(Got(name)), Mp3Then("file " + path)) << name;
   }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(FolderNames(dir.File("got")), names);
@@ -335,7 +405,7 @@ TEST_F(BatchDownloadPagesTest, TitlesNamingTheRunsOwnFilesGetAudioNamesBesideThe
       {"bashrc.mp3", "/4.mp3"},   {"config.ini.mp3", "/5.mp3"}, {"engines.json.mp3", "/6.mp3"},
   };
   for (const auto& [name, path] : files)
-    EXPECT_EQ(ReadFile(dir.File(name)), "file " + path) << name;
+    EXPECT_EQ(ReadFile(dir.File(name)), Mp3Then("file " + path)) << name;
 }
 
 // Run files whose names a title's name does take (an archive, an export and a list with an
@@ -356,9 +426,9 @@ TEST_F(BatchDownloadPagesTest, ARunFileAtATitlesNameMakesTheDownloadTakeTheNextN
   EXPECT_EQ(ReadFile(dir.File("terms.mp3")), "songs\r\n");
   EXPECT_EQ(ReadFile(dir.File("done.mp3")).rfind("http://f.example/old.mp3\n", 0), 0u);
   EXPECT_EQ(ReadFile(dir.File("hits.mp3")).rfind("#EXTM3U", 0), 0u);
-  EXPECT_EQ(ReadFile(dir.File("done (2).mp3")), "file /1.mp3");
-  EXPECT_EQ(ReadFile(dir.File("Hits (2).mp3")), "file /2.mp3");
-  EXPECT_EQ(ReadFile(dir.File("terms (2).mp3")), "file /3.mp3");
+  EXPECT_EQ(ReadFile(dir.File("done (2).mp3")), Mp3Then("file /1.mp3"));
+  EXPECT_EQ(ReadFile(dir.File("Hits (2).mp3")), Mp3Then("file /2.mp3"));
+  EXPECT_EQ(ReadFile(dir.File("terms (2).mp3")), Mp3Then("file /3.mp3"));
 }
 
 // A title too long for a file name with its partial file's ".part" beside it (251 bytes of
@@ -383,7 +453,7 @@ TEST_F(BatchDownloadPagesTest, ALongTitleIsCutAtACharacterSoItsPartialFileFits) 
   };
   for (const auto& [name, path] : files) {
     EXPECT_LE(name.size(), 247u);
-    EXPECT_EQ(ReadFile(Got(name)), "file " + path) << name.size();
+    EXPECT_EQ(ReadFile(Got(name)), Mp3Then("file " + path)) << name.size();
   }
   EXPECT_EQ(FolderNames(dir.File("got")).size(), 3u);
 }
@@ -401,7 +471,7 @@ TEST_F(BatchDownloadPagesTest, ADirectoryAtAHitsNameFailsThatDownload) {
     EXPECT_EQ(outcome.err,
               "velmora: cannot download http://f.example/kept.mp3: Is a directory\n"
               "velmora: 1 downloaded, 0 skipped, 1 failed\n");
-    EXPECT_EQ(ReadFile(Got("New.mp3")), "file /new.mp3");
+    EXPECT_EQ(ReadFile(Got("New.mp3")), Mp3Then("file /new.mp3"));
     EXPECT_TRUE(fs::is_directory(Got("Kept.mp3")));
   }
   EXPECT_EQ(FileRequests(), (std::vector<std::string>{"/new.mp3", "/new.mp3"}));
@@ -423,8 +493,8 @@ TEST_F(BatchDownloadPagesTest, AnExistingFileIsSkippedUnlessOverwriteIsGiven) {
   const Outcome overwriting = Download({"--overwrite"});
   EXPECT_EQ(overwriting.status, 0) << overwriting.err;
   EXPECT_EQ(overwriting.err, "velmora: 2 downloaded, 0 skipped, 0 failed\n");
-  EXPECT_EQ(ReadFile(Got("Kept.mp3")), "file /kept.mp3");
-  EXPECT_EQ(ReadFile(Got("New.mp3")), "file /new.mp3");
+  EXPECT_EQ(ReadFile(Got("Kept.mp3")), Mp3Then("file /kept.mp3"));
+  EXPECT_EQ(ReadFile(Got("New.mp3")), Mp3Then("file /new.mp3"));
 }
 
 // The archive gets each link whose download finished, on a line of its own; a link in it is
@@ -464,13 +534,13 @@ TEST_F(BatchDownloadPagesTest, AStopSignalMidDownloadLeavesNoPartialFile) {
       "#EXTINF:-1,Slow\nhttp://f.example/slow.mp3\n";
   LoopbackProxy stalling([&](const httplib::Request& request, httplib::Response& response) {
     if (request.target.ends_with("/quick.mp3")) {
-      response.set_content("quick", "audio/mpeg");
+      response.set_content(Mp3Then("quick"), "audio/mpeg");
     } else if (request.target.ends_with("/slow.mp3")) {
       // Part of the body, then nothing until the test ends.
       response.set_content_provider(1000000, "audio/mpeg",
                                     [&](std::size_t offset, std::size_t, httplib::DataSink& sink) {
                                       if (offset == 0)
-                                        return sink.write(std::string(65536, 'x').data(), 65536);
+                                        return sink.write(SilentMp3(65536).data(), 65536);
                                       while (!released)
                                         std::this_thread::sleep_for(std::chrono::milliseconds(10));
                                       return false;
@@ -500,6 +570,87 @@ TEST_F(BatchDownloadPagesTest, AStopSignalMidDownloadLeavesNoPartialFile) {
     EXPECT_EQ(FolderNames(dir.File("got")), std::vector<std::string>{"Quick.mp3"});
     EXPECT_EQ(ReadFile(dir.File("archive.txt")), "http://f.example/quick.mp3\n");
   }
+}
+
+// A run killed mid-download (SIGKILL: no handler, no clean-up) leaves its partial file and
+// the state that names it; the next run of the same command goes on from the file's end with
+// a range request guarded by If-Range, places the file byte for byte, writes no NAME.1.part,
+// and empties the state.
+TEST_F(BatchDownloadPagesTest, ARunKilledMidDownloadGoesOnFromItsPartialFileNextTime) {
+  constexpr std::size_t kBytes = 1'000'000;
+  constexpr std::size_t kFirstPart = 300'000;
+  std::string body(kBytes, '\0');
+  for (std::size_t i = 0; i < kBytes; ++i) body[i] = static_cast<char>('a' + i % 251);
+  body = WithMp3Start(std::move(body));
+  std::atomic<bool> released{false};
+  std::mutex seenMutex;
+  std::vector<std::pair<std::string, std::string>> songRanges;  // Range and If-Range asked
+  LoopbackProxy files([&](const httplib::Request& request, httplib::Response& response) {
+    if (!request.target.ends_with("/song.mp3")) {
+      response.set_content("#EXTM3U\n#EXTINF:-1,Song\nhttp://f.example/song.mp3\n",
+                           "audio/x-mpegurl");
+      return;
+    }
+    const std::string range = request.get_header_value("Range");
+    {
+      std::lock_guard lock(seenMutex);
+      songRanges.emplace_back(range, request.get_header_value("If-Range"));
+    }
+    response.set_header("ETag", "\"v7\"");
+    if (!range.empty() && request.get_header_value("If-Range") == "\"v7\"") {
+      response.set_content(body, "audio/mpeg");  // the server library sends the range asked
+      return;
+    }
+    // The first part of the body, then nothing until the test lets go.
+    response.set_content_provider(
+        kBytes, "audio/mpeg", [&](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+          if (offset == 0) return sink.write(body.data(), kFirstPart);
+          while (!released && files.WaitUnlessStopping(std::chrono::milliseconds(10))) {
+          }
+          return false;
+        });
+  });
+  struct Release {
+    std::atomic<bool>& flag;
+    ~Release() { flag = true; }
+  } release{released};
+  const std::string state = homeDir.File("state/velmora/batch-transfers.json");
+  const std::string song = Got("Song.mp3");
+  const std::string part = PartialFilePath(song, 0);
+  const auto partSize = [&part] {
+    std::error_code error;
+    const auto size = fs::file_size(part, error);
+    return error ? std::uintmax_t{0} : size;
+  };
+  const QStringList command{"--batch", "list.txt", "--download", "got"};
+
+  QProcess killed;
+  StartProgram(killed, dir.path(), QString::fromStdString(files.Url()), command);
+  // The body has begun on disk and the state names its partial file.
+  ASSERT_TRUE(Eventually([&] {
+    return partSize() > 0 && FileExists(state) &&
+           ReadFile(state).find("Song.mp3.part") != std::string::npos;
+  })) << FolderNames(dir.File("got")).size();
+  ::kill(static_cast<pid_t>(killed.processId()), SIGKILL);
+  EXPECT_EQ(FinishProgram(killed).status, -1);
+  released = true;
+  ASSERT_EQ(FolderNames(dir.File("got")), std::vector<std::string>{"Song.mp3.part"});
+  const std::uintmax_t kept = partSize();
+  ASSERT_GT(kept, 0u);
+
+  const Outcome again = RunThrough(QString::fromStdString(files.Url()), command);
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.err, "velmora: 1 downloaded, 0 skipped, 0 failed\n");
+  EXPECT_EQ(FolderNames(dir.File("got")), std::vector<std::string>{"Song.mp3"});
+  EXPECT_TRUE(ReadFile(song) == body) << "byte for byte";
+  {
+    std::lock_guard lock(seenMutex);
+    ASSERT_EQ(songRanges.size(), 2u);
+    EXPECT_EQ(songRanges[0].first, "") << "the first run asked for the whole file";
+    EXPECT_EQ(songRanges[1].first, "bytes=" + std::to_string(kept) + "-");
+    EXPECT_EQ(songRanges[1].second, "\"v7\"");
+  }
+  EXPECT_FALSE(FileExists(state)) << "a run that ended leaves nothing to go on from";
 }
 
 // On a terminal the search and the downloads each show one line that changes in place, and

@@ -5,8 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <mutex>
+#include <set>
+#include <sstream>
 
 #include "BatchProgram.h"
 #include "config/ConfigFile.h"
@@ -75,6 +80,39 @@ TEST_F(BatchModeTest, AFirstRunTakesTheDefaultsAndWritesNothing) {
             "Song.mp3\thttp://files.velmora.example/songs/Band%20-%20Other%20Song.mp3\n");
   EXPECT_EQ(outcome.err, "") << "no config.ini is no problem";
   EXPECT_FALSE(FileExists(ConfigPath()));
+}
+
+// Another program's config.ini in the current directory is passed over, said once on standard
+// error, and left byte-equal; the settings come from the XDG folder. --config names a folder
+// of its own, whose config.ini and engines.json are read instead.
+TEST_F(BatchModeTest, AnotherProgramsConfigIsPassedOverAndConfigChoosesAFolder) {
+  WriteFile(dir.File("list.txt"), "Test Artist\r\n");
+  const std::string foreign = "[Desktop]\nicons=large\n";
+  WriteFile(ConfigPath(), foreign);
+  SettingsValues first = SettingsValues::FirstRunDefaults();
+  first.engineEnabled = {true, false, false, false};
+  std::filesystem::create_directories(homeDir.File("config/velmora"));
+  WriteFile(XdgConfigPath(), FormatConfigText(first));
+
+  const Outcome passed = Run({"--batch", "list.txt"});
+  EXPECT_EQ(passed.status, 0) << passed.err;
+  EXPECT_EQ(passed.err, "velmora: \"" + ConfigPath() +
+                            "\" is not Velmora's settings file, so it is left as it is. "
+                            "Velmora keeps its settings in \"" +
+                            XdgConfigPath() + "\".\n");
+  EXPECT_TRUE(passed.out.starts_with("Test Artist (1/2)\n")) << "the XDG folder's engine";
+  EXPECT_EQ(ReadFile(ConfigPath()), foreign);
+
+  std::filesystem::create_directories(dir.File("chosen"));
+  SettingsValues chosen = first;
+  chosen.engineEnabled = {true, false, false, true};
+  WriteFile(dir.File("chosen/config.ini"), FormatConfigText(chosen));
+  WriteFile(dir.File("chosen/engines.json"), "not JSON");
+  const Outcome configured = Run({"--batch", "list.txt", "--config", "chosen"});
+  EXPECT_EQ(configured.status, 1) << "the chosen folder's engines.json has a problem";
+  EXPECT_NE(configured.err.find("velmora: engines.json"), std::string::npos) << configured.err;
+  EXPECT_TRUE(configured.out.starts_with("Test Artist (3/4)\n")) << configured.out;
+  EXPECT_EQ(ReadFile(ConfigPath()), foreign);
 }
 
 // A config.ini that is there but cannot be read is a first run as well, which is said, since
@@ -274,6 +312,77 @@ TEST_F(BatchModeTest, ARunInWhichSomeRequestsFailedEndsWithStatusZeroAndTheCount
   EXPECT_NE(outcome.err.find("velmora: 1 of 2 requests failed; the first: "), std::string::npos)
       << outcome.err;
   EXPECT_EQ(outcome.out.rfind("Test Artist (1/2)\n", 0), 0u) << outcome.out;
+}
+
+// The libraries only a window needs. A batch run on a server without a display must not pay
+// for loading them, nor depend on their being installed.
+constexpr const char* kWindowingLibraries[] = {
+    "libQt6Widgets", "libQt6Gui",   "libQt6OpenGL", "libxcb", "libX11",
+    "libxkbcommon",  "libEGL",      "libGLX",       "libGL.", "libOpenGL",
+    "libfontconfig", "libfreetype", "libharfbuzz",  "libpng"};
+
+// The libraries in a process's memory map, read from /proc/PID/maps.
+std::set<std::string> MappedLibraries(qint64 pid) {
+  std::istringstream maps(ReadFile("/proc/" + std::to_string(pid) + "/maps"));
+  std::set<std::string> libraries;
+  for (std::string line; std::getline(maps, line);) {
+    const std::size_t slash = line.rfind('/');
+    if (slash != std::string::npos && line.find(".so", slash) != std::string::npos)
+      libraries.insert(line.substr(slash + 1));
+  }
+  return libraries;
+}
+
+// A batch run that has searched, printed and started its downloads is held at its first
+// download, its memory map read while it waits, and then let go.
+TEST_F(BatchModeTest, ARunMapsNoWindowingLibrary) {
+  SettingsValues values = SettingsValues::FirstRunDefaults();
+  values.engineEnabled = {true, true, true, true};
+  WriteConfig(values);
+  WriteFile(dir.File("list.txt"), "Test Artist\r\n");
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool downloadAsked = false;
+  bool letGo = false;
+  const int catalogue = server->Port();
+  LoopbackProxy proxy([&](const httplib::Request& request, httplib::Response& response) {
+    if (request.target.find("files.velmora.example") != std::string::npos) {
+      std::unique_lock lock(mutex);
+      downloadAsked = true;
+      changed.notify_all();
+      changed.wait(lock, [&] { return letGo; });
+    }
+    RelayToLoopback(catalogue, request, response);
+  });
+
+  QProcess process;
+  StartProgram(process, dir.path(), QString::fromStdString(proxy.Url()),
+               {"--batch", "list.txt", "--json", "--export", "hits.m3u", "--download", "music"});
+  ASSERT_TRUE(process.waitForStarted());
+  const auto asked = [&] {
+    std::lock_guard lock(mutex);
+    return downloadAsked;
+  };
+  while (!asked() && !process.waitForFinished(50)) {
+  }
+  const std::set<std::string> libraries = MappedLibraries(process.processId());
+  {
+    std::lock_guard lock(mutex);
+    letGo = true;
+  }
+  changed.notify_all();
+  const Outcome outcome = FinishProgram(process);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  ASSERT_TRUE(downloadAsked) << outcome.err;
+
+  EXPECT_TRUE(std::any_of(libraries.begin(), libraries.end(), [](const std::string& name) {
+    return name.starts_with("libcurl");
+  })) << "the map was read while the run was under way";
+  for (const std::string& library : libraries) {
+    for (const char* windowing : kWindowingLibraries)
+      EXPECT_FALSE(library.starts_with(windowing)) << library;
+  }
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "app/Application.h"
-#include "app/TransfersShutdown.h"
+#include "app/HelpText.h"
 #include "support/GuiTestSupport.h"
 
 namespace velmora::testing {
@@ -76,6 +76,32 @@ TEST_F(CommandLineTest, QtOptionsAreTakenAndAnythingElseIsAUsageError) {
     EXPECT_NE(outcome.err.find("usage: velmora [Qt options] [LIST]"), std::string::npos);
   }
   EXPECT_FALSE(FileExists(dir.File("config.ini"))) << "no first run began";
+}
+
+// --help and --version answer on standard output with status 0 before any window library
+// is touched: no display, and a platform that does not exist, which any QGuiApplication
+// would fail on.
+TEST_F(CommandLineTest, HelpAndVersionPrintToStandardOutputWithoutADisplay) {
+  const std::pair<QStringList, std::string> cases[] = {
+      {{"--help"}, HelpText()},
+      {{"--version"}, VersionText()},
+      {{"--version", "--bogus"}, VersionText()},
+  };
+  for (const auto& [arguments, text] : cases) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("QT_QPA_PLATFORM", "no-such-platform");
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(QString::fromStdString(dir.path()));
+    process.start(QString::fromLatin1(VELMORA_EXECUTABLE), arguments);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0) << arguments.join(' ').toStdString();
+    EXPECT_EQ(process.readAllStandardOutput().toStdString(), text);
+    EXPECT_EQ(process.readAllStandardError().toStdString(), "");
+  }
 }
 
 }  // namespace

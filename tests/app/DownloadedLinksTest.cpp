@@ -15,6 +15,9 @@
 #include "downloads/TransfersWindow.h"
 #include "search/ResultsTree.h"
 #include "support/GuiTestSupport.h"
+#include "support/LoopbackProxy.h"
+#include "support/Mp3Frames.h"
+#include "support/ScopedEnv.h"
 #include "support/StoreRows.h"
 
 namespace velmora::testing {
@@ -48,9 +51,13 @@ class DownloadedLinksTest : public GuiTest {
     return values;
   }
 
+  // The mark's words (the best hit has a decoration of its own, its star).
   bool Marked(int hit) const {
     const QAbstractItemModel& shown = *window->Tree().model();
-    return !shown.index(hit, 0, shown.index(0, 0)).data(Qt::DecorationRole).isNull();
+    return shown.index(hit, 0, shown.index(0, 0))
+        .data(Qt::AccessibleTextRole)
+        .toString()
+        .endsWith(QStringLiteral("(already downloaded)"));
   }
 
   std::string Record() const { return homeDir.File("data/velmora/downloaded.txt"); }
@@ -68,11 +75,19 @@ TEST_F(DownloadedLinksTest, ALinkDownloadedBeforeIsMarkedThoughItsFileIsGone) {
 // A finished download adds its link; its file moved away, the mark stays; "Forget downloaded
 // links" empties the record, and only the files still there mark their hits.
 TEST_F(DownloadedLinksTest, AFinishedDownloadIsRememberedAfterAMoveUntilForgotten) {
+  // The song's server, reached as the proxy of its link's host.
+  const LoopbackProxy files([](const httplib::Request&, httplib::Response& response) {
+    response.set_content(SilentMp3(20'000), "audio/mpeg");
+  });
+  const ScopedEnv proxy("http_proxy", files.Url());
+  const ScopedEnv noProxy("no_proxy", std::nullopt);
+  const ScopedEnv noProxyUpper("NO_PROXY", std::nullopt);
   ASSERT_NO_FATAL_FAILURE(Open(InMusic()));
   TransfersWindow* transfers = window->TransfersForDownload();
   const std::string lights = dir.File("music/Marlow Vance - Lights.mp3");
-  WriteFile(lights, "song");
-  emit transfers->TransferFinished(lights, kLights);
+  transfers->AddTransfer("Marlow Vance - Lights.mp3", kLights, lights);
+  QTRY_VERIFY_WITH_TIMEOUT(window->Downloads().At(0).item.status == TransferStatus::Finished,
+                           30'000);
   EXPECT_EQ(ReadFile(Record()), std::string(kLights) + "\n");
   EXPECT_TRUE(Marked(0));
   WriteFile(dir.File("music/Marlow Vance - Tide.mp3"), "song");

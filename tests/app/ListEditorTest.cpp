@@ -11,7 +11,6 @@
 
 #include "app/ListEditorDialog.h"
 #include "app/MainWindow.h"
-#include "app/TransfersShutdown.h"
 #include "search/ResultsTree.h"
 #include "support/GuiTestSupport.h"
 #include "support/PermissionBits.h"

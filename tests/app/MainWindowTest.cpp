@@ -9,7 +9,6 @@
 #include <map>
 
 #include "app/MainWindow.h"
-#include "app/TransfersShutdown.h"
 #include "search/ResultsTree.h"
 #include "support/GuiTestSupport.h"
 
@@ -64,7 +63,10 @@ TEST_F(MainWindowTest, StartsWithEveryControlInItsInitialState) {
   EXPECT_EQ(progress->maximum(), 100);
   EXPECT_EQ(progress->value(), 0);
   EXPECT_EQ(window->Results().TermCount(), 0);
-  EXPECT_FALSE(window->windowIcon().isNull());
+  // The icon comes once the window has painted its first frame.
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  QTRY_VERIFY(!window->windowIcon().isNull());
 }
 
 TEST_F(MainWindowTest, EnterAndEscapeNeitherPressAButtonNorCloseTheWindow) {
@@ -172,39 +174,17 @@ TEST_F(MainWindowTest, CloseEndsTheProcessWithExitCodeZero) {
   EXPECT_TRUE(window->isVisible());
 }
 
-class FakeTransfers : public TransfersShutdown {
- public:
-  FakeTransfers(bool confirm, MainWindow& main) : confirm_(confirm), main_(main) {}
-  bool CloseForShutdown() override {
-    ++asked;
-    if (!confirm_) {
-      window.close();
-      main_.OnTransfersClosed();
-    }
-    return confirm_;
-  }
-  QWidget window;
-  int asked = 0;
-
- private:
-  bool confirm_;
-  MainWindow& main_;
-};
-
+// An idle transfers window is closed by the first Close, as its own close would close it;
+// the next Close ends the program. (With a download running it asks first: see
+// DownloadCommandTest.)
 TEST_F(MainWindowTest, CloseAsksAnOpenTransfersWindowFirst) {
-  FakeTransfers idle(false, *window);
-  window->SetTransfersWindow(&idle.window, &idle);
+  window->ShowTransfers();
+  ASSERT_NE(window->TransfersWindow(), nullptr);
   Button("closeButton")->click();
-  EXPECT_EQ(idle.asked, 1);
   EXPECT_TRUE(endedWith.empty()) << "the first Close only closes an idle transfers window";
+  EXPECT_EQ(prompts.cancelTransfersPrompts, 0);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return window->TransfersWindow() == nullptr; }, 5000));
   Button("closeButton")->click();
-  EXPECT_EQ(endedWith, std::vector<int>{0});
-
-  FakeTransfers confirmed(true, *window);
-  window->SetTransfersWindow(&confirmed.window, &confirmed);
-  endedWith.clear();
-  Button("closeButton")->click();
-  EXPECT_EQ(confirmed.asked, 1);
   EXPECT_EQ(endedWith, std::vector<int>{0});
 }
 

@@ -45,13 +45,28 @@ struct MenuSeen {
 };
 
 // A hit's menu ends with "Copy link", after the entries a term's menu has.
-const QStringList kAllEntries = {
-    "Play selection",      "Enqueue selection",     "Download", "Play all results",
-    "Enqueue all results", "Export all results...", "Delete",   "Copy link"};
-const QStringList kTermEntries = {"Play selection",        "Enqueue selection",
-                                  "Play all results",      "Enqueue all results",
-                                  "Export all results...", "Delete"};
+const QStringList kAllEntries = {"Play selection",
+                                 "Enqueue selection",
+                                 "Download",
+                                 "Play all results",
+                                 "Enqueue all results",
+                                 "Export all results...",
+                                 "Download &best of each term",
+                                 "Save the terms still &wanted...",
+                                 "Delete",
+                                 "Copy link"};
+const QStringList kTermEntries = {"Play selection",
+                                  "Enqueue selection",
+                                  "Play all results",
+                                  "Enqueue all results",
+                                  "Export all results...",
+                                  "Download &best of each term",
+                                  "Save the terms still &wanted...",
+                                  "Delete"};
+// The list's menu before a search has reported progress, and after.
 const QStringList kListEntries = {"Edit list", "Browse..."};
+const QStringList kListEntriesWithResults =
+    kListEntries + QStringList{"Download &best of each term", "Save the terms still &wanted..."};
 
 class ResultsMenuTest : public GuiTest {
  protected:
@@ -193,20 +208,20 @@ TEST_F(ResultsMenuTest, WhereTheClickLandsDecidesThePopupAndTheClickedRowIsSelec
        true,
        "ListPopupTop",
        hitA1,
-       kListEntries},
+       kListEntriesWithResults},
       {"a hit's indentation",
        {indent + indent / 2, labelA1.center().y()},
        true,
        "ListPopupTop",
        hitA1,
-       kListEntries},
+       kListEntriesWithResults},
       {"a term's expand arrow",
        {indent / 2, labelB.center().y()},
        true,
        "ListPopupTop",
        termB,
-       kListEntries},
-      {"empty space", below, true, "ListPopupTop", termB, kListEntries},
+       kListEntriesWithResults},
+      {"empty space", below, true, "ListPopupTop", termB, kListEntriesWithResults},
   };
   ASSERT_GT(labelA1.right() + 40, labelA1.right());
   ASSERT_LT(labelA1.right() + 40, Tree().viewport()->width());

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStyle>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -202,9 +203,14 @@ TEST_F(ResultsViewTest, TheSortArrowLeavesEveryHeadingWhole) {
 }
 
 // The leftmost x of a row's text pixels, left of the first column's right edge: the greys and
-// blacks of text, not the green of the mark nor the white of the row.
-int TextStart(const QImage& image, const QRect& row) {
-  for (int x = row.left(); x <= row.right(); ++x) {
+// blacks of text, not the white of the row. The mark is drawn in the text's colour, so the
+// search starts right of the room every hit keeps for it (the style's small icon, after the
+// cell's margin).
+int TextStart(const QImage& image, const QRect& row, const QWidget& view) {
+  const QStyle& style = *view.style();
+  const int markEnd = row.left() + style.pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) +
+                      1 + style.pixelMetric(QStyle::PM_SmallIconSize, nullptr, &view);
+  for (int x = markEnd; x <= row.right(); ++x) {
     for (int y = row.top(); y <= row.bottom(); ++y) {
       const QColor pixel = image.pixelColor(x, y);
       const bool grey =
@@ -220,16 +226,19 @@ TEST_F(ResultsViewTest, AMarkedHitsTitleLinesUpWithTheOthers) {
   Tree().clearSelection();
   Tree().setCurrentIndex({});
   const QModelIndex term = Shown().index(0, 0);
-  const QModelIndex lights = Shown().index(0, 0, term);
+  const QModelIndex lights = Shown().index(0, 0, term);  // the term's best, with its star
   const QModelIndex tide = Shown().index(1, 0, term);
+  const QModelIndex live = Shown().index(2, 0, term);
   ASSERT_FALSE(tide.data(Qt::DecorationRole).isNull()) << "the marked one";
-  ASSERT_TRUE(lights.data(Qt::DecorationRole).isNull());
+  ASSERT_FALSE(lights.data(Qt::DecorationRole).isNull()) << "the best one";
+  ASSERT_TRUE(live.data(Qt::DecorationRole).isNull());
   const QImage shown = Tree().viewport()->grab().toImage();
-  const int marked = TextStart(shown, Tree().visualRect(tide));
-  const int unmarked = TextStart(shown, Tree().visualRect(lights));
+  const int marked = TextStart(shown, Tree().visualRect(tide), Tree());
+  const int unmarked = TextStart(shown, Tree().visualRect(live), Tree());
   ASSERT_GT(unmarked, 0);
   // The muted text's first column of pixels may fall a pixel later under the threshold.
   EXPECT_NEAR(marked, unmarked, 2);
+  EXPECT_NEAR(TextStart(shown, Tree().visualRect(lights), Tree()), unmarked, 2);
 }
 
 // Every word, in any order and case, in the title or the link; a term without a matching hit
@@ -384,16 +393,17 @@ TEST_F(ResultsViewTest, AHitAlreadyInTheDownloadFolderIsMarkedAsItArrives) {
   ASSERT_NO_FATAL_FAILURE(FillTreeWithTideDownloaded());
   const QModelIndex term = Shown().index(0, 0);
   const QModelIndex tide = Shown().index(1, 0, term);
-  const QModelIndex lights = Shown().index(0, 0, term);
+  // Neither marked nor the term's best (that one has a star).
+  const QModelIndex live = Shown().index(2, 0, term);
   ASSERT_EQ(tide.data().toString(), "Marlow Vance - Tide.mp3");
   EXPECT_FALSE(tide.data(Qt::DecorationRole).isNull());
   EXPECT_TRUE(tide.data(Qt::ForegroundRole).isValid());
   EXPECT_EQ(
       tide.data(Qt::ToolTipRole).toString(),
       "Already in " + QString::fromStdString(dir.File("music")) + "\nhttp://a.example/tide.mp3");
-  EXPECT_TRUE(lights.data(Qt::DecorationRole).isNull());
-  EXPECT_FALSE(lights.data(Qt::ForegroundRole).isValid());
-  EXPECT_EQ(lights.data(Qt::ToolTipRole).toString(), "http://b.example/lights.mp3");
+  EXPECT_TRUE(live.data(Qt::DecorationRole).isNull());
+  EXPECT_FALSE(live.data(Qt::ForegroundRole).isValid());
+  EXPECT_EQ(live.data(Qt::ToolTipRole).toString(), "http://c.example/live.mp3");
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <filesystem>
 
 #include "app/MainWindow.h"
-#include "app/TransfersShutdown.h"
 #include "search/ResultsTree.h"
 #include "support/GuiTestSupport.h"
 #include "support/StoreRows.h"

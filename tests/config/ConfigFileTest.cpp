@@ -95,16 +95,16 @@ TEST(FormatConfigText, WritesThePlayerCommandsAndTheDownloadLimitAfterTheTenEntr
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 18);
 }
 
-// A config.ini written before the download limit existed has no such entry: downloads keep
-// starting at once, all of them, as they did; only a first run takes the limit of four.
-TEST(ParseConfigText, AFileWithoutTheDownloadLimitHasNoLimit) {
+// A config.ini written before the download limit existed has no such entry: four downloads
+// run at once, as on a first run and in the batch mode.
+TEST(ParseConfigText, AFileWithoutTheDownloadLimitRunsFourAtOnce) {
   SettingsValues old = Distinct();
   std::string text = FormatConfigText(old);
   text.erase(text.find("(int)maximum downloads"));
   SettingsValues parsed;
   ParseConfigText(text, parsed);
-  EXPECT_EQ(parsed.maxDownloads, 0);
-  old.maxDownloads = 0;
+  EXPECT_EQ(parsed.maxDownloads, 4);
+  old.maxDownloads = 4;
   old.showEachFileOnce = false;  // written after the limit, so cut with it
   EXPECT_EQ(parsed, old);
   EXPECT_EQ(SettingsValues::FirstRunDefaults().maxDownloads, 4);
@@ -162,7 +162,7 @@ TEST(ParseConfigText, AFileWithoutThePlayerCommandsLeavesThemEmpty) {
   text.erase(text.find("(CString)play command"));
   SettingsValues parsed;
   ParseConfigText(text, parsed);
-  old.maxDownloads = 0;   // written after the commands, so cut with them
+  old.maxDownloads = 4;   // written after the commands, so cut with them
   old.writeTags = false;  // likewise
   EXPECT_EQ(parsed, old);
   EXPECT_EQ(parsed.Player(), (PlayerCommand{"D:\\Winamp", "", ""}));
@@ -477,10 +477,15 @@ TEST(LoadStartSettings, AnExistingFileThatCannotBeOpenedIsAFirstRunWithItsReason
   EXPECT_EQ(loaded.openError, "");
 }
 
+// A file Velmora wrote, whatever its values were.
+std::string WrittenBefore() {
+  return FormatConfigText(SettingsValues{});
+}
+
 TEST(WriteConfigFile, WritesTheFormattedText) {
   TempDir dir;
   const std::string path = dir.File(kConfigFileName);
-  WriteFile(path, std::string(5000, 'x') + "\r\n");
+  WriteFile(path, FormatConfigText(Distinct()));
   ASSERT_EQ(WriteConfigFile(path, WithAwkwardValues()), std::nullopt);
   EXPECT_EQ(ReadFile(path), FormatConfigText(WithAwkwardValues()));
 }
@@ -507,7 +512,7 @@ TEST(WriteConfigFile, LeavesAFileInADirectoryThatRefusesWritesIntact) {
   const std::string sub = dir.File("locked");
   ASSERT_TRUE(std::filesystem::create_directory(sub));
   const std::string path = sub + "/" + kConfigFileName;
-  WriteFile(path, "old");
+  WriteFile(path, WrittenBefore());
   ASSERT_EQ(chmod(path.c_str(), 0444), 0);
   ASSERT_EQ(chmod(sub.c_str(), 0555), 0);
   {
@@ -515,7 +520,7 @@ TEST(WriteConfigFile, LeavesAFileInADirectoryThatRefusesWritesIntact) {
     if (!bits.Active()) GTEST_SKIP() << "cannot make permission bits bind this thread";
     EXPECT_EQ(WriteConfigFile(path, Distinct()), Reason(EACCES));
   }
-  EXPECT_EQ(ReadFile(path), "old");
+  EXPECT_EQ(ReadFile(path), WrittenBefore());
 }
 
 mode_t ModeOf(const std::string& path) {
@@ -528,7 +533,7 @@ TEST(WriteConfigFile, KeepsTheModeOfAnExistingFile) {
   TempDir dir;
   const std::string path = dir.File(kConfigFileName);
   for (const mode_t mode : {0600u, 0640u, 0604u}) {
-    WriteFile(path, "old");
+    WriteFile(path, WrittenBefore());
     ASSERT_EQ(chmod(path.c_str(), mode), 0);
     ASSERT_EQ(WriteConfigFile(path, Distinct()), std::nullopt);
     EXPECT_EQ(ModeOf(path), mode);
@@ -548,7 +553,7 @@ TEST(WriteConfigFile, WritesThroughSymbolicLinks) {
   TempDir dir;
   ASSERT_TRUE(std::filesystem::create_directory(dir.File("real")));
   const std::string target = dir.File("real/settings.ini");
-  WriteFile(target, "old");
+  WriteFile(target, WrittenBefore());
   // config.ini -> hop (relative) -> real/settings.ini (absolute)
   ASSERT_EQ(symlink(target.c_str(), dir.File("hop").c_str()), 0);
   ASSERT_EQ(symlink("hop", dir.File(kConfigFileName).c_str()), 0);
@@ -631,6 +636,126 @@ TEST(ParseConfigText, KeepsTheSwitchesOfEnginesTheTableLacks) {
   ParseConfigText(text, again);
   EXPECT_EQ(again, values);
   EXPECT_EQ(FormatConfigText(again), text);
+}
+
+// The lines of a formatted text, each with its CR LF, but those of the keys named.
+std::string FormattedLinesBut(const SettingsValues& values, const std::vector<std::string>& keys) {
+  const std::string all = FormatConfigText(values);
+  std::string kept;
+  for (std::size_t start = 0; start < all.size();) {
+    const std::size_t end = all.find("\r\n", start) + 2;
+    const std::string line = all.substr(start, end - start);
+    const bool named = std::any_of(keys.begin(), keys.end(), [&](const std::string& key) {
+      return line.starts_with(key + "=\"");
+    });
+    if (!named) kept += line;
+    start = end;
+  }
+  return kept;
+}
+
+// Every line Velmora does not know stays byte for byte in its place, with its own line end:
+// a comment, blank lines, an INI section, an unknown entry, a switch of an engine the table
+// lacks, a last line without a line end. Known entries take the new value where they are,
+// keeping what follows the value and their line end; the missing ones follow in their fixed
+// order.
+TEST(MergeConfigText, KeepsEveryLineItDoesNotKnowByteForByteInItsPlace) {
+  const std::string current =
+      "; written by hand\r\n"
+      "(bool)save mp3 files only=\"1\"\n"
+      "\r\n"
+      "   \t\r\n"
+      "[Velmora]\r\n"
+      "(int)unknown=\"1\"\r\n"
+      "(bool)jamendo=\"1\"\r\n"
+      "(int)maximum searches=\"3\" ; six was too many\r\n"
+      "\xE9t\xE9\x01\r\r\n"
+      "last line without end";
+  SettingsValues values;
+  ParseConfigText(current, values);
+  values.saveMp3Only = false;
+  values.maxSearches = 9;
+  const std::string merged = MergeConfigText(current, values);
+  EXPECT_EQ(merged,
+            "; written by hand\r\n"
+            "(bool)save mp3 files only=\"0\"\n"
+            "\r\n"
+            "   \t\r\n"
+            "[Velmora]\r\n"
+            "(int)unknown=\"1\"\r\n"
+            "(bool)jamendo=\"1\"\r\n"
+            "(int)maximum searches=\"9\" ; six was too many\r\n"
+            "\xE9t\xE9\x01\r\r\n"
+            "last line without end\r\n" +
+                FormattedLinesBut(values, {"(bool)save mp3 files only", "(int)maximum searches",
+                                           "(bool)jamendo"}));
+  SettingsValues again;
+  ParseConfigText(merged, again);
+  EXPECT_EQ(again, values);
+  EXPECT_EQ(MergeConfigText(merged, values), merged) << "a second Apply changes nothing";
+}
+
+TEST(MergeConfigText, OfAFileVelmoraWroteIsTheFormattedText) {
+  EXPECT_EQ(MergeConfigText("", Distinct()), FormatConfigText(Distinct()));
+  EXPECT_EQ(MergeConfigText(FormatConfigText(SettingsValues{}), Distinct()),
+            FormatConfigText(Distinct()));
+  SettingsValues kept = Distinct();
+  kept.otherSwitches = {"(bool)feed=\"1\""};
+  EXPECT_EQ(MergeConfigText(FormatConfigText(SettingsValues{}), kept), FormatConfigText(kept))
+      << "a kept switch the file no longer has is written after the entries";
+  std::string lfOnly = FormatConfigText(SettingsValues{});
+  std::erase(lfOnly, '\r');
+  std::string expected = FormatConfigText(Distinct());
+  std::erase(expected, '\r');
+  EXPECT_EQ(MergeConfigText(lfOnly, Distinct()), expected) << "LF lines stay LF lines";
+}
+
+TEST(IsForeignConfigText, IsAFileWithTextAndNoLineInVelmorasForm) {
+  const std::pair<std::string, bool> cases[] = {
+      {"", false},
+      {"\r\n\n  \t\r\n", false},
+      {"(int)maximum searches=\"4\"", false},
+      {"[General]\r\ngeometry=1\r\n(CString)default download directory=\"\"\r\n", false},
+      {"# comment\n(bool)a key of another engine=\"1\"\r\n", false},
+      {"(int)unknown=\"1\"(bool)x=\"0\"", false},
+      {"[General]\r\ngeometry=\"@ByteArray(x)\"\r\nstate=3\r\n", true},
+      {"x", true},
+      {std::string(5000, 'x') + "\r\n", true},
+      {"(bool)=\"1\"\r\n", true},
+      {"(int)no closing quote=\"1\r\n", true},
+      {"(Bool)case=\"1\"\r\n", true},
+      {"(float)ratio=\"1.5\"\r\n", true},
+      {"key=\"value\"\r\n", true},
+      {std::string("\x00\x01\xff", 3), true},
+  };
+  for (const auto& [text, foreign] : cases) {
+    EXPECT_EQ(IsForeignConfigText(text), foreign) << ::testing::PrintToString(text);
+  }
+}
+
+// Another program's file, or one that cannot be read whole, is never rewritten: what it holds
+// would be lost.
+TEST(WriteConfigFile, RefusesAnotherProgramsFileAndLeavesItByteEqual) {
+  TempDir dir;
+  const std::string path = dir.File(kConfigFileName);
+  const std::string foreign = "[General]\r\nwindow=\"maximised\"\n\n# the end";
+  WriteFile(path, foreign);
+  EXPECT_EQ(WriteConfigFile(path, Distinct()), std::string(kForeignConfigRefused));
+  EXPECT_EQ(ReadFile(path), foreign);
+
+  WriteFile(path, FormatConfigText(SettingsValues{}));
+  ASSERT_EQ(truncate(path.c_str(), 1024 * 1024 + 1), 0);
+  EXPECT_EQ(WriteConfigFile(path, Distinct()), "config.ini is larger than 1 MiB");
+  EXPECT_EQ(std::filesystem::file_size(path), 1024u * 1024u + 1u);
+}
+
+TEST(WriteConfigFile, KeepsTheLinesItDoesNotKnow) {
+  TempDir dir;
+  const std::string path = dir.File(kConfigFileName);
+  const std::string mine = "# my settings\r\n" + FormatConfigText(SettingsValues{}) + "\r\n[x]\n";
+  WriteFile(path, mine);
+  ASSERT_EQ(WriteConfigFile(path, Distinct()), std::nullopt);
+  EXPECT_EQ(ReadFile(path), "# my settings\r\n" + FormatConfigText(Distinct()) + "\r\n[x]\n");
 }
 
 }  // namespace velmora

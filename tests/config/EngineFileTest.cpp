@@ -128,6 +128,31 @@ TEST(EngineFileTest, AnOpenverseEntryTakesCredentialsAndItsServicesPublishedLimi
   EXPECT_TRUE(Row(result, "archive")->documentedPace.empty()) << "no figure is published";
 }
 
+// A service's published limits follow the host its address names, however the address writes
+// it: the case of its letters, a final dot, its default port, a user name before it.
+TEST(DocumentedPaceTest, FollowsTheHostHoweverTheAddressWritesIt) {
+  const std::vector<RateLimit> openverse{{5, std::chrono::hours(1)}, {100, std::chrono::hours(24)}};
+  const std::vector<RateLimit> jamendo{{35000, std::chrono::hours(24 * 30)}};
+  const std::vector<RateLimit> none;
+  const std::pair<const char*, const std::vector<RateLimit>*> cases[] = {
+      {"https://api.openverse.org/v1/audio/?q={query}", &openverse},
+      {"http://api.openverse.org/v1/audio/?q={query}", &openverse},
+      {"https://API.Openverse.ORG/v1/audio/?q={query}", &openverse},
+      {"https://api.openverse.org./v1/audio/?q={query}", &openverse},
+      {"https://api.openverse.org:443/v1/audio/?q={query}", &openverse},
+      {"https://me@api.jamendo.com/v3.0/tracks/?search={query}", &jamendo},
+      {"https://api.jamendo.com/v3.0/tracks/?client_id=x&search={query}", &jamendo},
+      {"https://api.openverse.org:8443/v1/audio/?q={query}", &none},
+      {"https://api.openverse.org.example/v1/audio/?q={query}", &none},
+      {"https://mirror.example/api.openverse.org/?q={query}", &none},
+      {"https://mirror.example/?q=%20{query}", &none},
+      {"https://api.openverse.or%67/v1/audio/?q={query}", &openverse},
+      {"https://archive.org/advancedsearch.php?q={query}", &none},
+      {"http://svc.example/v1/audio/?q={query}", &none},
+  };
+  for (const auto& [url, limits] : cases) EXPECT_EQ(DocumentedPaceOf(url), *limits) << url;
+}
+
 struct FaultCase {
   std::string name;
   std::string text;

@@ -1,4 +1,5 @@
-// Start-up: config.ini read from the start directory, or the first-run welcome and Options.
+// Start-up: config.ini read from the start directory or the XDG folder, or the first-run
+// welcome and Options, whose Apply writes the XDG folder's.
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 
 #include "app/MainWindow.h"
 #include "config/ConfigFile.h"
+#include "engines/Engines.h"
 #include "support/GuiTestSupport.h"
 #include "support/PermissionBits.h"
 #include "support/RecordingProgram.h"
@@ -54,7 +56,8 @@ TEST_F(FirstRunTest, WelcomeLeadsToOptionsWhoseApplyWritesTheDefaults) {
   EXPECT_EQ(text, "Please press 'Next' to configure Velmora");
   EXPECT_EQ(next, "Next...");
   EXPECT_EQ(window->StartDir(), dir.path());
-  EXPECT_EQ(ReadFile(ConfigPath()), FormatConfigText(FirstRunSettings()));
+  EXPECT_EQ(ReadFile(XdgConfigPath()), FormatConfigText(FirstRunSettings()));
+  EXPECT_FALSE(FileExists(ConfigPath())) << "a new user gets no config.ini where Velmora started";
   EXPECT_EQ(window->CurrentSettings(), FirstRunSettings());
 }
 
@@ -89,14 +92,15 @@ TEST_F(FirstRunTest, AFirstRunOffersTheLinuxPlayerFoundAndApplyWritesFourteenEnt
   EXPECT_EQ(chosen, "Strawberry");
   EXPECT_EQ(playShown, "strawberry --load --play %U");
   const std::string defaults = FormatConfigText(SettingsValues::FirstRunDefaults());
-  EXPECT_EQ(ReadFile(ConfigPath()), defaults.substr(0, defaults.find("(CString)play command")) +
-                                        "(CString)play command=\"strawberry --load --play %U\"\r\n"
-                                        "(CString)enqueue command=\"strawberry --append %U\"\r\n"
-                                        "(int)maximum downloads=\"4\"\r\n"
-                                        "(bool)show each file once=\"0\"\r\n"
-                                        "(CString)file name template=\"{artist} - {title}\"\r\n"
-                                        "(bool)write tags=\"1\"\r\n"
-                                        "(bool)openverse=\"0\"\r\n(bool)archive=\"0\"\r\n")
+  EXPECT_EQ(ReadFile(XdgConfigPath()),
+            defaults.substr(0, defaults.find("(CString)play command")) +
+                "(CString)play command=\"strawberry --load --play %U\"\r\n"
+                "(CString)enqueue command=\"strawberry --append %U\"\r\n"
+                "(int)maximum downloads=\"4\"\r\n"
+                "(bool)show each file once=\"0\"\r\n"
+                "(CString)file name template=\"{artist} - {title}\"\r\n"
+                "(bool)write tags=\"1\"\r\n"
+                "(bool)openverse=\"0\"\r\n(bool)archive=\"0\"\r\n")
       << "the other entries keep their first-run values";
 }
 
@@ -104,6 +108,7 @@ TEST_F(FirstRunTest, ClosingEitherDialogWritesNothingAndKeepsTheDefaults) {
   WhenModal([](QWidget* setup) { setup->close(); }, "velmora::WelcomeDialog");
   Start();
   EXPECT_FALSE(FileExists(ConfigPath()));
+  EXPECT_FALSE(FileExists(XdgConfigPath()));
   EXPECT_EQ(window->CurrentSettings(), FirstRunSettings());
 
   window.reset();
@@ -116,6 +121,7 @@ TEST_F(FirstRunTest, ClosingEitherDialogWritesNothingAndKeepsTheDefaults) {
       "velmora::WelcomeDialog");
   Start();
   EXPECT_FALSE(FileExists(ConfigPath()));
+  EXPECT_FALSE(FileExists(XdgConfigPath()));
 }
 
 TEST_F(FirstRunTest, ConfigIsReadFromTheStartDirectoryEvenAfterItChanges) {
@@ -142,7 +148,8 @@ TEST_F(FirstRunTest, OddConfigFilesStartWithoutTheWelcome) {
   // Some 800 kB, below the bound of 1 MiB.
   for (int i = 0; i < 40000; ++i) unknownKeys += "(int)key " + std::to_string(i) + "=\"1\"\r\n";
   const std::string noLineEnds = "(int)maximum searches=\"4\"(bool)save mp3 files only=\"0\"";
-  const std::string files[] = {"", binary, unknownKeys, noLineEnds};
+  // Binary bytes without a single entry are another program's file (see below).
+  const std::string files[] = {"", binary + unknownKeys, unknownKeys, noLineEnds};
   for (const std::string& bytes : files) {
     WriteFile(ConfigPath(), bytes);
     Start();  // a welcome dialog would block here and fail the test's time limit
@@ -160,6 +167,72 @@ TEST_F(FirstRunTest, OddConfigFilesStartWithoutTheWelcome) {
 
 // A config.ini without its owner's write bit stays as it is for every user: as the process
 // runs (root, whom the system would let write it, too) and with the permission bits binding.
+// Another program's config.ini where Velmora starts is left as it is: the window says so once,
+// before the first run's welcome, and Apply writes the XDG folder's config.ini, which the next
+// start reads, saying so again.
+TEST_F(FirstRunTest, AnotherProgramsConfigIsLeftAloneAndTheSettingsGoToTheXdgFolder) {
+  const std::string foreign = "[General]\r\ngeometry=@ByteArray(\\x1\\x2)\n\n; end";
+  WriteFile(ConfigPath(), foreign);
+  int messagesBeforeWelcome = -1;
+  WhenModal(
+      [&](QWidget* setup) {
+        messagesBeforeWelcome = static_cast<int>(prompts.messages.size());
+        ApplyOptionsWithMaxSearches("5");
+        ClickButton(setup, "nextButton");
+      },
+      "velmora::WelcomeDialog");
+  Start();
+  EXPECT_EQ(messagesBeforeWelcome, 1);
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(prompts.messages[0].text.toStdString(),
+            "\"" + ConfigPath() + "\" is not Velmora's settings file, so it is left as it is.\n" +
+                "Velmora keeps its settings in \"" + XdgConfigPath() + "\".");
+  EXPECT_EQ(ReadFile(ConfigPath()), foreign);
+  SettingsValues expected = FirstRunSettings();
+  expected.maxSearches = 5;
+  EXPECT_EQ(ReadFile(XdgConfigPath()), FormatConfigText(expected));
+  EXPECT_EQ(window->SettingsPlace().configPath, XdgConfigPath());
+
+  window.reset();
+  prompts.messages.clear();
+  Start();
+  EXPECT_EQ(window->CurrentSettings(), expected) << "no welcome: the XDG folder's settings";
+  EXPECT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(ReadFile(ConfigPath()), foreign);
+}
+
+// A config.ini in the start directory is still the one used, before the XDG folder's; --config
+// names a folder of its own for config.ini and engines.json.
+TEST_F(FirstRunTest, TheStartDirectorysConfigComesFirstAndConfigChoosesAFolder) {
+  SettingsValues xdg = SettingsValues::FirstRunDefaults();
+  xdg.maxSearches = 7;
+  std::filesystem::create_directories(homeDir.File("config/velmora"));
+  WriteFile(XdgConfigPath(), FormatConfigText(xdg));
+  SettingsValues here = SettingsValues::FirstRunDefaults();
+  here.maxSearches = 2;
+  WriteConfig(here);
+  Start();
+  EXPECT_EQ(window->CurrentSettings(), here);
+  window.reset();
+  const std::string hereText = ReadFile(ConfigPath());
+  const std::string xdgText = ReadFile(XdgConfigPath());
+
+  std::filesystem::create_directories(dir.File("chosen"));
+  WriteFile(dir.File("chosen/engines.json"), R"({"engines": [{"key": "chosen", "label": "Chosen",
+      "url": "http://chosen.example/?q={query}", "reader": "links"}]})");
+  window = std::make_unique<MainWindow>();
+  WhenModal([](QWidget* setup) { setup->close(); }, "velmora::WelcomeDialog");
+  window->Initialise(MainWindow::FirstRun::AskUser, std::string("chosen"));
+  EXPECT_EQ(window->SettingsPlace().configPath, dir.File("chosen/config.ini"));
+  EXPECT_EQ(EngineTable().back().configName, "chosen") << "engines.json beside it";
+  ApplyOptionsWithMaxSearches("4");
+  window->OnOptions();
+  EXPECT_NE(ReadFile(dir.File("chosen/config.ini")).find("(int)maximum searches=\"4\""),
+            std::string::npos);
+  EXPECT_EQ(ReadFile(ConfigPath()), hereText);
+  EXPECT_EQ(ReadFile(XdgConfigPath()), xdgText);
+}
+
 TEST_F(FirstRunTest, AReadOnlyConfigIsNotOverwritten) {
   const std::string stored = FormatConfigText(SettingsValues::FirstRunDefaults());
   for (const bool bitsBind : {false, true}) {

@@ -13,7 +13,6 @@
 #include <filesystem>
 
 #include "app/MainWindow.h"
-#include "app/TransfersShutdown.h"
 #include "config/ConfigFile.h"
 #include "config/OptionsDialog.h"
 #include "engines/Engines.h"
@@ -251,10 +250,13 @@ TEST_F(OptionsTest, ApplyKeepsTheHitsUnlessWhatASearchFindsChanged) {
   }
 }
 
-TEST_F(OptionsTest, ApplyWithoutChangesStillRewritesTheWholeFile) {
-  WriteFile(ConfigPath(), "junk line\r\n" + FormatConfigText(initial) + "(int)unknown=\"1\"\r\n");
+// Apply writes the file again, and every line Velmora does not know stays where it was.
+TEST_F(OptionsTest, ApplyWithoutChangesKeepsTheLinesItDoesNotKnow) {
+  const std::string text =
+      "junk line\r\n" + FormatConfigText(initial) + "(int)unknown=\"1\"\r\n\n# end\n";
+  WriteFile(ConfigPath(), text);
   WithOptions([](QWidget*) {});
-  EXPECT_EQ(ReadFile(ConfigPath()), FormatConfigText(initial));
+  EXPECT_EQ(ReadFile(ConfigPath()), text);
   EXPECT_FALSE(Find<QPushButton>(window.get(), "searchButton")->isEnabled())
       << "an empty list leaves Search as it was";
 }

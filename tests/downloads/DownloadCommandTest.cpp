@@ -1,17 +1,19 @@
 // The download command, from the results tree's real menu to a finished row, and the main
 // window's close procedure with a transfers window open.
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QTimer>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "CatalogueServer.h"
 #include "Mp3Stream.h"
 #include "TransfersTestSupport.h"
 #include "app/ProcessEnd.h"
 #include "app/ResultsCommands.h"
-#include "app/TransfersShutdown.h"
 #include "downloads/DownloadCommand.h"
 #include "downloads/DownloadWorker.h"
 #include "search/ResultsTree.h"
@@ -86,7 +88,35 @@ TEST_F(DownloadCommandTest, AWindows1252TitleIsProposedAndListedAsItsText) {
   ASSERT_NE(transfers, nullptr);
   EXPECT_EQ(CellText(transfers, 0, 0), "Caf\xC3\xA9 song.mp3");
   ASSERT_TRUE(WaitForStatus(transfers, 0, "finished"));
-  EXPECT_EQ(ReadFile(dir.File("Caf\xC3\xA9 song.mp3")), std::string(kFileBytes, 'x'));
+  EXPECT_EQ(ReadFile(dir.File("Caf\xC3\xA9 song.mp3")), SilentMp3(kFileBytes));
+}
+
+// What a hit's source declares of its file reaches the download, from the one-hit command and
+// from the several-hit one alike: a file of another size is an "error" that says so, and only
+// the one that matches is placed.
+TEST_F(DownloadCommandTest, AHitsDeclaredSizeIsCheckedWhenItsFileArrives) {
+  MainWindow* main = window.get();
+  const DownloadPlace place{main, "", [main] { return main->TransfersForDownload(); }};
+  SearchResult wrong{120, "Wrong", Url("/files/wrong.mp3")};
+  wrong.declared = DeclaredFile{static_cast<std::int64_t>(kFileBytes) + 1};
+  SearchResult right{120, "Right", Url("/files/right.mp3")};
+  right.declared = DeclaredFile{static_cast<std::int64_t>(kFileBytes)};
+  Choose("wrong.mp3");
+  OnDownload(place, wrong);
+  std::filesystem::create_directories(dir.File("many"));
+  prompts.folderAnswers.push_back(QString::fromStdString(dir.File("many")));
+  OnDownloadMany(place, {wrong, right});
+  TransfersWindow* transfers = OpenWindow();
+  ASSERT_NE(transfers, nullptr);
+  ASSERT_EQ(transfers->RowCount(), 3);
+  for (const int row : {0, 1}) {
+    ASSERT_TRUE(WaitForStatus(transfers, row, "error"));
+    EXPECT_EQ(Tooltip(transfers, row), "size does not match");
+  }
+  ASSERT_TRUE(WaitForStatus(transfers, 2, "finished"));
+  EXPECT_FALSE(FileExists(dir.File("wrong.mp3")));
+  EXPECT_FALSE(FileExists(dir.File("many/Wrong.mp3")));
+  EXPECT_EQ(ReadFile(dir.File("many/Right.mp3")), SilentMp3(kFileBytes));
 }
 
 TEST_F(DownloadCommandTest, DownloadsShareTheOpenWindowAndAFreshOneFollowsAClosedOne) {
@@ -106,7 +136,7 @@ TEST_F(DownloadCommandTest, DownloadsShareTheOpenWindowAndAFreshOneFollowsAClose
   EXPECT_EQ(CellText(first, 1, 0), "Night Day Shift.mp3");
   ASSERT_TRUE(WaitForStatus(first, 0, "finished"));
   ASSERT_TRUE(WaitForStatus(first, 1, "finished"));
-  EXPECT_EQ(ReadFile(dir.File("typed name.mp3")), std::string(kFileBytes, 'x'))
+  EXPECT_EQ(ReadFile(dir.File("typed name.mp3")), SilentMp3(kFileBytes))
       << "the file gets the name the user typed";
   EXPECT_TRUE(ReportsReachRow(first, 1, 1));
 
@@ -116,10 +146,64 @@ TEST_F(DownloadCommandTest, DownloadsShareTheOpenWindowAndAFreshOneFollowsAClose
   Download("Third", "/files/c.mp3");
   TransfersWindow* fresh = OpenWindow();
   ASSERT_NE(fresh, nullptr);
-  ASSERT_EQ(fresh->RowCount(), 1);
-  EXPECT_EQ(CellText(fresh, 0, 0), "Third.mp3");
-  ASSERT_TRUE(WaitForStatus(fresh, 0, "finished"));
-  EXPECT_TRUE(ReportsReachRow(fresh, 0, 0)) << "a fresh window counts from zero again";
+  // The rows are the run's, not the window's: the fresh window shows them all again.
+  ASSERT_EQ(fresh->RowCount(), 3);
+  EXPECT_EQ(CellText(fresh, 0, 0), "Harbour Lights.mp3");
+  EXPECT_EQ(CellText(fresh, 0, 1), "finished");
+  EXPECT_EQ(CellText(fresh, 2, 0), "Third.mp3");
+  ASSERT_TRUE(WaitForStatus(fresh, 2, "finished"));
+  EXPECT_TRUE(ReportsReachRow(fresh, 2, 2)) << "ids go on counting across windows";
+}
+
+// A closed "File Transfers" comes back with the run's rows, from the main window's background
+// menu and from Ctrl+T.
+TEST_F(DownloadCommandTest, FileTransfersComesBackWithTheRunsRowsFromTheMenuAndCtrlT) {
+  Choose("song.mp3");
+  Download("Song", "/files/song.mp3");
+  ASSERT_TRUE(WaitForStatus(OpenWindow(), 0, "finished"));
+  const struct {
+    const char* way;
+    std::function<void()> open;
+  } ways[] = {
+      {"the background menu",
+       [this] {
+         PopupWatch watch([](QMenu* menu) {
+           EXPECT_EQ(menu->objectName(), "windowMenu");
+           for (QAction* action : menu->actions()) {
+             if (action->objectName() == "fileTransfersAction") {
+               EXPECT_EQ(action->text(), "File &Transfers");
+               menu->setActiveAction(action);
+             }
+           }
+           QTest::keyClick(menu, Qt::Key_Return);
+         });
+         const QPoint background(window->width() - 20, 40);
+         QContextMenuEvent event(QContextMenuEvent::Mouse, background,
+                                 window->mapToGlobal(background));
+         QApplication::sendEvent(window.get(), &event);
+         EXPECT_TRUE(watch.Seen());
+       }},
+      {"Ctrl+T",
+       [this] {
+         window->show();
+         window->activateWindow();
+         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+         QTest::keySequence(window.get(), QKeySequence(QStringLiteral("Ctrl+T")));
+       }},
+  };
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.way);
+    Find<QPushButton>(OpenWindow(), "closeButton")->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window->TransfersWindow() == nullptr; }, 5000));
+    w.open();
+    TransfersWindow* back = OpenWindow();
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(back));
+    ASSERT_EQ(back->RowCount(), 1);
+    EXPECT_EQ(CellText(back, 0, 0), "Song.mp3");
+    EXPECT_EQ(CellText(back, 0, 1), "finished");
+  }
+  EXPECT_TRUE(endedWith.empty());
 }
 
 TEST_F(DownloadCommandTest, CloseWithAnIdleTransfersWindowClosesItFirstAndThenTheProgram) {
@@ -178,7 +262,9 @@ TEST_F(DownloadCommandTest, CloseJustAfterTheTransfersWindowClosedWaitsForItsDow
     Choose(name);
     Download("Slow", downloading ? "/stall/slow.mp3" : "/stall-headers/waiting.mp3");
     TransfersWindow* transfers = OpenWindow();
-    ASSERT_TRUE(WaitForStatus(transfers, 0, downloading ? "downloading" : "connecting"));
+    // The window shows the run's rows: the first round's too.
+    const int row = transfers->RowCount() - 1;
+    ASSERT_TRUE(WaitForStatus(transfers, row, downloading ? "downloading" : "connecting"));
     prompts.cancelTransfersAnswers = {true};
     Find<QPushButton>(transfers, "closeButton")->click();
     ASSERT_TRUE(QTest::qWaitFor([this] { return window->TransfersWindow() == nullptr; }, 5000));

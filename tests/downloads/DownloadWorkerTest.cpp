@@ -27,6 +27,7 @@
 #include "RecordingNotify.h"
 #include "support/CurlEnvironment.h"
 #include "support/LoopbackProxy.h"
+#include "support/Mp3Frames.h"
 #include "support/PermissionBits.h"
 #include "support/RawResponseServer.h"
 #include "support/TempDir.h"
@@ -266,6 +267,8 @@ std::string RawAnswer(const std::string& status, const std::string& headers,
 
 constexpr char kToMissing[] = "Location: http://files.example/missing\r\n";
 constexpr char kToSong[] = "Location: http://files.example/song\r\n";
+// What a server answers with the song: MP3 bytes, which say which answer they are.
+const std::string kNewSong = Mp3Then("the new song");
 
 // Only a complete 200 is the song. Every other final answer (empty ones, status pages,
 // partial content to a request for the whole file, a redirect's target that is missing, a
@@ -278,7 +281,7 @@ TEST_F(DownloadWorkerTest, OnlyAFinal200IsSavedAndEveryOtherAnswerLeavesTheFileA
     bool saved;
     std::size_t requests;
   } cases[] = {
-      {"200", RawAnswer("200 OK", "", "the new song"), true, 1},
+      {"200", RawAnswer("200 OK", "", kNewSong), true, 1},
       {"204", "HTTP/1.1 204 No Content\r\n\r\n", false, 1},
       {"206", RawAnswer("206 Partial Content", "Content-Range: bytes 0-3/10\r\n", "the "), false,
        1},
@@ -311,7 +314,7 @@ TEST_F(DownloadWorkerTest, OnlyAFinal200IsSavedAndEveryOtherAnswerLeavesTheFileA
         return RawAnswer("404 Not Found", "", "the missing page");
       }
       if (head.find("files.example/song") != std::string::npos) {
-        return RawAnswer("200 OK", "", "the new song");
+        return RawAnswer("200 OK", "", kNewSong);
       }
       return c.answer;
     });
@@ -320,7 +323,7 @@ TEST_F(DownloadWorkerTest, OnlyAFinal200IsSavedAndEveryOtherAnswerLeavesTheFileA
     const Reports reports = Download("http://files.example/first", kept);
     if (c.saved) {
       EXPECT_EQ(reports, (Reports{StatusReport(0), ProgressReport(100), DoneReport()}));
-      EXPECT_EQ(ReadFile(kept), "the new song");
+      EXPECT_EQ(ReadFile(kept), kNewSong);
       ExpectNoPartialFile();
     } else {
       EXPECT_EQ(reports, Reports{StatusReport(1)});
@@ -450,7 +453,7 @@ TEST_F(DownloadWorkerTest, ShortAndUndeclaredBodiesCompleteAndShowHundredWhenDon
     std::uint64_t bytes;
     BodyLength length;
   } cases[] = {
-      {0, BodyLength::Announced},   {1, BodyLength::Announced},     {1023, BodyLength::Announced},
+      {144, BodyLength::Announced}, {145, BodyLength::Announced},   {1023, BodyLength::Announced},
       {100'000, BodyLength::Close}, {100'000, BodyLength::Chunked}, {300, BodyLength::Chunked},
   };
   for (const auto& c : cases) {
@@ -634,10 +637,12 @@ class ResumeTest : public DownloadWorkerTest {
     return info;
   }
 
+  // Bytes that differ along the body, so that a piece in the wrong place shows; an MP3 by its
+  // first frame, as a placed download must be.
   static std::string Body(char seed) {
     std::string body(kBodyBytes, '\0');
     for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(seed + i % 251);
-    return body;
+    return WithMp3Start(std::move(body));
   }
 
   static std::string Header(const std::string& head, const std::string& name) {
@@ -724,7 +729,7 @@ TEST_F(ResumeTest, AnMp3sTagInFrontOfItsBodyIsNoPartOfTheRangeAskedFor) {
   Serve(serving);
   const std::string path = dir.File("tagged.mp3");
   auto notify = std::make_shared<RecordingNotify>();
-  DownloadWorker({7, notify, kUrl, path, control, nullptr, std::nullopt, tags});
+  DownloadWorker({7, notify, kUrl, path, control, nullptr, std::nullopt, std::nullopt, tags});
   EXPECT_EQ(notify->Reports().back(), DoneReport());
   EXPECT_TRUE(ReadFile(path) == tag + song) << "the tag, then the served file byte for byte";
   ASSERT_EQ(Requests().size(), 2u);
@@ -737,12 +742,12 @@ TEST_F(ResumeTest, AnMp3sTagInFrontOfItsBodyIsNoPartOfTheRangeAskedFor) {
   Serve(serving);
   const std::string other = dir.File("kept-tagged.mp3");
   auto cut = std::make_shared<RecordingNotify>();
-  DownloadWorker({8, cut, kUrl, other, control, nullptr, std::nullopt, tags});
+  DownloadWorker({8, cut, kUrl, other, control, nullptr, std::nullopt, std::nullopt, tags});
   ASSERT_EQ(cut->Kept().size(), 1u);
   const KeptPartialFile kept = cut->Kept()[0];
   EXPECT_EQ(kept.prefix, 4096);
   auto retry = std::make_shared<RecordingNotify>();
-  DownloadWorker({9, retry, kUrl, other, control, nullptr, kept, tags});
+  DownloadWorker({9, retry, kUrl, other, control, nullptr, kept, std::nullopt, tags});
   EXPECT_EQ(retry->Reports().back(), DoneReport());
   EXPECT_TRUE(ReadFile(other) == tag + song);
   EXPECT_EQ(Header(Requests().back(), "Range"), "bytes=200000-");

@@ -21,11 +21,12 @@ namespace {
 constexpr std::size_t kBytes = 1'000'000;
 constexpr std::size_t kCut = 200'000;
 
-// A body whose bytes differ along it, so that a piece in the wrong place shows.
+// A body whose bytes differ along it, so that a piece in the wrong place shows; an MP3 by
+// its first frame, as a download must be to be placed.
 std::string Body() {
   std::string body(kBytes, '\0');
   for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + i % 251);
-  return body;
+  return WithMp3Start(std::move(body));
 }
 
 std::string Header(const std::string& head, const std::string& name) {

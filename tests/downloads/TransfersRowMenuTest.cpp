@@ -99,7 +99,7 @@ TEST_F(TransfersRowMenuTest, AnErrorRowSaysWhyAndRetryFinishesIt) {
   RightClickRow(transfers, 0, "Retry");
   ASSERT_TRUE(WaitForStatus(transfers, 0, "finished"));
   EXPECT_EQ(Tooltip(transfers, 0), "") << "only an error row has a reason";
-  EXPECT_EQ(ReadFile(dir.File("flaky.mp3")), std::string(kFileBytes, 'x'));
+  EXPECT_EQ(ReadFile(dir.File("flaky.mp3")), SilentMp3(kFileBytes));
   EXPECT_EQ(CellText(transfers, 0, 2), "100");
 }
 
@@ -129,7 +129,7 @@ TEST_F(TransfersRowMenuTest, RemoveAndTheDeleteKeyLeaveRunningRows) {
   QTest::keyClick(list, Qt::Key_Delete);
   EXPECT_EQ(transfers->RowCount(), 1);
   EXPECT_EQ(CellText(transfers, 0, 0), "slow.mp3");
-  EXPECT_EQ(ReadFile(dir.File("done.mp3")), std::string(kFileBytes, 'x')) << "files stay";
+  EXPECT_EQ(ReadFile(dir.File("done.mp3")), SilentMp3(kFileBytes)) << "files stay";
 }
 
 // Rows keep the order added until a heading is clicked; a click sorts by that column, the
@@ -173,7 +173,7 @@ TEST_F(TransfersRowMenuTest, AHeadingClickSortsTheRowsAndTheMenuFollows) {
 TEST_F(TransfersRowMenuTest, ACutDownloadSaysItRetriesAndFinishesWhole) {
   constexpr std::size_t kBytes = 1'000'000;
   constexpr std::size_t kCut = 200'000;
-  const std::string body(kBytes, 'r');
+  const std::string body = SilentMp3(kBytes);
   RawResponseServer cutting([&body](const std::string& head) {
     const std::string sized = "Content-Length: " + std::to_string(kBytes) + "\r\nETag: \"e\"\r\n";
     if (head.find("\r\nRange: bytes=200000-") == std::string::npos) {

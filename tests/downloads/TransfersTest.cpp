@@ -13,7 +13,6 @@
 
 #include "TransfersTestSupport.h"
 #include "WorkerReports.h"
-#include "app/TransfersShutdown.h"
 #include "downloads/DownloadWorker.h"
 #include "downloads/TransfersModel.h"
 #include "support/RecordingProgram.h"
@@ -62,7 +61,7 @@ TEST_F(TransfersTest, RowsFollowTheirWorkersToFinishedDownloadingOrError) {
   ASSERT_TRUE(AddFinishedDownloadingAndFailedRows(transfers, "song.mp3"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return CellText(transfers, 1, 2) == "9"; }, 20000));
   EXPECT_EQ(Column(transfers, 2), (std::vector<std::string>{"100", "9", ""}));
-  EXPECT_EQ(ReadFile(dir.File("song.mp3")), std::string(kFileBytes, 'x'));
+  EXPECT_EQ(ReadFile(dir.File("song.mp3")), SilentMp3(kFileBytes));
   EXPECT_FALSE(FileExists(dir.File("gone.mp3")));
 
   // Reports for a row that does not exist change nothing.
@@ -105,7 +104,7 @@ TEST_F(TransfersTest, ClosingWithOnlyConnectingRowsAsksNothingAndStopsThem) {
   EXPECT_TRUE(QTest::qWaitFor([this] { return window->TransfersWindow() == nullptr; }, 5000))
       << "the main window forgets the closed window";
   EXPECT_FALSE(FileExists(dir.File("a.mp3")));
-  EXPECT_EQ(ReadFile(dir.File("b.mp3")), std::string(kFileBytes, 'x')) << "finished stays";
+  EXPECT_EQ(ReadFile(dir.File("b.mp3")), SilentMp3(kFileBytes)) << "finished stays";
 }
 
 TEST_F(TransfersTest, ClosingWithADownloadingRowAsksFirstOnEveryClosePath) {
@@ -179,7 +178,7 @@ TEST_F(TransfersTest, TheDownloadLimitQueuesRowsAndStartsThemInOrder) {
     std::sort(asked.begin(), asked.end());
     EXPECT_EQ(asked, urls);
     for (int i = 0; i < 5; ++i) {
-      EXPECT_EQ(ReadFile(dir.File(tag + std::to_string(i) + ".mp3")), std::string(kFileBytes, 'x'));
+      EXPECT_EQ(ReadFile(dir.File(tag + std::to_string(i) + ".mp3")), SilentMp3(kFileBytes));
     }
     delete transfers;
   }
@@ -193,7 +192,7 @@ TEST_F(TransfersTest, AFailedDownloadGivesItsPlaceToTheNextQueuedRow) {
   EXPECT_EQ(Column(transfers, 1), (std::vector<std::string>{"connecting", "queued"}));
   ASSERT_TRUE(WaitForStatus(transfers, 0, "error"));
   ASSERT_TRUE(WaitForStatus(transfers, 1, "finished"));
-  EXPECT_EQ(ReadFile(dir.File("next.mp3")), std::string(kFileBytes, 'x'));
+  EXPECT_EQ(ReadFile(dir.File("next.mp3")), SilentMp3(kFileBytes));
 }
 
 // A queued row has not begun: "Clean up" leaves it, closing does not ask for it, and once
@@ -354,19 +353,28 @@ std::string ModelCell(const TransfersModel& model, int row, TransferColumn colum
 // left are not told (no bytes flow); the next byte count ends the wait, and the speed is then
 // worked out from the counts that follow it alone.
 TEST(TransfersModelTest, AWaitToRetryShowsInStatusAndClearsSpeedAndTimeLeftUntilBytesFlow) {
-  TransfersModel model;
-  const TransferRate::Clock::time_point start{};
-  const auto at = [start](int seconds) { return start + std::chrono::seconds(seconds); };
-  const int row = model.Add("wait.mp3", {TransferStatus::Connecting, 3, "", ""});
-  model.SetStatus(row, TransferStatus::Downloading);
-  model.SetPercent(row, 42);
-  model.SetBytes(row, {400'000, 1'000'000}, at(0));
-  model.SetBytes(row, {600'000, 1'000'000}, at(1));
+  // The row's own worker fails at once on its empty URL; its reports stay in the queue's
+  // mailbox, never delivered, while the test plays the reports it means.
+  DownloadQueue queue;
+  TransferRate::Clock::time_point now{};
+  TransfersModel model(queue, nullptr, [&now] { return now; });
+  const auto at = [&now](int seconds) {
+    now = TransferRate::Clock::time_point{} + std::chrono::seconds(seconds);
+  };
+  const int row = queue.Add("wait.mp3", "", "");
+  const int id = queue.At(row).item.transferId;
+  WorkerReports reports(queue);
+  reports.PostTransferStatus(id, kTransferOpened);
+  reports.PostTransferProgress(id, 42);
+  at(0);
+  reports.PostTransferBytes(id, {400'000, 1'000'000});
+  at(1);
+  reports.PostTransferBytes(id, {600'000, 1'000'000});
   EXPECT_EQ(ModelCell(model, row, TransferColumn::Status), "downloading");
   EXPECT_EQ(ModelCell(model, row, TransferColumn::Speed), "195.3 KB/s");
   EXPECT_EQ(ModelCell(model, row, TransferColumn::TimeLeft), "0:02");
 
-  model.SetWaiting(row, std::chrono::seconds(4));
+  reports.PostTransferWaiting(id, std::chrono::seconds(4));
   EXPECT_EQ(ModelCell(model, row, TransferColumn::Status), "retrying in 4 s");
   EXPECT_EQ(ModelCell(model, row, TransferColumn::Speed), "");
   EXPECT_EQ(ModelCell(model, row, TransferColumn::TimeLeft), "");
@@ -374,14 +382,16 @@ TEST(TransfersModelTest, AWaitToRetryShowsInStatusAndClearsSpeedAndTimeLeftUntil
   EXPECT_EQ(ModelCell(model, row, TransferColumn::Size), "976.6 KB");
   EXPECT_TRUE(IsRunning(model.At(row).item.status)) << "it still takes its place";
 
-  model.SetBytes(row, {600'000, 1'000'000}, at(6));
+  at(6);
+  reports.PostTransferBytes(id, {600'000, 1'000'000});
   EXPECT_EQ(ModelCell(model, row, TransferColumn::Status), "downloading");
-  model.SetBytes(row, {800'000, 1'000'000}, at(7));
+  at(7);
+  reports.PostTransferBytes(id, {800'000, 1'000'000});
   EXPECT_EQ(ModelCell(model, row, TransferColumn::Speed), "195.3 KB/s") << "not over the wait";
   EXPECT_EQ(ModelCell(model, row, TransferColumn::TimeLeft), "0:01");
 
-  model.SetWaiting(row, std::chrono::seconds(8));
-  model.SetStatus(row, TransferStatus::Error);
+  reports.PostTransferWaiting(id, std::chrono::seconds(8));
+  reports.PostTransferStatus(id, kTransferFailed);
   EXPECT_EQ(ModelCell(model, row, TransferColumn::Status), "error") << "a failure ends the wait";
 }
 

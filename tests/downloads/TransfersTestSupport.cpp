@@ -7,7 +7,6 @@
 #include <cstdlib>
 
 #include "WorkerReports.h"
-#include "app/TransfersShutdown.h"
 #include "downloads/DownloadCommand.h"
 #include "downloads/DownloadWorker.h"
 #include "ui/TextBridge.h"
@@ -38,7 +37,7 @@ void AnswerSlowly(TransfersTest::InFlight counts, const LoopbackProxy& server,
       TransfersTest::kFileBytes, "audio/mpeg",
       [&server](size_t offset, size_t, httplib::DataSink& sink) {
         if (offset > 0) server.WaitUnlessStopping(std::chrono::milliseconds(60));
-        const std::string piece(kPiece, 'x');
+        const std::string piece = SilentMp3(TransfersTest::kFileBytes).substr(offset, kPiece);
         return sink.write(piece.data(), piece.size());
       },
       [counts](bool) { --counts.current; });
@@ -83,12 +82,12 @@ void Answer(const LoopbackProxy& server, TransfersTest::InFlight counts,
                                   [&server](size_t offset, size_t, httplib::DataSink& sink) {
                                     if (offset > 0)
                                       return server.WaitUnlessStopping(std::chrono::seconds(60));
-                                    const std::string start(100'000, 'x');
+                                    const std::string start = SilentMp3(100'000);
                                     return sink.write(start.data(), start.size());
                                   });
     return;
   }
-  response.set_content(std::string(TransfersTest::kFileBytes, 'x'), "audio/mpeg");
+  response.set_content(SilentMp3(TransfersTest::kFileBytes), "audio/mpeg");
 }
 
 }  // namespace

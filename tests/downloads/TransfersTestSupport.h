@@ -12,6 +12,7 @@
 #include "downloads/TransfersWindow.h"
 #include "support/GuiTestSupport.h"
 #include "support/LoopbackProxy.h"
+#include "support/Mp3Frames.h"
 
 namespace velmora::testing {
 

@@ -3,20 +3,21 @@
 #include <chrono>
 #include <string>
 
+#include "downloads/DownloadQueue.h"
 #include "downloads/DownloadWorker.h"
-#include "downloads/TransferMailbox.h"
 #include "downloads/TransfersWindow.h"
 
 namespace velmora::testing {
 
-// Plays a download worker's reports to a transfers window: each call makes the report the
-// window's mailbox makes of it and hands it to the mailbox's entry (ApplyReport) at once, on
-// the calling thread, which must be the GUI thread. For rows whose worker a test holds back,
-// and for reports a worker may post at a moment a test cannot bring about (just after a
-// cancel, after its tries to go on failed).
+// Plays a download worker's reports to a download queue (a transfers window's): each call
+// makes the report the queue's mailbox makes of it and applies it at once (Apply), on the
+// calling thread, which must be the queue's. For rows whose worker a test holds back, and
+// for reports a worker may post at a moment a test cannot bring about (just after a cancel,
+// after its tries to go on failed).
 class WorkerReports : public TransferNotify {
  public:
-  explicit WorkerReports(TransfersWindow& window) : window_(window) {}
+  explicit WorkerReports(DownloadQueue& queue) : queue_(queue) {}
+  explicit WorkerReports(const TransfersWindow& window) : queue_(window.Queue()) {}
 
   void PostTransferStatus(int transferId, int status) override {
     Apply({TransferReport::Kind::Status, transferId, status});
@@ -39,11 +40,14 @@ class WorkerReports : public TransferNotify {
   void PostTransferWaiting(int transferId, std::chrono::seconds delay) override {
     Apply({TransferReport::Kind::Waiting, transferId, static_cast<int>(delay.count())});
   }
+  void PostTransferWriting(int transferId, const KeptPartialFile& writing) override {
+    Apply({TransferReport::Kind::Writing, transferId, 0, {}, {}, writing});
+  }
 
  private:
-  void Apply(const TransferReport& report) { window_.ApplyReport(report); }
+  void Apply(const TransferReport& report) { queue_.Apply(report); }
 
-  TransfersWindow& window_;
+  DownloadQueue& queue_;
 };
 
 }  // namespace velmora::testing

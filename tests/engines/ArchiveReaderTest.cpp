@@ -2,6 +2,7 @@
 // whose MP3 files are the candidates.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -237,6 +238,63 @@ INSTANTIATE_TEST_SUITE_P(
                       LengthCase{"ManyDigits", "\"" + std::string(400, '9') + "\"", kUnknownLength},
                       LengthCase{"Array", "[245]", kUnknownLength}),
     CaseName<LengthCase>);
+
+struct DeclaredCase {
+  const char* name;
+  std::string fields;  // the file entry's size, md5 and sha1 members, as the test writes them
+  std::optional<DeclaredFile> declared;
+};
+
+void PrintTo(const DeclaredCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ArchiveDeclaredFileTest : public ::testing::TestWithParam<DeclaredCase> {};
+
+constexpr const char* kMd5 = "0cc175b9c0f1b6a831c399e269772661";
+constexpr const char* kSha1 = "86f7e437faa5a7fce15d1ddcb9eaeaea377667b8";
+
+std::string TextField(const std::string& name, const std::string& text) {
+  return "\"" + name + "\": \"" + text + "\"";
+}
+
+// A file's declared size and digest ride on its candidate, for its download to be checked
+// against; the md5 is taken before the sha1, a digest in capitals is lower-cased, and a value
+// of another shape is left out rather than failing a good download.
+TEST_P(ArchiveDeclaredFileTest, CarriesTheFilesDeclaredSizeAndDigest) {
+  const DeclaredCase& c = GetParam();
+  std::string file = R"({"name": "a.mp3", "format": "VBR MP3")";
+  if (!c.fields.empty()) file += ", " + c.fields;
+  file += "}";
+  std::vector<std::optional<DeclaredFile>> declared;
+  ReadArchiveItemPage(ItemPage(file + "," + file, ""), "live", kFileUrl,
+                      [&](const Candidate& candidate) { declared.push_back(candidate.declared); });
+  EXPECT_EQ(declared, (std::vector<std::optional<DeclaredFile>>{c.declared, c.declared}))
+      << "each file its own, the second as the first";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ArchiveDeclaredFileTest,
+    ::testing::Values(
+        DeclaredCase{
+            "SizeMd5AndSha1",
+            R"("size": "3932160", )" + TextField("md5", kMd5) + ", " + TextField("sha1", kSha1),
+            DeclaredFile{3932160, DigestKind::Md5, kMd5}},
+        DeclaredCase{"Sha1Alone", TextField("sha1", kSha1),
+                     DeclaredFile{-1, DigestKind::Sha1, kSha1}},
+        DeclaredCase{"Md5InCapitals", R"("md5": "0CC175B9C0F1B6A831C399E269772661")",
+                     DeclaredFile{-1, DigestKind::Md5, kMd5}},
+        DeclaredCase{"SizeAsANumber", R"("size": 1234)", DeclaredFile{1234, DigestKind::Md5, ""}},
+        DeclaredCase{"ShortMd5FallsBackToSha1",
+                     TextField("md5", "0f") + ", " + TextField("sha1", kSha1),
+                     DeclaredFile{-1, DigestKind::Sha1, kSha1}},
+        DeclaredCase{"OddValues",
+                     R"("size": "12kB", "md5": "zz175b9c0f1b6a831c399e269772661", "sha1": 7)",
+                     std::nullopt},
+        DeclaredCase{"NegativeSize", R"("size": -5)", std::nullopt},
+        DeclaredCase{"SizeTooLarge", R"("size": "99999999999999999999")", std::nullopt},
+        DeclaredCase{"Nothing", "", std::nullopt}),
+    CaseName<DeclaredCase>);
 
 TEST(ArchiveReaderTest, AnItemOfAnotherShapeGivesNoCandidates) {
   for (const char* page :

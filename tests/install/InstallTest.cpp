@@ -1,4 +1,6 @@
-// "cmake --install" of this build into a staging directory (DESTDIR), as a packager runs it.
+// "cmake --install" of this build into a staging directory (DESTDIR), as a packager runs it,
+// and into a prefix of its own; the installed menu entry, metainfo and manual page checked
+// with the desktop's own tools.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -8,9 +10,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "app/HelpText.h"
+#include "app/VelmoraVersion.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -84,44 +90,168 @@ class InstallTest : public ::testing::Test {
   TempDir logs;
 };
 
-TEST_F(InstallTest, InstallsTheProgramItsMenuEntryAndItsIconOnly) {
-  EXPECT_EQ(access(Staged("/usr/bin/velmora").c_str(), X_OK), 0);
-  EXPECT_TRUE(FileExists(Staged("/usr/share/applications/velmora.desktop")));
-  EXPECT_TRUE(FileExists(Staged("/usr/share/icons/hicolor/scalable/apps/velmora.svg")));
-  EXPECT_NE(ReadFile(Staged("/usr/share/icons/hicolor/scalable/apps/velmora.svg")).find("<svg"),
-            std::string::npos);
+constexpr const char* kAppId = kVelmoraAppId;
 
+std::string DesktopEntry() {
+  return std::string("/usr/share/applications/") + kAppId + ".desktop";
+}
+std::string Icon() {
+  return std::string("/usr/share/icons/hicolor/scalable/apps/") + kAppId + ".svg";
+}
+std::string Metainfo() {
+  return std::string("/usr/share/metainfo/") + kAppId + ".metainfo.xml";
+}
+constexpr char kManPage[] = "/usr/share/man/man1/velmora.1";
+
+// Every file under root, as paths from root, sorted.
+std::vector<std::string> FilesUnder(const std::string& root) {
   std::vector<std::string> installed;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(stage.path())) {
-    if (!entry.is_directory())
-      installed.push_back(entry.path().string().substr(stage.path().size()));
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_directory()) installed.push_back(entry.path().string().substr(root.size()));
   }
   std::sort(installed.begin(), installed.end());
-  EXPECT_EQ(installed, (std::vector<std::string>{
-                           "/usr/bin/velmora",
-                           "/usr/share/applications/velmora.desktop",
-                           "/usr/share/icons/hicolor/scalable/apps/velmora.svg",
-                       }))
+  return installed;
+}
+
+TEST_F(InstallTest, InstallsTheProgramsItsMenuEntryIconMetainfoAndManualOnly) {
+  EXPECT_EQ(access(Staged("/usr/bin/velmora").c_str(), X_OK), 0);
+  EXPECT_EQ(access(Staged("/usr/libexec/velmora/velmora-batch").c_str(), X_OK), 0);
+  EXPECT_EQ(access(Staged("/usr/libexec/velmora/velmora-gui").c_str(), X_OK), 0);
+  EXPECT_NE(ReadFile(Staged(Icon())).find("<svg"), std::string::npos);
+  EXPECT_EQ(FilesUnder(stage.path()), (std::vector<std::string>{
+                                          "/usr/bin/velmora",
+                                          "/usr/libexec/velmora/velmora-batch",
+                                          "/usr/libexec/velmora/velmora-gui",
+                                          DesktopEntry(),
+                                          Icon(),
+                                          "/usr/share/man/man1/velmora.1",
+                                          Metainfo(),
+                                      }))
       << "the catalogue server, tests and benchmarks stay in the build";
 }
 
+// Without DESTDIR, as a user installs into a folder of their own.
+TEST(InstallPrefixTest, InstallsUnderAPrefixOfItsOwn) {
+  TempDir prefix, logs;
+  const Outcome install = RunProgram(
+      {VELMORA_CMAKE_COMMAND, "--install", VELMORA_BUILD_DIR, "--prefix", prefix.path()}, logs);
+  ASSERT_EQ(install.status, 0) << install.output;
+  std::vector<std::string> expected;
+  for (const std::string& path :
+       {std::string("/usr/bin/velmora"), std::string("/usr/libexec/velmora/velmora-batch"),
+        std::string("/usr/libexec/velmora/velmora-gui"), DesktopEntry(), Icon(),
+        std::string(kManPage), Metainfo()}) {
+    expected.push_back(path.substr(4));  // without "/usr"
+  }
+  EXPECT_EQ(FilesUnder(prefix.path()), expected);
+}
+
+// The installed program finds the installed programs it starts, wherever the prefix is: a
+// command line that is not a batch run reaches the window program's own usage check, and a
+// batch run's and --version reach the batch program, before any display or network is needed.
+TEST_F(InstallTest, TheInstalledProgramStartsTheInstalledWindowAndBatchPrograms) {
+  struct Case {
+    std::vector<std::string> command;
+    int status;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{Staged("/usr/bin/velmora"), "--bogus"}, 2, "velmora: unknown argument --bogus\n"},
+      {{Staged("/usr/bin/velmora"), "--batch"}, 2, "velmora: usage: velmora --batch LIST"},
+      {{Staged("/usr/bin/velmora"), "--version"}, 0, "velmora "},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = RunProgram(c.command, logs);
+    EXPECT_EQ(outcome.status, c.status) << outcome.output;
+    EXPECT_NE(outcome.output.find(c.says), std::string::npos) << outcome.output;
+  }
+}
+
 TEST_F(InstallTest, TheMenuEntryStartsVelmoraOnAFile) {
-  const std::string entry = ReadFile(Staged("/usr/share/applications/velmora.desktop"));
-  for (const char* line :
-       {"[Desktop Entry]\n", "\nType=Application\n", "\nName=Velmora\n", "\nIcon=velmora\n",
-        "\nExec=velmora %f\n", "\nMimeType=text/plain;\n", "\nCategories=AudioVideo;Audio;\n"}) {
+  const std::string entry = ReadFile(Staged(DesktopEntry()));
+  for (const char* line : {"[Desktop Entry]\n", "\nType=Application\n", "\nName=Velmora\n",
+                           "\nIcon=org.velmora.Velmora\n", "\nExec=velmora %f\n",
+                           "\nMimeType=text/plain;\n", "\nCategories=AudioVideo;Audio;\n"}) {
     EXPECT_NE(entry.find(line), std::string::npos) << line;
   }
   EXPECT_NE(entry.find("\nComment="), std::string::npos);
 }
 
 TEST_F(InstallTest, TheMenuEntryPassesDesktopFileValidate) {
-  if (!OnPath("desktop-file-validate")) GTEST_SKIP() << "desktop-file-validate is not installed";
-  const Outcome check = RunProgram(
-      {"desktop-file-validate", Staged("/usr/share/applications/velmora.desktop")}, logs);
+  ASSERT_TRUE(OnPath("desktop-file-validate")) << "run scripts/install-deps.sh";
+  const Outcome check = RunProgram({"desktop-file-validate", Staged(DesktopEntry())}, logs);
   EXPECT_EQ(check.status, 0) << check.output;
   // Not even a hint: one with two main categories would appear twice in some menus.
   EXPECT_EQ(check.output, "");
+}
+
+// The metainfo names the menu entry it launches and this version's release; appstreamcli
+// finds nothing wrong in it, nor in the installed tree of entry, icon and metainfo.
+TEST_F(InstallTest, TheMetainfoPassesAppstreamcliValidate) {
+  ASSERT_TRUE(OnPath("appstreamcli")) << "run scripts/install-deps.sh";
+  const std::string metainfo = ReadFile(Staged(Metainfo()));
+  for (const std::string& part :
+       {std::string("<id>org.velmora.Velmora</id>"),
+        std::string("<launchable type=\"desktop-id\">org.velmora.Velmora.desktop</launchable>"),
+        std::string("<content_rating type=\"oars-1.1\"/>"),
+        std::string("<release version=\"") + kVelmoraVersion + "\" date=\"",
+        std::string("<screenshot type=\"default\">"), std::string("<description>")}) {
+    EXPECT_NE(metainfo.find(part), std::string::npos) << part;
+  }
+  const Outcome check =
+      RunProgram({"appstreamcli", "validate", "--no-net", Staged(Metainfo())}, logs);
+  EXPECT_EQ(check.status, 0) << check.output;
+  EXPECT_EQ(check.output.find("W:"), std::string::npos) << check.output;
+  const Outcome tree =
+      RunProgram({"appstreamcli", "validate-tree", "--no-net", stage.path()}, logs);
+  EXPECT_EQ(tree.status, 0) << tree.output;
+}
+
+// The manual page's roff draws no warning from groff, which reads it as man does.
+TEST_F(InstallTest, TheManualPageHasNoRoffWarnings) {
+  ASSERT_TRUE(OnPath("groff")) << "run scripts/install-deps.sh";
+  const Outcome check = RunProgram({"groff", "-z", "-wall", "-man", Staged(kManPage)}, logs);
+  EXPECT_EQ(check.status, 0) << check.output;
+  EXPECT_EQ(check.output, "");
+  ASSERT_TRUE(OnPath("man")) << "run scripts/install-deps.sh";
+  const Outcome man = RunProgram({"man", "--warnings", "-l", Staged(kManPage)}, logs,
+                                 {"MANPAGER=cat", "PAGER=cat", "MANWIDTH=80"});
+  EXPECT_EQ(man.status, 0) << man.output;
+  EXPECT_NE(man.output.find("EXIT STATUS"), std::string::npos) << man.output;
+  EXPECT_EQ(man.output.find("warning"), std::string::npos) << man.output;
+}
+
+// The options the usage lines and --help name, "--batch" to "--version".
+std::set<std::string> OptionsNamedIn(const std::string& text) {
+  std::set<std::string> options;
+  const std::regex option(R"((^|[\s\[|])(--[a-z][a-z-]*))");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), option);
+       it != std::sregex_iterator(); ++it) {
+    options.insert((*it)[2]);
+  }
+  return options;
+}
+
+// So that the manual and the usage cannot drift apart: each option the usage lines or
+// --help name has an entry of its own under OPTIONS (".B --json" or ".BI --export " FILE).
+TEST_F(InstallTest, TheManualDescribesEveryOptionTheUsageNames) {
+  std::string usage;
+  for (const char* line : UsageLines()) usage += std::string(line) + "\n";
+  std::set<std::string> named = OptionsNamedIn(usage);
+  ASSERT_GE(named.size(), 10u) << usage;
+  for (const std::string& option : OptionsNamedIn(HelpText())) named.insert(option);
+  std::string page = ReadFile(Staged(kManPage));
+  for (std::size_t at = page.find("\\-"); at != std::string::npos; at = page.find("\\-", at)) {
+    page.replace(at, 2, "-");
+  }
+  const std::size_t options = page.find("\n.SH OPTIONS\n");
+  ASSERT_NE(options, std::string::npos);
+  const std::string section = page.substr(options, page.find("\n.SH ", options + 1) - options);
+  for (const std::string& option : named) {
+    const bool entry = section.find("\n.TP\n.B " + option + "\n") != std::string::npos ||
+                       section.find("\n.TP\n.BI " + option + " \"") != std::string::npos;
+    EXPECT_TRUE(entry) << option << " has no entry under OPTIONS";
+  }
 }
 
 }  // namespace

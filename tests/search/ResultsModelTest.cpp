@@ -3,6 +3,7 @@
 // the view sorts and filters it: every notice they send must match what they then report,
 // or views and selections go wrong.
 #include <QAbstractItemModelTester>
+#include <QFont>
 #include <QPersistentModelIndex>
 
 #include <gtest/gtest.h>
@@ -108,7 +109,26 @@ TEST(ResultsModelTest, AHitShowsItsLengthEngineAndSiteAndATermOnlyItsLabel) {
   EXPECT_EQ(cell(1, kSource).toString(), "");
   EXPECT_EQ(model.index(1, kSite, term).data(Qt::ToolTipRole).toString(),
             "https://other.example/u.mp3");
-  EXPECT_TRUE(model.index(0, 0).data(Qt::ToolTipRole).isNull()) << "a term has none";
+  EXPECT_EQ(model.index(0, 0).data(Qt::ToolTipRole).toString(), "no hit has every word of the term")
+      << "a term has none unless it is still wanted";
+}
+
+// A model made over a store that has hits already (a tree attached to it anew) knows each
+// term's best from the start, as one that saw the hits arrive.
+TEST(ResultsModelTest, AModelOverAStoreWithHitsKnowsEachTermsBest) {
+  ResultStore store;
+  FillStore(store,
+            {{"Ann - One",
+              {{245, "Ann - One (Live)", "http://files.example/live.mp3", 0},
+               {245, "Ann - One", "http://files.example/one.mp3", 0}}},
+             {"Bo - Two", {{245, "Bo - Two (Remix)", "http://files.example/remix.mp3", 0}}}});
+  ResultsModel model(store);
+  EXPECT_EQ(model.BestFileRow(0), 1);
+  EXPECT_FALSE(model.BestFileRow(1).has_value());
+  EXPECT_EQ(model.index(1, 0).data(Qt::ToolTipRole).toString(),
+            "only live, remix or preview versions");
+  const QModelIndex best = model.index(1, 0, model.index(0, 0));
+  EXPECT_TRUE(best.data(Qt::FontRole).value<QFont>().bold());
 }
 
 // Unknown values go last in both orders; equal values keep the found order; terms keep the

@@ -23,7 +23,6 @@
 #include "EnginePages.h"
 #include "app/MainWindow.h"
 #include "app/ResultsCommands.h"
-#include "app/TransfersShutdown.h"
 #include "config/EngineFile.h"
 #include "engines/EngineIndex.h"
 #include "engines/Engines.h"
@@ -489,9 +488,10 @@ TEST_F(SearchRunTest, ScreenshotOfTheContextMenuOnAHitAfterASearch) {
   EXPECT_TRUE(watch.Seen());
 
   EXPECT_EQ(popupName, "Popup Top");
-  EXPECT_EQ(enabled,
-            (QStringList{"Play selection", "Enqueue selection", "Download", "Play all results",
-                         "Enqueue all results", "Export all results...", "Delete", "Copy link"}));
+  EXPECT_EQ(enabled, (QStringList{"Play selection", "Enqueue selection", "Download",
+                                  "Play all results", "Enqueue all results",
+                                  "Export all results...", "Download &best of each term",
+                                  "Save the terms still &wanted...", "Delete", "Copy link"}));
   EXPECT_EQ(tree.Selected(), hit);
   const QString dirName = QString::fromLatin1(VELMORA_SCREENSHOT_DIR);
   QDir().mkpath(dirName);

@@ -58,6 +58,19 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"BlanksAreATerm", "   \r\n", {"   "}},
                       SplitCase{"NothingTrimmed", " a \r\n\tb\t", {" a ", "\tb\t"}},
                       SplitCase{"DuplicatesKept", "a\r\na\r\n", {"a", "a"}},
+                      // Notepad starts a UTF-8 file with a byte order mark: it is no part of
+                      // the first song's name, and a mark alone on its line is no term.
+                      SplitCase{"ByteOrderMarkIsNoPartOfTheFirstTerm",
+                                "\xEF\xBB\xBF"
+                                "artist one\r\nartist two\r\n",
+                                {"artist one", "artist two"}},
+                      SplitCase{"ByteOrderMarkAloneIsNoTerm", "\xEF\xBB\xBF\r\nb", {"b"}},
+                      SplitCase{"ByteOrderMarkOnlyFirst",
+                                "a\r\n\xEF\xBB\xBF"
+                                "b",
+                                {"a",
+                                 "\xEF\xBB\xBF"
+                                 "b"}},
                       SplitCase{"LoneLfEndsALine", "one\ntwo\nthree\n", {"one", "two", "three"}},
                       SplitCase{"LfLfIsAnEmptyLine", "a\n\nb", {"a", "b"}},
                       SplitCase{"LfCrIsTwoLineEnds", "a\n\rb\n\r", {"a", "b"}},

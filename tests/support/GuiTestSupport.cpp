@@ -19,7 +19,6 @@
 #include "app/ListEditorDialog.h"
 #include "app/ProcessEnd.h"
 #include "app/ResultsCommands.h"
-#include "app/TransfersShutdown.h"
 #include "config/ConfigFile.h"
 #include "search/ResultsTree.h"
 #include "support/LoopbackProxy.h"
@@ -165,6 +164,8 @@ void GuiTest::SetUp() {
   homeEnv_.emplace("HOME", homeDir.path());
   cacheEnv_.emplace("XDG_CACHE_HOME", homeDir.File("cache"));
   dataEnv_.emplace("XDG_DATA_HOME", homeDir.File("data"));
+  stateEnv_.emplace("XDG_STATE_HOME", homeDir.File("state"));
+  configEnv_.emplace("XDG_CONFIG_HOME", homeDir.File("config"));
   SetPrompts(&prompts);
   SetProcessEnder([this](int code) { endedWith.push_back(code); });
 }
@@ -176,6 +177,8 @@ void GuiTest::TearDown() {
   proxyEnv_.reset();
   SetPrompts(nullptr);
   SetProcessEnder({});
+  stateEnv_.reset();
+  configEnv_.reset();
   cacheEnv_.reset();
   homeEnv_.reset();
   if (chdir(previousDir_.c_str()) != 0) ADD_FAILURE() << "cannot return to " << previousDir_;

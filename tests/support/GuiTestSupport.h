@@ -110,9 +110,10 @@ T* Find(const QWidget* parent, const char* objectName) {
 }
 
 // Gives every GUI test a fresh working directory (the start directory), fresh settings and
-// list, scripted prompts, a recorded process end instead of a real one, and a home and cache
-// folder of its own (HOME, XDG_CACHE_HOME, XDG_DATA_HOME), so no hand-over playlist and no
-// record of downloaded links reaches the user's.
+// list, scripted prompts, a recorded process end instead of a real one, and a home, cache,
+// state, settings and data folder of its own (HOME, XDG_CACHE_HOME, XDG_STATE_HOME,
+// XDG_CONFIG_HOME, XDG_DATA_HOME), so no hand-over playlist, remembered window, download
+// state, setting or record of downloaded links reaches the user's.
 class GuiTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -142,16 +143,20 @@ class GuiTest : public ::testing::Test {
   void SearchToTheEnd();
 
   TempDir dir;
-  TempDir homeDir;  // HOME; XDG_CACHE_HOME and XDG_DATA_HOME are its "cache" and "data"
-                    // folders, not made in advance
+  // HOME; XDG_CACHE_HOME, XDG_STATE_HOME, XDG_CONFIG_HOME and XDG_DATA_HOME are its
+  // "cache", "state", "config" and "data" folders, not made in advance.
+  TempDir homeDir;
   std::string CacheDir() const { return homeDir.File("cache/velmora"); }
+  std::string StateDir() const { return homeDir.File("state/velmora"); }
+  // Where the settings live when the start directory has no config.ini.
+  std::string XdgConfigPath() const { return homeDir.File("config/velmora/config.ini"); }
   std::unique_ptr<MainWindow> window;
   ScriptedPrompts prompts;
   std::vector<int> endedWith;
 
  private:
   std::string previousDir_;
-  std::optional<ScopedEnv> homeEnv_, cacheEnv_, dataEnv_;
+  std::optional<ScopedEnv> homeEnv_, cacheEnv_, stateEnv_, configEnv_, dataEnv_;
   std::optional<ScopedEnv> proxyEnv_, noProxyEnv_, noProxyUpperEnv_;  // set by PressSearch
 };
 

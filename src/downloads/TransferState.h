@@ -1,0 +1,64 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "downloads/KeptPartialFile.h"
+#include "downloads/TransferItem.h"
+
+namespace velmora {
+
+// The state file's names: the window's rows, and the batch mode's (kept apart, so that a
+// script's run never takes the window's rows, nor the window a script's).
+inline constexpr char kWindowTransfersFile[] = "transfers.json";
+inline constexpr char kBatchTransfersFile[] = "batch-transfers.json";
+
+// One unfinished download as the state file keeps it: enough to show its row again and to go
+// on from its partial file.
+struct SavedTransfer {
+  std::string name;
+  std::string url;
+  std::string path;
+  TransferStatus status = TransferStatus::Interrupted;
+  // The partial file the download wrote or kept: its path, device, inode, size, validator,
+  // declared total and the tag written in front of its body (its times are not kept: a crash
+  // may have cut its last writes).
+  std::optional<KeptPartialFile> partial;
+  // The tags its file gets, and the folder under which its destination's folders are made
+  // (TransferItem), so that a download gone on with after a crash ends as it would have.
+  std::optional<FileTags> tags{};
+  std::string foldersUnder{};
+
+  bool operator==(const SavedTransfer&) const = default;
+};
+
+// $XDG_STATE_HOME/velmora/NAME, else ~/.local/state/velmora/NAME; "" when neither
+// XDG_STATE_HOME (absolute) nor HOME is set.
+std::string TransferStatePath(const char* fileName);
+
+// The rows as the state file's JSON text. Byte strings that are not UTF-8 (a file name of
+// another encoding) are kept as their bytes in hex, so every path reads back as it was.
+std::string FormatTransferState(const std::vector<SavedTransfer>& rows);
+
+// The rows of a state file's text; none when it is not a state file this program wrote.
+std::optional<std::vector<SavedTransfer>> ParseTransferState(const std::string& text);
+
+struct TransferStateRead {
+  std::vector<SavedTransfer> rows;
+  // Why the file could not be used, and where it was moved to; "" when it was read or when
+  // there was none.
+  std::string problem;
+};
+
+// Reads the state file at path. A file that cannot be read or parsed is renamed aside (to
+// PATH.broken, else PATH.broken.1, ...) so that the next write does not lose it and the next
+// start does not stumble on it again; never throws.
+TransferStateRead ReadTransferState(const std::string& path);
+
+// Writes the rows whole to a new file beside path and renames it over path (the folder is
+// made when missing); no rows removes the file. The system's reason on failure.
+std::optional<std::string> WriteTransferState(const std::string& path,
+                                              const std::vector<SavedTransfer>& rows);
+
+}  // namespace velmora
