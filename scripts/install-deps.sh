@@ -12,6 +12,7 @@ packages=(
   clang lld libclang-rt-dev
   fonts-dejavu-core xauth curl ca-certificates
   desktop-file-utils appstream groff-base man-db
+  qt6-l10n-tools qt6-tools-dev qt6-translations-l10n
   xvfb xdotool imagemagick
 )
 

@@ -25,6 +25,7 @@
 #include "resources/Resources.h"
 #include "resources/Strings.h"
 #include "ui/AfterFirstFrame.h"
+#include "ui/Translations.h"
 
 namespace velmora {
 namespace {
@@ -48,7 +49,7 @@ std::vector<std::string> RemainingArguments(int argc, char** argv) {
 void StartNetworkOrQuit() {
   if (curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK) return;
   QMessageBox::warning(nullptr, QString::fromUtf8(strings::kAppTitle),
-                       QString::fromUtf8(strings::kNetworkInitFailed));
+                       UiText(strings::kNetworkInitFailed));
   QApplication::exit(1);
 }
 
@@ -88,6 +89,7 @@ int RunWindowMode(int argc, char** argv) {
   QApplication app(argc, argv);
   const WindowStart start = ParseWindowArguments(RemainingArguments(argc, argv));
   if (!start.problem.empty()) return Usage(start.problem.c_str());
+  InstallTranslators(app);
   QApplication::setApplicationName(QString::fromUtf8(strings::kAppTitle));
   QGuiApplication::setDesktopFileName(QString::fromLatin1(kVelmoraAppId));
   return RunWindow(start);

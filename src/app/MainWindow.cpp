@@ -35,6 +35,7 @@
 #include "ui/AfterFirstFrame.h"
 #include "ui/ChosenPath.h"
 #include "ui/TextBridge.h"
+#include "ui/Translations.h"
 #include "ui/UserPrompts.h"
 #include "ui_MainWindow.h"
 
@@ -186,7 +187,7 @@ void MainWindow::ReportPassedOverConfig() {
   if (configPlace_.passedOver.empty()) return;
   Prompts().Message(
       this, MessageKind::Information, windowTitle(),
-      QString::fromUtf8(strings::kForeignConfigLeft)
+      UiText(strings::kForeignConfigLeft)
           .arg(PathToQString(configPlace_.passedOver), PathToQString(configPlace_.configPath)));
 }
 
@@ -195,7 +196,7 @@ void MainWindow::ReportEngineFileProblems(const std::vector<std::string>& proble
   QStringList lines;
   for (const std::string& problem : problems) lines << ToQString(problem);
   Prompts().Message(this, MessageKind::Warning, windowTitle(),
-                    QString::fromUtf8(strings::kEngineFileProblems).arg(lines.join('\n')));
+                    UiText(strings::kEngineFileProblems).arg(lines.join('\n')));
 }
 
 ResultsTree& MainWindow::Tree() const {
@@ -241,7 +242,7 @@ void MainWindow::RebuildTermItems(std::string_view text) {
 
 void MainWindow::OnBrowse() {
   FileDialogRequest request;
-  request.filter = QStringLiteral("Text Files (*.txt)");
+  request.filter = tr("Text Files (*.txt)");
   request.initialDir = PathToQString(ListDialogDir());
   std::optional<QString> chosen = Prompts().OpenFile(this, request);
   if (!chosen) return;
@@ -254,7 +255,7 @@ bool MainWindow::OpenListFile(const std::string& path) {
   const std::optional<std::string> error = OpenTermList(*session_, path);
   ShowListPath();
   if (error) {
-    ReportFileError(QString::fromUtf8(strings::kListReadFailed), path, *error);
+    ReportFileError(UiText(strings::kListReadFailed), path, *error);
     return false;
   }
   Tree().SetTermEncoding(ListEncodingOfTerms(*session_));
@@ -275,7 +276,7 @@ void MainWindow::OnEditList() {
 
   if (editor.SaveListChecked()) {
     FileDialogRequest request;
-    request.filter = QStringLiteral("Text file (*.txt)");
+    request.filter = tr("Text file (*.txt)");
     request.defaultExtension = QStringLiteral("txt");
     request.initialDir = PathToQString(ListDialogDir());
     if (std::optional<QString> chosen = Prompts().SaveFile(this, request)) {
@@ -315,8 +316,7 @@ void MainWindow::OnOptions() {
 // "Forget downloaded links": the record goes, and the marks it made with it.
 void MainWindow::ForgetLinks() {
   if (std::optional<std::string> failure = ForgetDownloadedLinks(DownloadedLinksPath())) {
-    ReportFileError(QString::fromUtf8(strings::kForgetLinksFailed), DownloadedLinksPath(),
-                    *failure);
+    ReportFileError(UiText(strings::kForgetLinksFailed), DownloadedLinksPath(), *failure);
   }
   ShowSettingsInTree();
 }
@@ -328,7 +328,7 @@ void MainWindow::LoadConfig(FirstRun firstRun) {
   queue_->SetLimit(settings_.maxDownloads);
   ShowSettingsInTree();
   if (!start.readError.empty()) {
-    ReportFileError(QString::fromUtf8(strings::kSettingsReadFailed), path, start.readError);
+    ReportFileError(UiText(strings::kSettingsReadFailed), path, start.readError);
   }
   // First run: the defaults hold until the user applies the Options dialog, which writes
   // config.ini; cancelling either dialog writes nothing.
@@ -540,7 +540,7 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
     termCommand->setEnabled(haveResults_);
     menu.addAction(termCommand);
   }
-  const QString about = QString::fromUtf8(strings::kAboutMenuEntry);
+  const QString about = UiText(strings::kAboutMenuEntry);
   if (!about.isEmpty()) {
     menu.addSeparator();
     menu.addAction(about, this, &MainWindow::ShowAbout)

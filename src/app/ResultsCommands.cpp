@@ -25,6 +25,7 @@
 #include "search/SearchSession.h"
 #include "search/WantedList.h"
 #include "ui/TextBridge.h"
+#include "ui/Translations.h"
 #include "ui/UserPrompts.h"
 
 namespace velmora {
@@ -171,7 +172,7 @@ void ResultsCommands::EnableDownload() {
   const bool anyDownloadable =
       std::ranges::any_of(hits, [](const SearchResult& hit) { return !hit.streamOnly; });
   actions_.download->setEnabled(anyDownloadable);
-  if (!anyDownloadable) actions_.download->setToolTip(QString::fromUtf8(strings::kStreamOnlyTip));
+  if (!anyDownloadable) actions_.download->setToolTip(UiText(strings::kStreamOnlyTip));
 }
 
 void ResultsCommands::ShowListMenu(const QPoint& screenPoint) {
@@ -269,7 +270,7 @@ void ResultsCommands::OnDownloadBest() {
   std::vector<int> terms = ChosenTermRows();
   std::erase_if(terms, [model](int term) { return !model->BestFileRow(term); });
   if (terms.empty()) {
-    Tell(MessageKind::Information, QString::fromUtf8(strings::kNoBestToDownload));
+    Tell(MessageKind::Information, UiText(strings::kNoBestToDownload));
     return;
   }
   const DownloadPlace place = hooks_.downloadPlace();
@@ -286,8 +287,7 @@ void ResultsCommands::OnDownloadBest() {
     fileTerms.emplace_back(store.TermText(term));
   }
   if (files.empty()) {
-    Tell(MessageKind::Information,
-         QString::fromUtf8(strings::kBestFilesThere).arg(PathToQString(*folder)));
+    Tell(MessageKind::Information, UiText(strings::kBestFilesThere).arg(PathToQString(*folder)));
     return;
   }
   DownloadManyInto(place, *folder, files, fileTerms);
@@ -303,11 +303,11 @@ void ResultsCommands::OnSaveWanted() {
     if (!model->BestFileRow(term) && !model->TermFileThere(term)) wanted.push_back(term);
   }
   if (wanted.empty()) {
-    Tell(MessageKind::Information, QString::fromUtf8(strings::kNoTermWanted));
+    Tell(MessageKind::Information, UiText(strings::kNoTermWanted));
     return;
   }
   FileDialogRequest request;
-  request.filter = QStringLiteral("Text file (*.txt)");
+  request.filter = tr("Text file (*.txt)");
   request.defaultExtension = QStringLiteral("txt");
   request.initialName = QStringLiteral("wanted.txt");
   if (hooks_.listDir) request.initialDir = PathToQString(hooks_.listDir());
@@ -317,7 +317,7 @@ void ResultsCommands::OnSaveWanted() {
   if (const std::optional<std::string> error =
           ReplaceFileContents(path, WantedListBytes(store, wanted))) {
     Tell(MessageKind::Error,
-         QString::fromUtf8(strings::kWantedSaveFailed).arg(PathToQString(path), ToQString(*error)));
+         UiText(strings::kWantedSaveFailed).arg(PathToQString(path), ToQString(*error)));
   }
 }
 
@@ -371,7 +371,7 @@ PlayerCommand ResultsCommands::Player() const {
 
 void ResultsCommands::ExportAllResults() {
   FileDialogRequest request;
-  request.filter = QStringLiteral("Playlist file (*.m3u)");
+  request.filter = tr("Playlist file (*.m3u)");
   request.defaultExtension = QStringLiteral("m3u");
   if (hooks_.exportDir) request.initialDir = PathToQString(hooks_.exportDir());
   std::optional<QString> chosen = Prompts().SaveFile(hooks_.owner, request);

@@ -18,6 +18,7 @@
 #include "resources/Resources.h"
 #include "resources/Strings.h"
 #include "ui/TextBridge.h"
+#include "ui/Translations.h"
 #include "ui/UserPrompts.h"
 #include "ui_OptionsDialog.h"
 
@@ -57,11 +58,23 @@ QString PresetText(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// A preset's name as the list shows it: a program's own name as it is, the two that are
+// words in the user's language.
+QString PresetName(const PlayerPreset& preset) {
+  if (preset.name == kWinampPreset.name) {
+    return UiText(QT_TRANSLATE_NOOP("velmora", "Winamp (through Wine)"));
+  }
+  if (preset.name == kDesktopPreset.name) {
+    return UiText(QT_TRANSLATE_NOOP("velmora", "Desktop default"));
+  }
+  return PresetText(preset.name);
+}
+
 }  // namespace
 
 bool BrowseForFolder(QWidget* owner, const std::string& startDir, std::string& dir) {
-  std::optional<QString> picked = Prompts().PickFolder(
-      owner, QString::fromUtf8(strings::kFolderPrompt), PickerStartDir(startDir));
+  std::optional<QString> picked =
+      Prompts().PickFolder(owner, UiText(strings::kFolderPrompt), PickerStartDir(startDir));
   if (!picked || picked->isEmpty()) return false;
   // config.ini keeps one setting per line, so a name with a line break could not be read back.
   if (picked->contains(QLatin1Char('\n')) || picked->contains(QLatin1Char('\r'))) {
@@ -160,7 +173,7 @@ void OptionsDialog::FillPlayerChoices() {
   playerChoices_.push_back(kWinampPreset);
   playerChoices_.push_back(kDesktopPreset);
   for (const PlayerPreset& preset : playerChoices_) {
-    ui_->playerCombo->addItem(PresetText(preset.name));
+    ui_->playerCombo->addItem(PresetName(preset));
   }
   ui_->playerCombo->addItem(tr("Custom"));
   ui_->playerCombo->setCurrentIndex(ChoiceOf(values_.Player()));
@@ -207,11 +220,11 @@ void OptionsDialog::ShowPlayerControls() {
     control->setEnabled(winamp || custom);
   }
   if (winamp) {
-    ui_->playerNote->setText(QString::fromUtf8(strings::kWinampPlayerNote));
+    ui_->playerNote->setText(UiText(strings::kWinampPlayerNote));
   } else if (desktop) {
-    ui_->playerNote->setText(QString::fromUtf8(strings::kDesktopPlayerNote));
+    ui_->playerNote->setText(UiText(strings::kDesktopPlayerNote));
   } else {
-    ui_->playerNote->setText(QString::fromUtf8(strings::kCommandNote));
+    ui_->playerNote->setText(UiText(strings::kCommandNote));
   }
 }
 
@@ -238,8 +251,7 @@ void OptionsDialog::ShowValues() {
 bool OptionsDialog::TakeInteger(QLineEdit* field, int& value) {
   std::optional<int> parsed = ParseIntegerField(field->text());
   if (!parsed) {
-    Prompts().Message(this, MessageKind::Warning, windowTitle(),
-                      QString::fromUtf8(strings::kEnterInteger));
+    Prompts().Message(this, MessageKind::Warning, windowTitle(), UiText(strings::kEnterInteger));
     field->setFocus();
     field->selectAll();
     return false;

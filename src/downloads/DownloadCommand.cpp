@@ -12,6 +12,7 @@
 #include "downloads/FileTags.h"
 #include "resources/Strings.h"
 #include "ui/TextBridge.h"
+#include "ui/Translations.h"
 #include "ui/UserPrompts.h"
 
 namespace velmora {
@@ -75,7 +76,7 @@ std::vector<SearchResult> LeaveOutStreamOnly(QWidget* owner, std::vector<SearchR
   if (refused.isEmpty()) return results;
   const QString title = owner ? owner->windowTitle() : QString();
   Prompts().Message(owner, MessageKind::Information, title,
-                    QString::fromUtf8(strings::kStreamOnlyLeftOut).arg(refused.join('\n')));
+                    UiText(strings::kStreamOnlyLeftOut).arg(refused.join('\n')));
   std::erase_if(results, [](const SearchResult& result) { return result.streamOnly; });
   return results;
 }
@@ -108,7 +109,7 @@ std::vector<PlannedFile> RefuseDirectories(QWidget* owner, const std::string& fo
   const QString title = owner ? owner->windowTitle() : QString();
   Prompts().Message(
       owner, MessageKind::Error, title,
-      QString::fromUtf8(strings::kFilesAtFolders).arg(PathToQString(folder), refused.join('\n')));
+      UiText(strings::kFilesAtFolders).arg(PathToQString(folder), refused.join('\n')));
   std::erase_if(files,
                 [](const PlannedFile& file) { return file.at == DownloadPathEntry::Directory; });
   return files;
@@ -170,7 +171,7 @@ void OnDownload(const DownloadPlace& place, const SearchResult& result, const st
   const std::string name = DownloadFileNameFor(result, {place.nameTemplate, term});
   const QString shownName = ToQString(name);
   FileDialogRequest request;
-  request.filter = QStringLiteral("mp3 file (*.mp3)");
+  request.filter = UiText(QT_TRANSLATE_NOOP("velmora", "mp3 file (*.mp3)"));
   request.defaultExtension = QStringLiteral("mp3");
   request.initialName = shownName;
   if (!place.downloadDir.empty()) request.initialDir = PathToQString(place.downloadDir);
@@ -193,7 +194,7 @@ void OnDownloadMany(const DownloadPlace& place, const std::vector<SearchResult>&
   if (results.empty()) return;
   const QString startDir = place.downloadDir.empty() ? QString() : PathToQString(place.downloadDir);
   const std::optional<QString> picked =
-      Prompts().PickFolder(place.dialogOwner, QString::fromUtf8(strings::kFolderPrompt), startDir);
+      Prompts().PickFolder(place.dialogOwner, UiText(strings::kFolderPrompt), startDir);
   if (!picked || picked->isEmpty()) return;
   DownloadTermHitsInto(place, QStringToPath(*picked), results);
 }
@@ -207,7 +208,7 @@ void DownloadManyInto(const DownloadPlace& place, const std::string& folder,
 std::optional<std::string> DefaultOrPickedFolder(const DownloadPlace& place) {
   if (!place.downloadDir.empty()) return place.downloadDir;
   const std::optional<QString> picked =
-      Prompts().PickFolder(place.dialogOwner, QString::fromUtf8(strings::kFolderPrompt), {});
+      Prompts().PickFolder(place.dialogOwner, UiText(strings::kFolderPrompt), {});
   if (!picked || picked->isEmpty()) return std::nullopt;
   return QStringToPath(*picked);
 }

@@ -1,12 +1,25 @@
 #include "downloads/TransfersModel.h"
 
 #include "ui/TextBridge.h"
+#include "ui/Translations.h"
 
 namespace velmora {
 namespace {
 
-const char* const kHeadings[] = {"Name", "Status", "Percent", "Size", "Speed", "Time left"};
+const char* const kHeadings[] = {
+    QT_TRANSLATE_NOOP("velmora", "Name"),    QT_TRANSLATE_NOOP("velmora", "Status"),
+    QT_TRANSLATE_NOOP("velmora", "Percent"), QT_TRANSLATE_NOOP("velmora", "Size"),
+    QT_TRANSLATE_NOOP("velmora", "Speed"),   QT_TRANSLATE_NOOP("velmora", "Time left")};
 static_assert(std::size(kHeadings) == static_cast<std::size_t>(TransferColumn::Count));
+
+// The "Status" cell's texts, by TransferStatus value: StatusText's, marked for the catalogue
+// (the core's texts stay untranslated).
+const char* const kStatusTexts[] = {
+    QT_TRANSLATE_NOOP("velmora", "paused"),      QT_TRANSLATE_NOOP("velmora", "connecting"),
+    QT_TRANSLATE_NOOP("velmora", "downloading"), QT_TRANSLATE_NOOP("velmora", "finished"),
+    QT_TRANSLATE_NOOP("velmora", "queued"),      QT_TRANSLATE_NOOP("velmora", "error"),
+    QT_TRANSLATE_NOOP("velmora", "cancelled"),   QT_TRANSLATE_NOOP("velmora", "interrupted")};
+static_assert(std::size(kStatusTexts) == static_cast<std::size_t>(TransferStatus::Interrupted) + 1);
 
 bool Downloading(const QueuedDownload& row) {
   return row.item.status == TransferStatus::Downloading;
@@ -14,9 +27,9 @@ bool Downloading(const QueuedDownload& row) {
 
 QString StatusCell(const QueuedDownload& row) {
   if (Downloading(row) && row.waiting.count() > 0) {
-    return QStringLiteral("retrying in %1 s").arg(row.waiting.count());
+    return UiText(QT_TRANSLATE_NOOP("velmora", "retrying in %1 s")).arg(row.waiting.count());
   }
-  return QString::fromLatin1(StatusText(row.item.status));
+  return UiText(kStatusTexts[static_cast<int>(row.item.status)]);
 }
 
 // The declared total; a finished body of no declared length is as long as what arrived.
@@ -120,7 +133,7 @@ QVariant TransfersModel::headerData(int section, Qt::Orientation orientation, in
       section >= columnCount()) {
     return {};
   }
-  return QString::fromLatin1(kHeadings[section]);
+  return UiText(kHeadings[section]);
 }
 
 void TransfersModel::BeforeRowAdded(int row) {

@@ -11,6 +11,7 @@
 #include "downloads/TransfersWindow.h"
 #include "playback/PlayerLauncher.h"
 #include "ui/TextBridge.h"
+#include "ui/Translations.h"
 #include "ui_TransfersWindow.h"
 
 namespace velmora {
@@ -73,21 +74,26 @@ void TransfersWindow::ShowRowMenu(int row, const QPoint& screenPoint) {
   const int id = queue_.At(row).item.transferId;
   QMenu menu(this);
   menu.setObjectName(QStringLiteral("transferRowMenu"));
+  // Each text is marked for the catalogue and shown in the user's language.
   const auto add = [&](const char* text, bool enabled, void (TransfersWindow::*command)(int)) {
-    QAction* action = menu.addAction(QString::fromLatin1(text));
+    QAction* action = menu.addAction(UiText(text));
     action->setEnabled(enabled);
     connect(action, &QAction::triggered, this, [this, id, command] {
       const int now = queue_.RowOf(id);
       if (now >= 0) (this->*command)(now);
     });
   };
-  add("Open", status == TransferStatus::Finished, &TransfersWindow::OpenRow);
-  add("Open containing folder", true, &TransfersWindow::OpenRowFolder);
-  add("Copy link", true, &TransfersWindow::CopyRowLink);
+  add(QT_TRANSLATE_NOOP("velmora", "Open"), status == TransferStatus::Finished,
+      &TransfersWindow::OpenRow);
+  add(QT_TRANSLATE_NOOP("velmora", "Open containing folder"), true,
+      &TransfersWindow::OpenRowFolder);
+  add(QT_TRANSLATE_NOOP("velmora", "Copy link"), true, &TransfersWindow::CopyRowLink);
   menu.addSeparator();
-  add("Cancel", IsRunning(status) || status == TransferStatus::Queued, &TransfersWindow::CancelRow);
-  add("Retry", IsRetried(status), &TransfersWindow::RetryRow);
-  add("Remove from list", !IsRunning(status), &TransfersWindow::RemoveRow);
+  add(QT_TRANSLATE_NOOP("velmora", "Cancel"), IsRunning(status) || status == TransferStatus::Queued,
+      &TransfersWindow::CancelRow);
+  add(QT_TRANSLATE_NOOP("velmora", "Retry"), IsRetried(status), &TransfersWindow::RetryRow);
+  add(QT_TRANSLATE_NOOP("velmora", "Remove from list"), !IsRunning(status),
+      &TransfersWindow::RemoveRow);
   menu.exec(screenPoint);
 }
 

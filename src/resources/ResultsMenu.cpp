@@ -3,11 +3,14 @@
 #include <QAction>
 #include <QMenu>
 
+#include "ui/Translations.h"
+
 namespace velmora {
 namespace {
 
+// text is marked for the catalogue; the action shows it in the user's language.
 QAction* MakeAction(QObject* parent, const char* text, const char* name) {
-  auto* action = new QAction(QString::fromUtf8(text), parent);
+  auto* action = new QAction(UiText(text), parent);
   action->setObjectName(QString::fromLatin1(name));
   return action;
 }
@@ -16,22 +19,31 @@ QAction* MakeAction(QObject* parent, const char* text, const char* name) {
 
 ResultsActions MakeResultsActions(QObject* parent) {
   ResultsActions actions;
-  actions.playSelection = MakeAction(parent, "Play selection", "playSelectionAction");
-  actions.enqueueSelection = MakeAction(parent, "Enqueue selection", "enqueueSelectionAction");
-  actions.download = MakeAction(parent, "Download", "downloadAction");
-  actions.playAllResults = MakeAction(parent, "Play all results", "playAllResultsAction");
-  actions.enqueueAllResults = MakeAction(parent, "Enqueue all results", "enqueueAllResultsAction");
-  actions.exportAllResults = MakeAction(parent, "Export all results...", "exportAllResultsAction");
+  actions.playSelection =
+      MakeAction(parent, QT_TRANSLATE_NOOP("velmora", "Play selection"), "playSelectionAction");
+  actions.enqueueSelection = MakeAction(parent, QT_TRANSLATE_NOOP("velmora", "Enqueue selection"),
+                                        "enqueueSelectionAction");
+  actions.download = MakeAction(parent, QT_TRANSLATE_NOOP("velmora", "Download"), "downloadAction");
+  actions.playAllResults =
+      MakeAction(parent, QT_TRANSLATE_NOOP("velmora", "Play all results"), "playAllResultsAction");
+  actions.enqueueAllResults = MakeAction(
+      parent, QT_TRANSLATE_NOOP("velmora", "Enqueue all results"), "enqueueAllResultsAction");
+  actions.exportAllResults = MakeAction(
+      parent, QT_TRANSLATE_NOOP("velmora", "Export all results..."), "exportAllResultsAction");
   // Their letters are free in this menu and in the window's background menu, which shows them
   // too.
   actions.downloadBest =
-      MakeAction(parent, "Download &best of each term", "downloadBestOfEachTermAction");
+      MakeAction(parent, QT_TRANSLATE_NOOP("velmora", "Download &best of each term"),
+                 "downloadBestOfEachTermAction");
   actions.saveWanted =
-      MakeAction(parent, "Save the terms still &wanted...", "saveTermsStillWantedAction");
-  actions.deleteItem = MakeAction(parent, "Delete", "deleteAction");
-  actions.copyLink = MakeAction(parent, "Copy link", "copyLinkAction");
-  actions.editList = MakeAction(parent, "Edit list", "editListAction");
-  actions.browse = MakeAction(parent, "Browse...", "browseAction");
+      MakeAction(parent, QT_TRANSLATE_NOOP("velmora", "Save the terms still &wanted..."),
+                 "saveTermsStillWantedAction");
+  actions.deleteItem = MakeAction(parent, QT_TRANSLATE_NOOP("velmora", "Delete"), "deleteAction");
+  actions.copyLink =
+      MakeAction(parent, QT_TRANSLATE_NOOP("velmora", "Copy link"), "copyLinkAction");
+  actions.editList =
+      MakeAction(parent, QT_TRANSLATE_NOOP("velmora", "Edit list"), "editListAction");
+  actions.browse = MakeAction(parent, QT_TRANSLATE_NOOP("velmora", "Browse..."), "browseAction");
   ResetResultsActions(actions);
   return actions;
 }

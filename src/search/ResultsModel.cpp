@@ -13,9 +13,23 @@
 
 #include "engines/Engines.h"
 #include "search/HitText.h"
+#include "ui/Translations.h"
 
 namespace velmora {
 namespace {
+
+// Why a term has no best file, by FileMiss value: FileMissText's, marked for the catalogue
+// (the core's texts, which the batch mode prints, stay untranslated).
+const char* const kFileMissTexts[] = {
+    "", QT_TRANSLATE_NOOP("velmora", "no hit has every word of the term"),
+    QT_TRANSLATE_NOOP("velmora", "only live, remix or preview versions"),
+    QT_TRANSLATE_NOOP("velmora", "only hits whose artists allow no download")};
+static_assert(std::size(kFileMissTexts) == static_cast<std::size_t>(FileMiss::OnlyStreamOnly) + 1);
+
+QString FileMissShown(FileMiss miss) {
+  const char* text = kFileMissTexts[static_cast<int>(miss)];
+  return *text ? UiText(text) : QString();
+}
 
 // A 16-pixel mark drawn in ink at the screen's pixel density, so that it stays sharp on a
 // scaled display.
@@ -339,7 +353,7 @@ QVariant ResultsModel::BestData(const SearchResult& hit, int column, int role) c
 // A term still wanted reads in the palette's colour for text that is not there yet, and its
 // tooltip says why it has no best hit.
 QVariant ResultsModel::WantedData(int termRow, int role) const {
-  const QString reason = ToQString(std::string(FileMissText(BestFileMiss(termRow))));
+  const QString reason = FileMissShown(BestFileMiss(termRow));
   switch (role) {
     case Qt::ForegroundRole:
       return QGuiApplication::palette().color(QPalette::PlaceholderText);

@@ -5,6 +5,7 @@
 
 #include "ui/ConfirmCancelDialog.h"
 #include "ui/PlaylistPromptDialog.h"
+#include "ui/Translations.h"
 
 namespace velmora {
 
@@ -22,7 +23,7 @@ std::optional<QString> DialogPrompts::PickFolder(QWidget* owner, const QString& 
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly);
   // The prompt asks the user to press 'OK'; Qt's own label would be "Choose".
-  dialog.setLabelText(QFileDialog::Accept, QStringLiteral("OK"));
+  dialog.setLabelText(QFileDialog::Accept, UiText(QT_TRANSLATE_NOOP("velmora", "OK")));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
     return std::nullopt;
   }

@@ -111,51 +111,6 @@ QColor InkOf(const QIcon& icon, QIcon::Mode mode) {
   return ink;
 }
 
-// What a control must lie inside: the content of the scroll area it is in (which may be
-// taller than the window, and scrolls), else the window; nullptr for a scroll area's content
-// itself.
-QWidget* ContainerOf(QWidget* window, QWidget* control) {
-  for (QWidget* up = control->parentWidget(); up != nullptr && up != window;
-       up = up->parentWidget()) {
-    if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
-      if (control == scroll->widget()) return nullptr;
-      if (scroll->widget() != nullptr && scroll->widget()->isAncestorOf(control)) {
-        return scroll->widget();
-      }
-    }
-  }
-  return window;
-}
-
-// Every visible button, check box, label and group box lies inside the window (or the
-// scroll area it is in) and is wide enough for its caption.
-void ExpectCaptionsFit(QWidget* window) {
-  for (QWidget* control : window->findChildren<QWidget*>()) {
-    if (!control->isVisible()) continue;
-    if (QWidget* container = ContainerOf(window, control)) {
-      const QRect area(control->mapTo(container, QPoint(0, 0)), control->size());
-      EXPECT_TRUE(container->rect().contains(area)) << control->objectName().toStdString();
-    }
-
-    QString caption;
-    int room = control->width();
-    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
-      caption = button->text();
-      room -= qobject_cast<QPushButton*>(control) ? 8 : 24;  // frame, or the check mark
-    } else if (auto* label = qobject_cast<QLabel*>(control); label && !label->wordWrap()) {
-      caption = label->text();
-    } else if (auto* group = qobject_cast<QGroupBox*>(control)) {
-      caption = group->title();
-      room -= 16;
-    }
-    caption.remove(QLatin1Char('&'));
-    if (caption.isEmpty()) continue;
-    EXPECT_LE(control->fontMetrics().horizontalAdvance(caption), room)
-        << control->objectName().toStdString() << " is too narrow for '" << caption.toStdString()
-        << "'";
-  }
-}
-
 class ScreenshotTest : public GuiTest {};
 
 TEST_F(ScreenshotTest, MainWindowShowsEveryControlWithItsCaption) {

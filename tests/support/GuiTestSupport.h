@@ -99,6 +99,10 @@ ResultsCommands& CommandsOf(const MainWindow& window);
 // Whether the window's progress bar is full: every engine of every term has reported.
 bool ProgressBarFull(const MainWindow& window);
 
+// Every visible button, check box, label and group box of window lies inside it (or the
+// scroll area it is in) and is wide enough for its caption.
+void ExpectCaptionsFit(QWidget* window);
+
 // Presses the dialog's button with the given object name.
 void ClickButton(QWidget* dialog, const char* objectName);
 
