@@ -13,8 +13,8 @@
 
 #include "app/MainWindow.h"
 #include "config/OptionsDialog.h"
-#include "downloads/DownloadQueue.h"
 #include "downloads/DownloadWorker.h"
+#include "downloads/DownloadQueue.h"
 #include "downloads/TransfersWindow.h"
 #include "search/ResultsTree.h"
 #include "support/GuiTestSupport.h"
