@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (put <= 0) break;
     written += static_cast<std::size_t>(put);
   }
-  if (written == size) CheckReason(velmora::FinishedFileRefusal(fd, std::nullopt, {}));
+  if (written == size) CheckReason(velmora::FinishedFileRefusal(fd, 0, std::nullopt, {}));
   ::close(fd);
   return 0;
 }

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libgl-dev
   libcurl4-openssl-dev libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev
-  libsimdjson-dev libxml2-dev nlohmann-json3-dev libmagic-dev
+  libsimdjson-dev libxml2-dev nlohmann-json3-dev libmagic-dev libtag1-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang lld libclang-rt-dev
   fonts-dejavu-core xauth curl ca-certificates

@@ -1,7 +1,9 @@
 // Two figures of the download worker against the engine catalogue server (a process of its
 // own) on loopback, as the proxy of every request:
 //  1. A 200 MB download's throughput beside `curl -o` of the same URL, run alternately in
-//     the same session; the ratio of the medians (bound: at least 0.9 of curl's).
+//     the same session, the worker writing a first run's tags (a service hit's artist, title,
+//     page and licence) into its file; the ratio of the medians (bound: at least 0.9 of
+//     curl's).
 //  2. The process's peak memory growth while a worker downloads 1 GB (bound: 16 MB).
 #include <curl/curl.h>
 
@@ -23,8 +25,27 @@ constexpr int kRounds = 15;
 constexpr double kMinRatio = 0.9;
 constexpr long kMaxGrowthKb = 16 * 1024;
 
+// What a service's hit gives a file, as a first run writes it.
+const velmora::FileTags kServiceTags{
+    "Marlow Vance",
+    "Harbour Lights",
+    "Coast",
+    "https://openverse.example/songs/1",
+    "https://creativecommons.org/licenses/by/4.0/",
+    "by 4.0",
+    "\"Harbour Lights\" by Marlow Vance is licensed under CC BY 4.0."};
+
 double TimeWorker(const std::string& url, const std::string& path) {
-  return TimeWorkers({url}, {path});
+  return TimeWorkers({url}, {path}, kServiceTags);
+}
+
+// The worker's file got its tags in front of the song.
+bool Tagged(const std::string& path) {
+  char head[3] = {};
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  const bool read = file != nullptr && std::fread(head, 1, 3, file) == 3;
+  if (file != nullptr) std::fclose(file);
+  return read && std::string(head, 3) == "ID3";
 }
 
 bool MeasureThroughput(const std::string& dir) {
@@ -36,6 +57,10 @@ bool MeasureThroughput(const std::string& dir) {
     const double curl = TimeCurl({"-s", "-f", "-o", path, url});
     std::remove(path.c_str());
     const double worker = TimeWorker(url, path);
+    if (worker >= 0 && !Tagged(path)) {
+      std::printf("round %d: the worker's file has no tags\n", round + 1);
+      return false;
+    }
     std::remove(path.c_str());
     if (curl < 0 || worker < 0) {
       std::printf("round %d failed (curl %.3f s, worker %.3f s)\n", round + 1, curl, worker);

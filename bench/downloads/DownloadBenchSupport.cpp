@@ -63,13 +63,15 @@ double TimeCurl(const std::vector<std::string>& arguments) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
 }
 
-double TimeWorkers(const std::vector<std::string>& urls, const std::vector<std::string>& paths) {
+double TimeWorkers(const std::vector<std::string>& urls, const std::vector<std::string>& paths,
+                   const std::optional<FileTags>& tags) {
   std::vector<std::shared_ptr<CountingNotify>> notes;
   std::vector<std::thread> threads;
   const auto start = Clock::now();
   for (std::size_t i = 0; i < urls.size(); ++i) {
     notes.push_back(std::make_shared<CountingNotify>());
     TransferJob job{static_cast<int>(i) + 1, notes.back(), urls[i], paths[i], nullptr};
+    job.tags = tags;
     threads.emplace_back([job = std::move(job)]() mutable { DownloadWorker(std::move(job)); });
   }
   for (std::thread& thread : threads) thread.join();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,10 @@ class CountingNotify : public TransferNotify {
 
 // Runs one worker per URL at once, each into the path beside it, on threads of their own, and
 // waits for all of them. Seconds, or a negative value when one failed.
-double TimeWorkers(const std::vector<std::string>& urls, const std::vector<std::string>& paths);
+// tags, when given, go into every file before it takes its place, as a first run's settings
+// have it.
+double TimeWorkers(const std::vector<std::string>& urls, const std::vector<std::string>& paths,
+                   const std::optional<velmora::FileTags>& tags = std::nullopt);
 
 // Starts the catalogue server (it ends with the process) and points http_proxy at it; null,
 // after printing why, when it cannot be started. Needs curl_global_init to have run for the

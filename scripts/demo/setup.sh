@@ -19,6 +19,7 @@ if [ ! -e "$demo/config.ini" ]; then
     '(CString)default download directory=""' \
     '(CString)play command=""' '(CString)enqueue command=""' \
     '(int)maximum downloads="4"' '(bool)show each file once="0"' \
+    '(CString)file name template="{artist} - {title}"' '(bool)write tags="1"' \
     '(bool)openverse="1"' '(bool)archive="1"' '(bool)jamendo="1"' '(bool)links="1"' \
     > "$demo/config.ini"
 fi

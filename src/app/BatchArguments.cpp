@@ -10,6 +10,7 @@ std::optional<std::string>* ValueField(std::string_view name, BatchRequest& requ
   if (name == "--export") return &request.exportPath;
   if (name == "--download") return &request.downloadDir;
   if (name == "--archive") return &request.archivePath;
+  if (name == "--name-template") return &request.nameTemplate;
   if (name == "--wanted") return &request.wantedPath;
   if (name == "--config") return &request.configDir;
   return nullptr;
@@ -26,7 +27,16 @@ void SetValue(std::optional<std::string>* field, std::string_view name, const st
   }
 }
 
+// --tags and --no-tags: one of them, once.
+bool SetTags(std::string_view name, BatchRequest& request, std::string& problem) {
+  if (name != "--tags" && name != "--no-tags") return false;
+  if (request.tags) problem = "--tags or --no-tags is given twice";
+  request.tags = name == "--tags";
+  return true;
+}
+
 bool SetSwitch(std::string_view name, BatchRequest& request, std::string& problem) {
+  if (SetTags(name, request, problem)) return true;
   bool* field = nullptr;
   if (name == "--json") field = &request.json;
   if (name == "--quiet") field = &request.quiet;
@@ -43,6 +53,9 @@ std::string MissingDownload(const BatchRequest& request) {
   if (request.downloadDir) return "";
   if (request.overwrite) return "--overwrite needs --download DIR";
   if (request.archivePath) return "--archive needs --download DIR";
+  if (request.nameTemplate) return "--name-template needs --download DIR";
+  if (request.tags)
+    return std::string(*request.tags ? "--tags" : "--no-tags") + " needs --download DIR";
   return "";
 }
 

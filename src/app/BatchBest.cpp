@@ -25,20 +25,13 @@ std::shared_ptr<TermTable> TableOfTerms(const ResultStore& store) {
   return std::make_shared<TermTable>(TermTable{std::move(text), std::move(spans)});
 }
 
-// Whether the user has a file of this hit: the already-downloaded mark's rule, or its link
-// in the archive.
-bool IsThere(const SearchResult& hit, const BatchFilesThere& files) {
-  if (files.archived != nullptr && files.archived->contains(hit.url)) return true;
-  return DownloadFileIsIn(files.dir, hit);
-}
-
 // The best first: after a run of --best its file is there for nearly every term, so most
 // terms cost one look at the folder rather than one for each of their hits.
-bool AnyHitThere(std::span<const SearchResult> hits, const BestFile& choice,
-                 const BatchFilesThere& files) {
-  if (choice.best && IsThere(hits[*choice.best], files)) return true;
+bool AnyHitThere(std::span<const SearchResult> hits, std::string_view term, const BestFile& choice,
+                 const FilesThere& files) {
+  if (choice.best && IsAlreadyDownloaded(files, hits[*choice.best], term)) return true;
   for (std::size_t hit = 0; hit < hits.size(); ++hit) {
-    if (hit != choice.best && IsThere(hits[hit], files)) return true;
+    if (hit != choice.best && IsAlreadyDownloaded(files, hits[hit], term)) return true;
   }
   return false;
 }
@@ -60,12 +53,13 @@ ResultStore BestHitsOnly(const ResultStore& store, const std::vector<BestFile>& 
 }
 
 std::vector<int> StillWantedTerms(const ResultStore& store, const std::vector<BestFile>& choices,
-                                  const BatchFilesThere* files) {
+                                  const FilesThere* files) {
   std::vector<int> rows;
   for (int row = 0; row < store.TermCount(); ++row) {
     const BestFile& choice = choices[static_cast<std::size_t>(row)];
-    const bool done =
-        files != nullptr ? AnyHitThere(store.Hits(row), choice, *files) : choice.best.has_value();
+    const bool done = files != nullptr
+                          ? AnyHitThere(store.Hits(row), store.TermText(row), choice, *files)
+                          : choice.best.has_value();
     if (!done) rows.push_back(row);
   }
   return rows;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "search/BestFile.h"
+#include "search/DownloadMarks.h"
 #include "search/ResultStore.h"
 
 namespace velmora {
@@ -16,21 +17,17 @@ namespace velmora {
 // downloaded, as the window's). The session's thread.
 ResultStore BestHitsOnly(const ResultStore& store, const std::vector<BestFile>& choices);
 
-// What --download leaves: the folder and the archive's links once the downloads have ended.
-struct BatchFilesThere {
-  std::string dir;
-  const std::unordered_set<std::string>* archived = nullptr;  // null without --archive
-};
-
 // The rows of the terms still wanted, in row order. Without files (no --download), the terms
-// without a best hit. With them, what counts is what the user has: a term is done when one
-// of its hits (any, as the window's already-downloaded mark counts it) has its file in the
-// folder under the name its download gets (DownloadFileNameFor; anything there counts) or its
-// link in the archive, and wanted otherwise: a term without a best whose hits are not there,
-// and a term whose best could not be downloaded. So a second run of the same command names
-// the same terms, and a download that failed is not dropped from the list.
+// without a best hit. With them (what --download leaves: its folder, its name template and the
+// archive's links, null without --archive, once the downloads have ended), what counts is what
+// the user has: a term is done when one of its hits (any) is already downloaded by the
+// window's mark's rule (IsAlreadyDownloaded: its link in the archive, or its file in the
+// folder under the name its download gets or an older version's name; anything there
+// counts), and wanted otherwise: a term without a best whose hits are not there, and a term
+// whose best could not be downloaded. So a second run of the same command names the same
+// terms, and a download that failed is not dropped from the list.
 std::vector<int> StillWantedTerms(const ResultStore& store, const std::vector<BestFile>& choices,
-                                  const BatchFilesThere* files);
+                                  const FilesThere* files);
 
 // Writes the terms of these rows to path as a term list (WantedListBytes: CR LF, the list's
 // own bytes) so that a failure never leaves it half written (ReplaceFileContents); the

@@ -38,11 +38,17 @@ class BatchDownloadReporter : public DownloadQueueObserver {
     const QueuedDownload& download = queue_.At(row);
     if (download.item.status == TransferStatus::Finished) {
       ++downloaded_;
+      // A reason on a finished row is a note on it: why its tags were not written.
+      if (!download.reason.empty()) FileNoted(download.item.destinationPath, download.reason);
       AddToArchive(download.item.url);
     } else {
       ++failed_;
       FileFailed(download.item.url, download.reason);
     }
+  }
+
+  void FileNoted(const std::string& path, const std::string& note) {
+    console_.Error(EscapeBatchField(path) + ": " + EscapeBatchField(note));
   }
 
   void FileFailed(const std::string& url, const std::string& reason) {
@@ -113,7 +119,8 @@ void QueueFiles(DownloadQueue& queue, const std::vector<BatchFile>& files,
       queue.Retry(row);
     } else {
       reporter.Take(queue.RowCount());
-      queue.Add(file.path.substr(file.path.rfind('/') + 1), file.url, file.path, file.declared);
+      queue.Add(file.path.substr(file.path.rfind('/') + 1), file.url, file.path, file.declared,
+                file.tags, file.foldersUnder);
     }
   }
 }
@@ -162,7 +169,16 @@ int DownloadBatchHits(const ResultStore& store, const BatchDownloadSetup& setup,
   inputs.archived = setup.archive ? &setup.archive->Links() : nullptr;
   inputs.overwrite = setup.overwrite;
   inputs.ownFiles = setup.ownFiles;
-  const BatchDownloadPlan plan = PlanBatchDownloads(AllResults(store), inputs);
+  inputs.nameTemplate = setup.nameTemplate;
+  inputs.tags = setup.tags;
+  std::vector<SearchResult> hits;
+  for (int term = 0; term < store.TermCount(); ++term) {
+    for (int hit = 0; hit < store.HitCount(term); ++hit) {
+      hits.push_back(store.Hit(term, hit));
+      inputs.terms.emplace_back(store.TermText(term));
+    }
+  }
+  const BatchDownloadPlan plan = PlanBatchDownloads(hits, inputs);
   if (stops.watch) stops.watch();
   for (const std::string& link : plan.streamOnly) {
     console.Note("not downloading " + EscapeBatchField(link) + ": its artist allows no download");

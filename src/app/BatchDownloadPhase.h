@@ -31,6 +31,8 @@ struct BatchDownloadSetup {
   std::string archivePath;
   int limit = 0;
   std::vector<std::string> ownFiles;
+  std::string nameTemplate;  // "" for the default
+  bool tags = false;
   // With --best or --wanted: called once the downloads have ended (or stopped), before the
   // summary, to settle the terms still wanted; the summary then ends with its text
   // (", 28 still wanted"). Without it the summary is the three counts alone.

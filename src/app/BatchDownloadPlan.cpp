@@ -7,6 +7,7 @@
 
 #include "base/FileIo.h"
 #include "downloads/DownloadFileName.h"
+#include "search/DownloadMarks.h"
 #include "search/HitLink.h"
 
 namespace velmora {
@@ -43,7 +44,8 @@ BatchDownloadPlan PlanBatchDownloads(const std::vector<SearchResult>& hits,
   std::unordered_set<std::string> links;
   DownloadNames names;
   ReserveOwnFiles(inputs, names);
-  for (const SearchResult& hit : hits) {
+  for (std::size_t at = 0; at < hits.size(); ++at) {
+    const SearchResult& hit = hits[at];
     if (!links.insert(hit.url).second) continue;
     if (hit.streamOnly) {
       plan.streamOnly.push_back(HandedOverLink(hit));
@@ -54,14 +56,19 @@ BatchDownloadPlan PlanBatchDownloads(const std::vector<SearchResult>& hits,
       ++plan.skipped;
       continue;
     }
-    std::string path = JoinPath(inputs.dir, names.Take(DownloadFileNameFor(hit)));
+    const std::string term = at < inputs.terms.size() ? inputs.terms[at] : std::string();
+    std::string path =
+        JoinPath(inputs.dir, names.Take(DownloadFileNameFor(hit, {inputs.nameTemplate, term})));
     const DownloadPathEntry entry = EntryAtDownloadPath(path);
     if (entry == DownloadPathEntry::Directory) {
       plan.refused.push_back({hit.url, std::strerror(EISDIR)});
-    } else if (entry == DownloadPathEntry::Taken && !inputs.overwrite) {
+    } else if ((entry == DownloadPathEntry::Taken || OlderDownloadFileIsIn(inputs.dir, hit)) &&
+               !inputs.overwrite) {
       ++plan.skipped;
     } else {
-      plan.files.push_back({hit.url, std::move(path), hit.declared});
+      plan.files.push_back({hit.url, std::move(path), hit.declared,
+                            inputs.tags ? std::optional<FileTags>(TagsFor(hit)) : std::nullopt,
+                            inputs.dir});
     }
   }
   return plan;

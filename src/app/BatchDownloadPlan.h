@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "downloads/FileTags.h"
 #include "search/SearchResult.h"
 
 namespace velmora {
@@ -15,6 +16,8 @@ struct BatchFile {
   std::string url;
   std::string path;
   std::optional<DeclaredFile> declared{};
+  std::optional<FileTags> tags{};  // written into the file before it takes its place
+  std::string foldersUnder{};      // the folder: a template's folders below it are made
 };
 
 // A hit whose file cannot be placed at all, and why ("Is a directory"): a failure of its own,
@@ -43,12 +46,18 @@ struct BatchPlanInputs {
   const std::unordered_set<std::string>* archived = nullptr;
   bool overwrite = false;
   std::vector<std::string> ownFiles;
+  // The files' name template ("" for the default) and whether they get their hits' tags.
+  std::string nameTemplate;
+  bool tags = false;
+  // Each hit's term text, by the hits' places (the template's {term}); none past its end.
+  std::vector<std::string> terms;
 };
 
 // The files of these hits in the folder, each link once, named by DownloadFileNameFor: a hit
 // whose artist allows no download (streamOnly) is skipped and listed, a link in the archive
 // is skipped, and so is a hit whose file (any kind of entry but a directory) is there
-// already, unless overwrite; a directory at its name refuses it. Two hits that would get
+// already, under its name or the name an older version gave it (OlderDownloadFileNameFor),
+// unless overwrite; a directory at its name refuses it. Two hits that would get
 // the same name (ASCII letters in any case, as a folder on a memory card compares them) get
 // " (2)", " (3)", ... on the later ones, and so does a hit whose name is one of the run's own
 // files in the folder (by the path given or the file it leads to).

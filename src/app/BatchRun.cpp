@@ -227,6 +227,8 @@ std::optional<int> PrepareDownloads(const BatchRequest& request, const ConfigPla
   setup.dir = *request.downloadDir;
   setup.overwrite = request.overwrite;
   setup.limit = settings.values.maxDownloads;
+  setup.nameTemplate = request.nameTemplate.value_or(settings.values.nameTemplate);
+  setup.tags = request.tags.value_or(settings.values.writeTags);
   setup.ownFiles = {request.listPath, place.configPath, JoinPath(place.dir, kEngineFileName)};
   if (request.archivePath) setup.ownFiles.push_back(*request.archivePath);
   if (request.exportPath) setup.ownFiles.push_back(*request.exportPath);
@@ -284,10 +286,10 @@ void ChooseBestHits(const BatchRequest& request, BatchStart& start) {
 // summary's text for them.
 std::string SettleStillWanted(const BatchRequest& request, BatchStart& start,
                               BatchConsole& console) {
-  std::optional<BatchFilesThere> files;
+  std::optional<FilesThere> files;
   if (request.downloadDir) {
-    files = BatchFilesThere{*request.downloadDir,
-                            start.downloads.archive ? &start.archive.Links() : nullptr};
+    files = FilesThere{*request.downloadDir, start.downloads.nameTemplate,
+                       start.downloads.archive ? &start.archive.Links() : nullptr};
   }
   const ResultStore& store = start.session.Store();
   const std::vector<int> rows = StillWantedTerms(store, start.choices, files ? &*files : nullptr);

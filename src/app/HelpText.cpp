@@ -10,7 +10,8 @@ namespace {
 constexpr std::array<const char*, 3> kUsageLines = {
     "usage: velmora [Qt options] [LIST] [--config DIR]",
     "usage: velmora --batch LIST [--export FILE] [--json] [--quiet] [--config DIR]"
-    " [--best] [--wanted FILE] [--download DIR [--overwrite] [--archive FILE]]",
+    " [--best] [--wanted FILE] [--download DIR [--overwrite] [--archive FILE]"
+    " [--name-template T] [--tags | --no-tags]]",
     "usage: velmora --help | --version",
 };
 
@@ -30,6 +31,11 @@ constexpr char kOptions[] =
     "  --download DIR  download every hit into DIR (made when it is missing)\n"
     "  --overwrite     with --download: fetch files that are there again\n"
     "  --archive FILE  with --download: skip and record the links already downloaded\n"
+    "  --name-template T\n"
+    "                  with --download: name the files by T ({artist}, {title}, {term},\n"
+    "                  {engine}, {album}, {ext}; a \"/\" makes folders)\n"
+    "  --tags          with --download: write tags into the downloaded files\n"
+    "  --no-tags       with --download: write no tags\n"
     "  --help          print this text and exit\n"
     "  --version       print the version and exit\n"
     "\n"

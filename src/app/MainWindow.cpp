@@ -26,6 +26,7 @@
 #include "config/OptionsDialog.h"
 #include "config/WelcomeDialog.h"
 #include "downloads/DownloadCommand.h"
+#include "downloads/DownloadedLinks.h"
 #include "downloads/TransferState.h"
 #include "downloads/TransfersWindow.h"
 #include "resources/Resources.h"
@@ -81,14 +82,15 @@ MainWindow::MainWindow(QWidget* parent)
   hooks.player = [this] { return settings_.Player(); };
   hooks.exportDir = [this] { return StartDir(); };
   hooks.listDir = [this] { return ListDialogDir(); };
-  hooks.downloadPlace = [this] { return PlaceForDownloads(); };
+  hooks.downloadPlace = [this] { return CurrentDownloadPlace(); };
   commands_ = new ResultsCommands(*ui_->resultsTree, *session_, std::move(hooks));
   commands_->SetDownloadHandler([this](const std::vector<SearchResult>& results) {
-    const DownloadPlace place = PlaceForDownloads();
+    const DownloadPlace place = CurrentDownloadPlace();
+    const std::vector<std::string> terms = commands_->SelectedHitTerms();
     if (results.size() == 1) {
-      OnDownload(place, results.front());
+      OnDownload(place, results.front(), terms.empty() ? std::string() : terms.front());
     } else {
-      OnDownloadMany(place, results);
+      OnDownloadMany(place, results, terms);
     }
   });
   SetUpFilterBox();
@@ -155,7 +157,10 @@ void MainWindow::SetUpFilterBox() {
 // the hits already downloaded.
 void MainWindow::ShowSettingsInTree() {
   Tree().SetEachFileOnce(settings_.showEachFileOnce);
-  if (ResultsModel* model = Tree().Model()) model->SetDownloadFolder(settings_.downloadDir);
+  if (ResultsModel* model = Tree().Model()) {
+    model->SetDownloadMarks(settings_.downloadDir, settings_.nameTemplate,
+                            ReadDownloadedLinks(DownloadedLinksPath()));
+  }
 }
 
 void MainWindow::SetShowEachFileOnce(bool on) {
@@ -296,7 +301,9 @@ void MainWindow::OnEditList() {
 // shown bare again, ready for a new search.
 void MainWindow::OnOptions() {
   OptionsDialog options(settings_, this);
-  if (options.exec() != QDialog::Accepted) return;
+  const bool accepted = options.exec() == QDialog::Accepted;
+  if (options.LinksForgotten()) ForgetLinks();
+  if (!accepted) return;
 
   if (FindsOtherHits(settings_, options.Values())) {
     DiscardResults();
@@ -307,6 +314,14 @@ void MainWindow::OnOptions() {
   queue_->SetLimit(settings_.maxDownloads);
   ShowSettingsInTree();
   SaveConfig();
+}
+
+// "Forget downloaded links": the record goes, and the marks it made with it.
+void MainWindow::ForgetLinks() {
+  if (std::optional<std::string> failure = ForgetDownloadedLinks(DownloadedLinksPath())) {
+    ReportFileError(UiText(strings::kForgetLinksFailed), DownloadedLinksPath(), *failure);
+  }
+  ShowSettingsInTree();
 }
 
 void MainWindow::LoadConfig(FirstRun firstRun) {
@@ -428,13 +443,6 @@ velmora::TransfersWindow* MainWindow::TransfersForDownload() {
   return window;
 }
 
-DownloadPlace MainWindow::PlaceForDownloads() {
-  return DownloadPlace{this, settings_.downloadDir, [this] { return TransfersForDownload(); },
-                       [this](const std::vector<int>& ids, const std::string& folder) {
-                         desktop_->CommandAdded(ids, folder);
-                       }};
-}
-
 void MainWindow::ShowTransfers() {
   velmora::TransfersWindow* window = TransfersForDownload();
   window->raise();
@@ -445,10 +453,27 @@ void MainWindow::OnTransfersClosed() {
   transfersWnd_ = nullptr;
 }
 
+// The record of downloaded links is kept for the marks; one that cannot be written costs the
+// mark after a move only, so the download says nothing of it.
 void MainWindow::RowEnded(int row) {
   const QueuedDownload& download = queue_->At(row);
   if (download.item.status != TransferStatus::Finished) return;
-  if (ResultsModel* model = Tree().Model()) model->FileArrived(download.item.destinationPath);
+  AddDownloadedLink(DownloadedLinksPath(), download.item.url);
+  if (ResultsModel* model = Tree().Model()) {
+    model->FileArrived(download.item.destinationPath, download.item.url);
+  }
+}
+
+// Where and how a download from the results goes, by the settings as they are now.
+DownloadPlace MainWindow::CurrentDownloadPlace() {
+  return DownloadPlace{this,
+                       settings_.downloadDir,
+                       [this] { return TransfersForDownload(); },
+                       settings_.nameTemplate,
+                       settings_.writeTags,
+                       [this](const std::vector<int>& ids, const std::string& folder) {
+                         desktop_->CommandAdded(ids, folder);
+                       }};
 }
 
 void MainWindow::RestoreDownloads() {

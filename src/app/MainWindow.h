@@ -27,9 +27,9 @@ class MainWindow;
 namespace velmora {
 
 class DesktopSignals;
-struct DownloadPlace;
 class ResultsCommands;
 class TransfersWindow;
+struct DownloadPlace;
 class ResultsTree;
 
 // The main window: the results tree, the term list's path, the progress bar and the command
@@ -104,6 +104,7 @@ class MainWindow : public QWidget, private SearchProgress, private DownloadQueue
   void RegisterAnchors();
   void SetUpFilterBox();
   void ShowSettingsInTree();
+  void ForgetLinks();
   // The window menu's "Show each file once": the setting changes and is saved at once.
   void SetShowEachFileOnce(bool on);
   void ShowListPath();
@@ -126,10 +127,12 @@ class MainWindow : public QWidget, private SearchProgress, private DownloadQueue
   void FitRequestFailures();
   // The progress bar reads what the run waits for while it waits, and shows no text else.
   void RunWaiting(const std::string& text) override;
-  // A finished download marks its hits in the tree.
+  // A finished download marks its hits in the tree, and its link joins the record of
+  // downloaded links.
   void RowEnded(int row) override;
-  // Where the download commands put their rows, and whom they tell of each command.
-  DownloadPlace PlaceForDownloads();
+  // What a download from the results goes by: the settings' folder, template and tags, and
+  // whom each command tells of its rows (the desktop's signals).
+  DownloadPlace CurrentDownloadPlace();
   // The rows a run that ended without closing left: "File Transfers" opens by itself to
   // offer them ("Retry", "Resume all"); a state file that cannot be read is reported.
   void RestoreDownloads();

@@ -236,6 +236,18 @@ void ResultsCommands::OnCopyLink() {
   if (!links.isEmpty()) QGuiApplication::clipboard()->setText(links.join(QLatin1Char('\n')));
 }
 
+std::vector<std::string> ResultsCommands::SelectedHitTerms() const {
+  std::vector<std::string> terms;
+  const ResultStore& store = session_.Store();
+  for (TreeItem item : tree_.SelectedItems()) {
+    const std::optional<ResultStore::Place> place = store.Find(item);
+    if (place && place->hitRow >= 0 && store.GetRecord(item)) {
+      terms.emplace_back(store.TermText(place->termRow));
+    }
+  }
+  return terms;
+}
+
 std::vector<int> ResultsCommands::ChosenTermRows() const {
   const ResultStore& store = session_.Store();
   std::vector<int> rows;
@@ -264,17 +276,21 @@ void ResultsCommands::OnDownloadBest() {
   const DownloadPlace place = hooks_.downloadPlace();
   const std::optional<std::string> folder = DefaultOrPickedFolder(place);
   if (!folder) return;
+  // In the default download directory this is the already-downloaded mark itself: the
+  // template's names, the older versions' names and the links downloaded before.
+  const FilesThere there = model->FilesThereIn(*folder);
   std::vector<SearchResult> files;
+  std::vector<std::string> fileTerms;
   for (const int term : terms) {
-    // In the default download directory this is the already-downloaded mark itself.
-    if (TermFileIsIn(*folder, store, term)) continue;
+    if (TermFileIsIn(there, store, term)) continue;
     files.push_back(store.Hit(term, *model->BestFileRow(term)));
+    fileTerms.emplace_back(store.TermText(term));
   }
   if (files.empty()) {
     Tell(MessageKind::Information, UiText(strings::kBestFilesThere).arg(PathToQString(*folder)));
     return;
   }
-  DownloadManyInto(place, *folder, files);
+  DownloadManyInto(place, *folder, files, fileTerms);
 }
 
 void ResultsCommands::OnSaveWanted() {

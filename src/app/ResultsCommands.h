@@ -53,6 +53,8 @@ class ResultsCommands : public QObject {
   // Called with copies of the selected hits' records, in the order shown, when "Download" is
   // chosen; nothing happens on "Download" while no handler is set.
   void SetDownloadHandler(std::function<void(const std::vector<SearchResult>&)> handler);
+  // The texts of the selected hits' terms, in the order of the hits the handler is given.
+  std::vector<std::string> SelectedHitTerms() const;
 
   // A right-button click at a point of the tree's viewport, the menu at a screen point.
   void OnRclickResultsTree(const QPoint& viewportPoint, const QPoint& screenPoint);

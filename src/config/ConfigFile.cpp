@@ -74,10 +74,11 @@ void AddEngineSwitches(bool original, ConfigTable& entries) {
 
 // The entries in the order the writer writes them: the ten config.ini has always had (the
 // original engines' switches first), then the player's two commands, the download limit and
-// "show each file once", which older files lack (their fields then keep their initial values:
-// no commands, kDownloadsWithoutSetting downloads at once, every copy shown), then the switches of
-// engines added since. Built on each use instead of kept for the process: it is a few short texts,
-// and no state outlives a call.
+// "show each file once", the file name template and "write tags", which older files lack
+// (their fields then keep their initial values: no commands, kDownloadsWithoutSetting downloads
+// at once, every copy shown, the names "{artist} - {title}" gives, no tags), then the switches
+// of engines added since. Built on each use instead of kept for the process: it is a few short
+// texts, and no state outlives a call.
 ConfigTable Entries() {
   ConfigTable entries;
   AddEngineSwitches(/*original=*/true, entries);
@@ -92,6 +93,8 @@ ConfigTable Entries() {
                                     {"enqueue command", &SettingsValues::enqueueCommand},
                                     {"maximum downloads", &SettingsValues::maxDownloads},
                                     {"show each file once", &SettingsValues::showEachFileOnce},
+                                    {"file name template", &SettingsValues::nameTemplate},
+                                    {"write tags", &SettingsValues::writeTags},
                                 });
   AddEngineSwitches(/*original=*/false, entries);
   return entries;

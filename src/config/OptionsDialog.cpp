@@ -112,6 +112,7 @@ OptionsDialog::OptionsDialog(const SettingsValues& values, QWidget* parent)
   connect(ui_->winampBrowseButton, &QPushButton::clicked, this, &OptionsDialog::OnBrowseWinampDir);
   connect(ui_->downloadBrowseButton, &QPushButton::clicked, this,
           &OptionsDialog::OnBrowseDownloadDir);
+  connect(ui_->forgetLinksButton, &QPushButton::clicked, this, &OptionsDialog::OnForgetLinks);
   ShowValues();
   FillPlayerChoices();
   connect(ui_->playerCombo, &QComboBox::currentIndexChanged, this, &OptionsDialog::OnPlayerChosen);
@@ -158,7 +159,9 @@ void OptionsDialog::MakeRoomForEngineChecks() {
   }
   for (QWidget* moved :
        {static_cast<QWidget*>(ui_->eachFileOnceCheck), static_cast<QWidget*>(ui_->applyButton),
-        static_cast<QWidget*>(ui_->cancelButton)}) {
+        static_cast<QWidget*>(ui_->cancelButton), static_cast<QWidget*>(ui_->nameTemplateLabel),
+        static_cast<QWidget*>(ui_->nameTemplateEdit), static_cast<QWidget*>(ui_->writeTagsCheck),
+        static_cast<QWidget*>(ui_->forgetLinksButton)}) {
     moved->move(moved->x(), moved->y() + extra);
   }
   resize(width(), height() + extra);
@@ -237,6 +240,8 @@ void OptionsDialog::ShowValues() {
   ui_->maxSearchesEdit->setText(QString::number(values_.maxSearches));
   ui_->maxDownloadsEdit->setText(QString::number(values_.maxDownloads));
   ui_->eachFileOnceCheck->setChecked(values_.showEachFileOnce);
+  ui_->nameTemplateEdit->setText(ToQString(values_.nameTemplate));
+  ui_->writeTagsCheck->setChecked(values_.writeTags);
   ui_->downloadDirText->setText(PathToQString(values_.downloadDir));
   ui_->winampDirText->setText(PathToQString(values_.winampDir));
   ui_->playCommandEdit->setText(ToQString(values_.playCommand));
@@ -266,6 +271,21 @@ void OptionsDialog::TakeCommands() {
   }
 }
 
+// A template kept on one line of config.ini; an empty one names files as the default does.
+void OptionsDialog::TakeNameTemplate() {
+  QString text = ui_->nameTemplateEdit->text();
+  text.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+  text = text.trimmed();
+  values_.nameTemplate = text.isEmpty() ? SettingsValues{}.nameTemplate : ToBytes(text);
+}
+
+// The window forgets the links when the dialog ends, applied or not: the button is a command,
+// not a setting.
+void OptionsDialog::OnForgetLinks() {
+  linksForgotten_ = true;
+  ui_->forgetLinksButton->setEnabled(false);
+}
+
 // Takes the controls into the working copy: the commands first, so typing in them is never
 // lost, then the rest in the exchange order, stopping at the first number field without an
 // integer: the controls before it are taken, it and those after it are not. The directories
@@ -273,6 +293,8 @@ void OptionsDialog::TakeCommands() {
 bool OptionsDialog::TakeValues() {
   TakeCommands();
   values_.showEachFileOnce = ui_->eachFileOnceCheck->isChecked();
+  values_.writeTags = ui_->writeTagsCheck->isChecked();
+  TakeNameTemplate();
   if (!TakeInteger(ui_->maxLengthEdit, values_.maxSongLength)) return false;
   values_.saveMp3Only = ui_->saveMp3OnlyCheck->isChecked();
   if (!TakeInteger(ui_->minLengthEdit, values_.minSongLength)) return false;

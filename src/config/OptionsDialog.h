@@ -34,6 +34,9 @@ class OptionsDialog : public QDialog {
   ~OptionsDialog() override;
 
   const SettingsValues& Values() const { return values_; }
+  // "Forget downloaded links" was pressed: the record of downloaded links is to go, whatever
+  // the dialog's end.
+  bool LinksForgotten() const { return linksForgotten_; }
 
   void accept() override;
 
@@ -41,6 +44,7 @@ class OptionsDialog : public QDialog {
   void OnBrowseWinampDir();
   void OnBrowseDownloadDir();
   void OnPlayerChosen(int index);
+  void OnForgetLinks();
 
  private:
   void AddEngineChecks();
@@ -54,11 +58,13 @@ class OptionsDialog : public QDialog {
   bool CustomChosen() const;
   void ShowPlayerControls();
   void TakeCommands();
+  void TakeNameTemplate();
 
   std::unique_ptr<Ui::OptionsDialog> ui_;
   std::vector<QCheckBox*> engineChecks_;  // one per engine, in engine table order
   SettingsValues values_;
   std::vector<PlayerPreset> playerChoices_;  // the combo's rows before "Custom"
+  bool linksForgotten_ = false;
 };
 
 // Opens the folder picker in startDir, or in the home folder when startDir is no folder;

@@ -17,6 +17,7 @@ SettingsValues SettingsValues::FirstRunDefaults() {
     values.engineEnabled.Set(static_cast<int>(engine), engines[engine].firstRunEnabled);
   }
   values.maxSearches = 6;
+  values.writeTags = true;
   values.winampDir = "C:\\Program Files\\Winamp";
   return values;
 }

@@ -33,6 +33,12 @@ struct SettingsValues {
   // Whether the results show each link once per term, and playlists and exports hold each
   // link once.
   bool showEachFileOnce = false;
+  // How downloaded files are named ("File names": DownloadFileNameFor's template, its "/"
+  // making folders); a config.ini without one names them as every older version did.
+  std::string nameTemplate = "{artist} - {title}";
+  // Whether a download gets the source's tags before it takes its place (FileTags); off for a
+  // config.ini without the entry, whose downloads stay as the server sent them.
+  bool writeTags = false;
   // The "(bool)KEY=\"V\"" entries of config.ini that name no engine of the table in use, as
   // read: the switches of engines whose engines.json entry is missing or faulty this time,
   // written back after the other entries so that they are there when the entry is mended.
@@ -41,7 +47,7 @@ struct SettingsValues {
   // The first-run values: the initial values, with the engines the engine table in use turns
   // on for a first run (the artist-restricted one of the original four), six searches at once and
   // the Windows player's usual install directory; no player command; kDownloadsWithoutSetting
-  // downloads at once. Pure.
+  // downloads at once; tags written. Pure.
   static SettingsValues FirstRunDefaults();
 
   // The player the settings name, as the launcher and the hand-overs take it.

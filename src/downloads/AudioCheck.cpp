@@ -120,13 +120,14 @@ std::string HexText(const unsigned char* bytes, unsigned int size) {
   return text;
 }
 
-// The file's digest of the kind, in lower-case hex; "" when it cannot be read or a stop was
-// asked for.
-std::string FileDigest(int fd, DigestKind kind, const std::function<bool()>& stopAsked) {
+// The digest of the kind of the file's bytes from offset from on, in lower-case hex; "" when
+// it cannot be read or a stop was asked for.
+std::string FileDigest(int fd, std::uint64_t from, DigestKind kind,
+                       const std::function<bool()>& stopAsked) {
   const DigestContext context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
   if (!context || EVP_DigestInit_ex(context.get(), DigestOf(kind), nullptr) != 1) return {};
   std::string chunk;
-  for (std::uint64_t offset = 0;; offset += chunk.size()) {
+  for (std::uint64_t offset = from;; offset += chunk.size()) {
     if (stopAsked && stopAsked()) return {};
     chunk = ReadAt(fd, offset, kDigestChunkBytes);
     if (chunk.empty()) break;
@@ -138,15 +139,17 @@ std::string FileDigest(int fd, DigestKind kind, const std::function<bool()>& sto
   return HexText(digest.data(), size);
 }
 
-// Why the file is not the one its source declared, or "".
-std::string DeclaredRefusal(int fd, const DeclaredFile& declared,
+// Why the file's bytes from bodyStart on are not the file its source declared, or "".
+std::string DeclaredRefusal(int fd, std::uint64_t bodyStart, const DeclaredFile& declared,
                             const std::function<bool()>& stopAsked) {
   struct stat info {};
-  if (declared.size >= 0 && (::fstat(fd, &info) != 0 || info.st_size != declared.size)) {
+  if (declared.size >= 0 &&
+      (::fstat(fd, &info) != 0 || info.st_size < static_cast<off_t>(bodyStart) ||
+       info.st_size - static_cast<off_t>(bodyStart) != declared.size)) {
     return std::string(kSizeMismatch);
   }
   if (declared.digest.empty()) return {};
-  const std::string digest = FileDigest(fd, declared.digestKind, stopAsked);
+  const std::string digest = FileDigest(fd, bodyStart, declared.digestKind, stopAsked);
   if (stopAsked && stopAsked()) return "stopped";
   return digest == declared.digest ? std::string() : std::string(kDigestMismatch);
 }
@@ -167,10 +170,11 @@ std::optional<std::uint64_t> Id3v2TagLength(std::string_view head) {
   return kId3HeaderBytes + size + (footer ? kId3FooterBytes : 0);
 }
 
-std::string FinishedFileRefusal(int fd, const std::optional<DeclaredFile>& declared,
+std::string FinishedFileRefusal(int fd, std::uint64_t bodyStart,
+                                const std::optional<DeclaredFile>& declared,
                                 const std::function<bool()>& stopAsked) {
   std::string refusal = AudioRefusal(fd);
-  if (refusal.empty() && declared) refusal = DeclaredRefusal(fd, *declared, stopAsked);
+  if (refusal.empty() && declared) refusal = DeclaredRefusal(fd, bodyStart, *declared, stopAsked);
   return refusal;
 }
 

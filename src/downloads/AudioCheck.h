@@ -30,11 +30,15 @@ inline constexpr std::string_view kTagWithoutAudio = "ID3 tag without audio";
 // RIFF/WAVE or MP4/M4A; otherwise the reason is "not an audio file: " and libmagic's
 // description of them up to its first comma ("not an audio file: HTML document"). Then the
 // file must be of the declared size (kSizeMismatch) and have the declared digest
-// (kDigestMismatch, md5 or sha1 through OpenSSL's EVP), when there are. What the server said
-// the body was (its Content-Type) plays no part. stopAsked is looked at while a digest reads
-// the file; once it is true the reason is "stopped" and the check ends. Runs on the calling
-// thread with a libmagic cookie of its own, so any number of workers check at once.
-std::string FinishedFileRefusal(int fd, const std::optional<DeclaredFile>& declared,
+// (kDigestMismatch, md5 or sha1 through OpenSSL's EVP), when there are. bodyStart is where
+// the server's bytes begin: a download may have written a tag of its own in front of them
+// (Mp3TagInFrontOf), which the audio check skips as any ID3v2 tag and which the declared size
+// and digest, being of the file as the server sent it, leave out. What the server said the
+// body was (its Content-Type) plays no part. stopAsked is looked at while a digest reads the
+// file; once it is true the reason is "stopped" and the check ends. Runs on the calling thread
+// with a libmagic cookie of its own, so any number of workers check at once.
+std::string FinishedFileRefusal(int fd, std::uint64_t bodyStart,
+                                const std::optional<DeclaredFile>& declared,
                                 const std::function<bool()>& stopAsked);
 
 // The length of the ID3v2 tag head begins with (its 10-byte header, what its size counts, and

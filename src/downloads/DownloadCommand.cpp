@@ -9,6 +9,7 @@
 #include <string>
 
 #include "downloads/DownloadFileName.h"
+#include "downloads/FileTags.h"
 #include "resources/Strings.h"
 #include "ui/TextBridge.h"
 #include "ui/Translations.h"
@@ -25,16 +26,38 @@ struct PlannedFile {
   std::string path;
   DownloadPathEntry at = DownloadPathEntry::Free;  // what stands at path already
   std::optional<DeclaredFile> declared{};
+  std::optional<FileTags> tags{};
 };
 
-std::vector<PlannedFile> PlanFiles(const std::string& folder,
-                                   const std::vector<SearchResult>& results) {
+std::optional<FileTags> TagsIfWanted(const DownloadPlace& place, const SearchResult& hit) {
+  return place.writeTags ? std::optional<FileTags>(TagsFor(hit)) : std::nullopt;
+}
+
+// A hit with its term: the several hits and their terms are paired by place.
+struct TermHit {
+  SearchResult hit;
+  std::string term;
+};
+
+// The hits paired with their terms by place; a hit past the terms' end has none.
+std::vector<TermHit> WithTheirTerms(const std::vector<SearchResult>& hits,
+                                    const std::vector<std::string>& terms) {
+  std::vector<TermHit> paired;
+  for (std::size_t at = 0; at < hits.size(); ++at) {
+    paired.push_back({hits[at], at < terms.size() ? terms[at] : std::string()});
+  }
+  return paired;
+}
+
+std::vector<PlannedFile> PlanFiles(const DownloadPlace& place, const std::string& folder,
+                                   const std::vector<TermHit>& results) {
   std::vector<PlannedFile> files;
   DownloadNames names;
-  for (const SearchResult& result : results) {
+  for (const auto& [result, term] : results) {
     PlannedFile file;
-    file.name = names.Take(DownloadFileNameFor(result));
+    file.name = names.Take(DownloadFileNameFor(result, {place.nameTemplate, term}));
     file.url = result.url;
+    file.tags = TagsIfWanted(place, result);
     file.path = (std::filesystem::path(folder) / file.name).string();
     file.at = EntryAtDownloadPath(file.path);
     file.declared = result.declared;
@@ -55,6 +78,18 @@ std::vector<SearchResult> LeaveOutStreamOnly(QWidget* owner, std::vector<SearchR
   Prompts().Message(owner, MessageKind::Information, title,
                     UiText(strings::kStreamOnlyLeftOut).arg(refused.join('\n')));
   std::erase_if(results, [](const SearchResult& result) { return result.streamOnly; });
+  return results;
+}
+
+// LeaveOutStreamOnly for hits with their terms.
+std::vector<TermHit> LeaveOutStreamOnlyHits(QWidget* owner, std::vector<TermHit> results) {
+  std::vector<SearchResult> refused;
+  for (const TermHit& result : results) {
+    if (result.hit.streamOnly) refused.push_back(result.hit);
+  }
+  if (refused.empty()) return results;
+  LeaveOutStreamOnly(owner, std::move(refused));
+  std::erase_if(results, [](const TermHit& result) { return result.hit.streamOnly; });
   return results;
 }
 
@@ -102,6 +137,28 @@ std::vector<PlannedFile> AskAboutTakenFiles(QWidget* owner, const std::string& f
   return {};
 }
 
+// The rows for hits (none of them stream-only) in folder, each named by the template with
+// its own term.
+void DownloadTermHitsInto(const DownloadPlace& place, const std::string& folder,
+                          const std::vector<TermHit>& hits) {
+  const std::vector<PlannedFile> files = AskAboutTakenFiles(
+      place.dialogOwner, folder,
+      RefuseDirectories(place.dialogOwner, folder, PlanFiles(place, folder, hits)));
+  if (files.empty()) return;
+
+  TransfersWindow* transfers = place.transfers ? place.transfers() : nullptr;
+  if (transfers == nullptr) return;
+  transfers->raise();
+  transfers->activateWindow();
+  std::vector<int> ids;
+  for (const PlannedFile& file : files) {
+    ids.push_back(
+        transfers->AddTransfer(file.name, file.url, file.path, file.declared, file.tags, folder));
+  }
+  // The command's folder, which the template's folders are under.
+  if (place.rowsAdded) place.rowsAdded(ids, folder);
+}
+
 }  // namespace
 
 TransfersWindow* OpenTransfersWindow(DownloadQueue& queue, TransfersWindow::PlayerSource player,
@@ -113,9 +170,9 @@ TransfersWindow* OpenTransfersWindow(DownloadQueue& queue, TransfersWindow::Play
   return window;
 }
 
-void OnDownload(const DownloadPlace& place, const SearchResult& result) {
+void OnDownload(const DownloadPlace& place, const SearchResult& result, const std::string& term) {
   if (LeaveOutStreamOnly(place.dialogOwner, {result}).empty()) return;
-  const std::string name = DownloadFileNameFor(result);
+  const std::string name = DownloadFileNameFor(result, {place.nameTemplate, term});
   const QString shownName = ToQString(name);
   FileDialogRequest request;
   request.filter = UiText(QT_TRANSLATE_NOOP("velmora", "mp3 file (*.mp3)"));
@@ -130,36 +187,27 @@ void OnDownload(const DownloadPlace& place, const SearchResult& result) {
   if (transfers == nullptr) return;
   transfers->raise();
   transfers->activateWindow();
-  const int id = transfers->AddTransfer(name, result.url, path, result.declared);
+  const int id = transfers->AddTransfer(name, result.url, path, result.declared,
+                                        TagsIfWanted(place, result), place.downloadDir);
   if (place.rowsAdded) place.rowsAdded({id}, std::filesystem::path(path).parent_path().string());
 }
 
-void OnDownloadMany(const DownloadPlace& place, const std::vector<SearchResult>& hits) {
-  const std::vector<SearchResult> results = LeaveOutStreamOnly(place.dialogOwner, hits);
+void OnDownloadMany(const DownloadPlace& place, const std::vector<SearchResult>& hits,
+                    const std::vector<std::string>& terms) {
+  const std::vector<TermHit> results =
+      LeaveOutStreamOnlyHits(place.dialogOwner, WithTheirTerms(hits, terms));
   if (results.empty()) return;
   const QString startDir = place.downloadDir.empty() ? QString() : PathToQString(place.downloadDir);
   const std::optional<QString> picked =
       Prompts().PickFolder(place.dialogOwner, UiText(strings::kFolderPrompt), startDir);
   if (!picked || picked->isEmpty()) return;
-  DownloadManyInto(place, QStringToPath(*picked), results);
+  DownloadTermHitsInto(place, QStringToPath(*picked), results);
 }
 
 void DownloadManyInto(const DownloadPlace& place, const std::string& folder,
-                      const std::vector<SearchResult>& hits) {
-  const std::vector<PlannedFile> files =
-      AskAboutTakenFiles(place.dialogOwner, folder,
-                         RefuseDirectories(place.dialogOwner, folder, PlanFiles(folder, hits)));
-  if (files.empty()) return;
-
-  TransfersWindow* transfers = place.transfers ? place.transfers() : nullptr;
-  if (transfers == nullptr) return;
-  transfers->raise();
-  transfers->activateWindow();
-  std::vector<int> ids;
-  for (const PlannedFile& file : files) {
-    ids.push_back(transfers->AddTransfer(file.name, file.url, file.path, file.declared));
-  }
-  if (place.rowsAdded) place.rowsAdded(ids, folder);
+                      const std::vector<SearchResult>& hits,
+                      const std::vector<std::string>& terms) {
+  DownloadTermHitsInto(place, folder, WithTheirTerms(hits, terms));
 }
 
 std::optional<std::string> DefaultOrPickedFolder(const DownloadPlace& place) {

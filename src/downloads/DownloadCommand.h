@@ -16,12 +16,16 @@ namespace velmora {
 // the default download directory ("" for none), and the transfers window to add the row to
 // (the open one, else a new one; null: nowhere, and nothing is downloaded); and who is told
 // of each command's rows once they are added (their transfer ids, as AddTransfer returns
-// them, and the folder they are saved in; may be empty). Every command that adds rows tells
-// it: "Download" of one hit or several, and DownloadManyInto's callers.
+// them, and the folder they are saved in, under which the template may make folders; may be
+// empty). Every command that adds rows tells it: "Download" of one hit or several, and
+// DownloadManyInto's callers. nameTemplate and writeTags are the settings' "File names" and
+// "Write tags into downloaded files".
 struct DownloadPlace {
   QWidget* dialogOwner = nullptr;
   std::string downloadDir;
   std::function<TransfersWindow*()> transfers;
+  std::string nameTemplate{};
+  bool writeTags = false;
   std::function<void(const std::vector<int>& ids, const std::string& folder)> rowsAdded = nullptr;
 };
 
@@ -36,7 +40,9 @@ TransfersWindow* OpenTransfersWindow(DownloadQueue& queue, TransfersWindow::Play
 // transfers window to the front, adds a row to it and starts it. Nothing happens when the
 // dialog is cancelled. A hit whose artist allows no download (streamOnly) is not downloaded:
 // a message says so and no dialog opens. GUI thread; returns at once.
-void OnDownload(const DownloadPlace& place, const SearchResult& result);
+// term is the text of the term the hit was found for, the template's {term}.
+void OnDownload(const DownloadPlace& place, const SearchResult& result,
+                const std::string& term = {});
 
 // "Download" on several hits: first leaves out the hits whose artists allow no download
 // (streamOnly), naming them in one message (nothing more happens when none is left); then
@@ -48,13 +54,17 @@ void OnDownload(const DownloadPlace& place, const SearchResult& result);
 // one error message names them ("Is a directory"). When some of the other names are taken in
 // the folder, asks once whether to replace them, skip them or download nothing. Nothing
 // happens when the picker is cancelled. GUI thread; returns at once.
-void OnDownloadMany(const DownloadPlace& place, const std::vector<SearchResult>& hits);
+// terms holds each hit's term text, in the same order (a hit past its end has none).
+void OnDownloadMany(const DownloadPlace& place, const std::vector<SearchResult>& hits,
+                    const std::vector<std::string>& terms = {});
 
 // The part of OnDownloadMany after the folder is known: the rows for hits (none of them
-// stream-only) in folder, under the same names, with the same refusal of names that are
+// stream-only) in folder, under the same names (terms paired with hits as there, each the
+// template's {term} of its hit), with the same tags, the same refusal of names that are
 // directories and the same one question about names taken. GUI thread; returns at once.
 void DownloadManyInto(const DownloadPlace& place, const std::string& folder,
-                      const std::vector<SearchResult>& hits);
+                      const std::vector<SearchResult>& hits,
+                      const std::vector<std::string>& terms = {});
 
 // Where a download that asks no dialog per file goes: the default download directory, or,
 // when none is set, the folder picked in OnDownloadMany's picker, asked once; nothing when

@@ -6,11 +6,15 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "downloads/DownloadWorker.h"
 #include "engines/AsciiText.h"
+#include "engines/Engines.h"
 #include "engines/Mp3Names.h"
+#include "search/HitText.h"
 #include "ui/CodePage.h"
 
 namespace velmora {
@@ -53,6 +57,10 @@ std::string SafeText(std::string_view text) {
 
 bool OnlyDotsAndBlanks(std::string_view text) {
   return text.find_first_not_of(". ") == std::string_view::npos;
+}
+
+bool EqualNoCase(std::string_view text, std::string_view lower) {
+  return text.size() == lower.size() && StartsWithNoCase(text, lower);
 }
 
 bool EndsWithNoCase(std::string_view text, std::string_view lowerSuffix) {
@@ -106,6 +114,135 @@ std::size_t ExtensionStart(std::string_view name) {
   return dot;
 }
 
+// The template's text that {ext} ends a file name with: the extension Velmora adds anyway.
+constexpr std::string_view kExtField = ".{ext}";
+constexpr std::string_view kTitleSeparator = " - ";
+
+// A hit's fields, each UTF-8 and cleaned (SafeText) on its own. titleExtension is the audio
+// extension the title ended in, as the title spells it ("" for none).
+struct NameFields {
+  std::string artist;
+  std::string title;
+  std::string album;
+  std::string term;
+  std::string engine;
+  std::string_view extension;  // ".mp3"
+  std::string titleExtension;
+};
+
+// title without the audio extension it ends in, which goes to extension.
+void TakeAudioExtension(std::string& title, std::string& extension) {
+  const std::size_t size = AudioExtensionOf(title).size();
+  extension = title.substr(title.size() - size);
+  title.resize(title.size() - size);
+}
+
+// The original engines' titles are file names: "Artist - Title.mp3" holds both, split at the
+// first " - " when both sides say something (so a title without an artist, or without a
+// title, stays whole, as every name before the template was).
+void SplitTitle(HitNameParts& parts) {
+  const std::size_t at = parts.title.find(kTitleSeparator);
+  if (at == 0 || at == std::string::npos || at + kTitleSeparator.size() == parts.title.size()) {
+    return;
+  }
+  parts.artist = parts.title.substr(0, at);
+  parts.title.erase(0, at + kTitleSeparator.size());
+}
+
+std::string EngineLabel(int engine) {
+  const std::vector<Engine>& engines = EngineTable();
+  if (engine < 0 || static_cast<std::size_t>(engine) >= engines.size()) return {};
+  return engines[static_cast<std::size_t>(engine)].optionsLabel;
+}
+
+NameFields FieldsOf(const SearchResult& hit, std::string_view term) {
+  const HitNameParts parts = HitArtistAndTitle(hit);
+  NameFields fields;
+  fields.artist = SafeText(parts.artist);
+  fields.title = SafeText(parts.title);
+  fields.titleExtension = parts.titleExtension;
+  fields.album = SafeText(hit.source.Get().album);
+  fields.term = SafeText(TextAsUtf8(term));
+  fields.engine = SafeText(EngineLabel(hit.engine));
+  fields.extension = FileExtension(hit);
+  return fields;
+}
+
+// The value of the field named name ("artist"), or none when it is no field.
+std::optional<std::string_view> FieldValue(std::string_view name, const NameFields& fields) {
+  if (name == "artist") return fields.artist;
+  if (name == "title") return fields.title;
+  if (name == "album") return fields.album;
+  if (name == "term") return fields.term;
+  if (name == "engine") return fields.engine;
+  if (name == "ext") return fields.extension.substr(1);
+  return std::nullopt;
+}
+
+// One component of the template (no "/"), its fields filled in: an empty field takes the text
+// in front of it, the first field the text before it and the last field the text after it.
+std::string FilledComponent(std::string_view form, const NameFields& fields) {
+  std::string out;
+  std::string pending;    // the text since the last field, or the component's start
+  bool anyField = false;  // a field was seen, filled or not
+  bool lastFilled = true;
+  bool anyFilled = false;
+  std::size_t at = 0;
+  while (at < form.size()) {
+    const std::size_t open = form.find('{', at);
+    const std::size_t close = open == std::string_view::npos ? open : form.find('}', open);
+    const std::optional<std::string_view> value =
+        close == std::string_view::npos
+            ? std::nullopt
+            : FieldValue(form.substr(open + 1, close - open - 1), fields);
+    if (!value) {
+      const std::size_t end = open == std::string_view::npos ? form.size() : open + 1;
+      pending += form.substr(at, end - at);
+      at = end;
+      continue;
+    }
+    pending += form.substr(at, open - at);
+    if (!value->empty()) {
+      // The text in front of a filled field stays after an earlier filled one (an empty field
+      // between them took its own), and before the component's first field.
+      if (anyFilled || !anyField) out += pending;
+      out += *value;
+      anyFilled = true;
+    }
+    lastFilled = !value->empty();
+    anyField = true;
+    pending.clear();
+    at = close + 1;
+  }
+  if (!anyField || lastFilled) out += pending;
+  return SafeText(out);
+}
+
+// A folder's component: without its leading dots, cut to what a name may hold; none when it
+// holds nothing but dots and blanks.
+void AppendFolder(std::string& path, std::string_view component) {
+  component.remove_prefix(std::min(component.find_first_not_of('.'), component.size()));
+  component = CutAtCharacter(component, NAME_MAX);
+  if (OnlyDotsAndBlanks(component)) return;
+  path += component;
+  path += '/';
+}
+
+// The last component and its extension, by the title's rules.
+std::string FileName(std::string_view stem, const NameFields& fields) {
+  std::string_view extension = fields.extension;
+  if (EqualNoCase(fields.titleExtension, extension)) extension = fields.titleExtension;
+  stem.remove_prefix(std::min(stem.find_first_not_of('.'), stem.size()));
+  stem = CutAtCharacter(stem, MaxDownloadNameBytes() - extension.size());
+  if (OnlyDotsAndBlanks(stem)) {
+    stem = kFallbackStem;
+    extension = fields.extension;
+  }
+  std::string name(stem);
+  name += extension;
+  return name;
+}
+
 std::string CaseKey(std::string name) {
   for (char& c : name) c = LowerAscii(c);
   return name;
@@ -113,27 +250,56 @@ std::string CaseKey(std::string name) {
 
 }  // namespace
 
+HitNameParts HitArtistAndTitle(const SearchResult& hit) {
+  HitNameParts parts;
+  const HitSource& source = hit.source.Get();
+  if (!source.title.empty()) {
+    parts.artist = source.artist;
+    parts.title = source.title;
+  } else {
+    parts.title = TextAsUtf8(hit.title);
+  }
+  TakeAudioExtension(parts.title, parts.titleExtension);
+  if (source.title.empty()) SplitTitle(parts);
+  return parts;
+}
+
 std::size_t MaxDownloadNameBytes() {
   static const std::size_t kMax = NAME_MAX - PartialFilePath("", kPartialFileNames - 1).size();
   return kMax;
 }
 
-std::string DownloadFileNameFor(const SearchResult& hit) {
-  const std::string title = SafeText(TextAsUtf8(hit.title));
-  std::string_view stem = title;
-  std::string_view extension = FileExtension(hit);
-  const std::string_view titled = AudioExtensionOf(stem);
-  if (titled == extension) extension = stem.substr(stem.size() - extension.size());
-  stem.remove_suffix(titled.size());
-  stem.remove_prefix(std::min(stem.find_first_not_of('.'), stem.size()));
-  stem = CutAtCharacter(stem, MaxDownloadNameBytes() - extension.size());
-  if (OnlyDotsAndBlanks(stem)) {
-    stem = kFallbackStem;
-    extension = FileExtension(hit);
+std::string DownloadFileNameFor(const SearchResult& hit, const FileNaming& naming) {
+  const NameFields fields = FieldsOf(hit, naming.term);
+  std::string_view form = naming.nameTemplate.empty() ? kDefaultNameTemplate : naming.nameTemplate;
+  if (EndsWithNoCase(form, kExtField)) form.remove_suffix(kExtField.size());
+  std::string path;
+  std::size_t start = 0;
+  for (std::size_t slash = form.find('/'); slash != std::string_view::npos;
+       slash = form.find('/', start)) {
+    AppendFolder(path, FilledComponent(form.substr(start, slash - start), fields));
+    start = slash + 1;
   }
-  std::string name(stem);
-  name += extension;
-  return name;
+  path += FileName(FilledComponent(form.substr(start), fields), fields);
+  return path;
+}
+
+std::optional<std::string> OlderDownloadFileNameFor(const SearchResult& hit) {
+  if (hit.title != TitleFromLink(hit.url)) return std::nullopt;
+  const std::size_t slash = hit.url.rfind('/');
+  std::string older;
+  for (std::size_t at = slash + 1; at < hit.url.size(); ++at) {
+    if (hit.url.compare(at, 3, "%20") == 0) {
+      older += ' ';
+      at += 2;
+    } else {
+      older += hit.url[at];
+    }
+  }
+  if (older == hit.title) return std::nullopt;
+  SearchResult then = hit;
+  then.title = std::move(older);
+  return DownloadFileNameFor(then);
 }
 
 // A UTF-8 title's name is never longer than the title and an extension, and begins with the
@@ -154,11 +320,16 @@ bool MayBeDownloadFileNameOf(std::string_view title, std::string_view name) {
 }
 
 std::string NumberedFileName(const std::string& name, int number) {
-  const std::size_t extension = ExtensionStart(name);
-  const std::string tail = " (" + std::to_string(number) + ")" + name.substr(extension);
+  const std::size_t slash = name.rfind('/');
+  const std::size_t fileStart = slash == std::string::npos ? 0 : slash + 1;
+  const std::string_view file = std::string_view(name).substr(fileStart);
+  const std::size_t extension = ExtensionStart(file);
+  const std::string tail =
+      " (" + std::to_string(number) + ")" + std::string(file.substr(extension));
   const std::size_t room =
       MaxDownloadNameBytes() > tail.size() ? MaxDownloadNameBytes() - tail.size() : 0;
-  return std::string(CutAtCharacter(std::string_view(name).substr(0, extension), room)) + tail;
+  return name.substr(0, fileStart) + std::string(CutAtCharacter(file.substr(0, extension), room)) +
+         tail;
 }
 
 void DownloadNames::Reserve(const std::string& name) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -13,10 +14,46 @@ namespace velmora {
 // ("NAME.99.part", PartialFilePath) must still fit the file system's NAME_MAX (255).
 std::size_t MaxDownloadNameBytes();
 
+// A hit's artist and title as its name and its tags take them, UTF-8 and uncleaned: its
+// service's own, else its title split at the first " - " when both sides say something (the
+// original engines' titles are file names, "Artist - Title.mp3"), the whole title without an
+// artist otherwise. The title's audio extension is left out, into titleExtension as the title
+// spells it (".MP3"). Pure, any thread.
+struct HitNameParts {
+  std::string artist;
+  std::string title;
+  std::string titleExtension;
+};
+HitNameParts HitArtistAndTitle(const SearchResult& hit);
+
+// The template of a config.ini that names none: the names every version before it gave.
+inline constexpr std::string_view kDefaultNameTemplate = "{artist} - {title}";
+
+// What a hit's file name is made of beside the hit: the user's template ("" is the default
+// one) and the text of the term the hit was found for.
+struct FileNaming {
+  std::string_view nameTemplate = kDefaultNameTemplate;
+  std::string_view term{};
+};
+
 // The one name a hit's file gets, wherever it is made: proposed by "Download", given by a
 // download of several hits and by the batch mode (numbered there when taken, NumberedFileName),
-// and looked for by the mark of a hit already downloaded. UTF-8: a title that is not UTF-8 is
-// Windows-1252 text, as the lists are. Made of
+// and looked for by the mark of a hit already downloaded. UTF-8: a title or term that is not
+// UTF-8 is Windows-1252 text, as the lists are. The name is naming's template filled in:
+//   - its fields: {artist} and {title} (the service's own, else the hit's title split at its
+//     first " - ", both sides non-empty; the whole title is {title} without one), {album},
+//     {term}, {engine} (the engine's label in Options) and {ext} (the file's extension,
+//     without its dot). Each field is cleaned on its own as below, so a "/" in a field
+//     ("AC/DC" as "AC DC") never makes a folder; any other brace is text;
+//   - a "/" of the template makes a folder under the download directory: each folder's
+//     component is cleaned as the file name is, without its leading dots (no ".." leaves the
+//     directory), cut to NAME_MAX, and left out when it holds only dots and blanks;
+//   - an empty field drops the text that joins it to the fields it stands between (the text
+//     before a component's first field goes with that field, the text after its last with
+//     that one), so "{artist} - {title}" without an artist is the title alone;
+//   - the file's own extension follows the last component (a template ending in ".{ext}"
+//     names it once).
+// The last component, with the default template the whole name, is made of
 //   - the title, each of \ / : * ? " < > | and every control character (C0, DEL, C1) replaced
 //     by one blank; blanks are neither trimmed nor merged;
 //   - without its leading dots (no hidden file, no "." or "..") and without an audio
@@ -31,10 +68,16 @@ std::size_t MaxDownloadNameBytes();
 // hits and the batch mode look for it in the folder first, and the mark looks for it without
 // any download. So an answer's Content-Type names no file; a link that tells nothing of its
 // type gets ".mp3" everywhere alike. Pure, any thread.
-std::string DownloadFileNameFor(const SearchResult& hit);
+std::string DownloadFileNameFor(const SearchResult& hit, const FileNaming& naming = {});
 
-// Whether name may be DownloadFileNameFor a hit titled title, told without making the name
-// (which copies the title): false only when it surely is not. For a pass over many hits.
+// The name an older version gave the hit's file, when it differs from the default template's:
+// titles made from links once decoded only "%20", keeping "%26", "%27", ... as they stood, so a
+// library downloaded then is found under those names. None for any other hit.
+std::optional<std::string> OlderDownloadFileNameFor(const SearchResult& hit);
+
+// Whether name may be DownloadFileNameFor a hit titled title under the default template, told
+// without making the name (which copies the title): false only when it surely is not. For a
+// pass over many hits.
 bool MayBeDownloadFileNameOf(std::string_view title, std::string_view name);
 
 // name with " (number)" before its extension: "Song.mp3" as "Song (2).mp3", its part before

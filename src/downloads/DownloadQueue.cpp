@@ -122,7 +122,9 @@ std::optional<KeptPartialFile> StillThePartialFile(const KeptPartialFile& saved)
       static_cast<std::uint64_t>(info.st_ino) != saved.inode) {
     return std::nullopt;
   }
-  return KeptFileRecord(saved.path, info, saved.validator, saved.total);
+  KeptPartialFile still = KeptFileRecord(saved.path, info, saved.validator, saved.total);
+  still.prefix = saved.prefix;
+  return still;
 }
 
 }  // namespace
@@ -154,13 +156,14 @@ void DownloadQueue::SetLimit(int limit) {
 }
 
 int DownloadQueue::Add(std::string name, std::string url, std::string path,
-                       std::optional<DeclaredFile> declared) {
+                       std::optional<DeclaredFile> declared, std::optional<FileTags> tags,
+                       std::string foldersUnder) {
   const int row = RowCount();
   for (DownloadQueueObserver* observer : observers_) observer->BeforeRowAdded(row);
   QueuedDownload added;
   added.name = std::move(name);
-  added.item = {TransferStatus::Paused, nextTransferId_++, std::move(url), std::move(path),
-                std::move(declared)};
+  added.item = {TransferStatus::Paused, nextTransferId_++, std::move(url),         std::move(path),
+                std::move(declared),    std::move(tags),   std::move(foldersUnder)};
   rows_.push_back(std::move(added));
   for (DownloadQueueObserver* observer : observers_) observer->RowAdded(row);
   StartOrQueue(row);
@@ -235,8 +238,9 @@ std::string DownloadQueue::RestoreState() {
     for (DownloadQueueObserver* observer : observers_) observer->BeforeRowAdded(row);
     QueuedDownload restored;
     restored.name = std::move(saved.name);
-    restored.item = {TransferStatus::Interrupted, nextTransferId_++, std::move(saved.url),
-                     std::move(saved.path)};
+    restored.item = {TransferStatus::Interrupted,  nextTransferId_++, std::move(saved.url),
+                     std::move(saved.path),        std::nullopt,      std::move(saved.tags),
+                     std::move(saved.foldersUnder)};
     if (saved.partial) restored.kept = StillThePartialFile(*saved.partial);
     rows_.push_back(std::move(restored));
     for (DownloadQueueObserver* observer : observers_) observer->RowAdded(row);
@@ -290,8 +294,10 @@ void DownloadQueue::StartWorker(int row) {
   started.cancel = std::make_shared<std::atomic<bool>>(false);
   started.writing = std::exchange(started.kept, std::nullopt);
   Changed(row, QueueChange::Attempt);
-  TransferJob job{id,       mailbox_,       started.item.url, started.item.destinationPath,
-                  control_, started.cancel, started.writing,  started.item.declared};
+  const TransferItem& item = started.item;
+  TransferJob job{id,        mailbox_,         item.url,        item.destinationPath,
+                  control_,  started.cancel,   started.writing, item.declared,
+                  item.tags, item.foldersUnder};
   SetStatus(row, TransferStatus::Connecting);
   StartDownloadWorker(std::move(job));
 }
@@ -477,8 +483,13 @@ std::vector<SavedTransfer> DownloadQueue::StateRows() const {
   std::vector<SavedTransfer> saved;
   for (const QueuedDownload& row : rows_) {
     if (!IsUnfinished(row)) continue;
-    SavedTransfer one{row.name, row.item.url, row.item.destinationPath, row.item.status,
-                      row.kept ? row.kept : row.writing};
+    SavedTransfer one{row.name,
+                      row.item.url,
+                      row.item.destinationPath,
+                      row.item.status,
+                      row.kept ? row.kept : row.writing,
+                      row.item.tags,
+                      row.item.foldersUnder};
     saved.push_back(std::move(one));
   }
   return saved;

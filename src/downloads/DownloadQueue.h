@@ -103,9 +103,12 @@ class DownloadQueue {
   void SetLimit(int limit);
   // Appends a row and starts its download, or queues it while the limit is reached; returns
   // its index. declared: what the hit's source declares of the file, which the finished file
-  // must match.
+  // must match; tags: what is written into the file before it takes its place (none: no
+  // tags); foldersUnder: the download directory under which the destination's missing
+  // folders are made (TransferJob).
   int Add(std::string name, std::string url, std::string path,
-          std::optional<DeclaredFile> declared = std::nullopt);
+          std::optional<DeclaredFile> declared = std::nullopt,
+          std::optional<FileTags> tags = std::nullopt, std::string foldersUnder = {});
   // Starts an ended row again ("Retry": an error, cancelled or interrupted row), or queues
   // it; it goes on from its kept partial file when it has one.
   void Retry(int row);

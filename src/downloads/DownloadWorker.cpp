@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -87,6 +88,22 @@ bool MayReplace(const std::string& path) {
   if (refusal == 0 || refusal == ENOENT) return true;
   errno = refusal;
   return false;
+}
+
+// The destination's missing folders under root (a name template's "Artist/"), made as its
+// body begins, so a download that fails before it leaves none; false with errno when one
+// cannot be made. Without a root, or above it, nothing is made: the partial file's creation
+// then fails as for any missing folder.
+bool MakeFolders(const std::string& destinationPath, const std::string& root) {
+  const std::filesystem::path folder =
+      std::filesystem::path(destinationPath).parent_path().lexically_normal();
+  std::error_code error;
+  if (root.empty() || folder.empty() || std::filesystem::is_directory(folder, error)) return true;
+  const std::string base = (std::filesystem::path(root).lexically_normal() / "").string();
+  if (folder.string().compare(0, base.size(), base) != 0) return true;
+  std::filesystem::create_directories(folder, error);
+  if (error) errno = error.value();
+  return !error;
 }
 
 // Creates the partial file at the first free name beside the destination (NAME.part,
@@ -173,6 +190,7 @@ class Download {
   bool OpenBody();
   bool TakeBytes(const char* data, std::size_t size);
   bool Write(const char* data, std::size_t size);
+  bool WriteTagInFront(const char* data, std::size_t size);
   bool CountChunk(std::size_t size);
   // Posts the byte count when kBytesReportInterval has passed since the last one, or always.
   void ReportBytes(bool always);
@@ -184,6 +202,7 @@ class Download {
   // Whether the finished file may take the destination's place (FinishedFileRefusal); when
   // not, why is the download's reason.
   bool PassesChecks();
+  void WriteTags();
   // After the tries to go on failed: the record of the partial file when it stays for
   // "Retry" (its last bytes written and the file closed); none when it is to go.
   std::optional<KeptPartialFile> KeepForRetry();
@@ -215,8 +234,10 @@ class Download {
   // its place is neither. -1 when there is none.
   int created_ = -1;
   std::int64_t received_ = 0;
-  std::int64_t total_ = -1;   // -1 when the length is unknown
-  std::int64_t totalKb_ = 0;  // 0 when the length is unknown or under one kilobyte
+  std::int64_t prefix_ = 0;               // the tag written in front of the body (WriteTagInFront)
+  std::optional<std::string> tagNote_{};  // why the job's tags were not written (WriteTags)
+  std::int64_t total_ = -1;               // -1 when the length is unknown
+  std::int64_t totalKb_ = 0;              // 0 when the length is unknown or under one kilobyte
   std::chrono::steady_clock::time_point lastBytesReport_{};
   bool bytesReported_ = false;  // the body began, so the failure's last count is told too
   // The first answer's ETag (or Last-Modified), which a range request names in If-Range; the
@@ -481,20 +502,25 @@ bool Download::StartFileAgain() {
     return false;
   }
   received_ = 0;
+  prefix_ = 0;
   lastPercent_ = -1;
   validator_ = StrongValidator(etag_, lastModified_);
   StartReceiving();
-  ReportWriting();
+  if (!job_.tags) ReportWriting();
   job_.notify->PostTransferReason(job_.transferId, "");
   ReportBytes(true);
   return true;
 }
 
+// With tags to write, the record waits for the body's first bytes (Write), which decide
+// whether a tag goes in front of it: a record must never give a wrong prefix, or a start
+// after a crash would ask for the wrong range.
 void Download::ReportWriting() {
   struct stat info {};
   if (validator_.empty() || created_ < 0 || ::fstat(created_, &info) != 0) return;
-  job_.notify->PostTransferWriting(job_.transferId,
-                                   KeptFileRecord(partPath_, info, validator_, total_));
+  KeptPartialFile writing = KeptFileRecord(partPath_, info, validator_, total_);
+  writing.prefix = prefix_;
+  job_.notify->PostTransferWriting(job_.transferId, writing);
 }
 
 void Download::StartReceiving() {
@@ -535,6 +561,10 @@ bool Download::OpenBody() {
     FailWithErrno("the file cannot be replaced");
     return false;
   }
+  if (!MakeFolders(job_.destinationPath, job_.foldersUnder)) {
+    FailWithErrno("the folder cannot be made");
+    return false;
+  }
   ReportOpened();
   const int fd = CreatePartialFile(job_.destinationPath, partPath_);
   if (fd < 0) {
@@ -558,17 +588,35 @@ bool Download::OpenBody() {
   std::setvbuf(file_, nullptr, _IOFBF, kFileBufferBytes);
   validator_ = StrongValidator(etag_, lastModified_);
   StartReceiving();
-  ReportWriting();
+  if (!job_.tags) ReportWriting();
   ReportBytes(true);
   return true;
 }
 
 bool Download::Write(const char* data, std::size_t size) {
+  if (received_ == 0 && prefix_ == 0 && job_.tags) {
+    if (!WriteTagInFront(data, size)) return false;
+    ReportWriting();
+  }
   // Only this thread uses the file, so stdio's per-call lock is left out.
   if (fwrite_unlocked(data, 1, size, file_) == size) return true;
   FailWithErrno("Failed writing body");
   state_ = State::Failed;
   return false;
+}
+
+// As an MP3's body begins, its tag goes in front of it (Mp3TagInFrontOf): written now, it
+// costs the song no move when the file is complete. The body's counts leave it out.
+bool Download::WriteTagInFront(const char* data, std::size_t size) {
+  const std::string tag = Mp3TagInFrontOf(std::string_view(data, size), *job_.tags);
+  if (tag.empty()) return true;
+  if (fwrite_unlocked(tag.data(), 1, tag.size(), file_) != tag.size()) {
+    FailWithErrno("Failed writing body");
+    state_ = State::Failed;
+    return false;
+  }
+  prefix_ = static_cast<std::int64_t>(tag.size());
+  return true;
 }
 
 // Counts and reports one chunk that has been written; false when a stop was asked for.
@@ -630,8 +678,8 @@ bool Download::TakeBytes(const char* data, std::size_t size) {
   return true;
 }
 
-// The whole body has arrived: the last chunk, then 100 if the sizes gave none, then the
-// file takes the destination's place.
+// The whole body has arrived: the last chunk, then the file takes the destination's place
+// (checked, then tagged), then 100 if the sizes gave none.
 bool Download::Complete() {
   if (chunkFill_ > 0 && !ProcessChunk(chunk_, chunkFill_)) return false;
   chunkFill_ = 0;
@@ -644,27 +692,39 @@ bool Download::Complete() {
   if (lastPercent_ != kDonePercent)
     job_.notify->PostTransferProgress(job_.transferId, kDonePercent);
   ReportBytes(true);
+  if (tagNote_) job_.notify->PostTransferReason(job_.transferId, *tagNote_);
   job_.notify->PostTransferDone(job_.transferId);
   return true;
 }
 
 // The file is closed, and its last write checked, before it takes the destination's place;
-// then it must be what a download promises (PassesChecks). The destination may have become
-// read-only meanwhile, and the partial file's name may name another file by now: either
-// leaves everything as it is.
+// then it must be what a download promises (PassesChecks), judged on the bytes as they
+// arrived (and the tag written in front of them), so no tag makes a refused file pass and the
+// declared digest is of the server's bytes; then the job's tags go in (WriteTags). The
+// destination may have become read-only meanwhile, and the partial file's name may name
+// another file by now: either leaves everything as it is.
 bool Download::PlaceFile() {
-  const bool placed = CloseFile() && PassesChecks() && MayReplace(job_.destinationPath) &&
-                      NamesFile(partPath_, created_) && RenameName(partPath_, job_.destinationPath);
+  if (!CloseFile() || !PassesChecks()) return false;
+  WriteTags();
+  const bool placed = MayReplace(job_.destinationPath) && NamesFile(partPath_, created_) &&
+                      RenameName(partPath_, job_.destinationPath);
   if (!placed) return false;
   ::close(created_);
   created_ = -1;
   return true;
 }
 
+// Fills the complete file's empty tags when the job has some; why they could not be written
+// becomes the download's note (tagNote_), never its failure. TagLib opens the file by its
+// name, which PlaceFile checks still names this download's file before the rename.
+void Download::WriteTags() {
+  if (job_.tags && NamesFile(partPath_, created_)) tagNote_ = WriteFileTags(partPath_, *job_.tags);
+}
+
 // Read through the descriptor kept of the file this download wrote, whatever its name names.
 bool Download::PassesChecks() {
-  std::string refusal =
-      FinishedFileRefusal(created_, job_.declared, [this] { return StopAsked(); });
+  std::string refusal = FinishedFileRefusal(created_, static_cast<std::uint64_t>(prefix_),
+                                            job_.declared, [this] { return StopAsked(); });
   if (refusal.empty()) return true;
   Fail(std::move(refusal));
   return false;
@@ -691,7 +751,9 @@ std::optional<KeptPartialFile> Download::KeepForRetry() {
       !NamesFile(partPath_, created_) || StopAsked()) {
     return std::nullopt;
   }
-  return KeptFileRecord(partPath_, info, validator_, total_);
+  KeptPartialFile kept = KeptFileRecord(partPath_, info, validator_, total_);
+  kept.prefix = prefix_;
+  return kept;
 }
 
 // Once reported, the file is the receiver's: this download no longer removes it.
@@ -706,7 +768,12 @@ void Download::TakeOverKeptFile() {
   const int fd = OpenKeptPartialFile(*job_.kept, received_);
   if (fd < 0) return;  // not the file kept: it stays, and the download starts anew
   partPath_ = job_.kept->path;
-  if (UseTakenOverFile(fd)) return;
+  prefix_ = job_.kept->prefix;
+  received_ -= prefix_;
+  // A file shorter than its tag (a crash cut the tag's write) has no body to go on from.
+  if (received_ >= 0 && UseTakenOverFile(fd)) return;
+  if (received_ < 0) ::close(fd);
+  prefix_ = 0;
   received_ = 0;
   // It is this download's file all the same: it goes, as a failed download's own does.
   RemoveKeptPartialFile(*job_.kept);
@@ -735,6 +802,7 @@ void Download::DropTakenOverFile() {
   adopted_ = false;
   resumeFrom_ = -1;
   received_ = 0;
+  prefix_ = 0;
   total_ = -1;
   totalKb_ = 0;
   lastPercent_ = -1;

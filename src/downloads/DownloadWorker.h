@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "downloads/FileTags.h"
 #include "downloads/KeptPartialFile.h"
 #include "engines/DeclaredFile.h"
 
@@ -41,7 +42,8 @@ class TransferNotify {
   // posted just before the failure's PostTransferStatus(1); or, while the body arrives, why
   // it waits to go on ("retrying in 2 s: REASON"), and "" once it goes on.
   virtual void PostTransferReason(int transferId, const std::string& reason) = 0;
-  // The whole body is in the destination file.
+  // The whole body is in the destination file. A reason posted just before it is a note on
+  // a success (why the file got no tags), not a failure.
   virtual void PostTransferDone(int transferId) = 0;
   // The body broke off, and the download waits this long before it tries to go on; posted
   // just before the wait's reason. The wait lasts until the next PostTransferBytes (the body
@@ -85,6 +87,12 @@ struct TransferControl {
 // partial file an earlier attempt of the same row kept (PostTransferKept): the job owns it.
 // declared, when there is one, is what the hit's source declares of the file (its size, a
 // digest): a finished file that differs from it is not placed (see DownloadWorker).
+// tags, when there are some, go into the complete file before it takes its place
+// (WriteFileTags); when they cannot, the file is placed as it arrived and the download still
+// succeeds, its PostTransferReason saying why just before PostTransferDone. foldersUnder, when
+// set, is the download directory the destination lies under: the folders between them that
+// are missing (a name template's "Artist/") are made as the body begins; any other missing
+// folder fails the download.
 struct TransferJob {
   int transferId = 0;
   std::shared_ptr<TransferNotify> notify;
@@ -94,6 +102,8 @@ struct TransferJob {
   std::shared_ptr<const std::atomic<bool>> cancel{};
   std::optional<KeptPartialFile> kept{};
   std::optional<DeclaredFile> declared{};
+  std::optional<FileTags> tags{};
+  std::string foldersUnder{};
 };
 
 // How many names a download tries for its partial file before it gives up.

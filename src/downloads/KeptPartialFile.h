@@ -27,6 +27,9 @@ struct KeptPartialFile {
   std::string validator;
   // The whole body's declared length; -1 when the answer declared none.
   std::int64_t total = -1;
+  // The bytes in front of the body (the tag its download wrote there, Mp3TagInFrontOf): the
+  // body goes on at size - prefix.
+  std::int64_t prefix = 0;
 
   bool operator==(const KeptPartialFile&) const = default;
 };

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "downloads/FileTags.h"
 #include "engines/DeclaredFile.h"
 
 namespace velmora {
@@ -29,6 +30,8 @@ struct TransferItem {
   std::string destinationPath;
   // What the hit's source declares of the file, which the finished file must match.
   std::optional<DeclaredFile> declared{};
+  std::optional<FileTags> tags{};  // written into the file before it takes its place; none: no tags
+  std::string foldersUnder{};      // TransferJob::foldersUnder
 };
 
 // The "Status" column's text: "paused", "connecting", "downloading", "finished", "queued",

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "base/FileIo.h"
 
@@ -83,7 +84,25 @@ Json PartialValue(const KeptPartialFile& partial) {
               {"inode", partial.inode},
               {"size", partial.size},
               {"validator", BytesValue(partial.validator)},
-              {"total", partial.total}};
+              {"total", partial.total},
+              {"prefix", partial.prefix}};
+}
+
+// The tags' fields by their keys in the file, in one table for both directions.
+constexpr std::pair<const char*, std::string FileTags::*> kTagFields[] = {
+    {"artist", &FileTags::artist},
+    {"title", &FileTags::title},
+    {"album", &FileTags::album},
+    {"page", &FileTags::page},
+    {"license_url", &FileTags::licenseUrl},
+    {"license_name", &FileTags::licenseName},
+    {"attribution", &FileTags::attribution},
+};
+
+Json TagsValue(const FileTags& tags) {
+  Json value = Json::object();
+  for (const auto& [key, field] : kTagFields) value[key] = BytesValue(tags.*field);
+  return value;
 }
 
 Json RowValue(const SavedTransfer& row) {
@@ -92,6 +111,8 @@ Json RowValue(const SavedTransfer& row) {
              {"path", BytesValue(row.path)},
              {"status", kStatusNames[static_cast<int>(row.status)]}};
   if (row.partial) value["partial"] = PartialValue(*row.partial);
+  if (row.tags) value["tags"] = TagsValue(*row.tags);
+  if (!row.foldersUnder.empty()) value["folders_under"] = BytesValue(row.foldersUnder);
   return value;
 }
 
@@ -121,7 +142,30 @@ std::optional<KeptPartialFile> PartialFrom(const Json& value) {
       !ReadNumber(value, "total", partial.total)) {
     return std::nullopt;
   }
+  // A file written before tags went in front of a body has no prefix: none was written.
+  if (value.contains("prefix") &&
+      (!ReadNumber(value, "prefix", partial.prefix) || partial.prefix < 0)) {
+    return std::nullopt;
+  }
   return partial;
+}
+
+std::optional<FileTags> TagsFrom(const Json& value) {
+  FileTags tags;
+  if (!value.is_object()) return std::nullopt;
+  for (const auto& [key, field] : kTagFields) {
+    if (!ReadBytes(value, key, tags.*field)) return std::nullopt;
+  }
+  return tags;
+}
+
+// The row's tags and folder root, which a file of an older version has not: none then.
+bool ReadTagsAndFolder(const Json& value, SavedTransfer& row) {
+  if (const auto tags = value.find("tags"); tags != value.end()) {
+    row.tags = TagsFrom(*tags);
+    if (!row.tags) return false;
+  }
+  return !value.contains("folders_under") || ReadBytes(value, "folders_under", row.foldersUnder);
 }
 
 std::optional<SavedTransfer> RowFrom(const Json& value) {
@@ -139,6 +183,7 @@ std::optional<SavedTransfer> RowFrom(const Json& value) {
     row.partial = PartialFrom(*partial);
     if (!row.partial) return std::nullopt;
   }
+  if (!ReadTagsAndFolder(value, row)) return std::nullopt;
   return row;
 }
 

@@ -21,9 +21,14 @@ struct SavedTransfer {
   std::string url;
   std::string path;
   TransferStatus status = TransferStatus::Interrupted;
-  // The partial file the download wrote or kept: its path, device, inode, size, validator
-  // and declared total (its times are not kept: a crash may have cut its last writes).
+  // The partial file the download wrote or kept: its path, device, inode, size, validator,
+  // declared total and the tag written in front of its body (its times are not kept: a crash
+  // may have cut its last writes).
   std::optional<KeptPartialFile> partial;
+  // The tags its file gets, and the folder under which its destination's folders are made
+  // (TransferItem), so that a download gone on with after a crash ends as it would have.
+  std::optional<FileTags> tags{};
+  std::string foldersUnder{};
 
   bool operator==(const SavedTransfer&) const = default;
 };

@@ -69,8 +69,10 @@ QVariant TransfersModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
   const QueuedDownload& row = At(index.row());
   if (role == Qt::ToolTipRole) {
-    // An error's reason, or why a download waits to try again.
-    const bool told = row.item.status == TransferStatus::Error || IsRunning(row.item.status);
+    // An error's reason, why a download waits to try again, or why a finished file got no
+    // tags.
+    const bool told = row.item.status == TransferStatus::Error ||
+                      row.item.status == TransferStatus::Finished || IsRunning(row.item.status);
     if (!told || row.reason.empty()) return {};
     return ToQString(row.reason);
   }

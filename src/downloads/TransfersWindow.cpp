@@ -141,8 +141,9 @@ TransferStatus TransfersWindow::StatusOf(int row) const {
 
 int TransfersWindow::AddTransfer(const std::string& name, const std::string& url,
                                  const std::string& path,
-                                 const std::optional<DeclaredFile>& declared) {
-  const int row = queue_.Add(name, url, path, declared);
+                                 const std::optional<DeclaredFile>& declared,
+                                 std::optional<FileTags> tags, const std::string& foldersUnder) {
+  const int row = queue_.Add(name, url, path, declared, std::move(tags), foldersUnder);
   QTreeView* list = ui_->transferList;
   const QModelIndex index = ShownIndex(row);
   list->scrollTo(index);

@@ -41,11 +41,15 @@ class TransfersWindow : public QDialog {
 
   // Appends a row named name to the queue, makes it the selection mark; the queue starts its
   // download at once, or queues it while the limit of downloads at once is reached. declared
-  // is what the hit's source declares of the file, which the finished file is checked against.
+  // is what the hit's source declares of the file, which the finished file is checked against;
+  // tags, when given, go into the file before it takes its place, and the folders between
+  // foldersUnder and path that are missing are made (TransferJob).
   // Returns the row's transfer id: the one its first attempt reports under, and the row's
   // item.transferId until a "Retry" starts another attempt.
   int AddTransfer(const std::string& name, const std::string& url, const std::string& path,
-                  const std::optional<DeclaredFile>& declared = std::nullopt);
+                  const std::optional<DeclaredFile>& declared = std::nullopt,
+                  std::optional<FileTags> tags = std::nullopt,
+                  const std::string& foldersUnder = {});
   // Runs the close path; true only when the user has just confirmed stopping active
   // downloads.
   bool CloseForShutdown();

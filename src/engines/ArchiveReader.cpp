@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "engines/AsciiText.h"
+#include "engines/HtmlText.h"
 #include "engines/JsonFields.h"
 #include "engines/ServiceLengths.h"
 #include "engines/ServiceReaders.h"
@@ -37,7 +38,25 @@ struct ArchiveItem {
   std::string_view fileUrlForm;
   std::string identifier;  // percent-encoded once for every file
   std::string_view creator;
+  std::string_view title;       // the item's, the album of its files
+  std::string_view licenseUrl;  // the item's licenseurl
+  std::string page;             // https://archive.org/details/ID
 };
+
+// The item's credit and licence, the file's own artist, title and album where it names them.
+void ReadSource(const simdjson::dom::object& file, const ArchiveItem& item, std::string_view name,
+                HitSource& source) {
+  source.Clear();
+  std::string_view creator = json::FirstStringField(file, "creator");
+  if (creator.empty()) creator = item.creator;
+  AppendMarkupText(source.artist, creator);
+  std::string_view own = json::StringField(file, "title");
+  AppendMarkupText(source.title, own.empty() ? name : own);
+  std::string_view album = json::StringField(file, "album");
+  AppendMarkupText(source.album, album.empty() ? item.title : album);
+  source.page = item.page;
+  source.licenseUrl.assign(item.licenseUrl);
+}
 
 // "creator - title" (the file's creator, else the item's), the file's name without a title.
 void AssignFileTitle(const simdjson::dom::object& file, const ArchiveItem& item,
@@ -115,6 +134,7 @@ bool ReadFile(const simdjson::dom::object& file, const ArchiveItem& item, Candid
       FillUrlTemplate(item.fileUrlForm, {{"identifier", item.identifier}, {"name", path}});
   candidate.length = ArchiveLength(file);
   AssignFileTitle(file, item, name, candidate.title);
+  ReadSource(file, item, name, candidate.source);
   candidate.declared = ReadDeclaredFile(file);
   return true;
 }
@@ -148,9 +168,12 @@ int ReadArchiveItemPage(std::string_view page, std::string_view identifier,
   if (!root) return 0;
   const std::optional<simdjson::dom::array> files = json::ArrayField(*root, "files");
   if (!files) return 0;
-  ArchiveItem item{fileUrlForm, PercentEncodeQuery(identifier), {}};
+  ArchiveItem item{fileUrlForm, PercentEncodeQuery(identifier), {}, {}, {}, {}};
+  item.page = "https://archive.org/details/" + item.identifier;
   if (const std::optional<simdjson::dom::object> metadata = json::ObjectField(*root, "metadata")) {
     item.creator = json::FirstStringField(*metadata, "creator");
+    item.title = json::FirstStringField(*metadata, "title");
+    item.licenseUrl = json::FirstStringField(*metadata, "licenseurl");
   }
   CandidateReport report(onCandidate);
   // The item's files are MP3 by their format, whatever their links end in.

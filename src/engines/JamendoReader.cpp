@@ -1,3 +1,4 @@
+#include "engines/HtmlText.h"
 #include "engines/JsonFields.h"
 #include "engines/ServiceLengths.h"
 #include "engines/ServiceReaders.h"
@@ -18,6 +19,16 @@ int JamendoLength(const simdjson::dom::object& track) {
   return seconds ? RoundedSeconds(*seconds) : kUnknownLength;
 }
 
+// Jamendo names a track's licence by its deed alone (license_ccurl); shareurl is its page.
+void ReadSource(const simdjson::dom::object& track, HitSource& source) {
+  source.Clear();
+  AppendMarkupText(source.artist, json::StringField(track, "artist_name"));
+  AppendMarkupText(source.title, json::StringField(track, "name"));
+  AppendMarkupText(source.album, json::StringField(track, "album_name"));
+  source.page.assign(json::StringField(track, "shareurl"));
+  source.licenseUrl.assign(json::StringField(track, "license_ccurl"));
+}
+
 // audiodownload_allowed tells "if you can propose or not the possibility to download the
 // track through your application" (https://developer.jamendo.com/v3.0/tracks): unless it is
 // true, the track is only streamed.
@@ -30,6 +41,7 @@ bool ReadTrack(const simdjson::dom::object& track, Candidate& candidate) {
   candidate.length = JamendoLength(track);
   json::AssignTitle(candidate.title, json::StringField(track, "artist_name"),
                     json::StringField(track, "name"));
+  ReadSource(track, candidate.source);
   return true;
 }
 

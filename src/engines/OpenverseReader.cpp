@@ -1,3 +1,4 @@
+#include "engines/HtmlText.h"
 #include "engines/JsonFields.h"
 #include "engines/ServiceLengths.h"
 #include "engines/ServiceReaders.h"
@@ -11,6 +12,28 @@ int OpenverseLength(const simdjson::dom::object& result) {
   return milliseconds ? RoundedSeconds(*milliseconds / 1000) : kUnknownLength;
 }
 
+// "by-nc-sa 3.0": the licence's code and version as the answer gives them.
+void AssignLicenseName(const simdjson::dom::object& result, std::string& name) {
+  name.assign(json::StringField(result, "license"));
+  const std::string_view version = json::StringField(result, "license_version");
+  if (!name.empty() && !version.empty()) name += ' ';
+  name += version;
+}
+
+// The credit and where it comes from, as the answer gives them; the album is its audio_set.
+void ReadSource(const simdjson::dom::object& result, HitSource& source) {
+  source.Clear();
+  AppendMarkupText(source.artist, json::StringField(result, "creator"));
+  AppendMarkupText(source.title, json::StringField(result, "title"));
+  if (const std::optional<simdjson::dom::object> set = json::ObjectField(result, "audio_set")) {
+    AppendMarkupText(source.album, json::StringField(*set, "title"));
+  }
+  source.page.assign(json::StringField(result, "foreign_landing_url"));
+  AssignLicenseName(result, source.licenseName);
+  source.licenseUrl.assign(json::StringField(result, "license_url"));
+  source.attribution.assign(json::StringField(result, "attribution"));
+}
+
 // A result without a url gives nothing to play or download: it is no candidate.
 bool ReadResult(const simdjson::dom::object& result, Candidate& candidate) {
   const std::string_view url = json::StringField(result, "url");
@@ -20,6 +43,7 @@ bool ReadResult(const simdjson::dom::object& result, Candidate& candidate) {
   json::AssignTitle(candidate.title, json::StringField(result, "creator"),
                     json::StringField(result, "title"));
   candidate.fileType.assign(json::StringField(result, "filetype"));
+  ReadSource(result, candidate.source);
   return true;
 }
 

@@ -15,6 +15,23 @@ namespace velmora {
 // negative, so only this value means "unknown" (and passes the length filter unchecked).
 inline constexpr int kUnknownLength = -1;
 
+// What a service tells of a song beside its link, as it wrote it (no markup, no cleaning):
+// the tags a downloaded file gets and the fields of its name. Empty fields are unknown; the
+// original engines' pages tell none of it.
+struct HitSource {
+  std::string artist;
+  std::string title;
+  std::string album;
+  std::string page;         // the song's page at the source (a tag's WOAS)
+  std::string licenseName;  // "by-nc-sa 3.0", as the service names it
+  std::string licenseUrl;   // the licence's deed (a tag's WCOP)
+  std::string attribution;  // the credit the licence asks for, in the service's words
+
+  bool Empty() const { return *this == HitSource{}; }
+  void Clear() { *this = HitSource{}; }
+  bool operator==(const HitSource&) const = default;
+};
+
 // What a page parser yields per call. length is kUnknownLength when the page gives none;
 // title is empty when the page gives none (the link's file name is then shown). fileType is
 // the file type the service itself declares ("mp3"), or empty when it declares none.
@@ -36,6 +53,7 @@ struct Candidate {
   std::string fileType;
   bool streamOnly = false;
   std::optional<DeclaredFile> declared;
+  HitSource source{};  // filled by the service readers; reset by the reader per candidate
 };
 
 // At most this many candidates are read from one page; the rest of the page is ignored and

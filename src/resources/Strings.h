@@ -44,6 +44,9 @@ inline constexpr char kStreamOnlyTip[] = QT_TRANSLATE_NOOP(
 // The hits a download leaves out because their artists allow no download, one a line.
 inline constexpr char kStreamOnlyLeftOut[] = QT_TRANSLATE_NOOP(
     "velmora", "These tracks are not downloaded: their artists allow no download.\n%1");
+// "Forget downloaded links" could not remove the record %1, for the system's reason %2.
+inline constexpr char kForgetLinksFailed[] =
+    QT_TRANSLATE_NOOP("velmora", "Could not forget the downloaded links in \"%1\":\n%2");
 // "Download best of each term" when none of the chosen terms has a best hit to download.
 inline constexpr char kNoBestToDownload[] =
     QT_TRANSLATE_NOOP("velmora", "None of these terms has a best hit to download.");

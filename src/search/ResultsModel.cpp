@@ -108,8 +108,16 @@ void ResultsModel::SetDownloadFolder(const std::string& folder) {
   MarksChanged(marks_.LookAgain(store_));
 }
 
-void ResultsModel::FileArrived(const std::string& path) {
-  MarksChanged(marks_.Arrived(store_, path));
+void ResultsModel::SetDownloadMarks(const std::string& folder, const std::string& nameTemplate,
+                                    std::unordered_set<std::string> links) {
+  marks_.SetFolder(folder);
+  marks_.SetNameTemplate(nameTemplate);
+  marks_.SetLinks(std::move(links));
+  MarksChanged(marks_.LookAgain(store_));
+}
+
+void ResultsModel::FileArrived(const std::string& path, const std::string& link) {
+  MarksChanged(marks_.Arrived(store_, path, link));
 }
 
 void ResultsModel::MarksChanged(const std::vector<ResultStore::Place>& places) {
@@ -191,10 +199,8 @@ void ResultsModel::LookForFileAgain(int termRow) {
   const auto found = bests_.find(store_.TermAt(termRow));
   if (found == bests_.end()) return;
   bool there = false;
-  if (!marks_.Folder().empty()) {
-    for (int hit = 0; hit < store_.HitCount(termRow) && !there; ++hit) {
-      there = marks_.Marked(store_.HitAt(termRow, hit));
-    }
+  for (int hit = 0; hit < store_.HitCount(termRow) && !there; ++hit) {
+    there = marks_.Marked(store_.HitAt(termRow, hit));
   }
   if (found->second.fileThere == there) return;
   found->second.fileThere = there;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "search/BestFile.h"
 #include "search/DownloadMarks.h"
@@ -44,13 +45,21 @@ class ResultsModel : public QAbstractItemModel, private ResultStoreObserver {
   // The download folder ("" for none): hits whose proposed file is there show in a muted
   // colour with a check mark, and say so in their tooltip. Looks at every hit again.
   void SetDownloadFolder(const std::string& folder);
-  // A download has put a file at path: the hits it is the proposed file of are marked.
-  void FileArrived(const std::string& path);
+  // The same, with the template the files are named by and the links downloaded before (each
+  // marks its hits wherever their files went).
+  void SetDownloadMarks(const std::string& folder, const std::string& nameTemplate,
+                        std::unordered_set<std::string> links);
+  // A download of link has put a file at path: the hits it is the proposed file of, and the
+  // hits of that link, are marked.
+  void FileArrived(const std::string& path, const std::string& link = {});
 
   // The row of the term's best file among its hits; nothing when it has none.
   std::optional<int> BestFileRow(int termRow) const;
   // Whether any hit of the term is marked as already in the download folder.
   bool TermFileThere(int termRow) const;
+  // The marks' rule (their template and links) over another folder (DownloadMarks::ThereIn);
+  // valid while the marks are not changed.
+  FilesThere FilesThereIn(std::string folder) const { return marks_.ThereIn(std::move(folder)); }
   // The reason the term has no best file (FileMiss::None when it has one): a term without hits
   // has none because no hit has every word.
   FileMiss BestFileMiss(int termRow) const;

@@ -1,11 +1,33 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "engines/DeclaredFile.h"
+#include "engines/PageParsers.h"
 
 namespace velmora {
+
+// What the service told of a hit beside its link (HitSource), shared by every copy of the hit
+// and never changed once made; none for a hit of an original engine, whose page tells nothing
+// of it, so those hits cost one pointer more and no allocation. Compared by what it holds.
+class SharedHitSource {
+ public:
+  SharedHitSource() = default;
+  explicit SharedHitSource(const HitSource& source)
+      : source_(source.Empty() ? nullptr : std::make_shared<const HitSource>(source)) {}
+
+  // The source, or an empty one.
+  const HitSource& Get() const {
+    static const HitSource kNone;
+    return source_ ? *source_ : kNone;
+  }
+  bool operator==(const SharedHitSource& other) const { return Get() == other.Get(); }
+
+ private:
+  std::shared_ptr<const HitSource> source_;
+};
 
 // The record a hit item of the results tree carries.
 struct SearchResult {
@@ -20,6 +42,7 @@ struct SearchResult {
   // The size and digest the service declares for the file, which its download must match;
   // none when it declares neither.
   std::optional<DeclaredFile> declared{};
+  SharedHitSource source{};
 
   bool operator==(const SearchResult&) const = default;
 };

@@ -117,7 +117,8 @@ class EngineRequest {
                                     .url = candidate.link,
                                     .engine = engineIndex_,
                                     .streamOnly = candidate.streamOnly,
-                                    .declared = candidate.declared});
+                                    .declared = candidate.declared,
+                                    .source = SharedHitSource(candidate.source)});
     });
     if (!found) return std::nullopt;
     outcome.found = *found;

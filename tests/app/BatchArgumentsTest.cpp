@@ -38,6 +38,19 @@ TEST(ParseBatchArguments, TakesAListAndItsOptionsInAnyOrder) {
   EXPECT_EQ(wanted->wantedPath, "rest.txt");
   EXPECT_FALSE(wanted->best);
 
+  // The template and the tags, each left to the settings unless given.
+  EXPECT_FALSE(all->nameTemplate || all->tags);
+  const std::optional<BatchRequest> named = Parse(
+      {"--batch", "l.txt", "--no-tags", "--download", "d", "--name-template", "{artist}/{title}"},
+      problem);
+  ASSERT_TRUE(named) << problem;
+  EXPECT_EQ(named->nameTemplate, "{artist}/{title}");
+  EXPECT_EQ(named->tags, false);
+  const std::optional<BatchRequest> tagged =
+      Parse({"--batch", "l.txt", "--download", "d", "--tags"}, problem);
+  ASSERT_TRUE(tagged) << problem;
+  EXPECT_EQ(tagged->tags, true);
+
   // A value is the next argument whatever it looks like, as it is for --export.
   const std::optional<BatchRequest> dashed =
       Parse({"--batch", "l.txt", "--download", "-d"}, problem);
@@ -74,6 +87,13 @@ TEST(ParseBatchArguments, RefusesWhatItCannotTakeWithTheReason) {
       {{"--batch", "l.txt", "--wanted", ""}, "--wanted needs a name that is not empty"},
       {{"--batch", "l.txt", "--overwrite"}, "--overwrite needs --download DIR"},
       {{"--batch", "l.txt", "--archive", "a.txt"}, "--archive needs --download DIR"},
+      {{"--batch", "l.txt", "--name-template", "{title}"}, "--name-template needs --download DIR"},
+      {{"--batch", "l.txt", "--tags"}, "--tags needs --download DIR"},
+      {{"--batch", "l.txt", "--no-tags"}, "--no-tags needs --download DIR"},
+      {{"--batch", "l.txt", "--download", "d", "--tags", "--no-tags"},
+       "--tags or --no-tags is given twice"},
+      {{"--batch", "l.txt", "--download", "d", "--name-template", ""},
+       "--name-template needs a name that is not empty"},
       {{"--batch", "l.txt", "--config"}, "--config needs a value"},
       {{"--batch", "l.txt", "--config", ""}, "--config needs a name that is not empty"},
       {{"--batch", "l.txt", "--config", "a", "--config", "b"}, "--config is given twice"},

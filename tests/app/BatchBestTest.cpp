@@ -298,8 +298,8 @@ TEST_F(BatchBestTest, TheUsageLinesNameBothOptions) {
     EXPECT_TRUE(outcome.err.starts_with(problem)) << outcome.err;
     EXPECT_NE(outcome.err.find("velmora: usage: velmora --batch LIST [--export FILE] [--json] "
                                "[--quiet] [--config DIR] [--best] [--wanted FILE] [--download DIR "
-                               "[--overwrite] "
-                               "[--archive FILE]]\n"),
+                               "[--overwrite] [--archive FILE] [--name-template T] "
+                               "[--tags | --no-tags]]\n"),
               std::string::npos)
         << outcome.err;
     EXPECT_EQ(outcome.out, "");

@@ -114,6 +114,8 @@ class BatchDownloadTest : public BatchModeTest {
     SettingsValues values = SettingsValues::FirstRunDefaults();
     values.engineEnabled = {true, false, false, false};
     values.maxDownloads = maxDownloads;
+    // The files as the server sent them: tags are a test of their own (BatchTagsTest).
+    values.writeTags = false;
     return FormatConfigText(values);
   }
 
@@ -239,7 +241,10 @@ TEST_F(BatchDownloadTest, AFileOfAnotherChecksumOrSizeThanTheArchiveDeclaresFail
   EXPECT_TRUE(outcome.err.ends_with("velmora: 2 downloaded, 0 skipped, 2 failed\n")) << outcome.err;
   EXPECT_EQ(FolderNames(dir.File("got")),
             (std::vector<std::string>{"Declared - Song 3.mp3", "Declared - Song 4.mp3"}));
-  EXPECT_TRUE(ReadFile(Got("Declared - Song 3.mp3")) == served);
+  // A first run writes tags: the tag goes in front of the song, and the declared md5 is of
+  // the server's bytes after it.
+  const std::string placed = ReadFile(Got("Declared - Song 3.mp3"));
+  EXPECT_TRUE(placed.starts_with("ID3") && placed.ends_with(served));
 }
 
 // The download folder and the archive are checked before the search: one that cannot be
@@ -280,6 +285,8 @@ class BatchDownloadPagesTest : public BatchModeTest {
     BatchModeTest::SetUp();
     SettingsValues values = SettingsValues::FirstRunDefaults();
     values.engineEnabled = {false, false, false, true};
+    // The files as the server sent them: tags are a test of their own (BatchTagsTest).
+    values.writeTags = false;
     WriteConfig(values);
     WriteFile(dir.File("list.txt"), "songs\r\n");
   }

@@ -84,9 +84,13 @@ class BestOfEachTermTest : public TransfersTest {
   // Opens the window on a list of the songs' terms (with these line ends), downloadDir as the
   // default download directory ("" for none) holding the two files the fixture has, and the
   // hits of a search that has ended.
-  void Open(const std::string& downloadDir, const std::string& lineEnd = "\r\n") {
+  // The files stay as the server sent them unless tags are asked for.
+  void Open(const std::string& downloadDir, const std::string& lineEnd = "\r\n",
+            const std::string& nameTemplate = "{artist} - {title}", bool writeTags = false) {
     SettingsValues values = window->CurrentSettings();
     values.downloadDir = downloadDir;
+    values.nameTemplate = nameTemplate;
+    values.writeTags = writeTags;
     OpenMainWindow(values);
     window->resize(760, 640);
     window->show();
@@ -312,6 +316,29 @@ TEST_F(BestOfEachTermTest, EveryTermsBestGoesToTheDownloadFolderUnderTheSeveralH
   EXPECT_EQ(
       prompts.messages[0].text,
       QString::fromUtf8(strings::kBestFilesThere).arg(QString::fromStdString(dir.File("music"))));
+}
+
+// The best files are named by the settings' template, each with its own term as {term}, and
+// tagged as a download of several hits is; a term whose best link the window downloaded
+// before is left out as the mark leaves it, wherever its file went.
+TEST_F(BestOfEachTermTest, TheBestFilesTakeTheTemplateWithTheirOwnTermsAndTheirTags) {
+  mkdir(homeDir.File("data").c_str(), 0755);
+  mkdir(homeDir.File("data/velmora").c_str(), 0755);
+  WriteFile(homeDir.File("data/velmora/downloaded.txt"), Url("/d/two.mp3") + "\n");
+  ASSERT_NO_FATAL_FAILURE(Open(dir.File("music"), "\r\n", "{term}/{title}", true));
+  Tree().clearSelection();
+  Tree().setCurrentIndex({});
+  ChooseFromKeyboardMenu(Qt::Key_Menu, Qt::NoModifier, kDownloadBest);
+  const QStringList names = {"Marlow Vance - Lights/Lights.mp3", "Lights - Marlow Vance/Lights.mp3",
+                             "Bo Finch - Rain/Rain.mp3"};
+  EXPECT_EQ(RowNames(), names);
+  ASSERT_NO_FATAL_FAILURE(WaitForEveryRow());
+  for (const QString& name : names) {
+    const std::string file = ReadFile(dir.File("music/" + name.toStdString()));
+    EXPECT_TRUE(file.starts_with("ID3")) << name.toStdString() << ": its tag in front";
+    EXPECT_GT(file.size(), kFileBytes) << name.toStdString() << ": the tag, then the body";
+  }
+  EXPECT_FALSE(Requested(Url("/d/two.mp3"))) << "its link was downloaded before";
 }
 
 // Without a default download directory the folder is asked for once; a selected hit stands

@@ -30,6 +30,7 @@ class MultiDownloadTest : public TransfersTest {
     ASSERT_EQ(mkdir(dir.File("music").c_str(), 0755), 0);
     SettingsValues values = window->CurrentSettings();
     values.downloadDir = dir.File("music");
+    values.writeTags = false;  // the files as the server sent them
     OpenMainWindow(values);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));

@@ -116,7 +116,7 @@ TEST(HelpText, StartsWithTheUsageLinesAndNamesTheManual) {
             "velmora: usage: velmora [Qt options] [LIST] [--config DIR]\n"
             "velmora: usage: velmora --batch LIST [--export FILE] [--json] [--quiet] "
             "[--config DIR] [--best] [--wanted FILE] [--download DIR [--overwrite] "
-            "[--archive FILE]]\n"
+            "[--archive FILE] [--name-template T] [--tags | --no-tags]]\n"
             "velmora: usage: velmora --help | --version\n");
 }
 

@@ -67,6 +67,8 @@ TEST(FormatConfigText, WritesTheFirstRunDefaultsByteForByte) {
                                "(CString)enqueue command=\"\"\r\n"
                                "(int)maximum downloads=\"4\"\r\n"
                                "(bool)show each file once=\"0\"\r\n"
+                               "(CString)file name template=\"{artist} - {title}\"\r\n"
+                               "(bool)write tags=\"1\"\r\n"
                                "(bool)openverse=\"0\"\r\n"
                                "(bool)archive=\"0\"\r\n";
   EXPECT_EQ(FormatConfigText(SettingsValues::FirstRunDefaults()), expected);
@@ -84,11 +86,13 @@ TEST(FormatConfigText, WritesThePlayerCommandsAndTheDownloadLimitAfterTheTenEntr
       "(CString)enqueue command=\"\"/opt/my player/run\" -e %U\"\r\n"
       "(int)maximum downloads=\"-3\"\r\n"
       "(bool)show each file once=\"0\"\r\n"
+      "(CString)file name template=\"{artist} - {title}\"\r\n"
+      "(bool)write tags=\"1\"\r\n"
       "(bool)openverse=\"0\"\r\n"
       "(bool)archive=\"0\"\r\n";
   ASSERT_GE(text.size(), tail.size());
   EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 16);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 18);
 }
 
 // A config.ini written before the download limit existed has no such entry: four downloads
@@ -158,7 +162,8 @@ TEST(ParseConfigText, AFileWithoutThePlayerCommandsLeavesThemEmpty) {
   text.erase(text.find("(CString)play command"));
   SettingsValues parsed;
   ParseConfigText(text, parsed);
-  old.maxDownloads = 4;  // written after the commands, so cut with them
+  old.maxDownloads = 4;   // written after the commands, so cut with them
+  old.writeTags = false;  // likewise
   EXPECT_EQ(parsed, old);
   EXPECT_EQ(parsed.Player(), (PlayerCommand{"D:\\Winamp", "", ""}));
 

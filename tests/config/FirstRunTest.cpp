@@ -98,6 +98,8 @@ TEST_F(FirstRunTest, AFirstRunOffersTheLinuxPlayerFoundAndApplyWritesFourteenEnt
                 "(CString)enqueue command=\"strawberry --append %U\"\r\n"
                 "(int)maximum downloads=\"4\"\r\n"
                 "(bool)show each file once=\"0\"\r\n"
+                "(CString)file name template=\"{artist} - {title}\"\r\n"
+                "(bool)write tags=\"1\"\r\n"
                 "(bool)openverse=\"0\"\r\n(bool)archive=\"0\"\r\n")
       << "the other entries keep their first-run values";
 }

@@ -530,6 +530,10 @@ TEST_F(OptionsPlayerTest, APresetFillsBothCommandsAndCustomLetsThemBeTyped) {
                         std::to_string(expected.maxDownloads) +
                         "\"\r\n"
                         "(bool)show each file once=\"0\"\r\n"
+                        "(CString)file name template=\"{artist} - {title}\"\r\n"
+                        "(bool)write tags=\"" +
+                        (expected.writeTags ? "1" : "0") +
+                        "\"\r\n"
                         "(bool)openverse=\"0\"\r\n(bool)archive=\"0\"\r\n"))
       << written;
 }

@@ -14,6 +14,7 @@
 
 #include "RecordingNotify.h"
 #include "downloads/DownloadWorker.h"
+#include "downloads/FileTags.h"
 #include "support/CurlEnvironment.h"
 #include "support/Mp3Frames.h"
 #include "support/RawResponseServer.h"
@@ -183,7 +184,8 @@ std::vector<AudioCase> AudioCases() {
 class AudioCheckTest : public ::testing::TestWithParam<AudioCase> {
  protected:
   // Downloads the case's answer into destination and returns the reports.
-  std::shared_ptr<RecordingNotify> Download(const std::string& destination) {
+  std::shared_ptr<RecordingNotify> Download(const std::string& destination,
+                                            std::optional<FileTags> tags = std::nullopt) {
     const AudioCase& c = GetParam();
     RawResponseServer server([&c](const std::string&) {
       return "HTTP/1.1 200 OK\r\nContent-Type: " + c.contentType +
@@ -197,7 +199,8 @@ class AudioCheckTest : public ::testing::TestWithParam<AudioCase> {
                     .url = "http://files.example/song.mp3",
                     .destinationPath = destination,
                     .control = nullptr,
-                    .declared = c.declared});
+                    .declared = c.declared,
+                    .tags = std::move(tags)});
     return notify;
   }
 
@@ -237,6 +240,32 @@ TEST_P(AudioCheckTest, OnlyAudioThatMatchesItsDeclarationIsPlaced) {
     }
     EXPECT_EQ(PartialFiles(), std::vector<std::string>{});
   }
+}
+
+// Tags to write change no verdict: the check judges the file as the server sent it (a tag the
+// download put in front of an MP3's body is skipped as any ID3v2 tag, and the declared size and
+// digest are of the bytes after it), and the tags go in only once it has passed. So a page is
+// refused as it is without them, and a song that matches its declaration is placed tagged.
+TEST_P(AudioCheckTest, TagsToWriteChangeNoVerdict) {
+  const AudioCase& c = GetParam();
+  FileTags tags;
+  tags.artist = "AC/DC";
+  tags.title = "Thunder";
+  const std::string path = dir.File("tagged.mp3");
+  const std::shared_ptr<RecordingNotify> notify = Download(path, tags);
+  if (c.reason.empty()) {
+    EXPECT_EQ(notify->Reports().back(), DoneReport());
+    const std::string front = Mp3TagInFrontOf(c.body, tags);
+    if (!front.empty()) {
+      EXPECT_TRUE(ReadFile(path) == front + c.body) << "the tag, then the body";
+    }
+  } else {
+    EXPECT_EQ(notify->Reports().back(), StatusReport(kTransferFailed));
+    ASSERT_FALSE(notify->Reasons().empty());
+    EXPECT_EQ(notify->Reasons().back(), c.reason);
+    EXPECT_FALSE(FileExists(path));
+  }
+  EXPECT_EQ(PartialFiles(), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, AudioCheckTest, ::testing::ValuesIn(AudioCases()),

@@ -365,9 +365,12 @@ TEST_F(DownloadFromMenuTest, DownloadFromTheResultsMenuEndsFinishedWithTheSongsF
   ASSERT_TRUE(WaitForStatus(transfers, 0, "finished"));
   EXPECT_EQ(CellText(transfers, 0, 2), "100");
   EXPECT_TRUE(Relayed(record.url)) << "the hit's own URL was downloaded";
+  // A first run writes tags: the song's own bytes follow its new ID3v2 tag.
   const std::string file = ReadFile(dir.File("harbour.mp3"));
-  EXPECT_EQ(file.size(), catalogue::Mp3FileSize(record.lengthSec));
-  EXPECT_EQ(static_cast<unsigned char>(file.at(0)), catalogue::kMp3FrameHeader[0]);
+  const std::size_t song = catalogue::Mp3FileSize(record.lengthSec);
+  ASSERT_GT(file.size(), song);
+  EXPECT_TRUE(file.starts_with("ID3\x04"));
+  EXPECT_EQ(static_cast<unsigned char>(file.at(file.size() - song)), catalogue::kMp3FrameHeader[0]);
 }
 
 }  // namespace

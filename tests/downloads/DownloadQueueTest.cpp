@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "config/ConfigFile.h"
+#include "downloads/FileTags.h"
 #include "downloads/TransferState.h"
 #include "support/CurlEnvironment.h"
 #include "support/LoopbackProxy.h"
@@ -240,16 +241,51 @@ TEST(TransferStateTest, RowsReadBackAsWritten) {
   partial.size = 200000;
   partial.validator = "\"v1\"";
   partial.total = 1000000;
+  KeptPartialFile tagged = partial;
+  tagged.prefix = 4096;
+  const FileTags tags{"AC/DC",     "Caf\xE9",          "Live", "http://p/1", "http://l/1",
+                      "by-sa 4.0", "\"Song\" by AC/DC"};
   const std::vector<SavedTransfer> rows = {
       {"caf\xE9.mp3", "http://host/caf%E9.mp3", "/music/caf\xE9.mp3", TransferStatus::Downloading,
        partial},
       {"queued.mp3", "http://host/q.mp3", "/music/queued.mp3", TransferStatus::Queued, {}},
       {"kept.mp3", "http://host/k.mp3", "/music/kept.mp3", TransferStatus::Error, partial},
+      {"AC DC/Caf\xE9.mp3", "http://host/t.mp3", "/music/AC DC/Caf\xE9.mp3",
+       TransferStatus::Downloading, tagged, tags,
+       "/mus\xE9"
+       "c"},
+      {"untagged.mp3",
+       "http://host/u.mp3",
+       "/music/untagged.mp3",
+       TransferStatus::Queued,
+       {},
+       FileTags{},
+       "/music"},
   };
   const std::optional<std::vector<SavedTransfer>> read =
       ParseTransferState(FormatTransferState(rows));
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ(*read, rows);
+}
+
+// A state file written before tags and a tag's prefix were kept reads as rows without them.
+TEST(TransferStateTest, AFileWithoutTagsOrPrefixReadsAsNoneWritten) {
+  const std::string older =
+      "{\"version\": 1, \"transfers\": [{\"name\": \"a.mp3\", \"url\": \"http://h/a.mp3\","
+      " \"path\": \"/m/a.mp3\", \"status\": \"downloading\", \"partial\": {\"path\":"
+      " \"/m/a.mp3.part\", \"device\": 1, \"inode\": 2, \"size\": 3, \"validator\": \"v\","
+      " \"total\": 9}}]}";
+  const std::optional<std::vector<SavedTransfer>> read = ParseTransferState(older);
+  ASSERT_TRUE(read.has_value());
+  ASSERT_EQ(read->size(), 1u);
+  ASSERT_TRUE((*read)[0].partial.has_value());
+  EXPECT_EQ((*read)[0].partial->prefix, 0);
+  EXPECT_EQ((*read)[0].tags, std::nullopt);
+  EXPECT_EQ((*read)[0].foldersUnder, "");
+  // A prefix that is no count is no state this program wrote.
+  std::string negative = older;
+  negative.replace(negative.find("\"total\": 9"), 11, "\"total\": 9, \"prefix\": -1");
+  EXPECT_EQ(ParseTransferState(negative), std::nullopt);
 }
 
 // The state's place: XDG_STATE_HOME when it is an absolute path, else ~/.local/state.
@@ -340,6 +376,35 @@ TEST_F(DownloadQueueTest, TheStateNamesARunningRowsPartialFileAndANormalEndEmpti
   EXPECT_FALSE(FileExists(state)) << "nothing left to go on from";
 }
 
+// A row with tags: the state keeps them and the folder its template's folders are made under,
+// and names its partial file only once the body has begun, with the tag written in front of
+// it as its prefix: a state read after a crash never takes the tag for part of the body.
+TEST_F(DownloadQueueTest, TheStateOfATaggedRowNamesTheTagInFrontOfItsBody) {
+  UseServer();
+  const std::string state = dir.File("state/velmora/transfers.json");
+  const std::string path = dir.File("stalled.mp3");
+  FileTags tags;
+  tags.artist = "AC/DC";
+  tags.title = "Thunder";
+  const std::size_t tag = Mp3TagInFrontOf(SilentMp3(kStallSent), tags).size();
+  ASSERT_GT(tag, 0u);
+  DownloadQueue queue(state);
+  std::vector<std::int64_t> prefixes;
+  queue.Add("stalled.mp3", Url("/stall/a.mp3"), path, std::nullopt, tags, dir.path());
+  std::vector<SavedTransfer> rows;
+  ASSERT_TRUE(DeliverUntil(queue, [&] {
+    if (queue.At(0).writing) prefixes.push_back(queue.At(0).writing->prefix);
+    queue.SaveDueState();
+    rows = ReadTransferState(state).rows;
+    return rows.size() == 1 && rows[0].partial.has_value();
+  }));
+  EXPECT_EQ(rows[0].partial->prefix, static_cast<std::int64_t>(tag));
+  for (const std::int64_t prefix : prefixes) EXPECT_EQ(prefix, static_cast<std::int64_t>(tag));
+  EXPECT_EQ(rows[0].tags, tags);
+  EXPECT_EQ(rows[0].foldersUnder, dir.path());
+  queue.StopAll();
+}
+
 // The rows a crashed run left come back as "interrupted": "Resume all" goes on from a
 // partial file that is still the one the run wrote, with a range request guarded by
 // If-Range, and starts from byte 0 a row whose partial file is not (another file at its
@@ -386,9 +451,19 @@ TEST(DownloadQueueRestoreTest, InterruptedRowsGoOnFromTheirPartialFiles) {
   };
   KeptPartialFile swapped = partialOf("swapped.mp3", "not the run's");
   swapped.inode += 1;  // another file stands at its name now
+  // A tagged row: its partial file is its tag, then the body as far as it came.
+  FileTags tags;
+  tags.artist = "AC/DC";
+  tags.title = "Thunder";
+  const std::string tag = Mp3TagInFrontOf(body, tags);
+  ASSERT_FALSE(tag.empty());
+  KeptPartialFile tagged = partialOf("tagged.mp3", tag + body.substr(0, kWritten));
+  tagged.prefix = static_cast<std::int64_t>(tag.size());
   const std::vector<SavedTransfer> saved = {
       {"resumed.mp3", "http://files.example/ranged/r.mp3", dir.File("resumed.mp3"),
        TransferStatus::Downloading, partialOf("resumed.mp3", body.substr(0, kWritten))},
+      {"tagged.mp3", "http://files.example/ranged/t.mp3", dir.File("tagged.mp3"),
+       TransferStatus::Downloading, tagged, tags, dir.path()},
       {"swapped.mp3", "http://files.example/ranged/s.mp3", dir.File("swapped.mp3"),
        TransferStatus::Downloading, swapped},
       {"whole.mp3", "http://files.example/plain/w.mp3", dir.File("whole.mp3"),
@@ -399,18 +474,22 @@ TEST(DownloadQueueRestoreTest, InterruptedRowsGoOnFromTheirPartialFiles) {
 
   DownloadQueue queue(state);
   EXPECT_EQ(queue.RestoreState(), "");
-  ASSERT_EQ(queue.RowCount(), 3);
-  for (int row = 0; row < 3; ++row) {
+  ASSERT_EQ(queue.RowCount(), 4);
+  for (int row = 0; row < 4; ++row) {
     EXPECT_EQ(queue.At(row).item.status, TransferStatus::Interrupted);
     EXPECT_EQ(queue.At(row).name, saved[static_cast<std::size_t>(row)].name);
   }
   ASSERT_TRUE(queue.At(0).kept.has_value());
   EXPECT_EQ(queue.At(0).kept->size, static_cast<std::int64_t>(kWritten)) << "as the file is now";
-  EXPECT_FALSE(queue.At(1).kept.has_value()) << "not the file the run wrote";
+  ASSERT_TRUE(queue.At(1).kept.has_value());
+  EXPECT_EQ(queue.At(1).kept->prefix, tagged.prefix);
+  EXPECT_EQ(queue.At(1).item.tags, tags);
+  EXPECT_EQ(queue.At(1).item.foldersUnder, dir.path());
+  EXPECT_FALSE(queue.At(2).kept.has_value()) << "not the file the run wrote";
 
   queue.ResumeAll();
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (queue.CountWith(TransferStatus::Finished) < 3 && std::chrono::steady_clock::now() < end) {
+  while (queue.CountWith(TransferStatus::Finished) < 4 && std::chrono::steady_clock::now() < end) {
     queue.WaitForPosts(std::chrono::milliseconds(50));
     queue.Deliver();
   }
@@ -418,6 +497,7 @@ TEST(DownloadQueueRestoreTest, InterruptedRowsGoOnFromTheirPartialFiles) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(ReadFile(dir.File(name)) == body) << "byte for byte";
   }
+  EXPECT_TRUE(ReadFile(dir.File("tagged.mp3")) == tag + body) << "its tag, then the body whole";
   EXPECT_EQ(ReadFile(PartialFilePath(dir.File("swapped.mp3"), 0)), "not the run's")
       << "another file at its name is left alone";
   std::vector<std::string> ranges;
@@ -428,15 +508,20 @@ TEST(DownloadQueueRestoreTest, InterruptedRowsGoOnFromTheirPartialFiles) {
   }
   // The resumed row asks from its file's end; the plain server's row asks too, gets a 200 and
   // starts again from byte 0; the swapped row asks for the whole file.
-  EXPECT_EQ(ranges.size(), 2u);
-  std::size_t rangedFrom = 0;
-  for (const std::string& head : server.Requests()) {
-    if (head.find("/ranged/r.mp3") != std::string::npos &&
-        head.find("\r\nRange: bytes=" + std::to_string(kWritten) + "-\r\n") != std::string::npos) {
-      ++rangedFrom;
+  // The tagged row asks from its body's end, its tag not counted.
+  EXPECT_EQ(ranges.size(), 3u);
+  for (const char* link : {"/ranged/r.mp3", "/ranged/t.mp3"}) {
+    SCOPED_TRACE(link);
+    std::size_t rangedFrom = 0;
+    for (const std::string& head : server.Requests()) {
+      if (head.find(link) != std::string::npos &&
+          head.find("\r\nRange: bytes=" + std::to_string(kWritten) + "-\r\n") !=
+              std::string::npos) {
+        ++rangedFrom;
+      }
     }
+    EXPECT_EQ(rangedFrom, 1u);
   }
-  EXPECT_EQ(rangedFrom, 1u);
 }
 
 }  // namespace

@@ -604,9 +604,10 @@ class ResumeTest : public DownloadWorkerTest {
     std::string validatorHeader = "ETag: \"v1\"";  // "" for none
     std::string ifRange = "\"v1\"";                // what a range request must name
     bool honoursRanges = true;
-    int cuts = 1;                  // how many answers are cut at kCutAt
-    std::string body = Body('a');  // what the later answers serve
-    bool missing = false;          // the later answers are 404s
+    int cuts = 1;                   // how many answers are cut at kCutAt
+    std::string body = Body('a');   // what the later answers serve
+    bool missing = false;           // the later answers are 404s
+    std::string first = Body('a');  // what the cut answers serve, up to kCutAt
   };
 
   static constexpr char kUrl[] = "http://files.example/song.mp3";
@@ -654,7 +655,7 @@ class ResumeTest : public DownloadWorkerTest {
   void Serve(Serving serving) {
     server_ = std::make_unique<RawResponseServer>([this, serving](const std::string& head) {
       const int answer = answers_++;
-      const std::string first = Body('a');
+      const std::string& first = serving.first;
       std::string ok = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kBodyBytes) + "\r\n";
       if (!serving.validatorHeader.empty()) ok += serving.validatorHeader + "\r\n";
       ok += "\r\n";
@@ -700,6 +701,56 @@ TEST_F(ResumeTest, ACutBodyGoesOnWithARangeRequestAndEndsWhole) {
   for (std::size_t i = 1; i < progress.size(); ++i) {
     EXPECT_GT(progress[i].value, progress[i - 1].value) << "at " << i;
   }
+  ExpectNoPartialFile();
+}
+
+// The silent MP3 of the catalogue server, kBodyBytes long.
+std::string Mp3Body() {
+  constexpr std::size_t kSize = 1'000'000;
+  std::string body;
+  while (body.size() < kSize) body += catalogue::Mp3BytesAt(body.size(), kSize);
+  return body;
+}
+
+// An MP3's tag is written in front of its body as the body begins: a cut body goes on from
+// the body's own offset (the tag not counted), also from a kept file on "Retry", and the file
+// ends as the tag and the served body byte for byte.
+TEST_F(ResumeTest, AnMp3sTagInFrontOfItsBodyIsNoPartOfTheRangeAskedFor) {
+  const std::string song = Mp3Body();
+  FileTags tags;
+  tags.artist = "AC/DC";
+  tags.title = "Thunder";
+  const std::string tag = Mp3TagInFrontOf(song, tags);
+  ASSERT_EQ(tag.size(), 4096u);
+  Serving serving;
+  serving.first = song;
+  serving.body = song;
+  serving.cuts = 1;
+  Serve(serving);
+  const std::string path = dir.File("tagged.mp3");
+  auto notify = std::make_shared<RecordingNotify>();
+  DownloadWorker({7, notify, kUrl, path, control, nullptr, std::nullopt, std::nullopt, tags});
+  EXPECT_EQ(notify->Reports().back(), DoneReport());
+  EXPECT_TRUE(ReadFile(path) == tag + song) << "the tag, then the served file byte for byte";
+  ASSERT_EQ(Requests().size(), 2u);
+  EXPECT_EQ(Header(Requests()[1], "Range"), "bytes=200000-");
+  EXPECT_EQ(notify->Bytes().back(), (TransferBytes{1'000'000, 1'000'000}));
+
+  // Cut until the tries are used up: the kept file holds the tag; "Retry" goes on after it.
+  answers_ = 0;
+  serving.cuts = 4;
+  Serve(serving);
+  const std::string other = dir.File("kept-tagged.mp3");
+  auto cut = std::make_shared<RecordingNotify>();
+  DownloadWorker({8, cut, kUrl, other, control, nullptr, std::nullopt, std::nullopt, tags});
+  ASSERT_EQ(cut->Kept().size(), 1u);
+  const KeptPartialFile kept = cut->Kept()[0];
+  EXPECT_EQ(kept.prefix, 4096);
+  auto retry = std::make_shared<RecordingNotify>();
+  DownloadWorker({9, retry, kUrl, other, control, nullptr, kept, std::nullopt, tags});
+  EXPECT_EQ(retry->Reports().back(), DoneReport());
+  EXPECT_TRUE(ReadFile(other) == tag + song);
+  EXPECT_EQ(Header(Requests().back(), "Range"), "bytes=200000-");
   ExpectNoPartialFile();
 }
 

@@ -103,6 +103,18 @@ TEST_F(TransfersRowMenuTest, AnErrorRowSaysWhyAndRetryFinishesIt) {
   EXPECT_EQ(CellText(transfers, 0, 2), "100");
 }
 
+// A finished file that got no tags says why in its tooltip; the download is a success.
+TEST_F(TransfersRowMenuTest, AFinishedRowWithoutItsTagsSaysWhy) {
+  TransfersWindow* transfers = OpenTransfers();
+  Add(transfers, "untagged.mp3", "/stall-headers/untagged.mp3");
+  WorkerReports worker(*transfers);
+  worker.PostTransferStatus(0, kTransferOpened);
+  worker.PostTransferReason(0, "tags not written: the file could not be saved");
+  worker.PostTransferDone(0);
+  EXPECT_EQ(CellText(transfers, 0, 1), "finished");
+  EXPECT_EQ(Tooltip(transfers, 0), "tags not written: the file could not be saved");
+}
+
 TEST_F(TransfersRowMenuTest, RemoveAndTheDeleteKeyLeaveRunningRows) {
   TransfersWindow* transfers = OpenTransfers();
   ASSERT_TRUE(AddFinishedDownloadingAndFailedRows(transfers, "done.mp3"));

@@ -79,5 +79,25 @@ TEST(JamendoStreamOnlyTest, OnlyTrueAllowsADownload) {
   EXPECT_EQ(ReadTracks(page), (std::vector<TrackRead>{stream, download, stream, stream, stream}));
 }
 
+// A track's artist, album, page (shareurl) and licence deed (license_ccurl), as Jamendo wrote
+// them.
+TEST(JamendoStreamOnlyTest, ATrackCarriesItsArtistAlbumPageAndLicence) {
+  std::vector<HitSource> sources;
+  ReadJamendoPage(kTracksAnswer, [&](const Candidate& c) { sources.push_back(c.source); });
+  ASSERT_EQ(sources.size(), 2u);
+  EXPECT_EQ(sources[0].artist, "fankel");
+  EXPECT_EQ(sources[0].title,
+            "ma\xC3\xB1"
+            "ana ser\xC3\xA1 tarde");
+  EXPECT_EQ(sources[0].album,
+            "ma\xC3\xB1"
+            "ana ser\xC3\xA1 tarde");
+  EXPECT_EQ(sources[0].page, "https://www.jamendo.com/track/1848357");
+  EXPECT_EQ(sources[0].licenseUrl, "http://creativecommons.org/licenses/by-nc-nd/3.0/");
+  EXPECT_EQ(sources[1].artist, "Diablo Swing Orchestra");
+  EXPECT_EQ(sources[1].album, "The Butcher's Ballroom");
+  EXPECT_EQ(sources[1].page, "https://www.jamendo.com/track/391002");
+}
+
 }  // namespace
 }  // namespace velmora

@@ -167,6 +167,7 @@ void GuiTest::SetUp() {
   ASSERT_EQ(chdir(dir.path().c_str()), 0);
   homeEnv_.emplace("HOME", homeDir.path());
   cacheEnv_.emplace("XDG_CACHE_HOME", homeDir.File("cache"));
+  dataEnv_.emplace("XDG_DATA_HOME", homeDir.File("data"));
   stateEnv_.emplace("XDG_STATE_HOME", homeDir.File("state"));
   configEnv_.emplace("XDG_CONFIG_HOME", homeDir.File("config"));
   SetPrompts(&prompts);

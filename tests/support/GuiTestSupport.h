@@ -115,9 +115,9 @@ T* Find(const QWidget* parent, const char* objectName) {
 
 // Gives every GUI test a fresh working directory (the start directory), fresh settings and
 // list, scripted prompts, a recorded process end instead of a real one, and a home, cache,
-// state and settings folder of its own (HOME, XDG_CACHE_HOME, XDG_STATE_HOME,
-// XDG_CONFIG_HOME), so no hand-over playlist, remembered window, download state or setting
-// reaches the user's.
+// state, settings and data folder of its own (HOME, XDG_CACHE_HOME, XDG_STATE_HOME,
+// XDG_CONFIG_HOME, XDG_DATA_HOME), so no hand-over playlist, remembered window, download
+// state, setting or record of downloaded links reaches the user's.
 class GuiTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -147,8 +147,8 @@ class GuiTest : public ::testing::Test {
   void SearchToTheEnd();
 
   TempDir dir;
-  // HOME; XDG_CACHE_HOME, XDG_STATE_HOME and XDG_CONFIG_HOME are its "cache", "state" and
-  // "config" folders, not made in advance.
+  // HOME; XDG_CACHE_HOME, XDG_STATE_HOME, XDG_CONFIG_HOME and XDG_DATA_HOME are its
+  // "cache", "state", "config" and "data" folders, not made in advance.
   TempDir homeDir;
   std::string CacheDir() const { return homeDir.File("cache/velmora"); }
   std::string StateDir() const { return homeDir.File("state/velmora"); }
@@ -160,7 +160,7 @@ class GuiTest : public ::testing::Test {
 
  private:
   std::string previousDir_;
-  std::optional<ScopedEnv> homeEnv_, cacheEnv_, stateEnv_, configEnv_;
+  std::optional<ScopedEnv> homeEnv_, cacheEnv_, stateEnv_, configEnv_, dataEnv_;
   std::optional<ScopedEnv> proxyEnv_, noProxyEnv_, noProxyUpperEnv_;  // set by PressSearch
 };
 

@@ -62,6 +62,7 @@ std::string TrackJson(const Catalogue& catalogue, const Song& song, size_t posit
       .Text("audio", StreamLink(id, clientId))
       .Text("audiodownload", TrackLink(kDownloadPath, id, "mp32"))
       .Bool("audiodownload_allowed", downloadAllowed)
+      .Text("shareurl", "https://" + std::string(kJamendoHost) + "/track/" + id)
       .Json();
 }
 

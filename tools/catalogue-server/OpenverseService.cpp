@@ -40,6 +40,8 @@ std::string Result(const Catalogue& catalogue, const Song& song) {
       .Text("license", "by")
       .Text("license_version", "4.0")
       .Text("license_url", "https://creativecommons.org/licenses/by/4.0/")
+      .Text("foreign_landing_url",
+            "https://" + std::string(kOpenverseHost) + "/songs/" + ResultId(index))
       .Text("provider", "velmora_demo")
       .Text("source", "velmora_demo")
       .Text("category", "music")

@@ -199,6 +199,22 @@
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>
+    <message>
+        <source>File names:</source>
+        <translation>Dateinamen:</translation>
+    </message>
+    <message>
+        <source>{artist}, {title}, {album}, {term}, {engine} and {ext}; a &quot;/&quot; makes a folder</source>
+        <translation>{artist}, {title}, {album}, {term}, {engine} und {ext}; ein &quot;/&quot; legt einen Ordner an</translation>
+    </message>
+    <message>
+        <source>Write tags into downloaded files</source>
+        <translation>Tags in heruntergeladene Dateien schreiben</translation>
+    </message>
+    <message>
+        <source>Forget downloaded links</source>
+        <translation>Geladene Links vergessen</translation>
+    </message>
 </context>
 <context>
     <name>PlaylistPromptDialog</name>
@@ -528,6 +544,12 @@ Velmora speichert seine Einstellungen in „%2“.</translation>
     <message>
         <source>Desktop default</source>
         <translation>Standardanwendung</translation>
+    </message>
+    <message>
+        <source>Could not forget the downloaded links in &quot;%1&quot;:
+%2</source>
+        <translation>Die heruntergeladenen Links in &quot;%1&quot; konnten nicht vergessen werden:
+%2</translation>
     </message>
 </context>
 <context>
