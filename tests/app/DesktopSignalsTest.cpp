@@ -333,7 +333,8 @@ TEST_F(DesktopServicesTest, SleepIsInhibitedWhileADownloadRunsAndReleasedAfter) 
   EXPECT_EQ(held.flags, 4u) << "suspend";
   EXPECT_EQ(held.options.value(QStringLiteral("reason")).toString(), "Downloading files");
   EXPECT_EQ(held.window, QString());
-  ASSERT_TRUE(Requested(Url("/held-whole/tide.mp3")));
+  // The lock is asked for as the rows start, which may be before their requests arrive.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Requested(Url("/held-whole/tide.mp3")); }, 30000));
   EXPECT_TRUE(services.closedRequests.isEmpty());
 
   ReleaseOnceAsked({"/held-whole/tide.mp3", "/held-whole/moon.mp3"});
@@ -386,7 +387,8 @@ TEST_F(LogindTest, WithoutAPortalLogindsLockIsHeldWhileADownloadRuns) {
   EXPECT_EQ(call.who, "Velmora");
   EXPECT_EQ(call.why, "Downloading files");
   EXPECT_EQ(call.mode, "block");
-  ASSERT_TRUE(Requested(Url("/held-whole/tide.mp3")));
+  // The lock is asked for as the rows start, which may be before their requests arrive.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Requested(Url("/held-whole/tide.mp3")); }, 30000));
   EXPECT_FALSE(logind.Released(0)) << "held while the downloads wait";
 
   ReleaseOnceAsked({"/held-whole/tide.mp3", "/held-whole/moon.mp3"});
