@@ -6,6 +6,7 @@
 #include "BatchProgram.h"
 #include "EnginePages.h"
 #include "config/ConfigFile.h"
+#include "support/TempDir.h"
 
 namespace velmora::testing {
 namespace {
@@ -113,17 +114,6 @@ const std::string kBestTree =
     "Mira Holt Glass Garden (2/2)\n"
     "Mira Holt Night Trai (23/23)\n"
     "Mira Holt Caf\xE9 Noir (0/0)\n";
-
-// The names in a folder, sorted; none when there is no folder.
-std::vector<std::string> FolderNames(const std::string& path) {
-  std::vector<std::string> names;
-  std::error_code error;
-  for (const fs::directory_entry& entry : fs::directory_iterator(path, error)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 std::vector<std::string> Sorted(std::vector<std::string> names) {
   std::sort(names.begin(), names.end());

@@ -21,22 +21,12 @@
 #include "downloads/DownloadWorker.h"
 #include "support/LoopbackProxy.h"
 #include "support/Mp3Frames.h"
+#include "support/TempDir.h"
 
 namespace velmora::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The names in a folder, sorted; none when there is no folder.
-std::vector<std::string> FolderNames(const std::string& path) {
-  std::vector<std::string> names;
-  std::error_code error;
-  for (const fs::directory_entry& entry : fs::directory_iterator(path, error)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 bool HoldsPartialFile(const std::string& path) {
   const std::vector<std::string> names = FolderNames(path);

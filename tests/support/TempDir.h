@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmora::testing {
 
@@ -25,5 +26,7 @@ void WriteFile(const std::string& path, std::string_view bytes);
 // The whole file, or "" when it cannot be read.
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
+// The names in a folder, sorted; none when there is no folder.
+std::vector<std::string> FolderNames(const std::string& path);
 
 }  // namespace velmora::testing
