@@ -140,7 +140,9 @@ void MainWindow::RegisterAnchors() {
 // it clears it.
 void MainWindow::SetUpFilterBox() {
   ui_->filterEdit->setPlaceholderText(tr("Filter hits"));
-  ui_->filterEdit->setClearButtonEnabled(true);
+  // The clear button's icon comes from the icon theme through the icon engine's plugin, and
+  // an empty box shows none: the first frame does without it.
+  new AfterFirstFrame(*this, [this] { ui_->filterEdit->setClearButtonEnabled(true); });
   connect(ui_->filterEdit, &QLineEdit::textChanged, this,
           [this](const QString& text) { Tree().SetFilterText(text); });
   auto* focus = new QShortcut(QKeySequence::Find, this);

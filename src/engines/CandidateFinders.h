@@ -55,18 +55,22 @@ std::optional<FoundCandidate> FindTrackIndexCandidate(std::string_view& text);
 std::optional<FoundCandidate> FindBlogPlaylistCandidate(std::string_view& text);
 
 // The loop of a page reader (PageParsers.h); each parser's file runs it over its finder.
-// findNext is one finder call over the view it is given. One Candidate is reused for the
-// whole page, so its buffers grow to the longest link and title and are not made anew.
+// findNext is one finder call over the view it is given. One Candidate per thread is reused
+// for every page the thread reads, so its buffers grow to the longest link and title and are
+// not made anew for each page; buffers a long one grew are let go after its page.
 template <typename FindNext>
 int ReadCandidates(std::string_view page, const OnCandidate& onCandidate, FindNext findNext) {
+  constexpr std::size_t kKeptBytes = 4096;
+  thread_local Candidate candidate;
   CandidateReport report(onCandidate);
-  Candidate candidate;
   while (!report.Full()) {
     const std::optional<FoundCandidate> next = findNext(page);
     if (!next) break;
     next->CopyTo(candidate);
     report.Report(candidate);
   }
+  if (candidate.link.capacity() > kKeptBytes) std::string().swap(candidate.link);
+  if (candidate.title.capacity() > kKeptBytes) std::string().swap(candidate.title);
   return report.Found();
 }
 

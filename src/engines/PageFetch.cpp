@@ -192,8 +192,12 @@ bool PageFetcher::PerformFollowing(const std::string& url, std::string& page, Li
                                    Manners manners) {
   const std::size_t pageStart = page.size();
   RequestProgress progress;
-  std::string next = url;
+  // The URL asked: the caller's until a redirect leads elsewhere, so a request without one
+  // copies nothing.
+  std::string redirected;
+  const std::string* asked = &url;
   for (long redirects = 0;; ++redirects) {
+    const std::string& next = *asked;
     const bool polite = manners == Manners::Polite;
     PacedSlot taken =
         polite ? TakePacedSlot(HostKeyOf(next), stop_, pacing_, waitNotice_) : PacedSlot{};
@@ -217,7 +221,8 @@ bool PageFetcher::PerformFollowing(const std::string& url, std::string& page, Li
       return false;
     }
     page.resize(pageStart);
-    next = std::move(*target);
+    redirected = std::move(*target);
+    asked = &redirected;
   }
 }
 

@@ -37,17 +37,20 @@ std::string TitleFromLink(std::string_view link) {
   const std::size_t slash = link.rfind('/');
   if (slash == std::string_view::npos) return "";
   std::string_view segment = link.substr(slash + 1);
-  std::string title;
-  title.reserve(segment.size());
+  // Written through a pointer into room for the whole segment (a title is never longer), then
+  // cut to what was written: a title is made for every hit of an engine without titles.
+  std::string title(segment.size(), '\0');
+  char* out = title.data();
   while (!segment.empty()) {
     if (const std::optional<unsigned char> decoded = EscapedByte(segment)) {
-      title += TitleByte(*decoded);
+      *out++ = TitleByte(*decoded);
       segment.remove_prefix(3);
     } else {
-      title += segment.front();
+      *out++ = segment.front();
       segment.remove_prefix(1);
     }
   }
+  title.resize(static_cast<std::size_t>(out - title.data()));
   // A link is as long as its page makes it; the title made of it is bounded as a page's is.
   BoundTitle(title);
   return title;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <iterator>
 #include <system_error>
 
 #include "engines/AcceptFilter.h"
@@ -54,13 +55,14 @@ class WaitsTold {
 class EngineRequest {
  public:
   EngineRequest(const SearchJob& job, std::size_t termIndex, PageFetcher& fetcher,
-                QueryBuffers& buffers)
+                QueryBuffers& buffers, std::vector<SearchResult>& gathered)
       : job_(job),
         termIndex_(termIndex),
         term_(job.run->terms.At(termIndex)),
         fetcher_(fetcher),
         buffers_(buffers),
-        limits_(job.run->limits) {}
+        limits_(job.run->limits),
+        gathered_(gathered) {}
 
   void Run(int slot) {
     SearchRunState& run = *job_.run;
@@ -86,43 +88,60 @@ class EngineRequest {
 
   // Every request of the engine is counted; anything thrown (out of memory) ends the engine's
   // search as a failed request, not the program.
+  // The counting function captures `this` alone, so std::function holds it without an
+  // allocation: it is made for every request.
   std::optional<int> AskCounted(const Engine& engine, const OnCandidate& onCandidate) {
-    bool counted = false;
+    counted_ = false;
     RequestTally& requests = job_.run->requests;
-    const OnRequest count = [&](bool ok, const std::string& failure) {
-      counted = true;
-      requests.Count(engineIndex_, ok, failure);
+    const OnRequest count = [this](bool ok, const std::string& failure) {
+      counted_ = true;
+      job_.run->requests.Count(engineIndex_, ok, failure);
     };
     try {
       return AskEngine(engine, term_.text, fetcher_, buffers_, count, onCandidate);
     } catch (const std::exception& error) {
-      if (!counted) requests.Count(engineIndex_, false, error.what());
+      if (!counted_) requests.Count(engineIndex_, false, error.what());
     } catch (...) {
-      if (!counted) requests.Count(engineIndex_, false, "an unknown error");
+      if (!counted_) requests.Count(engineIndex_, false, "an unknown error");
     }
     return std::nullopt;
   }
 
   // One engine's requests; a fetched page gives its accepted hits and its candidates' count.
+  // The hits are gathered in the worker's own vector and handed over in one of their exact
+  // size, so a page's hits cost one allocation of the vector, not one per doubling.
   std::optional<EngineOutcome> SearchEngine(int engine) {
-    EngineOutcome outcome;
     engine_ = &EngineTable()[static_cast<std::size_t>(engine)];
     engineIndex_ = engine;
-    hits_ = &outcome.hits;
+    gathered_.clear();
     const WaitsTold waits(fetcher_, job_, engine);
     const std::optional<int> found = AskCounted(*engine_, [this](const Candidate& candidate) {
       if (!AcceptResult(candidate.link, candidate.length, limits_, candidate.fileType)) return;
-      hits_->push_back(SearchResult{.lengthSec = candidate.length,
-                                    .title = HitTitleOf(*engine_, candidate),
-                                    .url = candidate.link,
-                                    .engine = engineIndex_,
-                                    .streamOnly = candidate.streamOnly,
-                                    .declared = candidate.declared,
-                                    .source = SharedHitSource(candidate.source)});
+      gathered_.push_back(SearchResult{.lengthSec = candidate.length,
+                                       .title = HitTitleOf(*engine_, candidate),
+                                       .url = candidate.link,
+                                       .engine = engineIndex_,
+                                       .streamOnly = candidate.streamOnly,
+                                       .declared = candidate.declared,
+                                       .source = SharedHitSource(candidate.source)});
     });
     if (!found) return std::nullopt;
+    EngineOutcome outcome;
     outcome.found = *found;
+    outcome.hits = TakeGathered();
     return outcome;
+  }
+
+  // The gathered hits moved into a vector of their own size; the worker's vector keeps its
+  // room for the next request unless one page made it large.
+  std::vector<SearchResult> TakeGathered() {
+    constexpr std::size_t kKeptRoom = 64;
+    std::vector<SearchResult> hits;
+    hits.reserve(gathered_.size());
+    std::move(gathered_.begin(), gathered_.end(), std::back_inserter(hits));
+    gathered_.clear();
+    if (gathered_.capacity() > kKeptRoom) std::vector<SearchResult>().swap(gathered_);
+    return hits;
   }
 
   const SearchJob& job_;
@@ -131,10 +150,20 @@ class EngineRequest {
   PageFetcher& fetcher_;
   QueryBuffers& buffers_;
   const AcceptLimits limits_;
+  // The worker's, reused from request to request; empty between requests.
+  std::vector<SearchResult>& gathered_;
   const Engine* engine_ = nullptr;
   int engineIndex_ = -1;
-  std::vector<SearchResult>* hits_ = nullptr;
+  bool counted_ = false;  // whether the engine's request under way has been counted
 };
+
+// The stripe the calling thread counts in: threads take the stripes in turn as they first
+// count.
+std::size_t ThisThreadsStripe(std::size_t stripes) {
+  static std::atomic<std::size_t> nextStripe{0};
+  thread_local const std::size_t stripe = nextStripe.fetch_add(1);
+  return stripe % stripes;
+}
 
 }  // namespace
 
@@ -163,22 +192,28 @@ std::string SearchedTermLabel(std::string_view term, int accepted, int found) {
 
 void RequestTally::SizeFor(std::size_t engines) {
   engines_ = engines;
-  madeBy_ = std::make_unique<std::atomic<int>[]>(engines);
+  linesPerStripe_ = (engines + CounterLine::kCounters - 1) / CounterLine::kCounters;
+  madeBy_ = std::make_unique<CounterLine[]>(kStripes * linesPerStripe_);
   failuresBy_.assign(engines, Failures{});
+}
+
+std::atomic<int>& RequestTally::MadeCounter(std::size_t stripe, std::size_t engine) const {
+  CounterLine& line = madeBy_[stripe * linesPerStripe_ + engine / CounterLine::kCounters];
+  return line.counters[engine % CounterLine::kCounters];
 }
 
 void RequestTally::Count(int engine, bool ok, const std::string& failure) {
   const bool known = engine >= 0 && static_cast<std::size_t>(engine) < engines_;
   const auto at = static_cast<std::size_t>(engine);
-  // A request that succeeded takes no lock and adds to one counter: every worker counts
-  // every request, and the run's total is the engines' sum.
+  // A request that succeeded takes no lock and adds to one counter of the thread's stripe:
+  // every worker counts every request, and the run's total is the engines' sum.
   if (ok) {
-    (known ? madeBy_[at] : madeOutsideTable_).fetch_add(1);
+    (known ? MadeCounter(ThisThreadsStripe(kStripes), at) : madeOutsideTable_).fetch_add(1);
     return;
   }
   std::lock_guard lock(mutex_);
   if (known) {
-    madeBy_[at].fetch_add(1);
+    MadeCounter(ThisThreadsStripe(kStripes), at).fetch_add(1);
     if (failuresBy_[at].failed++ == 0) failuresBy_[at].first = failure;
   } else {
     madeOutsideTable_.fetch_add(1);
@@ -191,7 +226,10 @@ RequestCounts RequestTally::Snapshot() const {
   std::lock_guard lock(mutex_);
   RequestCounts counts{madeOutsideTable_.load(), all_.failed, all_.first, {}};
   for (std::size_t engine = 0; engine < engines_; ++engine) {
-    const int made = madeBy_[engine].load();
+    int made = 0;
+    for (std::size_t stripe = 0; stripe < kStripes; ++stripe) {
+      made += MadeCounter(stripe, engine).load();
+    }
     counts.made += made;
     if (made == 0) continue;
     const Failures& failures = failuresBy_[engine];
@@ -214,12 +252,14 @@ void SearchWorker(SearchJob job) {
   } catch (...) {
   }
   QueryBuffers buffers;
+  std::vector<SearchResult> gathered;
   SearchRunState& run = *job.run;
   while (fetcher && !run.stopRequested.load()) {
     const std::int64_t request = run.nextRequest.fetch_add(1);
     if (request >= run.requestCount) break;
     const auto termIndex = static_cast<std::size_t>(request / run.perTerm);
-    EngineRequest(job, termIndex, *fetcher, buffers).Run(static_cast<int>(request % run.perTerm));
+    EngineRequest(job, termIndex, *fetcher, buffers, gathered)
+        .Run(static_cast<int>(request % run.perTerm));
   }
   fetcher.reset();
   SearchReport ended;

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -75,11 +77,19 @@ class SearchSink {
  public:
   virtual ~SearchSink() = default;
   virtual void Post(SearchReport report) = 0;
+  // Posts the reports in their order, as Post one after another would; a sink may hand them
+  // over in one step (a page's reports under one lock instead of one each).
+  virtual void PostAll(std::span<SearchReport> reports) {
+    for (SearchReport& report : reports) Post(std::move(report));
+  }
 };
 
 // A run never starts more workers than this, whatever the setting asks: each is a thread and
 // a connection to the services.
 inline constexpr int kMaxSearchWorkers = 64;
+
+// The size of a cache line on the machines the program runs on (x86-64, AArch64).
+inline constexpr std::size_t kCacheLine = 64;
 
 // How many page requests one engine of a run made and how many failed, with the first
 // failure's reason; engine is its index in the engine table.
@@ -116,11 +126,22 @@ class RequestTally {
     std::string first;
   };
 
+  // A cache line of counters. Each thread counts in the lines of its own stripe, so sixteen
+  // workers counting every request seldom write one line; a count is its stripes' sum.
+  struct alignas(kCacheLine) CounterLine {
+    static constexpr std::size_t kCounters = kCacheLine / sizeof(std::atomic<int>);
+    std::array<std::atomic<int>, kCounters> counters{};
+  };
+  static constexpr std::size_t kStripes = 16;
+
+  std::atomic<int>& MadeCounter(std::size_t stripe, std::size_t engine) const;
+
   std::atomic<int> madeOutsideTable_{0};  // requests of engines beyond SizeFor's
   std::atomic<int> failedCount_{0};
   std::size_t engines_ = 0;
-  std::unique_ptr<std::atomic<int>[]> madeBy_;  // one per engine of the table
-  mutable std::mutex mutex_;                    // guards the failures
+  std::size_t linesPerStripe_ = 0;
+  std::unique_ptr<CounterLine[]> madeBy_;  // kStripes stripes, each a counter per engine
+  mutable std::mutex mutex_;               // guards the failures
   Failures all_;
   std::vector<Failures> failuresBy_;  // one per engine of the table
 };
@@ -135,8 +156,6 @@ std::unique_ptr<PageFetcher> MakeReusingFetcher(const std::atomic<bool>& stop);
 // workers run): the filter's limits and the enabled engines; and the next-request counter over
 // terms x engines, term-major: request r is slot r % perTerm of term r / perTerm, so the first
 // terms finish first and every worker has a request until the last one is taken.
-// The size of a cache line on the machines the program runs on (x86-64, AArch64).
-inline constexpr std::size_t kCacheLine = 64;
 
 struct SearchRunState {
   int id = 0;
@@ -146,16 +165,16 @@ struct SearchRunState {
   std::vector<int> engines;  // the enabled engines' indices in the table, in table order
   int perTerm = 1;           // requests per term: the enabled engines, or 1 without any
   std::int64_t requestCount = 0;
+  std::unique_ptr<TermReportOrder> order;
   // The counter every worker takes a request from and the tally every worker counts in are
   // written at every request; the stop flag is read many times a request (libcurl's
-  // progress callback). Each on a cache line of its own, so that reading the flag does not
-  // wait for the line the other cores keep writing.
+  // progress callback). Each on a cache line of its own, and none beside a field the
+  // workers read, so that reading does not wait for the line the other cores keep writing.
   alignas(kCacheLine) std::atomic<std::int64_t> nextRequest{0};
-  std::unique_ptr<TermReportOrder> order;
   alignas(kCacheLine) std::atomic<bool> stopRequested{false};
   std::atomic<int> runningWorkers{0};
   alignas(kCacheLine) RequestTally requests;
-  FetcherFactory makeFetcher = MakeReusingFetcher;
+  alignas(kCacheLine) FetcherFactory makeFetcher = MakeReusingFetcher;
 };
 
 // One worker's job: where it posts, and its run.

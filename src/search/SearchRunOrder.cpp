@@ -1,5 +1,6 @@
 #include "search/SearchRunOrder.h"
 
+#include <array>
 #include <utility>
 
 #include "search/SearchRun.h"
@@ -12,8 +13,11 @@ void TermReportOrder::Finish(SearchSink& sink, std::size_t termIndex, TreeItem t
   if (slots_ == 1) {
     // One engine: its answer is the whole term, and nothing can come before it.
     OpenTerm alone;
-    if (hasEngine) PostEngine(sink, term, termText, alone, std::move(outcome));
-    PostTermSearched(sink, term);
+    if (!hasEngine) {
+      sink.Post(TermSearchedReport(term));
+      return;
+    }
+    PostLastWithTermSearched(sink, EngineReport(term, termText, alone, std::move(outcome)), term);
     return;
   }
   Stripe& stripe = stripes_[termIndex % kStripes];
@@ -25,15 +29,16 @@ void TermReportOrder::Finish(SearchSink& sink, std::size_t termIndex, TreeItem t
     open.held[static_cast<std::size_t>(slot)] = HeldSlot{true, std::move(outcome)};
     return;
   }
-  PostEngine(sink, term, termText, open, std::move(outcome));
+  SearchReport pending = EngineReport(term, termText, open, std::move(outcome));
   for (;;) {
     ++open.nextSlot;
     if (open.nextSlot == slots_) break;
     HeldSlot& next = open.held[static_cast<std::size_t>(open.nextSlot)];
+    sink.Post(std::move(pending));
     if (!next.finished) return;
-    PostEngine(sink, term, termText, open, std::move(next.outcome));
+    pending = EngineReport(term, termText, open, std::move(next.outcome));
   }
-  PostTermSearched(sink, term);
+  PostLastWithTermSearched(sink, std::move(pending), term);
   open.termIndex = kNoTerm;
 }
 
@@ -52,8 +57,8 @@ TermReportOrder::OpenTerm& TermReportOrder::OpenTermOf(Stripe& stripe, std::size
   return *free;
 }
 
-void TermReportOrder::PostEngine(SearchSink& sink, TreeItem term, std::string_view termText,
-                                 OpenTerm& open, std::optional<EngineOutcome> outcome) {
+SearchReport TermReportOrder::EngineReport(TreeItem term, std::string_view termText, OpenTerm& open,
+                                           std::optional<EngineOutcome> outcome) const {
   SearchReport report;
   report.runId = runId_;
   report.kind = SearchReport::Kind::EngineSearched;
@@ -63,15 +68,21 @@ void TermReportOrder::PostEngine(SearchSink& sink, TreeItem term, std::string_vi
     open.found += outcome->found;
     report.results = EngineResults{std::move(outcome->hits), termText, open.accepted, open.found};
   }
-  sink.Post(std::move(report));
+  return report;
 }
 
-void TermReportOrder::PostTermSearched(SearchSink& sink, TreeItem term) {
+SearchReport TermReportOrder::TermSearchedReport(TreeItem term) const {
   SearchReport report;
   report.runId = runId_;
   report.kind = SearchReport::Kind::TermSearched;
   report.term = term;
-  sink.Post(std::move(report));
+  return report;
+}
+
+void TermReportOrder::PostLastWithTermSearched(SearchSink& sink, SearchReport last,
+                                               TreeItem term) const {
+  std::array<SearchReport, 2> reports{std::move(last), TermSearchedReport(term)};
+  sink.PostAll(reports);
 }
 
 }  // namespace velmora

@@ -68,9 +68,11 @@ class TermReportOrder {
   static constexpr std::size_t kStripes = 64;
 
   OpenTerm& OpenTermOf(Stripe& stripe, std::size_t termIndex);
-  void PostEngine(SearchSink& sink, TreeItem term, std::string_view termText, OpenTerm& open,
-                  std::optional<EngineOutcome> outcome);
-  void PostTermSearched(SearchSink& sink, TreeItem term);
+  SearchReport EngineReport(TreeItem term, std::string_view termText, OpenTerm& open,
+                            std::optional<EngineOutcome> outcome) const;
+  SearchReport TermSearchedReport(TreeItem term) const;
+  // The term's last engine report and its TermSearched, handed over together.
+  void PostLastWithTermSearched(SearchSink& sink, SearchReport last, TreeItem term) const;
 
   const int runId_;
   const int slots_;

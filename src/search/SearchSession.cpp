@@ -147,16 +147,22 @@ int SearchSession::FailedRequests() const {
 }
 
 void SearchSession::Post(SearchReport report) {
+  PostAll(std::span<SearchReport>(&report, 1));
+}
+
+void SearchSession::PostAll(std::span<SearchReport> reports) {
   bool wasEmpty = false;
   bool firstEnd = false;
   {
     std::lock_guard lock(mailboxMutex_);
     wasEmpty = mailbox_.empty();
-    if (report.kind == SearchReport::Kind::WorkerEnded && !workerEndedPosted_) {
-      workerEndedPosted_ = true;
-      firstEnd = true;
+    for (SearchReport& report : reports) {
+      if (report.kind == SearchReport::Kind::WorkerEnded && !workerEndedPosted_) {
+        workerEndedPosted_ = true;
+        firstEnd = true;
+      }
+      mailbox_.push_back(std::move(report));
     }
-    mailbox_.push_back(std::move(report));
   }
   // One wake per batch: the owner takes everything posted until it delivers, and a waiter
   // only waits on an empty mailbox, or gathers until a worker ends, so other posts to a

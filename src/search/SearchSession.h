@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,7 @@ class SearchSession : private SearchSink {
 
  private:
   void Post(SearchReport report) override;
+  void PostAll(std::span<SearchReport> reports) override;
   void Apply(SearchReport& report);
   void AddResults(TreeItem term, EngineResults& results);
   void ApplyWorkerEnded(const SearchReport& report);

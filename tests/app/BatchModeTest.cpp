@@ -1,17 +1,20 @@
 // The headless batch mode of the program itself, run as a child process with no display.
 #include <QProcessEnvironment>
 
+#include <elf.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 #include "BatchProgram.h"
 #include "config/ConfigFile.h"
@@ -382,6 +385,51 @@ TEST_F(BatchModeTest, ARunMapsNoWindowingLibrary) {
   for (const std::string& library : libraries) {
     for (const char* windowing : kWindowingLibraries)
       EXPECT_FALSE(library.starts_with(windowing)) << library;
+  }
+}
+
+// The libraries an ELF64 program names in its dynamic section (DT_NEEDED), which the dynamic
+// loader maps before main; empty when the file is no such program.
+std::set<std::string> NeededLibraries(const std::string& path) {
+  const std::string image = ReadFile(path);
+  Elf64_Ehdr header{};
+  if (image.size() < sizeof header) return {};
+  std::memcpy(&header, image.data(), sizeof header);
+  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64)
+    return {};
+  const auto sectionAt = [&](std::size_t index) {
+    Elf64_Shdr section{};
+    std::memcpy(&section, image.data() + header.e_shoff + index * sizeof section, sizeof section);
+    return section;
+  };
+  std::set<std::string> needed;
+  for (std::size_t i = 0; i < header.e_shnum; ++i) {
+    const Elf64_Shdr dynamic = sectionAt(i);
+    if (dynamic.sh_type != SHT_DYNAMIC) continue;
+    const Elf64_Shdr strings = sectionAt(dynamic.sh_link);
+    for (std::size_t at = 0; at + sizeof(Elf64_Dyn) <= dynamic.sh_size; at += sizeof(Elf64_Dyn)) {
+      Elf64_Dyn entry{};
+      std::memcpy(&entry, image.data() + dynamic.sh_offset + at, sizeof entry);
+      if (entry.d_tag == DT_NEEDED)
+        needed.insert(std::string(image.data() + strings.sh_offset + entry.d_un.d_val));
+    }
+  }
+  return needed;
+}
+
+// libcurl, libmagic, libcrypto and libxml2 (and what they need) are loaded at their first
+// use, so neither program maps them at start: a batch run without requests, downloads or HTML
+// answers, and a window before its first search, use none of them.
+TEST(StartLibrariesTest, TheProgramsNeedNoNetworkFileCheckOrHtmlLibraryAtStart) {
+  const std::filesystem::path programs = std::filesystem::path(VELMORA_EXECUTABLE).parent_path();
+  for (const char* program : {"velmora-batch", "velmora-gui"}) {
+    const std::set<std::string> needed = NeededLibraries(programs / program);
+    EXPECT_TRUE(needed.contains("libc.so.6")) << program << " was read as an ELF64 program";
+    for (const std::string& library : needed) {
+      for (const std::string_view onDemand :
+           {"libcurl", "libmagic", "libcrypto", "libssl", "libxml2"})
+        EXPECT_FALSE(library.starts_with(onDemand)) << program << " needs " << library;
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // The main window: its controls, keyboard, size, window menu, close procedure and buttons.
 #include <QContextMenuEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QTest>
@@ -35,6 +36,21 @@ class MainWindowTest : public GuiTest {
     window->OnBrowse();
   }
 };
+
+// What the first frame does without comes once it has been painted: the window's icon and
+// the filter box's clear button, whose icon on a desktop comes from the icon theme through
+// the icon engine's plugin (an empty box shows no button, so the first frame looks the same).
+using FirstFrameTest = GuiTest;
+
+TEST_F(FirstFrameTest, TheClearButtonAndTheIconComeOnceTheFirstFrameIsPainted) {
+  OpenMainWindow();
+  auto* filter = Find<QLineEdit>(window.get(), "filterEdit");
+  EXPECT_FALSE(filter->isClearButtonEnabled()) << "before the first frame";
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  QTRY_VERIFY(filter->isClearButtonEnabled());
+  QTRY_VERIFY(!window->windowIcon().isNull());
+}
 
 TEST_F(MainWindowTest, StartsWithEveryControlInItsInitialState) {
   struct Expected {
