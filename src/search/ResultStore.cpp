@@ -85,6 +85,10 @@ std::optional<ResultStore::Place> ResultStore::Find(TreeItem item) const {
   if (hitSerial == 0) return Place{*termRow, -1};
   const Searched* searched = SearchedOf(*termRow);
   if (!searched) return std::nullopt;
+  if (searched->SerialsNumbered()) {
+    if (hitSerial > searched->hits.size()) return std::nullopt;
+    return Place{*termRow, static_cast<int>(hitSerial - 1)};
+  }
   std::optional<int> hitRow =
       FindSerial(searched->serials, hitSerial, [](std::uint32_t s) { return s; });
   if (!hitRow) return std::nullopt;
@@ -102,15 +106,20 @@ void ResultStore::AppendHits(int termRow, std::vector<SearchResult>&& records) {
   if (observer_) {
     observer_->RowsAboutToInsert(termRow, first, first + static_cast<int>(records.size()) - 1);
   }
+  const bool numbered = searched.SerialsNumbered();
   if (searched.hits.empty()) {
     searched.hits = std::move(records);
   } else {
     searched.hits.reserve(searched.hits.size() + records.size());
     std::move(records.begin(), records.end(), std::back_inserter(searched.hits));
   }
-  searched.serials.reserve(searched.hits.size());
-  while (searched.serials.size() < searched.hits.size()) {
-    searched.serials.push_back(++searched.lastHitSerial);
+  if (numbered) {
+    searched.lastHitSerial = static_cast<std::uint32_t>(searched.hits.size());
+  } else {
+    searched.serials.reserve(searched.hits.size());
+    while (searched.serials.size() < searched.hits.size()) {
+      searched.serials.push_back(++searched.lastHitSerial);
+    }
   }
   if (observer_) observer_->RowsInserted();
 }
@@ -137,6 +146,12 @@ void ResultStore::Delete(TreeItem item) {
   if (place->hitRow >= 0) {
     if (observer_) observer_->RowsAboutToRemove(place->termRow, place->hitRow, place->hitRow);
     Searched& searched = SearchedOf(place->termRow);
+    if (searched.SerialsNumbered()) {
+      searched.serials.resize(searched.hits.size());
+      for (std::size_t row = 0; row < searched.serials.size(); ++row) {
+        searched.serials[row] = static_cast<std::uint32_t>(row + 1);
+      }
+    }
     searched.hits.erase(searched.hits.begin() + place->hitRow);
     searched.serials.erase(searched.serials.begin() + place->hitRow);
   } else {
@@ -223,7 +238,7 @@ TreeItem ResultStore::TermAt(int termRow) const {
 
 TreeItem ResultStore::HitAt(int termRow, int hitRow) const {
   return MakeItem(SerialAt(termRow),
-                  SearchedOf(termRow)->serials[static_cast<std::size_t>(hitRow)]);
+                  SearchedOf(termRow)->SerialAt(static_cast<std::size_t>(hitRow)));
 }
 
 std::vector<SearchResult> AllResults(const ResultStore& store) {

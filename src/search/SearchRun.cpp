@@ -121,6 +121,9 @@ class EngineRequest {
                                     .source = SharedHitSource(candidate.source)});
     });
     if (!found) return std::nullopt;
+    // The hits stay as long as the store holds them: they give back their room to grow here,
+    // on the thread whose allocator made them.
+    outcome.hits.shrink_to_fit();
     outcome.found = *found;
     return outcome;
   }
