@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <iterator>
+#include <numeric>
 
 namespace velmora {
 namespace {
@@ -85,12 +86,12 @@ std::optional<ResultStore::Place> ResultStore::Find(TreeItem item) const {
   if (hitSerial == 0) return Place{*termRow, -1};
   const Searched* searched = SearchedOf(*termRow);
   if (!searched) return std::nullopt;
-  if (searched->SerialsNumbered()) {
+  if (!searched->serials) {
     if (hitSerial > searched->hits.size()) return std::nullopt;
     return Place{*termRow, static_cast<int>(hitSerial - 1)};
   }
   std::optional<int> hitRow =
-      FindSerial(searched->serials, hitSerial, [](std::uint32_t s) { return s; });
+      FindSerial(*searched->serials, hitSerial, [](std::uint32_t s) { return s; });
   if (!hitRow) return std::nullopt;
   return Place{*termRow, *hitRow};
 }
@@ -106,20 +107,18 @@ void ResultStore::AppendHits(int termRow, std::vector<SearchResult>&& records) {
   if (observer_) {
     observer_->RowsAboutToInsert(termRow, first, first + static_cast<int>(records.size()) - 1);
   }
-  const bool numbered = searched.SerialsNumbered();
   if (searched.hits.empty()) {
     searched.hits = std::move(records);
   } else {
     searched.hits.reserve(searched.hits.size() + records.size());
     std::move(records.begin(), records.end(), std::back_inserter(searched.hits));
   }
-  if (numbered) {
+  if (!searched.serials) {
     searched.lastHitSerial = static_cast<std::uint32_t>(searched.hits.size());
   } else {
-    searched.serials.reserve(searched.hits.size());
-    while (searched.serials.size() < searched.hits.size()) {
-      searched.serials.push_back(++searched.lastHitSerial);
-    }
+    std::vector<std::uint32_t>& serials = *searched.serials;
+    serials.reserve(searched.hits.size());
+    while (serials.size() < searched.hits.size()) serials.push_back(++searched.lastHitSerial);
   }
   if (observer_) observer_->RowsInserted();
 }
@@ -146,14 +145,12 @@ void ResultStore::Delete(TreeItem item) {
   if (place->hitRow >= 0) {
     if (observer_) observer_->RowsAboutToRemove(place->termRow, place->hitRow, place->hitRow);
     Searched& searched = SearchedOf(place->termRow);
-    if (searched.SerialsNumbered()) {
-      searched.serials.resize(searched.hits.size());
-      for (std::size_t row = 0; row < searched.serials.size(); ++row) {
-        searched.serials[row] = static_cast<std::uint32_t>(row + 1);
-      }
+    if (!searched.serials) {
+      searched.serials = std::make_unique<std::vector<std::uint32_t>>(searched.hits.size());
+      std::iota(searched.serials->begin(), searched.serials->end(), 1u);
     }
     searched.hits.erase(searched.hits.begin() + place->hitRow);
-    searched.serials.erase(searched.serials.begin() + place->hitRow);
+    searched.serials->erase(searched.serials->begin() + place->hitRow);
   } else {
     if (observer_) observer_->RowsAboutToRemove(-1, place->termRow, place->termRow);
     WriteOutRows();

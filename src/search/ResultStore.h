@@ -107,17 +107,17 @@ class ResultStore {
   // hits, as the worker that read them made them, become the term's hits whole: no copy, and
   // no freeing on this thread of a buffer the worker's allocator owns (which would contend for
   // that allocator's lock with the workers still searching). Until a hit of the term is
-  // deleted, hit row n has the serial n + 1 and serials stays empty, so a term costs no list
-  // of serials; the first deletion writes them out (SerialsNumbered).
+  // deleted, hit row n has the serial n + 1 and the term holds no list of serials (a null
+  // pointer, eight bytes); the first deletion writes them out. A searched term costs one
+  // allocation of 80 bytes beside its hits.
   struct Searched {
     std::string label;
     std::uint32_t lastHitSerial = 0;
     std::vector<SearchResult> hits;
-    std::vector<std::uint32_t> serials;
+    std::unique_ptr<std::vector<std::uint32_t>> serials;
 
-    bool SerialsNumbered() const { return serials.empty() && lastHitSerial == hits.size(); }
     std::uint32_t SerialAt(std::size_t row) const {
-      return SerialsNumbered() ? static_cast<std::uint32_t>(row + 1) : serials[row];
+      return serials ? (*serials)[row] : static_cast<std::uint32_t>(row + 1);
     }
   };
   // Most terms of a long list are never searched, so a term holds its serial (its text is the
