@@ -227,6 +227,17 @@ const char* Verdict(bool pass) {
   return pass ? "PASS" : "FAIL";
 }
 
+// One side's peak memory as a ratio to the peer's and to its bound (1.5 x the peer's plus
+// the hits' own size), with the verdict when the part holds memory to it.
+void PrintMemory(const char* side, double kb, double peerKb, double allowedKb, bool bounded) {
+  std::printf("  peak memory of %s: %.0f kB, %.2f x peer", side, kb, kb / peerKb);
+  if (bounded) {
+    std::printf("; bound 1.5 x peer + hits = %.0f kB: %.3f of the bound %s", allowedKb,
+                kb / allowedKb, Verdict(kb <= allowedKb));
+  }
+  std::printf("\n");
+}
+
 #ifdef VELMORA_PROGRAM
 // The program itself on the same terms: "velmora --batch" of them, the tree to /dev/null, in a
 // directory whose config.ini turns on the part's engines with as many searches as workers.
@@ -290,19 +301,16 @@ void Compare(const Part& part, const std::string& programDir = {}) {
   std::printf("\n");
   const double hitKb = static_cast<double>(hitBytes) / 1024;
   const double allowed = 1.5 * Median(theirKb) + hitKb;
-  std::printf("  peak memory: search %.0f kB, peer %.0f kB, hits' own size %.0f kB", Median(ourKb),
+  std::printf("  peak memory: peer %.0f kB, hits' own size (records and texts) %.0f kB\n",
               Median(theirKb), hitKb);
-  if (part.memory)
-    std::printf("; bound 1.5 x peer + hits = %.0f kB %s", allowed,
-                Verdict(Median(ourKb) <= allowed));
-  std::printf("\n");
+  PrintMemory("search", Median(ourKb), Median(theirKb), allowed, part.memory);
   if (programWall.empty()) return;
   std::printf(
       "  velmora --batch of the same terms: wall %.3f s (%.3f x peer), CPU %.2f s (%.3f x "
-      "peer), peak memory %.0f kB (bound %.0f kB) %s\n",
+      "peer)\n",
       Median(programWall), Median(programWall) / Median(theirWall), Median(programCpu),
-      Median(programCpu) / Median(theirCpu), Median(programKb), allowed,
-      Verdict(Median(programKb) <= allowed));
+      Median(programCpu) / Median(theirCpu));
+  PrintMemory("velmora --batch", Median(programKb), Median(theirKb), allowed, part.memory);
 }
 
 // The side a process started with "--side SIDE PART" runs; 2 when the arguments name none.

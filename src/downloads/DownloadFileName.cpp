@@ -89,7 +89,7 @@ std::string_view LinkPath(std::string_view link) {
 std::string_view FileExtension(const SearchResult& hit) {
   if (!hit.fileType.empty()) {
     if (NamesMp3(hit.fileType)) return kMp3Extension;  // "mp32", "audio/mpeg", "VBR MP3"
-    const std::string declared = "." + hit.fileType;
+    const std::string declared = "." + hit.fileType.Get();
     const std::string_view extension = AudioExtensionOf(declared);
     // "x.mp3" declares nothing: only the whole type names an extension.
     if (extension.size() == declared.size()) return extension;

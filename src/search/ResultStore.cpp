@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <iterator>
+#include <numeric>
 
 namespace velmora {
 namespace {
@@ -85,8 +86,12 @@ std::optional<ResultStore::Place> ResultStore::Find(TreeItem item) const {
   if (hitSerial == 0) return Place{*termRow, -1};
   const Searched* searched = SearchedOf(*termRow);
   if (!searched) return std::nullopt;
+  if (!searched->serials) {
+    if (hitSerial > searched->hits.size()) return std::nullopt;
+    return Place{*termRow, static_cast<int>(hitSerial - 1)};
+  }
   std::optional<int> hitRow =
-      FindSerial(searched->serials, hitSerial, [](std::uint32_t s) { return s; });
+      FindSerial(*searched->serials, hitSerial, [](std::uint32_t s) { return s; });
   if (!hitRow) return std::nullopt;
   return Place{*termRow, *hitRow};
 }
@@ -108,9 +113,12 @@ void ResultStore::AppendHits(int termRow, std::vector<SearchResult>&& records) {
     searched.hits.reserve(searched.hits.size() + records.size());
     std::move(records.begin(), records.end(), std::back_inserter(searched.hits));
   }
-  searched.serials.reserve(searched.hits.size());
-  while (searched.serials.size() < searched.hits.size()) {
-    searched.serials.push_back(++searched.lastHitSerial);
+  if (!searched.serials) {
+    searched.lastHitSerial = static_cast<std::uint32_t>(searched.hits.size());
+  } else {
+    std::vector<std::uint32_t>& serials = *searched.serials;
+    serials.reserve(searched.hits.size());
+    while (serials.size() < searched.hits.size()) serials.push_back(++searched.lastHitSerial);
   }
   if (observer_) observer_->RowsInserted();
 }
@@ -137,8 +145,12 @@ void ResultStore::Delete(TreeItem item) {
   if (place->hitRow >= 0) {
     if (observer_) observer_->RowsAboutToRemove(place->termRow, place->hitRow, place->hitRow);
     Searched& searched = SearchedOf(place->termRow);
+    if (!searched.serials) {
+      searched.serials = std::make_unique<std::vector<std::uint32_t>>(searched.hits.size());
+      std::iota(searched.serials->begin(), searched.serials->end(), 1u);
+    }
     searched.hits.erase(searched.hits.begin() + place->hitRow);
-    searched.serials.erase(searched.serials.begin() + place->hitRow);
+    searched.serials->erase(searched.serials->begin() + place->hitRow);
   } else {
     if (observer_) observer_->RowsAboutToRemove(-1, place->termRow, place->termRow);
     WriteOutRows();
@@ -223,7 +235,7 @@ TreeItem ResultStore::TermAt(int termRow) const {
 
 TreeItem ResultStore::HitAt(int termRow, int hitRow) const {
   return MakeItem(SerialAt(termRow),
-                  SearchedOf(termRow)->serials[static_cast<std::size_t>(hitRow)]);
+                  SearchedOf(termRow)->SerialAt(static_cast<std::size_t>(hitRow)));
 }
 
 std::vector<SearchResult> AllResults(const ResultStore& store) {

@@ -106,12 +106,19 @@ class ResultStore {
   // each a record and a serial. The records lie apart from the serials so that a term's first
   // hits, as the worker that read them made them, become the term's hits whole: no copy, and
   // no freeing on this thread of a buffer the worker's allocator owns (which would contend for
-  // that allocator's lock with the workers still searching).
+  // that allocator's lock with the workers still searching). Until a hit of the term is
+  // deleted, hit row n has the serial n + 1 and the term holds no list of serials (a null
+  // pointer, eight bytes); the first deletion writes them out. A searched term costs one
+  // allocation of 80 bytes beside its hits.
   struct Searched {
     std::string label;
     std::uint32_t lastHitSerial = 0;
     std::vector<SearchResult> hits;
-    std::vector<std::uint32_t> serials;
+    std::unique_ptr<std::vector<std::uint32_t>> serials;
+
+    std::uint32_t SerialAt(std::size_t row) const {
+      return serials ? (*serials)[row] : static_cast<std::uint32_t>(row + 1);
+    }
   };
   // Most terms of a long list are never searched, so a term holds its serial (its text is the
   // table's) and, once searched, the number (from 1) of its Searched in searched_.

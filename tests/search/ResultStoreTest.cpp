@@ -151,6 +151,62 @@ TEST_F(ResultStoreTest, RowsCloseUpAfterDeletingAnyItemAndIdentitiesAreNeverReus
   EXPECT_NE(store.TermAt(2), c);
 }
 
+// A term's hits are numbered as they come until one of them is deleted; identities stay
+// each hit's own through appends, deletions of any hit, and appends after all are gone.
+TEST_F(ResultStoreTest, HitIdentitiesStayTheirsThroughAppendsAndDeletions) {
+  FillStore(store, {{"a", {Hit("1"), Hit("2")}}});
+  AddHits(store, 0, {Hit("3"), Hit("4")});
+  std::vector<TreeItem> hits;
+  for (int row = 0; row < 4; ++row) hits.push_back(store.HitAt(0, row));
+  for (int row = 0; row < 4; ++row) {
+    EXPECT_EQ(PlaceOf(store, hits[static_cast<std::size_t>(row)]), (std::pair{0, row}));
+  }
+  EXPECT_EQ(store.Find(hits[3] + 1), std::nullopt) << "no hit has an identity yet to come";
+
+  store.Delete(hits[0]);
+  EXPECT_EQ(PlaceOf(store, hits[2]), (std::pair{0, 1}));
+  AddHits(store, 0, {Hit("5")});
+  const TreeItem fifth = store.HitAt(0, 3);
+  EXPECT_EQ(store.GetRecord(fifth), Hit("5"));
+  for (const TreeItem hit : {hits[1], hits[2], hits[3], fifth}) store.Delete(hit);
+  EXPECT_EQ(store.HitCount(0), 0);
+
+  AddHits(store, 0, {Hit("6")});
+  const TreeItem sixth = store.HitAt(0, 0);
+  for (const TreeItem old : hits) EXPECT_NE(sixth, old);
+  EXPECT_NE(sixth, fifth);
+  EXPECT_EQ(store.GetRecord(sixth), Hit("6"));
+  EXPECT_EQ(store.GetRecord(fifth), std::nullopt);
+}
+
+// What only some services declare of a hit (its file's size and digest, its type) comes back
+// whole with the record, and a hit without it compares as one that never had it.
+TEST_F(ResultStoreTest, ARecordKeepsWhatItsServiceDeclared) {
+  SearchResult declared = Hit("1");
+  declared.fileType = "ogg";
+  declared.declared = DeclaredFile{1234, DigestKind::Sha1, std::string(40, 'a')};
+  FillStore(store, {{"a", {declared, Hit("2")}}});
+
+  const std::optional<SearchResult> first = store.GetRecord(store.HitAt(0, 0));
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(*first, declared);
+  EXPECT_EQ(std::string_view(first->fileType), "ogg");
+  const std::optional<DeclaredFile>& file = first->declared;
+  ASSERT_TRUE(file.has_value());
+  EXPECT_EQ(file->size, 1234);
+  EXPECT_EQ(file->digest, std::string(40, 'a'));
+
+  const std::optional<SearchResult> second = store.GetRecord(store.HitAt(0, 1));
+  ASSERT_TRUE(second.has_value());
+  EXPECT_TRUE(second->fileType.empty());
+  EXPECT_FALSE(static_cast<const std::optional<DeclaredFile>&>(second->declared).has_value());
+  EXPECT_NE(*second, declared);
+  SearchResult copy = declared;
+  copy.declared = std::optional<DeclaredFile>();
+  copy.fileType = "";
+  EXPECT_EQ(copy, Hit("1")) << "a field set back to none is none";
+}
+
 // Replaces the store's terms with a list text's, as opening a list does.
 void ReplaceWithList(ResultStore& store, const std::string& text) {
   auto shared = std::make_shared<const std::string>(text);
