@@ -122,6 +122,7 @@ class EngineRequest {
                                        .url = candidate.link,
                                        .engine = engineIndex_,
                                        .streamOnly = candidate.streamOnly,
+                                       .fileType = RareText(candidate.fileType),
                                        .declared = candidate.declared,
                                        .source = SharedHitSource(candidate.source)});
     });

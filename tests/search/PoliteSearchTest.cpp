@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,7 +32,12 @@ class CountingSink : public SearchSink {
     std::lock_guard lock(mutex_);
     if (report.kind == SearchReport::Kind::EngineSearched && report.results) {
       hits += static_cast<int>(report.results->hits.size());
+      for (const SearchResult& hit : report.results->hits) fileTypes.emplace(hit.fileType.Get());
     }
+  }
+  std::set<std::string> FileTypes() {
+    std::lock_guard lock(mutex_);
+    return fileTypes;
   }
   int Hits() {
     std::lock_guard lock(mutex_);
@@ -41,6 +47,7 @@ class CountingSink : public SearchSink {
  private:
   std::mutex mutex_;
   int hits = 0;
+  std::set<std::string> fileTypes;
 };
 
 class PoliteSearchTest : public ::testing::Test {
@@ -116,6 +123,9 @@ TEST_F(PoliteSearchTest, SixteenWorkersAskEachServiceHostAtMostTwoAtOnce) {
     EXPECT_EQ(run.Requests().failed, 0) << run.Requests().firstFailure;
   }
   EXPECT_EQ(sink.Hits(), 80);
+  // The type each service hit declares goes with it, for its download's name and its term's
+  // best.
+  EXPECT_EQ(sink.FileTypes(), std::set<std::string>{"mp3"});
   EXPECT_EQ(serviceMost_.load(), kPoliteRequestsPerHost);
   EXPECT_EQ(otherMost_.load(), kPoliteRequestsPerHost);
 }
