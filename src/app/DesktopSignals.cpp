@@ -2,7 +2,10 @@
 
 #include <QApplication>
 
+#include "app/DesktopTexts.h"
+#include "resources/Strings.h"
 #include "ui/TextBridge.h"
+#include "ui/Translations.h"
 
 namespace velmora {
 
@@ -64,7 +67,12 @@ void DesktopSignals::Tell(const CommandEnded& ended) {
 }
 
 void DesktopSignals::Notify(const CommandEnded& ended) {
-  notifier_.Notify(ToQString(DownloadsEndedText(ended.downloaded, ended.failed)), ended.folder);
+  notifier_.Notify(DownloadsEndedMessage(ended.downloaded, ended.failed), ended.folder);
+}
+
+QString DownloadsEndedMessage(std::size_t downloaded, std::size_t failed) {
+  if (downloaded == 1) return UiText(strings::kOneFileDownloaded).arg(failed);
+  return UiText(strings::kFilesDownloaded).arg(downloaded).arg(failed);
 }
 
 }  // namespace velmora

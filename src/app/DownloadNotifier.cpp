@@ -9,6 +9,7 @@
 #include "app/VelmoraVersion.h"
 #include "playback/PlayerLauncher.h"
 #include "resources/Strings.h"
+#include "ui/Translations.h"
 
 namespace velmora {
 namespace {
@@ -26,7 +27,7 @@ QDBusMessage NotifyCall(const QString& text) {
   // The application's id names the installed desktop entry and icon, by which the service
   // knows the program.
   const QString icon = QString::fromLatin1(kVelmoraAppId);
-  const QString label = QString::fromUtf8(strings::kOpenFolderAction);
+  const QString label = UiText(strings::kOpenFolderAction);
   QDBusMessage call =
       QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
   call << QString::fromUtf8(strings::kAppTitle) << uint{0} << icon << text << QString()

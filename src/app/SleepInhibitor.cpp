@@ -7,6 +7,7 @@
 #include <QVariantMap>
 
 #include "resources/Strings.h"
+#include "ui/Translations.h"
 
 namespace velmora {
 namespace {
@@ -27,7 +28,7 @@ QDBusMessage PortalInhibitCall() {
                                                      QStringLiteral("Inhibit"));
   // No window handle: the program's windows are not the portal's to know.
   call << QString() << kInhibitSuspend
-       << QVariantMap{{QStringLiteral("reason"), QString::fromUtf8(strings::kSleepInhibitReason)}};
+       << QVariantMap{{QStringLiteral("reason"), UiText(strings::kSleepInhibitReason)}};
   return call;
 }
 
@@ -35,7 +36,7 @@ QDBusMessage LogindInhibitCall() {
   QDBusMessage call = QDBusMessage::createMethodCall(kLogindService, kLogindPath, kLogindManager,
                                                      QStringLiteral("Inhibit"));
   call << QStringLiteral("sleep") << QString::fromUtf8(strings::kAppTitle)
-       << QString::fromUtf8(strings::kSleepInhibitReason) << QStringLiteral("block");
+       << UiText(strings::kSleepInhibitReason) << QStringLiteral("block");
   return call;
 }
 

@@ -32,9 +32,4 @@ void CommandTally::Forget() {
   commandOf_.clear();
 }
 
-std::string DownloadsEndedText(std::size_t downloaded, std::size_t failed) {
-  return std::to_string(downloaded) + (downloaded == 1 ? " file" : " files") + " downloaded, " +
-         std::to_string(failed) + " failed";
-}
-
 }  // namespace velmora

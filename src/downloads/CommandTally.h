@@ -53,8 +53,4 @@ class CommandTally {
   long long nextCommand_ = 0;
 };
 
-// The notification's text for a command's counts: "12 files downloaded, 1 failed"; one file
-// reads "1 file downloaded", and "failed" takes no number form. UTF-8.
-std::string DownloadsEndedText(std::size_t downloaded, std::size_t failed);
-
 }  // namespace velmora

@@ -13,9 +13,15 @@ inline constexpr char kNetworkInitFailed[] =
 inline constexpr char kAppTitle[] = "Velmora";
 inline constexpr char kIconPath[] = ":/velmora/icon.svg";
 // The action of the notification that downloads have ended.
-inline constexpr char kOpenFolderAction[] = "Open folder";
+inline constexpr char kOpenFolderAction[] = QT_TRANSLATE_NOOP("velmora", "Open folder");
 // Why the program keeps the computer from sleeping, as the desktop may show it.
-inline constexpr char kSleepInhibitReason[] = "Downloading files";
+inline constexpr char kSleepInhibitReason[] = QT_TRANSLATE_NOOP("velmora", "Downloading files");
+// The notification that a command's downloads have ended: one file, with %1 the failed ones;
+// other counts, with %1 the files downloaded and %2 the failed ones.
+inline constexpr char kOneFileDownloaded[] =
+    QT_TRANSLATE_NOOP("velmora", "1 file downloaded, %1 failed");
+inline constexpr char kFilesDownloaded[] =
+    QT_TRANSLATE_NOOP("velmora", "%1 files downloaded, %2 failed");
 inline constexpr char kEnterInteger[] = QT_TRANSLATE_NOOP("velmora", "Please enter an integer.");
 inline constexpr char kFolderPrompt[] =
     QT_TRANSLATE_NOOP("velmora", "Please select a folder and press 'OK'.");

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "RecordingDesktopServices.h"
+#include "app/DesktopTexts.h"
 #include "app/MainWindow.h"
 #include "app/ResultsCommands.h"
 #include "app/VelmoraVersion.h"
@@ -177,6 +178,20 @@ class DesktopServicesTest : public DesktopSignalsTest {
 
   RecordingDesktopServices services;
 };
+
+// The notification's text in English, as the C locale (the tests') leaves it.
+TEST(DownloadsEndedMessageTest, CountsAreWrittenWithTheirNounsNumberForm) {
+  struct Case {
+    std::size_t downloaded, failed;
+    const char* text;
+  };
+  for (const Case& one :
+       {Case{12, 1, "12 files downloaded, 1 failed"}, Case{1, 0, "1 file downloaded, 0 failed"},
+        Case{0, 1, "0 files downloaded, 1 failed"}, Case{2, 3, "2 files downloaded, 3 failed"},
+        Case{21, 0, "21 files downloaded, 0 failed"}}) {
+    EXPECT_EQ(DownloadsEndedMessage(one.downloaded, one.failed).toStdString(), one.text);
+  }
+}
 
 // Three hits: the first finishes and the third fails while the window is in front; the
 // second, held, ends after the user turned away. One notification, as the last row ends,

@@ -1,24 +1,10 @@
-// Which "Download" command a row's end belongs to, when a command has ended, and the text the
-// desktop is told.
+// Which "Download" command a row's end belongs to, and when a command has ended.
 #include <gtest/gtest.h>
 
 #include "downloads/CommandTally.h"
 
 namespace velmora {
 namespace {
-
-TEST(DownloadsEndedTextTest, CountsAreWrittenWithTheirNounsNumberForm) {
-  struct Case {
-    std::size_t downloaded, failed;
-    const char* text;
-  };
-  for (const Case& one :
-       {Case{12, 1, "12 files downloaded, 1 failed"}, Case{1, 0, "1 file downloaded, 0 failed"},
-        Case{0, 1, "0 files downloaded, 1 failed"}, Case{2, 3, "2 files downloaded, 3 failed"},
-        Case{21, 0, "21 files downloaded, 0 failed"}}) {
-    EXPECT_EQ(DownloadsEndedText(one.downloaded, one.failed), one.text);
-  }
-}
 
 // Two commands' rows end interleaved: each command ends with its own last row and its own
 // folder, whatever the other does.

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/AboutDialog.h"
+#include "app/DesktopTexts.h"
 #include "app/ListEditorDialog.h"
 #include "app/MainWindow.h"
 #include "config/OptionsDialog.h"
@@ -32,6 +33,7 @@
 #include "downloads/DownloadWorker.h"
 #include "downloads/TransfersWindow.h"
 #include "downloads/WorkerReports.h"
+#include "resources/Strings.h"
 #include "search/ResultsTree.h"
 #include "support/GuiTestSupport.h"
 #include "support/LoopbackProxy.h"
@@ -183,6 +185,15 @@ class GermanWindowsTest : public GuiTest {
 
 TEST_F(GermanWindowsTest, QtsOwnTextsAreGermanToo) {
   EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Abbrechen");
+}
+
+// What the desktop is told when downloads have ended, and why it may not sleep meanwhile.
+TEST_F(GermanWindowsTest, TheDesktopIsToldInGerman) {
+  EXPECT_EQ(DownloadsEndedMessage(12, 1).toStdString(),
+            "12 Dateien heruntergeladen, 1 fehlgeschlagen");
+  EXPECT_EQ(DownloadsEndedMessage(1, 0).toStdString(), "1 Datei heruntergeladen, 0 fehlgeschlagen");
+  EXPECT_EQ(UiText(strings::kOpenFolderAction).toStdString(), "Ordner öffnen");
+  EXPECT_EQ(UiText(strings::kSleepInhibitReason).toStdString(), "Dateien werden heruntergeladen");
 }
 
 TEST_F(GermanWindowsTest, TheMainWindowItsMenusAndTheResultsTreeAreGerman) {

@@ -551,6 +551,22 @@ Velmora speichert seine Einstellungen in „%2“.</translation>
         <translation>Die heruntergeladenen Links in &quot;%1&quot; konnten nicht vergessen werden:
 %2</translation>
     </message>
+    <message>
+        <source>Open folder</source>
+        <translation>Ordner öffnen</translation>
+    </message>
+    <message>
+        <source>Downloading files</source>
+        <translation>Dateien werden heruntergeladen</translation>
+    </message>
+    <message>
+        <source>1 file downloaded, %1 failed</source>
+        <translation>1 Datei heruntergeladen, %1 fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>%1 files downloaded, %2 failed</source>
+        <translation>%1 Dateien heruntergeladen, %2 fehlgeschlagen</translation>
+    </message>
 </context>
 <context>
     <name>velmora::MainWindow</name>
