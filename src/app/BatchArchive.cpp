@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "base/FileIo.h"
+#include "downloads/DownloadedLinks.h"
 
 namespace velmora {
 namespace {
@@ -21,16 +22,6 @@ std::string SystemReason(int error) {
   return std::generic_category().message(error);
 }
 
-void AddLines(std::string_view text, std::unordered_set<std::string>& links) {
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    if (!line.empty()) links.emplace(line);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-  }
-}
-
 }  // namespace
 
 BatchArchive::~BatchArchive() {
@@ -40,7 +31,7 @@ BatchArchive::~BatchArchive() {
 std::optional<std::string> BatchArchive::Open(const std::string& path) {
   const FileReadResult read = ReadWholeFile(path, {kMaxArchiveBytes, kArchiveTooLarge});
   if (!read.ok && !read.missing) return read.error;
-  AddLines(read.text, links_);
+  AddLinkLines(read.text, links_);
   fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd_ < 0) return SystemReason(errno);
   if (!read.text.empty() && read.text.back() != '\n') return WriteAll("\n");

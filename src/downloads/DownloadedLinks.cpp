@@ -1,19 +1,18 @@
 #include "downloads/DownloadedLinks.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 
 #include "base/FileIo.h"
 #include "base/SystemPath.h"
+#include "base/XdgDirs.h"
 
 namespace velmora {
 namespace {
@@ -23,24 +22,6 @@ constexpr char kRecordTooLarge[] = "the record of downloaded links is larger tha
 
 std::string Reason(int error) {
   return std::generic_category().message(error);
-}
-
-std::string HomeDir() {
-  const char* home = std::getenv("HOME");
-  if (home && *home) return home;
-  const passwd* user = getpwuid(getuid());
-  return user && user->pw_dir ? user->pw_dir : "";
-}
-
-// The folders of the record, each one made here 0700.
-std::optional<std::string> MakeFolders(const std::filesystem::path& dir) {
-  std::error_code error;
-  if (dir.empty() || std::filesystem::is_directory(dir, error)) return std::nullopt;
-  if (auto failure = MakeFolders(dir.parent_path())) return failure;
-  const std::string name = dir.string();
-  if (!IsSystemPath(name)) return Reason(EINVAL);
-  if (::mkdir(SystemPath(name), 0700) == 0 || errno == EEXIST) return std::nullopt;
-  return Reason(errno);
 }
 
 bool EndsWithoutLineEnd(int fd) {
@@ -63,18 +44,11 @@ std::optional<std::string> WriteAll(int fd, std::string_view rest) {
 }  // namespace
 
 std::string DownloadedLinksPath() {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  if (data != nullptr && data[0] == '/') return JoinPath(data, "velmora/downloaded.txt");
-  const std::string home = HomeDir();
-  if (home.empty() || home.front() != '/') return "";
-  return JoinPath(home, ".local/share/velmora/downloaded.txt");
+  const std::string dir = XdgAppDir("XDG_DATA_HOME", ".local/share");
+  return dir.empty() ? "" : JoinPath(dir, "downloaded.txt");
 }
 
-std::unordered_set<std::string> ReadDownloadedLinks(const std::string& path) {
-  std::unordered_set<std::string> links;
-  if (path.empty()) return links;
-  const FileReadResult read = ReadWholeFile(path, {kMaxRecordBytes, kRecordTooLarge});
-  std::string_view text = read.ok ? std::string_view(read.text) : std::string_view();
+void AddLinkLines(std::string_view text, std::unordered_set<std::string>& links) {
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
@@ -82,12 +56,21 @@ std::unordered_set<std::string> ReadDownloadedLinks(const std::string& path) {
     if (!line.empty()) links.emplace(line);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
   }
+}
+
+std::unordered_set<std::string> ReadDownloadedLinks(const std::string& path) {
+  std::unordered_set<std::string> links;
+  if (path.empty()) return links;
+  const FileReadResult read = ReadWholeFile(path, {kMaxRecordBytes, kRecordTooLarge});
+  if (read.ok) AddLinkLines(read.text, links);
   return links;
 }
 
 std::optional<std::string> AddDownloadedLink(const std::string& path, const std::string& link) {
   if (path.empty() || !IsSystemPath(path)) return Reason(EINVAL);
-  if (auto failure = MakeFolders(std::filesystem::path(path).parent_path())) return failure;
+  if (auto failure = MakePrivateDirs(std::filesystem::path(path).parent_path().string())) {
+    return failure;
+  }
   const int fd = ::open(SystemPath(path), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
   if (fd < 0) return Reason(errno);
   const std::string line = (EndsWithoutLineEnd(fd) ? "\n" : "") + link + "\n";

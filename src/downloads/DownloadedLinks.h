@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 namespace velmora {
@@ -10,6 +11,10 @@ namespace velmora {
 // (one link a line, LF or CR LF): $XDG_DATA_HOME/velmora/downloaded.txt, else
 // ~/.local/share/velmora/downloaded.txt; "" without a home folder (no record is kept).
 std::string DownloadedLinksPath();
+
+// Adds the links of a record's text (one a line, LF or CR LF; empty lines are none) to links:
+// the window's record and the batch mode's --archive are read alike.
+void AddLinkLines(std::string_view text, std::unordered_set<std::string>& links);
 
 // The links of the record at path; none when there is no record, or it cannot be read or is
 // larger than 256 MiB (the marks then rest on the files alone).
