@@ -24,6 +24,7 @@
 #include "support/GuiTestSupport.h"
 #include "support/LoopbackProxy.h"
 #include "support/ScopedEnv.h"
+#include "support/SilentProxy.h"
 #include "ui/ConfirmCancelDialog.h"
 #include "ui/PlaylistPromptDialog.h"
 
@@ -208,15 +209,7 @@ TEST_F(ScreenshotTest, OptionsDialogShowsThePlayerGroupWithCustomCommands) {
 // Rows in each state, set by the reports a worker would post. The rows' own workers wait
 // for a server that never answers, so they report nothing.
 TEST_F(ScreenshotTest, TransfersWindowShowsRowsInSeveralStates) {
-  std::unique_ptr<LoopbackProxy> silent;
-  silent = std::make_unique<LoopbackProxy>(
-      [&silent](const httplib::Request&, httplib::Response& response) {
-        silent->WaitUnlessStopping(std::chrono::seconds(60));
-        response.status = 503;
-      });
-  ScopedEnv proxy("http_proxy", silent->Url());
-  ScopedEnv noProxy("no_proxy", std::nullopt);
-  ScopedEnv noProxyUpper("NO_PROXY", std::nullopt);
+  const SilentProxy silent;
   WorkersEnded ended;
   // The limit of downloads at once: none for the first four rows, then one, so the rows
   // started while another downloads wait, queued.
@@ -361,15 +354,7 @@ TEST_F(ScreenshotTest, UnderADarkPaletteTheMarksTakeThePalettesColours) {
 // ground, the rest of the cell left as the ground is.
 TEST_F(ScreenshotTest, UnderADarkPaletteThePercentBarsTakeThePalettesColours) {
   DarkTheme theme;
-  std::unique_ptr<LoopbackProxy> silent;
-  silent = std::make_unique<LoopbackProxy>(
-      [&silent](const httplib::Request&, httplib::Response& response) {
-        silent->WaitUnlessStopping(std::chrono::seconds(60));
-        response.status = 503;
-      });
-  ScopedEnv proxy("http_proxy", silent->Url());
-  ScopedEnv noProxy("no_proxy", std::nullopt);
-  ScopedEnv noProxyUpper("NO_PROXY", std::nullopt);
+  const SilentProxy silent;
   WorkersEnded ended;
   DownloadQueue queue;
   TransfersWindow transfers(queue, [] { return PlayerCommand{}; });

@@ -38,6 +38,7 @@
 #include "support/GuiTestSupport.h"
 #include "support/LoopbackProxy.h"
 #include "support/ScopedEnv.h"
+#include "support/SilentProxy.h"
 #include "ui/ConfirmCancelDialog.h"
 #include "ui/PlaylistPromptDialog.h"
 #include "ui/Translations.h"
@@ -247,15 +248,7 @@ TEST_F(GermanWindowsTest, TheOptionsDialogIsGerman) {
 // Rows in several states, set by the reports a worker would post. The rows' own workers wait
 // for a server that never answers, so they report nothing.
 TEST_F(GermanWindowsTest, FileTransfersShowsItsStatusesAndRowMenuInGerman) {
-  std::unique_ptr<LoopbackProxy> silent;
-  silent = std::make_unique<LoopbackProxy>(
-      [&silent](const httplib::Request&, httplib::Response& response) {
-        silent->WaitUnlessStopping(std::chrono::seconds(60));
-        response.status = 503;
-      });
-  ScopedEnv proxy("http_proxy", silent->Url());
-  ScopedEnv noProxy("no_proxy", std::nullopt);
-  ScopedEnv noProxyUpper("NO_PROXY", std::nullopt);
+  const SilentProxy silent;
   DownloadQueue queue;
   TransfersWindow transfers(queue, [] { return PlayerCommand{}; });
   const std::shared_ptr<const TransferControl> control = transfers.Control();
