@@ -238,8 +238,8 @@ std::string DownloadQueue::RestoreState() {
     for (DownloadQueueObserver* observer : observers_) observer->BeforeRowAdded(row);
     QueuedDownload restored;
     restored.name = std::move(saved.name);
-    restored.item = {TransferStatus::Interrupted,  nextTransferId_++, std::move(saved.url),
-                     std::move(saved.path),        std::nullopt,      std::move(saved.tags),
+    restored.item = {TransferStatus::Interrupted,  nextTransferId_++,         std::move(saved.url),
+                     std::move(saved.path),        std::move(saved.declared), std::move(saved.tags),
                      std::move(saved.foldersUnder)};
     if (saved.partial) restored.kept = StillThePartialFile(*saved.partial);
     rows_.push_back(std::move(restored));
@@ -489,7 +489,8 @@ std::vector<SavedTransfer> DownloadQueue::StateRows() const {
                       row.item.status,
                       row.kept ? row.kept : row.writing,
                       row.item.tags,
-                      row.item.foldersUnder};
+                      row.item.foldersUnder,
+                      row.item.declared};
     saved.push_back(std::move(one));
   }
   return saved;

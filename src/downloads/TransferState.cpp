@@ -105,6 +105,15 @@ Json TagsValue(const FileTags& tags) {
   return value;
 }
 
+constexpr char kMd5Name[] = "md5";
+constexpr char kSha1Name[] = "sha1";
+
+Json DeclaredValue(const DeclaredFile& declared) {
+  return Json{{"size", declared.size},
+              {"digest_kind", declared.digestKind == DigestKind::Sha1 ? kSha1Name : kMd5Name},
+              {"digest", declared.digest}};
+}
+
 Json RowValue(const SavedTransfer& row) {
   Json value{{"name", BytesValue(row.name)},
              {"url", BytesValue(row.url)},
@@ -113,6 +122,7 @@ Json RowValue(const SavedTransfer& row) {
   if (row.partial) value["partial"] = PartialValue(*row.partial);
   if (row.tags) value["tags"] = TagsValue(*row.tags);
   if (!row.foldersUnder.empty()) value["folders_under"] = BytesValue(row.foldersUnder);
+  if (row.declared) value["declared"] = DeclaredValue(*row.declared);
   return value;
 }
 
@@ -159,11 +169,35 @@ std::optional<FileTags> TagsFrom(const Json& value) {
   return tags;
 }
 
-// The row's tags and folder root, which a file of an older version has not: none then.
-bool ReadTagsAndFolder(const Json& value, SavedTransfer& row) {
+// A digest as the sources give it: hex digits only, as many as the kind has.
+bool IsDigestOf(const std::string& digest, DigestKind kind) {
+  const std::size_t digits = kind == DigestKind::Sha1 ? 40 : 32;
+  return digest.empty() || (digest.size() == digits && BytesOfHex(digest).has_value());
+}
+
+std::optional<DeclaredFile> DeclaredFrom(const Json& value) {
+  DeclaredFile declared;
+  std::string kind;
+  if (!value.is_object() || !ReadNumber(value, "size", declared.size) || declared.size < -1 ||
+      !ReadBytes(value, "digest_kind", kind) || (kind != kMd5Name && kind != kSha1Name) ||
+      !ReadBytes(value, "digest", declared.digest)) {
+    return std::nullopt;
+  }
+  declared.digestKind = kind == kSha1Name ? DigestKind::Sha1 : DigestKind::Md5;
+  if (!IsDigestOf(declared.digest, declared.digestKind)) return std::nullopt;
+  return declared;
+}
+
+// The row's tags, folder root and declared file, which a file of an older version has not:
+// none then.
+bool ReadTagsFolderAndDeclared(const Json& value, SavedTransfer& row) {
   if (const auto tags = value.find("tags"); tags != value.end()) {
     row.tags = TagsFrom(*tags);
     if (!row.tags) return false;
+  }
+  if (const auto declared = value.find("declared"); declared != value.end()) {
+    row.declared = DeclaredFrom(*declared);
+    if (!row.declared) return false;
   }
   return !value.contains("folders_under") || ReadBytes(value, "folders_under", row.foldersUnder);
 }
@@ -183,7 +217,7 @@ std::optional<SavedTransfer> RowFrom(const Json& value) {
     row.partial = PartialFrom(*partial);
     if (!row.partial) return std::nullopt;
   }
-  if (!ReadTagsAndFolder(value, row)) return std::nullopt;
+  if (!ReadTagsFolderAndDeclared(value, row)) return std::nullopt;
   return row;
 }
 

@@ -29,6 +29,9 @@ struct SavedTransfer {
   // (TransferItem), so that a download gone on with after a crash ends as it would have.
   std::optional<FileTags> tags{};
   std::string foldersUnder{};
+  // What the hit's source declares of the file, so that a download gone on with after a crash
+  // is still checked against it.
+  std::optional<DeclaredFile> declared{};
 
   bool operator==(const SavedTransfer&) const = default;
 };

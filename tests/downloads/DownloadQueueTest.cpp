@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "config/ConfigFile.h"
+#include "downloads/AudioCheck.h"
 #include "downloads/FileTags.h"
 #include "downloads/TransferState.h"
 #include "support/CurlEnvironment.h"
@@ -261,6 +262,24 @@ TEST(TransferStateTest, RowsReadBackAsWritten) {
        {},
        FileTags{},
        "/music"},
+      {"archive.mp3", "http://host/a.mp3", "/music/archive.mp3", TransferStatus::Downloading,
+       partial, std::nullopt, "", DeclaredFile{1440, DigestKind::Md5, std::string(32, 'a')}},
+      {"sized.mp3",
+       "http://host/s.mp3",
+       "/music/sized.mp3",
+       TransferStatus::Queued,
+       {},
+       std::nullopt,
+       "",
+       DeclaredFile{1440, DigestKind::Sha1, ""}},
+      {"sha1.mp3",
+       "http://host/h.mp3",
+       "/music/sha1.mp3",
+       TransferStatus::Queued,
+       {},
+       std::nullopt,
+       "",
+       DeclaredFile{-1, DigestKind::Sha1, std::string(40, 'f')}},
   };
   const std::optional<std::vector<SavedTransfer>> read =
       ParseTransferState(FormatTransferState(rows));
@@ -282,10 +301,33 @@ TEST(TransferStateTest, AFileWithoutTagsOrPrefixReadsAsNoneWritten) {
   EXPECT_EQ((*read)[0].partial->prefix, 0);
   EXPECT_EQ((*read)[0].tags, std::nullopt);
   EXPECT_EQ((*read)[0].foldersUnder, "");
+  EXPECT_EQ((*read)[0].declared, std::nullopt);
   // A prefix that is no count is no state this program wrote.
   std::string negative = older;
   negative.replace(negative.find("\"total\": 9"), 11, "\"total\": 9, \"prefix\": -1");
   EXPECT_EQ(ParseTransferState(negative), std::nullopt);
+}
+
+// A declared file that is none a source could declare is no state this program wrote.
+TEST(TransferStateTest, ADeclaredFileOfNoSourcesFormIsRefused) {
+  const std::string row =
+      "{\"version\": 1, \"transfers\": [{\"name\": \"a.mp3\", \"url\": \"http://h/a.mp3\","
+      " \"path\": \"/m/a.mp3\", \"status\": \"queued\", \"declared\": ";
+  const std::string md5(32, '0');
+  EXPECT_TRUE(ParseTransferState(row + "{\"size\": 5, \"digest_kind\": \"md5\", \"digest\": \"" +
+                                 md5 + "\"}}]}")
+                  .has_value());
+  for (const std::string& declared : std::vector<std::string>{
+           "{\"size\": -2, \"digest_kind\": \"md5\", \"digest\": \"\"}",
+           "{\"size\": 5, \"digest_kind\": \"crc\", \"digest\": \"\"}",
+           "{\"size\": 5, \"digest_kind\": \"sha1\", \"digest\": \"" + md5 + "\"}",
+           "{\"size\": 5, \"digest_kind\": \"md5\", \"digest\": \"" + std::string(32, 'g') + "\"}",
+           "{\"digest_kind\": \"md5\", \"digest\": \"\"}",
+           "\"md5\"",
+       }) {
+    SCOPED_TRACE(declared);
+    EXPECT_EQ(ParseTransferState(row + declared + "}]}"), std::nullopt);
+  }
 }
 
 // The state's place: XDG_STATE_HOME when it is an absolute path, else ~/.local/state.
@@ -467,15 +509,20 @@ TEST(DownloadQueueRestoreTest, InterruptedRowsGoOnFromTheirPartialFiles) {
       {"swapped.mp3", "http://files.example/ranged/s.mp3", dir.File("swapped.mp3"),
        TransferStatus::Downloading, swapped},
       {"whole.mp3", "http://files.example/plain/w.mp3", dir.File("whole.mp3"),
-       TransferStatus::Queued, partialOf("whole.mp3", body.substr(0, kWritten))},
+       TransferStatus::Queued, partialOf("whole.mp3", body.substr(0, kWritten)), std::nullopt, "",
+       DeclaredFile{static_cast<std::int64_t>(kBytes), DigestKind::Md5, ""}},
+      // The server's file is not the one its source declared: it is never placed.
+      {"declared.mp3", "http://files.example/ranged/d.mp3", dir.File("declared.mp3"),
+       TransferStatus::Downloading, partialOf("declared.mp3", body.substr(0, kWritten)),
+       std::nullopt, "", DeclaredFile{static_cast<std::int64_t>(kBytes) + 1, DigestKind::Md5, ""}},
   };
   const std::string state = dir.File("state/transfers.json");
   ASSERT_FALSE(WriteTransferState(state, saved).has_value());
 
   DownloadQueue queue(state);
   EXPECT_EQ(queue.RestoreState(), "");
-  ASSERT_EQ(queue.RowCount(), 4);
-  for (int row = 0; row < 4; ++row) {
+  ASSERT_EQ(queue.RowCount(), 5);
+  for (int row = 0; row < 5; ++row) {
     EXPECT_EQ(queue.At(row).item.status, TransferStatus::Interrupted);
     EXPECT_EQ(queue.At(row).name, saved[static_cast<std::size_t>(row)].name);
   }
@@ -489,10 +536,16 @@ TEST(DownloadQueueRestoreTest, InterruptedRowsGoOnFromTheirPartialFiles) {
 
   queue.ResumeAll();
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (queue.CountWith(TransferStatus::Finished) < 4 && std::chrono::steady_clock::now() < end) {
+  while (queue.CountWith(TransferStatus::Finished) + queue.CountWith(TransferStatus::Error) < 5 &&
+         std::chrono::steady_clock::now() < end) {
     queue.WaitForPosts(std::chrono::milliseconds(50));
     queue.Deliver();
   }
+  EXPECT_EQ(queue.CountWith(TransferStatus::Finished), 4);
+  EXPECT_EQ(queue.At(3).item.declared, saved[3].declared);
+  EXPECT_EQ(queue.At(4).item.status, TransferStatus::Error);
+  EXPECT_NE(queue.At(4).reason.find(kSizeMismatch), std::string::npos) << queue.At(4).reason;
+  EXPECT_FALSE(std::filesystem::exists(dir.File("declared.mp3")));
   for (const char* name : {"resumed.mp3", "swapped.mp3", "whole.mp3"}) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(ReadFile(dir.File(name)) == body) << "byte for byte";
@@ -508,8 +561,9 @@ TEST(DownloadQueueRestoreTest, InterruptedRowsGoOnFromTheirPartialFiles) {
   }
   // The resumed row asks from its file's end; the plain server's row asks too, gets a 200 and
   // starts again from byte 0; the swapped row asks for the whole file.
-  // The tagged row asks from its body's end, its tag not counted.
-  EXPECT_EQ(ranges.size(), 3u);
+  // The tagged row asks from its body's end, its tag not counted; the declared row asks from
+  // its file's end too.
+  EXPECT_EQ(ranges.size(), 4u);
   for (const char* link : {"/ranged/r.mp3", "/ranged/t.mp3"}) {
     SCOPED_TRACE(link);
     std::size_t rangedFrom = 0;
