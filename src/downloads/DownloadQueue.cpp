@@ -130,7 +130,10 @@ std::optional<KeptPartialFile> StillThePartialFile(const KeptPartialFile& saved)
 }  // namespace
 
 DownloadQueue::DownloadQueue(std::string statePath)
-    : mailbox_(std::make_shared<QueueMailbox>()), statePath_(std::move(statePath)) {}
+    : mailbox_(std::make_shared<QueueMailbox>()),
+      stateLock_(statePath.empty() ? nullptr : std::make_unique<TransferStateLock>(statePath)),
+      statePath_(stateLock_ && !stateLock_->Problem().empty() ? std::string()
+                                                              : std::move(statePath)) {}
 
 DownloadQueue::~DownloadQueue() {
   mailbox_->Detach();
@@ -232,6 +235,7 @@ bool DownloadQueue::WaitForWorkersToEnd(std::chrono::milliseconds limit) const {
 }
 
 std::string DownloadQueue::RestoreState() {
+  if (stateLock_ && !stateLock_->Problem().empty()) return stateLock_->Problem();
   TransferStateRead read = ReadTransferState(statePath_);
   for (SavedTransfer& saved : read.rows) {
     const int row = RowCount();

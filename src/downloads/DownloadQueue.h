@@ -85,7 +85,8 @@ class DownloadQueue {
   // Arranges for SaveDueState to be called on the owner's thread after the given time.
   using SaveTimer = std::function<void(std::chrono::milliseconds)>;
 
-  // statePath: where the rows are kept for the next start ("" for nowhere).
+  // statePath: where the rows are kept for the next start ("" for nowhere). A state file
+  // another queue holds (TransferStateLock) is neither read nor written: RestoreState says so.
   explicit DownloadQueue(std::string statePath = {});
   // Stops every download (each removes its partial file), removes the kept ones and empties
   // the state file: the end of a run that was not a crash.
@@ -134,7 +135,8 @@ class DownloadQueue {
 
   // The state file's rows as interrupted rows, each with the partial file it names while
   // that is still the file the crashed run wrote. Call once, before any Add. A torn or
-  // unreadable file is renamed aside; the returned text says so ("" when there was none).
+  // unreadable file is renamed aside; the returned text says so ("" when there was none), as
+  // it says that the file is another queue's (no rows then).
   std::string RestoreState();
 
   int RowCount() const { return static_cast<int>(rows_.size()); }
@@ -184,6 +186,7 @@ class DownloadQueue {
   std::vector<std::shared_ptr<const TransferControl>> ending_;
   int limit_ = 0;
   int nextTransferId_ = 0;
+  std::unique_ptr<TransferStateLock> stateLock_;
   std::string statePath_;
   SaveTimer saveTimer_;
   bool stateDirty_ = false;

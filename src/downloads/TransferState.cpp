@@ -1,6 +1,9 @@
 #include "downloads/TransferState.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -301,6 +304,25 @@ TransferStateRead ReadTransferState(const std::string& path) {
   }
   read.rows = std::move(*rows);
   return read;
+}
+
+TransferStateLock::TransferStateLock(const std::string& path) {
+  if (path.empty() || !MakeFolders(path)) return;
+  const std::string lockPath = path + ".lock";
+  fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd_ < 0) return;
+  if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+  const int reason = errno;
+  ::close(fd_);
+  fd_ = -1;
+  if (reason != EWOULDBLOCK) return;
+  problem_ = "the download state " + path +
+             " is in use by another Velmora run: this run's downloads will not be resumed after "
+             "a crash";
+}
+
+TransferStateLock::~TransferStateLock() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
 std::optional<std::string> WriteTransferState(const std::string& path,

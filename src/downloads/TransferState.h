@@ -59,6 +59,28 @@ struct TransferStateRead {
 // start does not stumble on it again; never throws.
 TransferStateRead ReadTransferState(const std::string& path);
 
+// Holds a state file for one queue of one process at a time, so that a second window or a
+// second batch run at once neither takes the first one's rows (and goes on writing its partial
+// files beside it) nor writes its own rows over them. The hold is an flock on PATH.lock,
+// which the kernel lets go when the process ends, however it ends. Not copyable; the hold
+// ends with the object.
+class TransferStateLock {
+ public:
+  // Takes the hold on the state file at path (its folder is made when missing); never waits.
+  explicit TransferStateLock(const std::string& path);
+  ~TransferStateLock();
+  TransferStateLock(const TransferStateLock&) = delete;
+  TransferStateLock& operator=(const TransferStateLock&) = delete;
+
+  // "" when the hold was taken (or the lock file cannot be made, where no other process can
+  // hold it either), else why this queue keeps no state.
+  const std::string& Problem() const { return problem_; }
+
+ private:
+  int fd_ = -1;
+  std::string problem_;
+};
+
 // Writes the rows whole to a new file beside path and renames it over path (the folder is
 // made when missing); no rows removes the file. The system's reason on failure.
 std::optional<std::string> WriteTransferState(const std::string& path,

@@ -30,6 +30,7 @@ TEST_F(DemoSetupTest, TheDemosConfigIniHoldsEveryEntryAndOptionsShowsThem) {
   ASSERT_TRUE(setup.waitForFinished(30000));
   ASSERT_EQ(setup.exitCode(), 0) << setup.readAllStandardError().toStdString();
 
+  window.reset();
   window = std::make_unique<MainWindow>();
   window->Initialise();
   EXPECT_TRUE(prompts.messages.empty()) << "the demo's engines.json has no problem";

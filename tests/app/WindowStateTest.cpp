@@ -36,6 +36,7 @@ class WindowStateTest : public GuiTest {
     ASSERT_EQ(endedWith.size(), 1U);
     endedWith.clear();
     window.reset();
+    window.reset();
     window = std::make_unique<MainWindow>();
     window->Initialise();
   }
@@ -128,6 +129,7 @@ TEST_F(WindowStateTest, ABrokenStateFileIsAFirstStart) {
     SCOPED_TRACE(text);
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(StateDir())));
     WriteFile(StateFile(), text);
+    window.reset();
     window.reset();
     window = std::make_unique<MainWindow>();
     window->Initialise();

@@ -24,6 +24,7 @@ namespace {
 class FirstRunTest : public GuiTest {
  protected:
   void Start() {
+    window.reset();
     window = std::make_unique<MainWindow>();
     window->Initialise();
   }
@@ -220,6 +221,7 @@ TEST_F(FirstRunTest, TheStartDirectorysConfigComesFirstAndConfigChoosesAFolder) 
   std::filesystem::create_directories(dir.File("chosen"));
   WriteFile(dir.File("chosen/engines.json"), R"({"engines": [{"key": "chosen", "label": "Chosen",
       "url": "http://chosen.example/?q={query}", "reader": "links"}]})");
+  window.reset();
   window = std::make_unique<MainWindow>();
   WhenModal([](QWidget* setup) { setup->close(); }, "velmora::WelcomeDialog");
   window->Initialise(MainWindow::FirstRun::AskUser, std::string("chosen"));

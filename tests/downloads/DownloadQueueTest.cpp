@@ -447,6 +447,35 @@ TEST_F(DownloadQueueTest, TheStateOfATaggedRowNamesTheTagInFrontOfItsBody) {
   queue.StopAll();
 }
 
+// Two queues on one state file at once (two windows, two batch runs of a script): the second
+// neither takes the first one's rows, whose partial files the first still writes, nor writes
+// its own over them; once the first is gone, the next queue has the file.
+TEST_F(DownloadQueueTest, AStateFileInUseIsNeitherReadNorWritten) {
+  UseServer();
+  const std::string state = dir.File("state/transfers.json");
+  const std::vector<SavedTransfer> crashed = {{"left.mp3", "http://files.example/left.mp3",
+                                               dir.File("left.mp3"), TransferStatus::Downloading,
+                                               std::nullopt}};
+  ASSERT_FALSE(WriteTransferState(state, crashed).has_value());
+
+  auto first = std::make_unique<DownloadQueue>(state);
+  EXPECT_EQ(first->RestoreState(), "");
+  ASSERT_EQ(first->RowCount(), 1);
+  {
+    DownloadQueue second(state);
+    const std::string problem = second.RestoreState();
+    EXPECT_NE(problem.find("in use by another Velmora run"), std::string::npos) << problem;
+    EXPECT_EQ(second.RowCount(), 0) << "the first queue's rows stay its own";
+    second.Add("other.mp3", Url("/files/other.mp3"), dir.File("other.mp3"));
+    ASSERT_TRUE(
+        DeliverUntil(second, [&] { return StatusOf(second, 0) == TransferStatus::Finished; }));
+  }
+  EXPECT_EQ(ReadTransferState(state).rows, crashed) << "the second queue wrote nothing";
+  first.reset();
+  DownloadQueue next(state);
+  EXPECT_EQ(next.RestoreState(), "");
+}
+
 // The rows a crashed run left come back as "interrupted": "Resume all" goes on from a
 // partial file that is still the one the run wrote, with a range request guarded by
 // If-Range, and starts from byte 0 a row whose partial file is not (another file at its

@@ -194,6 +194,9 @@ void GuiTest::WriteConfig(const SettingsValues& values) {
 
 void GuiTest::OpenMainWindow(const SettingsValues& values) {
   WriteConfig(values);
+  // The window before goes first, as at a real start: one window's queue holds the
+  // download state at a time.
+  window.reset();
   window = std::make_unique<MainWindow>();
   window->Initialise();
 }
