@@ -51,9 +51,16 @@ struct Side {
 };
 
 // Runs every side once per round, in turn, and prints the medians against the first side's.
+// Each round begins one side further on, so that every side follows every other equally
+// often: the side just after a program that starts no thread of its own reads up to half a
+// millisecond slower than the same side later in the round (the processors the scheduler
+// gives its first thread have gone idle meanwhile), which a fixed order charged to one side.
 void CompareInRounds(const char* what, double bound, std::vector<Side>& sides) {
   for (int round = 0; round < kRounds; ++round) {
-    for (Side& side : sides) side.times.push_back(side.run());
+    for (std::size_t turn = 0; turn < sides.size(); ++turn) {
+      Side& side = sides[(round + turn) % sides.size()];
+      side.times.push_back(side.run());
+    }
   }
   const double peer = Median(sides[0].times);
   std::printf("%s (medians of %d interleaved rounds):\n", what, kRounds);

@@ -417,17 +417,17 @@ std::set<std::string> NeededLibraries(const std::string& path) {
   return needed;
 }
 
-// libcurl, libmagic, libcrypto and libxml2 (and what they need) are loaded at their first
-// use, so neither program maps them at start: a batch run without requests, downloads or HTML
-// answers, and a window before its first search, use none of them.
-TEST(StartLibrariesTest, TheProgramsNeedNoNetworkFileCheckOrHtmlLibraryAtStart) {
+// libcurl, libmagic, libcrypto, libxml2 and TagLib (and what they need) are loaded at their
+// first use, so neither program maps them at start: a batch run without requests, downloads,
+// HTML answers or tags, and a window before its first search, use none of them.
+TEST(StartLibrariesTest, TheProgramsNeedNoNetworkFileCheckHtmlOrTagLibraryAtStart) {
   const std::filesystem::path programs = std::filesystem::path(VELMORA_EXECUTABLE).parent_path();
   for (const char* program : {"velmora-batch", "velmora-gui"}) {
     const std::set<std::string> needed = NeededLibraries(programs / program);
     EXPECT_TRUE(needed.contains("libc.so.6")) << program << " was read as an ELF64 program";
     for (const std::string& library : needed) {
       for (const std::string_view onDemand :
-           {"libcurl", "libmagic", "libcrypto", "libssl", "libxml2"})
+           {"libcurl", "libmagic", "libcrypto", "libssl", "libxml2", "libtag"})
         EXPECT_FALSE(library.starts_with(onDemand)) << program << " needs " << library;
     }
   }

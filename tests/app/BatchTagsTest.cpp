@@ -44,7 +44,8 @@ class BatchTagsTest : public ::testing::Test {
     WriteFile(dir.File("config.ini"), text);
   }
 
-  Outcome Run(const QStringList& arguments) {
+  Outcome Run(const QStringList& arguments,
+              const QString& program = QString::fromLatin1(VELMORA_EXECUTABLE)) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("http_proxy", QString("http://127.0.0.1:%1").arg(server.Port()));
@@ -53,8 +54,7 @@ class BatchTagsTest : public ::testing::Test {
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(QString::fromStdString(dir.path()));
     process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(QString::fromLatin1(VELMORA_EXECUTABLE),
-                  QStringList{"--batch", "terms.txt"} + arguments);
+    process.start(program, QStringList{"--batch", "terms.txt"} + arguments);
     EXPECT_TRUE(process.waitForFinished(180000));
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             process.readAllStandardError().toStdString()};
@@ -127,6 +127,33 @@ TEST_F(BatchTagsTest, ServiceHitsArriveInArtistFoldersTaggedWithTheirLicences) {
   EXPECT_EQ(untagged.size(), files.size());
   for (const auto& [name, path] : untagged) {
     EXPECT_FALSE(ReadFile(path).starts_with("ID3")) << name;
+  }
+}
+
+// The programs without their tags module beside them, as a broken install has them: every
+// file still arrives, as the server sent it, with a note that says why it has no tags.
+TEST_F(BatchTagsTest, WithoutTheTagsModuleFilesArriveUntaggedWithANote) {
+  WriteFile(dir.File("terms.txt"), "Marlow Vance\r\n");
+  SwitchOn({0}, {});
+  const fs::path built = fs::path(VELMORA_EXECUTABLE).parent_path();
+  const fs::path programs = dir.File("programs");
+  fs::create_directories(programs);
+  for (const char* program : {"velmora", "velmora-batch"}) {
+    fs::copy_file(built / program, programs / program);
+    fs::permissions(programs / program, fs::perms::owner_all);
+  }
+  const Outcome outcome =
+      Run({"--download", "got", "--tags"}, QString::fromStdString(programs / "velmora"));
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  const std::map<std::string, std::string> files = Files("got");
+  ASSERT_FALSE(files.empty()) << outcome.err;
+  for (const auto& [name, path] : files) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(ReadFile(path).starts_with("ID3"));
+    EXPECT_EQ(Tag(path, "ARTIST"), "");
+    const std::string note =
+        "got/" + name + ": tags not written: the tag module cannot be loaded (";
+    EXPECT_NE(outcome.err.find(note), std::string::npos) << outcome.err;
   }
 }
 

@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "CatalogueServer.h"
 #include "app/HelpText.h"
 #include "app/VelmoraVersion.h"
+#include "config/ConfigFile.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -27,6 +29,7 @@ namespace {
 using testing::FileExists;
 using testing::ReadFile;
 using testing::TempDir;
+using testing::WriteFile;
 
 struct Outcome {
   int status = -1;
@@ -122,6 +125,7 @@ TEST_F(InstallTest, InstallsTheProgramsItsMenuEntryIconMetainfoAndManualOnly) {
                                           "/usr/bin/velmora",
                                           "/usr/libexec/velmora/velmora-batch",
                                           "/usr/libexec/velmora/velmora-gui",
+                                          "/usr/libexec/velmora/velmora-tags.so",
                                           DesktopEntry(),
                                           Icon(),
                                           "/usr/share/man/man1/velmora.1",
@@ -139,7 +143,8 @@ TEST(InstallPrefixTest, InstallsUnderAPrefixOfItsOwn) {
   std::vector<std::string> expected;
   for (const std::string& path :
        {std::string("/usr/bin/velmora"), std::string("/usr/libexec/velmora/velmora-batch"),
-        std::string("/usr/libexec/velmora/velmora-gui"), DesktopEntry(), Icon(),
+        std::string("/usr/libexec/velmora/velmora-gui"),
+        std::string("/usr/libexec/velmora/velmora-tags.so"), DesktopEntry(), Icon(),
         std::string(kManPage), Metainfo()}) {
     expected.push_back(path.substr(4));  // without "/usr"
   }
@@ -165,6 +170,27 @@ TEST_F(InstallTest, TheInstalledProgramStartsTheInstalledWindowAndBatchPrograms)
     EXPECT_EQ(outcome.status, c.status) << outcome.output;
     EXPECT_NE(outcome.output.find(c.says), std::string::npos) << outcome.output;
   }
+}
+
+// The installed batch program finds its tags module where "cmake --install" put it: a
+// download with --tags arrives with its tag in front of the song, and no note says otherwise.
+TEST_F(InstallTest, TheInstalledBatchProgramTagsItsDownloads) {
+  catalogue::CatalogueServer server{catalogue::ServerOptions{}};
+  std::string error;
+  ASSERT_TRUE(server.Start(error)) << error;
+  TempDir work;
+  SettingsValues values = SettingsValues::FirstRunDefaults();
+  values.engineEnabled = {true, false, false, false};
+  ASSERT_FALSE(WriteConfigFile(work.File("config.ini"), values));
+  WriteFile(work.File("terms.txt"), "Marlow Vance\r\n");
+  const Outcome outcome = RunProgram(
+      {Staged("/usr/bin/velmora"), "--config", work.path(), "--batch", work.File("terms.txt"),
+       "--download", work.File("got"), "--tags"},
+      logs, {"http_proxy=http://127.0.0.1:" + std::to_string(server.Port()), "no_proxy="});
+  EXPECT_EQ(outcome.status, 0) << outcome.output;
+  EXPECT_EQ(outcome.output.find("tags not written"), std::string::npos) << outcome.output;
+  const std::string song = ReadFile(work.File("got/Marlow Vance - Salt & Ember.mp3"));
+  EXPECT_TRUE(song.starts_with("ID3")) << song.size() << " bytes, untagged";
 }
 
 TEST_F(InstallTest, TheMenuEntryStartsVelmoraOnAFile) {
