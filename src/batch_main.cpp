@@ -1,6 +1,6 @@
-// velmora-batch: the batch mode, on Qt Core and the window-free core alone, so that a run on
-// a machine without a display maps no windowing library. The velmora program starts it for
-// every command line that begins with "--batch" (or "--config DIR --batch"), and for
+// velmora-batch: the batch mode, on the window-free core alone, so that a run on a machine
+// without a display maps no windowing library, and no Qt library at all. The velmora program starts
+// it for every command line that begins with "--batch" (or "--config DIR --batch"), and for
 // "--help" and "--version", which need no window either.
 #include <cstdio>
 #include <optional>
@@ -23,5 +23,5 @@ int main(int argc, char** argv) {
       velmora::ParseBatchArguments(arguments, problem);
   if (!request)
     return velmora::Usage(problem.empty() ? "a batch run begins with --batch" : problem.c_str());
-  return velmora::RunBatchMode(argc, argv, *request);
+  return velmora::RunBatchMode(*request);
 }

@@ -120,7 +120,7 @@ int Application::Run(int argc, char** argv) {
   const std::optional<BatchRequest> request =
       ParseBatchArguments(std::vector<std::string>(argv + 1, argv + argc), problem);
   if (!problem.empty()) return Usage(problem.c_str());
-  return request ? RunBatchMode(argc, argv, *request) : RunWindowMode(argc, argv);
+  return request ? RunBatchMode(*request) : RunWindowMode(argc, argv);
 }
 
 }  // namespace velmora

@@ -1,13 +1,10 @@
 #include "app/BatchMode.h"
 
-#include <QCoreApplication>
-#include <QString>
-
 #include <atomic>
+#include <clocale>
 #include <csignal>
 
 #include "app/BatchRun.h"
-#include "resources/Strings.h"
 
 namespace velmora {
 namespace {
@@ -43,9 +40,11 @@ int StopSignalCaught() {
 
 }  // namespace
 
-int RunBatchMode(int argc, char** argv, const BatchRequest& request) {
-  QCoreApplication app(argc, argv);
-  QCoreApplication::setApplicationName(QString::fromUtf8(strings::kAppTitle));
+int RunBatchMode(const BatchRequest& request) {
+  // The user's locale, as a Qt program takes it at start: the system's reasons read in the
+  // user's language, and libcurl reads a link's host name in the user's character set (in the
+  // C locale it refuses one that is not ASCII).
+  std::setlocale(LC_ALL, "");
   // The network layer starts with the first request (libcurl is loaded then, see
   // CurlOnDemand.cpp): a run that makes none never loads it.
   return RunBatch(request, {&WatchStopSignals, &StopSignalCaught});

@@ -1,7 +1,5 @@
 #include "app/BatchRun.h"
 
-#include <QString>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +18,7 @@
 #include "app/BatchExport.h"
 #include "app/BatchOutput.h"
 #include "app/BatchPrint.h"
+#include "app/BatchText.h"
 #include "base/FileIo.h"
 #include "config/ConfigFile.h"
 #include "config/ConfigPlace.h"
@@ -27,7 +26,6 @@
 #include "resources/Strings.h"
 #include "search/SearchSession.h"
 #include "search/TermListFile.h"
-#include "ui/TextBridge.h"
 
 namespace velmora {
 namespace {
@@ -39,9 +37,7 @@ constexpr int kUnusableInput = 2;
 // one line as every line there is, so the message's line break is a blank and the path's and
 // the reason's control bytes are escapes.
 void ReportProblem(const char* what, const std::string& path, const std::string& reason) {
-  const QString text = QString::fromUtf8(what).replace('\n', ' ').arg(
-      PathToQString(EscapeBatchField(path)), ToQString(EscapeBatchField(reason)));
-  std::fprintf(stderr, "velmora: %s\n", text.toLocal8Bit().constData());
+  std::fprintf(stderr, "velmora: %s\n", BatchMessageLine(what, path, reason).c_str());
 }
 
 // The engine table of the settings' folder's engines.json, each of the file's problems on

@@ -12,4 +12,16 @@ namespace velmora {
 // Latin-1 control characters of the same number. Pure.
 std::string BatchTextAsUtf8(std::string_view bytes);
 
+// bytes as a message quotes them, read as UTF-8 the way the window's messages read a name or
+// a reason: each well-formed sequence stays as it is, every other byte becomes U+FFFD, and a
+// byte order mark at the very start is dropped. Pure.
+std::string MessageTextOf(std::string_view bytes);
+
+// A message of the window's (strings::k...) as one line of the batch mode's standard error:
+// its line breaks become blanks, and its "%1" and "%2" the two texts, each escaped as a batch
+// field (so neither adds a line or sends a control byte) and then read as MessageTextOf reads
+// it. Pure.
+std::string BatchMessageLine(std::string_view message, std::string_view first,
+                             std::string_view second);
+
 }  // namespace velmora

@@ -1,6 +1,11 @@
 #pragma once
 
-#include <QtGlobal>
+// The marker the catalogue's texts are found by, as Qt defines it (the same tokens, so a Qt
+// header included after this one defines it again without a conflict). Not through
+// <QtGlobal>: the batch program includes these texts and links no Qt library.
+#ifndef QT_TRANSLATE_NOOP
+#define QT_TRANSLATE_NOOP(scope, x) x
+#endif
 
 // The program's own texts that are not captions of a window. Those the windows show are
 // marked for the catalogue ("velmora" context) and shown through UiText (ui/Translations.h);

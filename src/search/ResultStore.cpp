@@ -37,19 +37,18 @@ std::optional<int> FindSerial(const Rows& rows, std::uint32_t serial, SerialOf s
 const ResultStore::Searched* ResultStore::SearchedOf(int termRow) const {
   if (tableRows_ != 0) return nullptr;
   const std::uint32_t searched = terms_[static_cast<std::size_t>(termRow)].searched;
-  return searched == 0 ? nullptr : searched_[searched - 1].get();
+  return searched == 0 ? nullptr : &searched_[searched - 1];
 }
 
 ResultStore::Searched& ResultStore::SearchedOf(int termRow) {
   WriteOutRows();
   StoredTerm& term = terms_[static_cast<std::size_t>(termRow)];
   if (term.searched == 0) {
-    auto searched = std::make_unique<Searched>();
-    searched->label = TermLabel(termRow);
-    searched_.push_back(std::move(searched));
+    Searched& searched = searched_.emplace_back();
+    searched.label = TermLabel(termRow);
     term.searched = static_cast<std::uint32_t>(searched_.size());
   }
-  return *searched_[term.searched - 1];
+  return searched_[term.searched - 1];
 }
 
 std::uint32_t ResultStore::SerialAt(int termRow) const {
@@ -91,7 +90,7 @@ std::optional<ResultStore::Place> ResultStore::Find(TreeItem item) const {
     return Place{*termRow, static_cast<int>(hitSerial - 1)};
   }
   std::optional<int> hitRow =
-      FindSerial(*searched->serials, hitSerial, [](std::uint32_t s) { return s; });
+      FindSerial(searched->serials->rows, hitSerial, [](std::uint32_t s) { return s; });
   if (!hitRow) return std::nullopt;
   return Place{*termRow, *hitRow};
 }
@@ -113,12 +112,10 @@ void ResultStore::AppendHits(int termRow, std::vector<SearchResult>&& records) {
     searched.hits.reserve(searched.hits.size() + records.size());
     std::move(records.begin(), records.end(), std::back_inserter(searched.hits));
   }
-  if (!searched.serials) {
-    searched.lastHitSerial = static_cast<std::uint32_t>(searched.hits.size());
-  } else {
-    std::vector<std::uint32_t>& serials = *searched.serials;
-    serials.reserve(searched.hits.size());
-    while (serials.size() < searched.hits.size()) serials.push_back(++searched.lastHitSerial);
+  if (searched.serials) {
+    HitSerials& serials = *searched.serials;
+    serials.rows.reserve(searched.hits.size());
+    while (serials.rows.size() < searched.hits.size()) serials.rows.push_back(++serials.last);
   }
   if (observer_) observer_->RowsInserted();
 }
@@ -146,16 +143,18 @@ void ResultStore::Delete(TreeItem item) {
     if (observer_) observer_->RowsAboutToRemove(place->termRow, place->hitRow, place->hitRow);
     Searched& searched = SearchedOf(place->termRow);
     if (!searched.serials) {
-      searched.serials = std::make_unique<std::vector<std::uint32_t>>(searched.hits.size());
-      std::iota(searched.serials->begin(), searched.serials->end(), 1u);
+      searched.serials = std::make_unique<HitSerials>();
+      searched.serials->rows.resize(searched.hits.size());
+      std::iota(searched.serials->rows.begin(), searched.serials->rows.end(), 1u);
+      searched.serials->last = static_cast<std::uint32_t>(searched.hits.size());
     }
     searched.hits.erase(searched.hits.begin() + place->hitRow);
-    searched.serials->erase(searched.serials->begin() + place->hitRow);
+    searched.serials->rows.erase(searched.serials->rows.begin() + place->hitRow);
   } else {
     if (observer_) observer_->RowsAboutToRemove(-1, place->termRow, place->termRow);
     WriteOutRows();
     const auto term = terms_.begin() + place->termRow;
-    if (term->searched != 0) searched_[term->searched - 1].reset();
+    if (term->searched != 0) searched_[term->searched - 1] = Searched();
     terms_.erase(term);
   }
   if (observer_) observer_->RowsRemoved();
@@ -197,7 +196,7 @@ void ResultStore::ClearRows() {
   // swap, not clear: a million-line list gives its memory back at once.
   std::vector<StoredTerm>().swap(terms_);
   tableRows_ = 0;
-  std::vector<std::unique_ptr<Searched>>().swap(searched_);
+  std::deque<Searched>().swap(searched_);
   table_.reset();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -102,22 +103,28 @@ class ResultStore {
   std::optional<Place> Find(TreeItem item) const;
 
  private:
+  // A term's hit serials, written out at the first deletion of one of its hits: each row's,
+  // and the last one given (new hits take the ones after it).
+  struct HitSerials {
+    std::vector<std::uint32_t> rows;
+    std::uint32_t last = 0;
+  };
   // What a term has once a search has reported on it: its label, and its hits row by row,
   // each a record and a serial. The records lie apart from the serials so that a term's first
   // hits, as the worker that read them made them, become the term's hits whole: no copy, and
   // no freeing on this thread of a buffer the worker's allocator owns (which would contend for
   // that allocator's lock with the workers still searching). Until a hit of the term is
   // deleted, hit row n has the serial n + 1 and the term holds no list of serials (a null
-  // pointer, eight bytes); the first deletion writes them out. A searched term costs one
-  // allocation of 80 bytes beside its hits.
+  // pointer, eight bytes; the last serial given is then the number of hits); the first
+  // deletion writes them out. A searched term costs these 64 bytes beside its hits, in a
+  // block shared with other terms (no allocation of its own).
   struct Searched {
     std::string label;
-    std::uint32_t lastHitSerial = 0;
     std::vector<SearchResult> hits;
-    std::unique_ptr<std::vector<std::uint32_t>> serials;
+    std::unique_ptr<HitSerials> serials;
 
     std::uint32_t SerialAt(std::size_t row) const {
-      return serials ? (*serials)[row] : static_cast<std::uint32_t>(row + 1);
+      return serials ? serials->rows[row] : static_cast<std::uint32_t>(row + 1);
     }
   };
   // Most terms of a long list are never searched, so a term holds its serial (its text is the
@@ -145,7 +152,10 @@ class ResultStore {
   // counts them, so a long list opens without a second array as long. The first change that
   // needs terms_ writes the rows out (WriteOutRows); one of the two is always zero.
   std::size_t tableRows_ = 0;
-  std::vector<std::unique_ptr<Searched>> searched_;  // null once its term is deleted
+  // Every term searched since the last reset, in the order first reported on, in blocks of a
+  // few (a deque never moves them as it grows, and a long list's terms cost no allocation
+  // each); a deleted term's is emptied in its place, so the numbers of the others stay.
+  std::deque<Searched> searched_;
   // Read-only to everyone the store shares it with; the store alone reuses its spans, and
   // only once it holds the table alone.
   std::shared_ptr<TermTable> table_;

@@ -467,6 +467,31 @@ TEST_F(BatchDownloadPagesTest, ADirectoryAtAHitsNameFailsThatDownload) {
   EXPECT_EQ(FileRequests(), (std::vector<std::string>{"/new.mp3", "/new.mp3"}));
 }
 
+// A link whose host is written in the user's characters (UTF-8, as the tests' locale has it)
+// is fetched by the host's ASCII form: libcurl converts the name in the locale the program
+// takes from the environment at start, and without it refuses such a link as malformed.
+TEST_F(BatchDownloadPagesTest, ALinkWithAHostInTheUsersCharactersIsFetchedByItsAsciiForm) {
+  const std::string playlist =
+      "#EXTM3U\n#EXTINF:-1,B\xC3\xBC"
+      "cher\nhttp://b\xC3\xBC"
+      "cher.example/song.mp3\n";
+  const std::string asciiLink = "http://xn--bcher-kva.example/song.mp3";
+  pages = std::make_unique<LoopbackProxy>(
+      [playlist, asciiLink](const httplib::Request& request, httplib::Response& response) {
+        if (request.target == asciiLink) {
+          response.set_content(Mp3Then("file /song.mp3"), "audio/mpeg");
+        } else {
+          response.set_content(playlist, "audio/x-mpegurl");
+        }
+      });
+  const Outcome outcome = Download();
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "velmora: 1 downloaded, 0 skipped, 0 failed\n");
+  EXPECT_EQ(ReadFile(Got("B\xC3\xBC"
+                         "cher.mp3")),
+            Mp3Then("file /song.mp3"));
+}
+
 // A file that is there is left alone and not asked for, unless --overwrite: then it is
 // fetched and replaced.
 TEST_F(BatchDownloadPagesTest, AnExistingFileIsSkippedUnlessOverwriteIsGiven) {

@@ -433,5 +433,17 @@ TEST(StartLibrariesTest, TheProgramsNeedNoNetworkFileCheckHtmlOrTagLibraryAtStar
   }
 }
 
+// The batch program is the core alone: no Qt library, nor ICU or GLib, which Qt Core brings,
+// is mapped for a batch run, which uses none of them.
+TEST(StartLibrariesTest, TheBatchProgramNeedsNoQtLibrary) {
+  const std::filesystem::path programs = std::filesystem::path(VELMORA_EXECUTABLE).parent_path();
+  const std::set<std::string> needed = NeededLibraries(programs / "velmora-batch");
+  EXPECT_TRUE(needed.contains("libc.so.6")) << "velmora-batch was read as an ELF64 program";
+  for (const std::string& library : needed) {
+    for (const std::string_view qt : {"libQt6", "libicu", "libglib"})
+      EXPECT_FALSE(library.starts_with(qt)) << "velmora-batch needs " << library;
+  }
+}
+
 }  // namespace
 }  // namespace velmora::testing

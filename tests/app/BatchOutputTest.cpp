@@ -4,7 +4,13 @@
 #include "engines/EngineIndex.h"
 #include "engines/Engines.h"
 
+#include <QByteArray>
+#include <QString>
+
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace velmora {
 namespace {
@@ -125,6 +131,51 @@ TEST(BatchTextAsUtf8Test, KeepsUtf8AndReadsAnythingElseAsWindows1252) {
       {"cut \xE2\x82", "cut \xC3\xA2\xE2\x80\x9A"},
   };
   for (const auto& c : cases) EXPECT_EQ(BatchTextAsUtf8(c.bytes), c.text) << c.bytes;
+}
+
+// A name or a reason quoted in a message reads as the window's messages read it (Qt's UTF-8
+// reading): every string of up to three bytes from lead, continuation, forbidden and ASCII
+// bytes and a byte order mark's comes out as Qt's QString::fromUtf8 gives it back.
+TEST(MessageTextOfTest, ReadsBytesAsQtReadsUtf8) {
+  const struct {
+    std::string_view bytes;
+    std::string text;
+  } cases[] = {
+      {"plain", "plain"},
+      {"", ""},
+      {"caf\xC3\xA9", "caf\xC3\xA9"},
+      {"caf\xE9.txt", "caf\xEF\xBF\xBD.txt"},
+      {"cut \xE2\x82", "cut \xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"\xEF\xBB\xBFlist", "list"},
+      {"a\xEF\xBB\xBF", "a\xEF\xBB\xBF"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MessageTextOf(c.bytes), c.text) << c.bytes;
+
+  const std::string pool = "A\x80\xBB\xBF\xC0\xC2\xE0\xE2\xED\xEF\xF0\xF4\xF5\xFF";
+  std::vector<std::string> texts{""};
+  std::size_t longest = 0;  // where the texts of the greatest length so far begin
+  for (int length = 1; length <= 3; ++length) {
+    const std::size_t end = texts.size();
+    for (std::size_t i = longest; i < end; ++i) {
+      for (const char byte : pool) texts.push_back(texts[i] + byte);
+    }
+    longest = end;
+  }
+  for (const std::string& bytes : texts) {
+    const QByteArray read =
+        QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).toUtf8();
+    ASSERT_EQ(MessageTextOf(bytes), read.toStdString()) << ::testing::PrintToString(bytes);
+  }
+}
+
+TEST(BatchMessageLineTest, FillsTheMessageOnOneLineWithEscapedTexts) {
+  EXPECT_EQ(BatchMessageLine("Could not read the term list \"%1\":\n%2", "l\xE9st\n.txt",
+                             "No such file or directory"),
+            "Could not read the term list \"l\xEF\xBF\xBDst\\n.txt\": No such file or directory");
+  EXPECT_EQ(BatchMessageLine("\"%1\" is not ours.\nOurs is \"%2\".", "%2 a\tb", "c\x01"),
+            "\"%2 a\\tb\" is not ours. Ours is \"c\\x01\".")
+      << "a marker inside a text stays as it is";
 }
 
 TEST(CountsOfLabelTest, ReadsTheCountsAfterTheTerm) {
