@@ -1,8 +1,9 @@
 // A search run beside plain clients fetching the same URLs from the engine catalogue server
 // (a separate process, as the program's http_proxy), each side a process of its own (this
 // program run again with "--side search PART" or "--side peer PART", its costs read from
-// wait4's rusage, so nothing of this process's memory is counted), medians of interleaved
-// rounds printed as ratios:
+// wait4's rusage, so nothing of this process's memory is counted; the hits' own size from
+// one more search process, "--side hits PART"), medians of interleaved rounds printed as
+// ratios:
 //  1. CPU-bound: 30,000 terms, one engine, pages without delay, 16 workers, against 16 C
 //     threads each reusing one libcurl handle (time bound 1.3x; CPU time bound 1.1x; peak
 //     memory bound 1.5x the peer's plus the hits' own size).
@@ -87,9 +88,12 @@ long HitBytes(const velmora::ResultStore& store) {
   return bytes;
 }
 
-// The search as the batch mode runs it; returns the hits' own size.
-long RunSearch(const std::vector<std::string>& terms, const std::vector<int>& engines,
-               int workers) {
+// The search as the batch mode runs it, its store at the end left to the process's end as
+// the batch mode leaves it (BatchRun.cpp), not freed hit by hit; returns the hits' own size
+// when asked to measure it (a walk over every hit, which the rounds' processes leave out:
+// the program makes none), else 0.
+long RunSearch(const std::vector<std::string>& terms, const std::vector<int>& engines, int workers,
+               bool measureHits) {
   velmora::SearchSession session;
   std::string list;
   for (const std::string& term : terms) list += term + "\r\n";
@@ -106,7 +110,11 @@ long RunSearch(const std::vector<std::string>& terms, const std::vector<int>& en
   }
   const velmora::RequestCounts counts = session.Requests();
   if (counts.failed > 0) std::fprintf(stderr, "failed requests: %s\n", counts.firstFailure.c_str());
-  return HitBytes(session.Store());
+  const long hitBytes = measureHits ? HitBytes(session.Store()) : 0;
+  static const velmora::ResultStore* const kept =
+      new velmora::ResultStore(std::move(session.Store()));
+  static_cast<void>(kept);
+  return hitBytes;
 }
 
 std::size_t KeepBody(char*, std::size_t size, std::size_t count, void* page) {
@@ -206,11 +214,13 @@ struct Part {
   double timeBound;
   double cpuBound;  // 0: no bound on the CPU time
   bool memory;      // whether peak memory is held to its bound
-  std::function<long()> search, peer;
+  std::function<long(bool measureHits)> search;
+  std::function<long()> peer;
 };
 
-// Runs one side of a part as a process of its own; the search's side prints the hits' own
-// size on its standard output.
+// Runs one side of a part as a process of its own: "search", "peer", or "hits", the search
+// again printing the hits' own size on its standard output (apart from the rounds, so that
+// no round counts the walk over the hits).
 velmora::bench::ChildCost RunSide(const char* side, const Part& part) {
   velmora::bench::ChildSetup setup;
   setup.keepOutput = true;
@@ -264,7 +274,6 @@ std::string ProgramDirectory(const std::vector<std::string>& terms, const std::v
 void Compare(const Part& part, const std::string& programDir = {}) {
   std::vector<double> ourWall, theirWall, ourCpu, theirCpu, ourKb, theirKb;
   std::vector<double> programWall, programCpu, programKb;
-  long hitBytes = 0;
   for (int round = 0; round < kRounds; ++round) {
 #ifdef VELMORA_PROGRAM
     if (!programDir.empty()) {
@@ -279,7 +288,6 @@ void Compare(const Part& part, const std::string& programDir = {}) {
 #endif
     const velmora::bench::ChildCost ours = RunSide("search", part);
     const velmora::bench::ChildCost theirs = RunSide("peer", part);
-    hitBytes = std::atol(ours.output.c_str());
     ourWall.push_back(ours.wallSeconds);
     theirWall.push_back(theirs.wallSeconds);
     ourCpu.push_back(ours.cpuSeconds);
@@ -287,6 +295,7 @@ void Compare(const Part& part, const std::string& programDir = {}) {
     ourKb.push_back(static_cast<double>(ours.peakKb));
     theirKb.push_back(static_cast<double>(theirs.peakKb));
   }
+  const long hitBytes = std::atol(RunSide("hits", part).output.c_str());
   using velmora::bench::Median;
   const double wallRatio = Median(ourWall) / Median(theirWall);
   std::printf("%s (medians of %d interleaved rounds, each side a process of its own):\n", part.what,
@@ -317,8 +326,8 @@ void Compare(const Part& part, const std::string& programDir = {}) {
 int RunOneSide(const std::vector<Part>& parts, const char* side, const char* name) {
   for (const Part& part : parts) {
     if (std::strcmp(part.name, name) != 0) continue;
-    if (std::strcmp(side, "search") == 0) {
-      std::printf("%ld\n", part.search());
+    if (std::strcmp(side, "search") == 0 || std::strcmp(side, "hits") == 0) {
+      std::printf("%ld\n", part.search(std::strcmp(side, "hits") == 0));
       return 0;
     }
     if (std::strcmp(side, "peer") == 0) {
@@ -370,13 +379,13 @@ int main(int argc, char** argv) {
   const std::vector<std::string> terms = Terms(200);
   const std::vector<Part> parts{
       {"cpu", "30,000 terms, 1 engine, no delay, 16 workers against 16 libcurl threads", 1.3, 1.1,
-       true, [&] { return RunSearch(cpuTerms, one, 16); },
+       true, [&](bool hits) { return RunSearch(cpuTerms, one, 16, hits); },
        [&] { return ThreadsPeer(UrlsOf(cpuTerms, one), 16); }},
       {"multi", "200 terms x 4 engines, 20 ms pages, 32 workers against libcurl multi, 32 at once",
-       1.03, 0, false, [&] { return RunSearch(terms, four, 32); },
+       1.03, 0, false, [&](bool hits) { return RunSearch(terms, four, 32, hits); },
        [&] { return MultiPeer(UrlsOf(terms, four), 32); }},
       {"lanes", "200 terms x 4 engines, 20 ms pages, 6 workers against curl in 6 lanes", 1.05, 0,
-       false, [&] { return RunSearch(terms, four, 6); },
+       false, [&](bool hits) { return RunSearch(terms, four, 6, hits); },
        [&] { return LanesPeer(UrlsOf(terms, four), 6); }},
   };
   // A side's process: the server is its parent's, named by http_proxy.
@@ -388,7 +397,7 @@ int main(int argc, char** argv) {
     const auto server = StartServer(std::strcmp(part.name, "cpu") == 0 ? 0 : 20);
     if (alone) {
       const auto start = Clock::now();
-      part.search();
+      part.search(false);
       std::printf("%s:\n  search %.3f s\n", part.what, SecondsSince(start));
     } else if (std::strcmp(part.name, "cpu") == 0) {
 #ifdef VELMORA_PROGRAM

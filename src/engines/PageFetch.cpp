@@ -5,6 +5,7 @@
 #include <string_view>
 #include <thread>
 
+#include "engines/AsciiText.h"
 #include "engines/HostSlots.h"
 #include "engines/HttpAnswer.h"
 #include "engines/ServiceToken.h"
@@ -125,8 +126,11 @@ std::size_t AppendWithoutLineFeeds(char* data, std::size_t size, std::size_t cou
 // the time left are set per request), and the transfer they point at lives as long as the
 // fetcher.
 bool ConfigureHandle(CURL* curl, PageTransfer& sink, const FetchLimits& limits) {
-  return SetWebRequestOptions(curl, limits) &&
+  return SetWebRequestOptionsButUserAgent(curl, limits) &&
          AllOptionsTook({
+             // The server's and the proxy's header lists apart (PageFetcher::SetRequestHeaders
+             // relies on it; libcurl's default, set so that none other can be).
+             curl_easy_setopt(curl, CURLOPT_HEADEROPT, CURLHEADER_SEPARATE),
              curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L),
              // An announced size over the cap fails before the body is read.
              curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
@@ -142,6 +146,11 @@ bool ConfigureHandle(CURL* curl, PageTransfer& sink, const FetchLimits& limits) 
              curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L),
          }) &&
          ConfigureStopWatch(curl, sink);
+}
+
+// Whether url goes through a tunnel (CONNECT) when it goes through a proxy: https, in any case.
+bool IsHttpsUrl(std::string_view url) {
+  return StartsWithNoCase(url, "https:");
 }
 
 // libcurl's detailed text when it wrote one, else its text for the code.
@@ -270,11 +279,19 @@ bool PageFetcher::PerformAuthorised(const std::string& url, std::string& page, L
   return performed;
 }
 
-bool PageFetcher::SetAuthorizationHeader() {
-  headers_.reset(authorization_.empty() ? nullptr
-                                        : curl_slist_append(nullptr, authorization_.c_str()));
-  if (!authorization_.empty() && !headers_) return false;
-  return curl_easy_setopt(handle_.get(), CURLOPT_HTTPHEADER, headers_.get()) == CURLE_OK;
+bool PageFetcher::SetRequestHeaders(const std::string& url) {
+  curl_slist* server = userAgent_.get();
+  authorised_.reset();
+  if (!authorization_.empty()) {
+    authorised_.reset(curl_slist_append(nullptr, kUserAgentHeader));
+    if (!authorised_ || !curl_slist_append(authorised_.get(), authorization_.c_str())) {
+      return false;
+    }
+    server = authorised_.get();
+  }
+  curl_slist* tunnel = IsHttpsUrl(url) ? userAgent_.get() : nullptr;
+  return AllOptionsTook({curl_easy_setopt(handle_.get(), CURLOPT_HTTPHEADER, server),
+                         curl_easy_setopt(handle_.get(), CURLOPT_PROXYHEADER, tunnel)});
 }
 
 std::optional<std::string> PageFetcher::RedirectTarget() const {
@@ -376,6 +393,12 @@ bool PageFetcher::ReadyHandle() {
     failure_ = "cannot create a libcurl handle";
     return false;
   }
+  if (!userAgent_) userAgent_.reset(curl_slist_append(nullptr, kUserAgentHeader));
+  if (!userAgent_) {
+    handle_.reset();
+    failure_ = "libcurl refused an option of the request";
+    return false;
+  }
   if (ConfigureHandle(handle_.get(), *transfer_, limits_)) return true;
   handle_.reset();  // the next request tries a handle of its own
   failure_ = "libcurl refused an option of the request";
@@ -399,7 +422,7 @@ bool PageFetcher::Perform(const std::string& url, std::string& page, LineFeeds l
   const bool configured =
       AllOptionsTook({curl_easy_setopt(handle_.get(), CURLOPT_URL, url.c_str()),
                       curl_easy_setopt(handle_.get(), CURLOPT_TIMEOUT_MS, timeLeftMs)}) &&
-      SetAuthorizationHeader();
+      SetRequestHeaders(url);
   // The HTTP status is not looked at: an error page is read like any other page.
   const CURLcode code = configured ? curl_easy_perform(handle_.get()) : CURLE_OK;
   sink.page = nullptr;  // the caller's page is not the fetcher's to write after this

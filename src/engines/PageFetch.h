@@ -126,7 +126,11 @@ class PageFetcher {
   bool Authorise(const std::string& url, const std::string& refused, bool& authorised);
   bool PerformAuthorised(const std::string& url, std::string& page, LineFeeds lineFeeds,
                          RequestProgress& progress);
-  bool SetAuthorizationHeader();
+  // The answer's header lists: the user agent (and the Authorization header when the answer
+  // carries the token) to the server, and the user agent to the proxy of an https URL's
+  // tunnel. Only the tunnel's CONNECT gets the proxy's list: libcurl adds it to a plain
+  // request through a proxy as well, which would then name the agent twice.
+  bool SetRequestHeaders(const std::string& url);
   bool StatusIsAPage();
   bool FailAsStopped();
 
@@ -146,8 +150,9 @@ class PageFetcher {
   std::string tokenHost_;
   std::string token_;          // the token the next answer carries, or empty
   std::string authorization_;  // the next answer's Authorization header, or empty
-  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers_{nullptr,
-                                                                       &curl_slist_free_all};
+  using HeaderList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
+  HeaderList userAgent_{nullptr, &curl_slist_free_all};   // made with the first handle
+  HeaderList authorised_{nullptr, &curl_slist_free_all};  // the agent and the token's header
 };
 
 }  // namespace velmora

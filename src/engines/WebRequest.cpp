@@ -3,7 +3,8 @@
 namespace velmora {
 namespace {
 
-constexpr char kUserAgent[] = "Velmora/1.0";
+// The agent's name, as the header line has it after its name.
+constexpr const char* kUserAgent = kUserAgentHeader + sizeof("User-Agent: ") - 1;
 // Neither a URL nor a redirect may lead anywhere but to a web server (no file:, no ftp:).
 constexpr char kWebProtocols[] = "http,https";
 
@@ -22,9 +23,13 @@ bool SetWebGetOptions(CURL* curl, const std::string& url, const FetchLimits& lim
 }
 
 bool SetWebRequestOptions(CURL* curl, const FetchLimits& limits) {
+  return SetWebRequestOptionsButUserAgent(curl, limits) &&
+         curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent) == CURLE_OK;
+}
+
+bool SetWebRequestOptionsButUserAgent(CURL* curl, const FetchLimits& limits) {
   return AllOptionsTook({
       curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L),
-      curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent),
       curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, kWebProtocols),
       curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, kWebProtocols),
       curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L),

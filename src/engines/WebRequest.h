@@ -19,6 +19,15 @@ bool SetWebGetOptions(CURL* curl, const std::string& url, const FetchLimits& lim
 // The same options but the URL: what a handle that makes many requests sets once.
 bool SetWebRequestOptions(CURL* curl, const FetchLimits& limits);
 
+// The user agent as a header line, for a handle that sends it from header lists of its own:
+// libcurl formats CURLOPT_USERAGENT into a header anew at every request (twice, a byte at a
+// time), which costs a fetcher of thousands of small pages more than any other option. Such
+// a handle sets every option of SetWebRequestOptions but that one
+// (SetWebRequestOptionsButUserAgent), and sends this line in CURLOPT_HTTPHEADER and, to the
+// proxy of a tunnel (an https URL's CONNECT), in CURLOPT_PROXYHEADER (WebRequestHeaders).
+inline constexpr char kUserAgentHeader[] = "User-Agent: Velmora/1.0";
+bool SetWebRequestOptionsButUserAgent(CURL* curl, const FetchLimits& limits);
+
 // Whether every curl_easy_setopt of a list took.
 bool AllOptionsTook(std::initializer_list<CURLcode> results);
 

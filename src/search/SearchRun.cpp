@@ -33,15 +33,14 @@ std::string HitTitleOf(const Engine& engine, const Candidate& candidate) {
 class WaitsTold {
  public:
   WaitsTold(PageFetcher& fetcher, const SearchJob& job, int engine) : fetcher_(fetcher) {
-    fetcher_.SetWaitNotice(
-        [sink = job.sink, runId = job.run->id, engine](std::chrono::seconds wait) {
-          SearchReport report;
-          report.runId = runId;
-          report.kind = SearchReport::Kind::EngineWaiting;
-          report.engine = engine;
-          report.waitSeconds = static_cast<int>(wait.count());
-          sink->Post(std::move(report));
-        });
+    fetcher_.SetWaitNotice([&job, engine](std::chrono::seconds wait) {
+      SearchReport report;
+      report.runId = job.run->id;
+      report.kind = SearchReport::Kind::EngineWaiting;
+      report.engine = engine;
+      report.waitSeconds = static_cast<int>(wait.count());
+      job.sink->PostAll(std::span<SearchReport>(&report, 1), job.lane);
+    });
   }
   ~WaitsTold() { fetcher_.SetWaitNotice({}); }
   WaitsTold(const WaitsTold&) = delete;
@@ -72,8 +71,8 @@ class EngineRequest {
     if (hasEngine && !run.removed[termIndex_].load() && !run.stopRequested.load()) {
       outcome = SearchEngineSafely(run.engines[static_cast<std::size_t>(slot)]);
     }
-    run.order->Finish(*job_.sink, termIndex_, term_.item, term_.text, slot, std::move(outcome),
-                      hasEngine);
+    run.order->Finish(*job_.sink, job_.lane, termIndex_, term_.item, term_.text, slot,
+                      std::move(outcome), hasEngine);
   }
 
  private:
@@ -95,14 +94,14 @@ class EngineRequest {
     RequestTally& requests = job_.run->requests;
     const OnRequest count = [this](bool ok, const std::string& failure) {
       counted_ = true;
-      job_.run->requests.Count(engineIndex_, ok, failure);
+      job_.run->requests.Count(job_.lane, engineIndex_, ok, failure);
     };
     try {
       return AskEngine(engine, term_.text, fetcher_, buffers_, count, onCandidate);
     } catch (const std::exception& error) {
-      if (!counted_) requests.Count(engineIndex_, false, error.what());
+      if (!counted_) requests.Count(job_.lane, engineIndex_, false, error.what());
     } catch (...) {
-      if (!counted_) requests.Count(engineIndex_, false, "an unknown error");
+      if (!counted_) requests.Count(job_.lane, engineIndex_, false, "an unknown error");
     }
     return std::nullopt;
   }
@@ -158,14 +157,6 @@ class EngineRequest {
   bool counted_ = false;  // whether the engine's request under way has been counted
 };
 
-// The stripe the calling thread counts in: threads take the stripes in turn as they first
-// count.
-std::size_t ThisThreadsStripe(std::size_t stripes) {
-  static std::atomic<std::size_t> nextStripe{0};
-  thread_local const std::size_t stripe = nextStripe.fetch_add(1);
-  return stripe % stripes;
-}
-
 }  // namespace
 
 std::string EngineResults::Label() const {
@@ -193,28 +184,38 @@ std::string SearchedTermLabel(std::string_view term, int accepted, int found) {
 
 void RequestTally::SizeFor(std::size_t engines) {
   engines_ = engines;
-  linesPerStripe_ = (engines + CounterLine::kCounters - 1) / CounterLine::kCounters;
-  madeBy_ = std::make_unique<CounterLine[]>(kStripes * linesPerStripe_);
+  linesPerRow_ = (engines + CounterLine::kCounters - 1) / CounterLine::kCounters;
+  madeBy_ = std::make_unique<CounterLine[]>(kRows * linesPerRow_);
   failuresBy_.assign(engines, Failures{});
 }
 
-std::atomic<int>& RequestTally::MadeCounter(std::size_t stripe, std::size_t engine) const {
-  CounterLine& line = madeBy_[stripe * linesPerStripe_ + engine / CounterLine::kCounters];
+std::atomic<int>& RequestTally::MadeCounter(std::size_t row, std::size_t engine) const {
+  CounterLine& line = madeBy_[(row % kRows) * linesPerRow_ + engine / CounterLine::kCounters];
   return line.counters[engine % CounterLine::kCounters];
 }
 
-void RequestTally::Count(int engine, bool ok, const std::string& failure) {
+// Only the row's own worker writes its counters, so a load and a store add one: readers see
+// the old count or the new one, never a torn one.
+void RequestTally::CountOne(std::atomic<int>& counter) {
+  counter.store(counter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+void RequestTally::Count(std::size_t worker, int engine, bool ok, const std::string& failure) {
   const bool known = engine >= 0 && static_cast<std::size_t>(engine) < engines_;
   const auto at = static_cast<std::size_t>(engine);
-  // A request that succeeded takes no lock and adds to one counter of the thread's stripe:
+  // A request that succeeded takes no lock and adds to one counter of the worker's row:
   // every worker counts every request, and the run's total is the engines' sum.
   if (ok) {
-    (known ? MadeCounter(ThisThreadsStripe(kStripes), at) : madeOutsideTable_).fetch_add(1);
+    if (known) {
+      CountOne(MadeCounter(worker, at));
+    } else {
+      madeOutsideTable_.fetch_add(1);
+    }
     return;
   }
   std::lock_guard lock(mutex_);
   if (known) {
-    MadeCounter(ThisThreadsStripe(kStripes), at).fetch_add(1);
+    CountOne(MadeCounter(worker, at));
     if (failuresBy_[at].failed++ == 0) failuresBy_[at].first = failure;
   } else {
     madeOutsideTable_.fetch_add(1);
@@ -228,8 +229,8 @@ RequestCounts RequestTally::Snapshot() const {
   RequestCounts counts{madeOutsideTable_.load(), all_.failed, all_.first, {}};
   for (std::size_t engine = 0; engine < engines_; ++engine) {
     int made = 0;
-    for (std::size_t stripe = 0; stripe < kStripes; ++stripe) {
-      made += MadeCounter(stripe, engine).load();
+    for (std::size_t row = 0; row < kRows; ++row) {
+      made += MadeCounter(row, engine).load(std::memory_order_relaxed);
     }
     counts.made += made;
     if (made == 0) continue;
@@ -266,7 +267,7 @@ void SearchWorker(SearchJob job) {
   SearchReport ended;
   ended.runId = job.run->id;
   ended.kind = SearchReport::Kind::WorkerEnded;
-  job.sink->Post(std::move(ended));
+  job.sink->PostAll(std::span<SearchReport>(&ended, 1), job.lane);
   job.run->runningWorkers.fetch_sub(1);
 }
 
@@ -323,7 +324,8 @@ int SearchRun::Start(int workers) {
   int started = 0;
   workers = std::min(workers, kMaxSearchWorkers - static_cast<int>(threads_.size()));
   for (int w = 0; w < workers; ++w) {
-    SearchJob job{&sink_, state_};
+    // Below kMaxSearchWorkers, and no other started worker's: the threads started so far.
+    SearchJob job{&sink_, state_, threads_.size()};
     // Counted before the thread runs, so Finished() never reports a run that is starting.
     state_->runningWorkers.fetch_add(1);
     std::optional<std::thread> thread = starter_([job] { SearchWorker(job); });

@@ -71,22 +71,28 @@ struct SearchReport {
   int waitSeconds = 0;  // EngineWaiting: the wait begun, or 0 for its end
 };
 
-// Where the workers of a run post their reports. Post is called from worker threads; it
-// hands the value over and returns without waiting for the receiver.
+// A run never starts more workers than this, whatever the setting asks: each is a thread and
+// a connection to the services.
+inline constexpr int kMaxSearchWorkers = 64;
+
+// Where the workers of a run post their reports, from worker threads; a post hands the values
+// over and returns without waiting for the receiver. Every post names a lane, below
+// kMaxSearchWorkers: a worker posts on its own (its index in the run), except that all of a
+// term's reports go on the lane its first one went on. A receiver keeps each lane's reports
+// in the order posted, and what it takes at once holds everything posted before any of it,
+// but it may take different lanes' reports in either order; so a worker's posts never meet
+// another's on the way, and a term's still read in order.
 class SearchSink {
  public:
   virtual ~SearchSink() = default;
   virtual void Post(SearchReport report) = 0;
-  // Posts the reports in their order, as Post one after another would; a sink may hand them
-  // over in one step (a page's reports under one lock instead of one each).
-  virtual void PostAll(std::span<SearchReport> reports) {
+  // Posts the reports in their order on the lane, as Post one after another would; a sink may
+  // hand them over in one step (a page's reports under one lock instead of one each).
+  virtual void PostAll(std::span<SearchReport> reports, std::size_t lane) {
+    (void)lane;
     for (SearchReport& report : reports) Post(std::move(report));
   }
 };
-
-// A run never starts more workers than this, whatever the setting asks: each is a thread and
-// a connection to the services.
-inline constexpr int kMaxSearchWorkers = 64;
 
 // The size of a cache line on the machines the program runs on (x86-64, AArch64).
 inline constexpr std::size_t kCacheLine = 64;
@@ -111,11 +117,12 @@ struct RequestCounts {
 
 // The counts of one run, added to by its workers from any thread. SizeFor is called once,
 // before any worker counts; a request of an engine outside that size counts in the run's
-// totals only.
+// totals only. worker is the counting worker's index in its run (below kMaxSearchWorkers),
+// which no other worker of the run counts under.
 class RequestTally {
  public:
   void SizeFor(std::size_t engines);
-  void Count(int engine, bool ok, const std::string& failure);
+  void Count(std::size_t worker, int engine, bool ok, const std::string& failure);
   // The failed requests so far, without a lock: what a window asks after every step.
   int Failed() const { return failedCount_.load(); }
   RequestCounts Snapshot() const;
@@ -126,21 +133,23 @@ class RequestTally {
     std::string first;
   };
 
-  // A cache line of counters. Each thread counts in the lines of its own stripe, so sixteen
-  // workers counting every request seldom write one line; a count is its stripes' sum.
+  // A cache line of counters. Each worker counts in the lines of its own row, which only its
+  // thread writes: a count is a plain increment, no locked instruction and no line another
+  // core writes, and a run's count is its rows' sum.
   struct alignas(kCacheLine) CounterLine {
     static constexpr std::size_t kCounters = kCacheLine / sizeof(std::atomic<int>);
     std::array<std::atomic<int>, kCounters> counters{};
   };
-  static constexpr std::size_t kStripes = 16;
+  static constexpr std::size_t kRows = kMaxSearchWorkers;
 
-  std::atomic<int>& MadeCounter(std::size_t stripe, std::size_t engine) const;
+  std::atomic<int>& MadeCounter(std::size_t row, std::size_t engine) const;
+  static void CountOne(std::atomic<int>& counter);
 
   std::atomic<int> madeOutsideTable_{0};  // requests of engines beyond SizeFor's
   std::atomic<int> failedCount_{0};
   std::size_t engines_ = 0;
-  std::size_t linesPerStripe_ = 0;
-  std::unique_ptr<CounterLine[]> madeBy_;  // kStripes stripes, each a counter per engine
+  std::size_t linesPerRow_ = 0;
+  std::unique_ptr<CounterLine[]> madeBy_;  // kRows rows, each a counter per engine
   mutable std::mutex mutex_;               // guards the failures
   Failures all_;
   std::vector<Failures> failuresBy_;  // one per engine of the table
@@ -177,10 +186,13 @@ struct SearchRunState {
   alignas(kCacheLine) FetcherFactory makeFetcher = MakeReusingFetcher;
 };
 
-// One worker's job: where it posts, and its run.
+// One worker's job: where it posts, its run, and its index in the run (below
+// kMaxSearchWorkers, no other worker's of the run): the lane it posts on and the row it
+// counts in.
 struct SearchJob {
   SearchSink* sink = nullptr;
   std::shared_ptr<SearchRunState> run;
+  std::size_t lane = 0;
 };
 
 // Takes (term, engine) requests until none is left, and has each engine's accepted hits posted

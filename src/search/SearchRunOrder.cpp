@@ -1,23 +1,26 @@
 #include "search/SearchRunOrder.h"
 
 #include <array>
+#include <span>
 #include <utility>
 
 #include "search/SearchRun.h"
 
 namespace velmora {
 
-void TermReportOrder::Finish(SearchSink& sink, std::size_t termIndex, TreeItem term,
-                             std::string_view termText, int slot,
+void TermReportOrder::Finish(SearchSink& sink, std::size_t lane, std::size_t termIndex,
+                             TreeItem term, std::string_view termText, int slot,
                              std::optional<EngineOutcome> outcome, bool hasEngine) {
   if (slots_ == 1) {
     // One engine: its answer is the whole term, and nothing can come before it.
     OpenTerm alone;
     if (!hasEngine) {
-      sink.Post(TermSearchedReport(term));
+      SearchReport searched = TermSearchedReport(term);
+      sink.PostAll(std::span<SearchReport>(&searched, 1), lane);
       return;
     }
-    PostLastWithTermSearched(sink, EngineReport(term, termText, alone, std::move(outcome)), term);
+    PostLastWithTermSearched(sink, lane, EngineReport(term, termText, alone, std::move(outcome)),
+                             term);
     return;
   }
   Stripe& stripe = stripes_[termIndex % kStripes];
@@ -29,16 +32,18 @@ void TermReportOrder::Finish(SearchSink& sink, std::size_t termIndex, TreeItem t
     open.held[static_cast<std::size_t>(slot)] = HeldSlot{true, std::move(outcome)};
     return;
   }
+  // The first engine's poster names the term's lane; the later ones post on it too.
+  if (open.nextSlot == 0) open.lane = lane;
   SearchReport pending = EngineReport(term, termText, open, std::move(outcome));
   for (;;) {
     ++open.nextSlot;
     if (open.nextSlot == slots_) break;
     HeldSlot& next = open.held[static_cast<std::size_t>(open.nextSlot)];
-    sink.Post(std::move(pending));
+    sink.PostAll(std::span<SearchReport>(&pending, 1), open.lane);
     if (!next.finished) return;
     pending = EngineReport(term, termText, open, std::move(next.outcome));
   }
-  PostLastWithTermSearched(sink, std::move(pending), term);
+  PostLastWithTermSearched(sink, open.lane, std::move(pending), term);
   open.termIndex = kNoTerm;
 }
 
@@ -79,10 +84,10 @@ SearchReport TermReportOrder::TermSearchedReport(TreeItem term) const {
   return report;
 }
 
-void TermReportOrder::PostLastWithTermSearched(SearchSink& sink, SearchReport last,
-                                               TreeItem term) const {
+void TermReportOrder::PostLastWithTermSearched(SearchSink& sink, std::size_t lane,
+                                               SearchReport last, TreeItem term) const {
   std::array<SearchReport, 2> reports{std::move(last), TermSearchedReport(term)};
-  sink.PostAll(reports);
+  sink.PostAll(reports, lane);
 }
 
 }  // namespace velmora

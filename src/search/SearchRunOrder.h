@@ -38,12 +38,15 @@ class TermReportOrder {
   TermReportOrder(const TermReportOrder&) = delete;
   TermReportOrder& operator=(const TermReportOrder&) = delete;
 
-  // Hands over the outcome of slot `slot` (0-based, table order) of the term at termIndex:
-  // nothing when the engine was skipped or its first request failed (which steps the bar but
-  // leaves the label), and, where hasEngine is false, a slot of a run without engines (no
-  // EngineSearched at all). Posts to sink what is now in order, before returning.
-  void Finish(SearchSink& sink, std::size_t termIndex, TreeItem term, std::string_view termText,
-              int slot, std::optional<EngineOutcome> outcome, bool hasEngine = true);
+  // Hands over the outcome of slot `slot` (0-based, table order) of the term at termIndex,
+  // from the worker posting on `lane`: nothing when the engine was skipped or its first
+  // request failed (which steps the bar but leaves the label), and, where hasEngine is false,
+  // a slot of a run without engines (no EngineSearched at all). Posts to sink what is now in
+  // order, before returning: on the lane the term's first report went on, so that the sink
+  // keeps the term's reports in their order whichever workers post them.
+  void Finish(SearchSink& sink, std::size_t lane, std::size_t termIndex, TreeItem term,
+              std::string_view termText, int slot, std::optional<EngineOutcome> outcome,
+              bool hasEngine = true);
 
  private:
   struct HeldSlot {
@@ -54,7 +57,8 @@ class TermReportOrder {
   // next term, its buffers kept.
   struct OpenTerm {
     std::size_t termIndex = kNoTerm;
-    int nextSlot = 0;  // the first slot not yet posted
+    int nextSlot = 0;      // the first slot not yet posted
+    std::size_t lane = 0;  // the lane of the term's reports, once its first is posted
     int accepted = 0;
     int found = 0;
     std::vector<HeldSlot> held;
@@ -72,7 +76,8 @@ class TermReportOrder {
                             std::optional<EngineOutcome> outcome) const;
   SearchReport TermSearchedReport(TreeItem term) const;
   // The term's last engine report and its TermSearched, handed over together.
-  void PostLastWithTermSearched(SearchSink& sink, SearchReport last, TreeItem term) const;
+  void PostLastWithTermSearched(SearchSink& sink, std::size_t lane, SearchReport last,
+                                TreeItem term) const;
 
   const int runId_;
   const int slots_;

@@ -147,51 +147,84 @@ int SearchSession::FailedRequests() const {
 }
 
 void SearchSession::Post(SearchReport report) {
-  PostAll(std::span<SearchReport>(&report, 1));
+  PostAll(std::span<SearchReport>(&report, 1), 0);
 }
 
-void SearchSession::PostAll(std::span<SearchReport> reports) {
-  bool wasEmpty = false;
-  bool firstEnd = false;
+void SearchSession::PostAll(std::span<SearchReport> reports, std::size_t lane) {
+  bool workerEnded = false;
   {
-    std::lock_guard lock(mailboxMutex_);
-    wasEmpty = mailbox_.empty();
+    PostLane& into = lanes_[lane % lanes_.size()];
+    std::lock_guard lock(into.mutex);
     for (SearchReport& report : reports) {
-      if (report.kind == SearchReport::Kind::WorkerEnded && !workerEndedPosted_) {
-        workerEndedPosted_ = true;
-        firstEnd = true;
-      }
-      mailbox_.push_back(std::move(report));
+      workerEnded = workerEnded || report.kind == SearchReport::Kind::WorkerEnded;
+      into.reports.push_back(std::move(report));
     }
   }
+  // Read before it is written: only the first post after a delivery writes the flag, so the
+  // others leave its cache line shared by every core. The owner clears it before it takes the
+  // lanes, so a post it misses finds it clear and wakes it again.
+  const bool first = !posted_.load() && !posted_.exchange(true);
   // One wake per batch: the owner takes everything posted until it delivers, and a waiter
-  // only waits on an empty mailbox, or gathers until a worker ends, so other posts to a
-  // non-empty one have no one to tell.
-  if (wasEmpty || firstEnd) posted_.notify_all();
-  if (wasEmpty && wake_) wake_();
+  // only waits for a first post, or gathers until a worker ends, so other posts have no one
+  // to tell.
+  if (first || workerEnded) RingDoorbell(workerEnded);
+  if (first && wake_) wake_();
+}
+
+void SearchSession::RingDoorbell(bool workerEnded) {
+  {
+    // Under the waiter's lock, so that a waiter between its test and its wait is not missed.
+    std::lock_guard lock(doorbellMutex_);
+    workerEndedPosted_ = workerEndedPosted_ || workerEnded;
+  }
+  doorbell_.notify_all();
 }
 
 void SearchSession::WaitForPosts() {
-  std::unique_lock lock(mailboxMutex_);
-  posted_.wait(lock, [this] { return !mailbox_.empty(); });
-  // A post to a mailbox that is not empty wakes no one, so a moment's gathering lets the
-  // workers add theirs to this delivery instead of waking the owner for each; a worker's
-  // end ends it, so the run's last delivery waits for nothing.
-  posted_.wait_for(lock, kPostGathering, [this] { return workerEndedPosted_; });
+  std::unique_lock lock(doorbellMutex_);
+  doorbell_.wait(lock, [this] { return posted_.load(); });
+  // A post after the first wakes no one, so a moment's gathering lets the workers add theirs
+  // to this delivery instead of waking the owner for each; a worker's end ends it, so the
+  // run's last delivery waits for nothing.
+  doorbell_.wait_for(lock, kPostGathering, [this] { return workerEndedPosted_; });
 }
 
 void SearchSession::Deliver() {
-  // The mailbox gets the spare vector's room, so posting seldom grows it; a Deliver called
-  // again from inside Apply (by the owner's event loop) finds no spare and makes do.
-  std::vector<SearchReport> reports = std::move(spareMailbox_);
+  posted_.store(false);
   {
-    std::lock_guard lock(mailboxMutex_);
-    reports.swap(mailbox_);
+    std::lock_guard lock(doorbellMutex_);
     workerEndedPosted_ = false;
   }
-  for (SearchReport& report : reports) Apply(report);
-  reports.clear();
-  if (reports.capacity() > spareMailbox_.capacity()) spareMailbox_ = std::move(reports);
+  // A worker's reports on another lane (a term's later engines go on the lane of its first)
+  // were posted before its end: once an end is applied, the lanes are taken again, so that
+  // no run is seen over without every report its workers posted.
+  while (DeliverEachLane()) {
+  }
+}
+
+// Takes each lane's reports in turn, swapping its vector for the lane's spare under the lock
+// (a moment no worker waits for), and applies them outside it; true when a worker's end was
+// among them. The lanes keep their room, so posting seldom grows a vector. A Deliver called
+// again from inside Apply (by the owner's event loop) finds the lane's spare taken and makes
+// do with an empty one.
+bool SearchSession::DeliverEachLane() {
+  bool workerEnded = false;
+  for (std::size_t lane = 0; lane < lanes_.size(); ++lane) {
+    std::vector<SearchReport> reports = std::move(spareLanes_[lane]);
+    {
+      std::lock_guard lock(lanes_[lane].mutex);
+      reports.swap(lanes_[lane].reports);
+    }
+    for (SearchReport& report : reports) {
+      workerEnded = workerEnded || report.kind == SearchReport::Kind::WorkerEnded;
+      Apply(report);
+    }
+    reports.clear();
+    if (reports.capacity() >= spareLanes_[lane].capacity()) {
+      spareLanes_[lane] = std::move(reports);
+    }
+  }
+  return workerEnded;
 }
 
 void SearchSession::Apply(SearchReport& report) {

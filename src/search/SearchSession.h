@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -38,7 +41,8 @@ std::string WaitingText(std::string_view engineLabel, int seconds);
 // called from a worker when the mailbox turns non-empty, must arrange for Deliver() to run
 // soon on the session's thread, and must not wait either. Deliver applies the reports of the
 // current run and drops those of an ended run; results for a removed term find no term and
-// change nothing.
+// change nothing. The mailbox has a lane per worker (SearchSink), so sixteen workers posting
+// at once each write memory of their own and take a lock no other worker takes.
 class SearchSession : private SearchSink {
  public:
   explicit SearchSession(std::function<void()> wake = {});
@@ -88,7 +92,8 @@ class SearchSession : private SearchSink {
   // How many of them failed, without the snapshot's lock and copies.
   int FailedRequests() const;
 
-  // Applies what workers posted, in the order posted. Session's thread only.
+  // Applies what workers posted: each lane's reports in the order posted, lane after lane.
+  // Session's thread only.
   void Deliver();
   // Blocks until a worker posts something, then up to a millisecond more while posts gather
   // (for an owner without an event loop: it is woken about once per delivery, not per post).
@@ -97,8 +102,17 @@ class SearchSession : private SearchSink {
   void WaitForPosts();
 
  private:
+  // One lane of the mailbox, on a cache line of its own: the reports a worker posted since
+  // the last delivery, under a lock only that worker and the delivery take.
+  struct alignas(kCacheLine) PostLane {
+    AdaptiveMutex mutex;
+    std::vector<SearchReport> reports;
+  };
+
   void Post(SearchReport report) override;
-  void PostAll(std::span<SearchReport> reports) override;
+  void PostAll(std::span<SearchReport> reports, std::size_t lane) override;
+  void RingDoorbell(bool workerEnded);
+  bool DeliverEachLane();
   void Apply(SearchReport& report);
   void AddResults(TreeItem term, EngineResults& results);
   void ApplyWorkerEnded(const SearchReport& report);
@@ -115,11 +129,15 @@ class SearchSession : private SearchSink {
   SearchProgress* progress_ = nullptr;
   std::function<void()> wake_;
 
-  AdaptiveMutex mailboxMutex_;
-  std::condition_variable_any posted_;
-  std::vector<SearchReport> mailbox_;
-  bool workerEndedPosted_ = false;          // under the mailbox's lock: a WorkerEnded in it
-  std::vector<SearchReport> spareMailbox_;  // session's thread: the last batch's room, emptied
+  std::array<PostLane, kMaxSearchWorkers> lanes_;
+  // Whether anything was posted since the last delivery took the lanes: set by the post that
+  // finds it clear (which wakes the owner), so the others only read it.
+  alignas(kCacheLine) std::atomic<bool> posted_{false};
+  std::mutex doorbellMutex_;
+  std::condition_variable doorbell_;  // a first post since the delivery, or a WorkerEnded
+  bool workerEndedPosted_ = false;    // under the doorbell's lock: a WorkerEnded since then
+  // Session's thread: each lane's room from its last delivery, emptied.
+  std::array<std::vector<SearchReport>, kMaxSearchWorkers> spareLanes_;
 
   // The current run's waits under way, (engine, seconds), the latest last; the latest shows.
   std::vector<std::pair<int, int>> waits_;

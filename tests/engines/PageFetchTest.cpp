@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engines/EngineDomains.h"
 #include "engines/EngineIndex.h"
@@ -354,6 +356,56 @@ TEST(PageFetcherHeadersTest, AnAnswerCutInsideItsHeadersIsAFailure) {
     if (!c.ok) {
       EXPECT_EQ(fetcher.Failure(), "the answer ended inside its headers") << c.name;
     }
+  }
+}
+
+// The lines of a request head that name the agent.
+std::vector<std::string> AgentLines(const std::string& head) {
+  constexpr std::string_view kName = "\r\nUser-Agent:";
+  std::vector<std::string> lines;
+  for (std::size_t at = head.find(kName); at != std::string::npos; at = head.find(kName, at + 1)) {
+    const std::size_t end = head.find("\r\n", at + 2);
+    lines.push_back(head.substr(at + 2, end == std::string::npos ? end : end - at - 2));
+  }
+  return lines;
+}
+
+// The fetcher names itself from header lists of its own: once to the server, whether the
+// request goes to it through a proxy or not, and once to the proxy of an https URL's tunnel
+// (its CONNECT, which the proxy here refuses), never twice on one request.
+TEST(PageFetcherAgentTest, TheAgentIsNamedOnceToTheServerAndOnceToATunnelsProxy) {
+  const struct {
+    const char* name;
+    std::string url;
+    const char* proxyVariable;
+    const char* headStart;
+    bool ok;
+  } cases[] = {
+      {"http through the proxy", EngineQueryUrl("q", TrackIndex), "http_proxy", "GET http://",
+       true},
+      {"https through the proxy's tunnel", "https://api.service.example/v1/audio/?q=q",
+       "https_proxy", "CONNECT api.service.example:443 ", false},
+  };
+  for (const auto& c : cases) {
+    velmora::testing::RawResponseServer server([](const std::string& head) -> std::string {
+      if (head.rfind("CONNECT", 0) == 0)
+        return "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n";
+      return "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+    });
+    for (const char* name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY", "http_proxy",
+                             "https_proxy", "HTTPS_PROXY"}) {
+      unsetenv(name);
+    }
+    setenv(c.proxyVariable, server.Url().c_str(), 1);
+    PageFetcher fetcher;
+    std::string page;
+    EXPECT_EQ(fetcher.FetchUrl(c.url, page, LineFeeds::Keep, Manners::Plain), c.ok) << c.name;
+    unsetenv(c.proxyVariable);
+    const std::vector<std::string> heads = server.Requests();
+    ASSERT_EQ(heads.size(), 1u) << c.name;
+    EXPECT_EQ(heads[0].rfind(c.headStart, 0), 0u) << c.name << ": " << heads[0];
+    EXPECT_EQ(AgentLines(heads[0]), std::vector<std::string>{"User-Agent: Velmora/1.0"})
+        << c.name << ": " << heads[0];
   }
 }
 

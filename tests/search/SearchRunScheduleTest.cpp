@@ -303,6 +303,46 @@ TEST(SearchScheduleTest, ThirtyTwoWorkersHaveThirtyTwoRequestsUnderWayAtOnce) {
   EXPECT_EQ(run.Requests().failed, 0) << run.Requests().firstFailure;
 }
 
+// A term's two engines asked by two workers whose reports one delivery takes together: the
+// worker started second asks the first engine and posts it (and then the other term); the
+// worker started first (whose own reports go on a lane before the other's) asks the second,
+// held back until the first is posted, and posts it and the term's end. The session still
+// applies them in engine order, with the label of both.
+TEST(SearchScheduleTest, ATermsEnginesPostedByTwoWorkersOneDeliveryTakesApplyInEngineOrder) {
+  EngineServer server({"Alpha", "Beta"}, {{{"Alpha", TrackIndex}, kUntilLetGo}});
+  server.HoldUntilUnderWay(2, 10s);
+  std::atomic<int> live{0};
+  int starting = 0;
+  const ThreadStarter secondAsksFirst = [&](std::function<void()> work) {
+    const bool first = starting++ == 0;
+    ++live;
+    std::optional<std::thread> thread = StartThread([&, first, work = std::move(work)] {
+      if (first) WaitFor([&] { return server.RequestsFor("Alpha") == 1; });
+      work();
+      --live;
+    });
+    if (!thread) --live;
+    return thread;
+  };
+  SettingsValues settings = SettingsValues::FirstRunDefaults();
+  settings.engineEnabled = {true, true, false, false};
+  settings.maxSearches = 2;
+  SearchSession session;
+  session.RebuildTerms("Alpha\r\nBeta");
+  session.StartRun(RunSettingsOf(settings), secondAsksFirst);
+  session.WaitForPosts();  // the first engine's report: the second is held until let go
+  server.LetGo();
+  ASSERT_TRUE(WaitFor([&] { return live.load() == 0; })) << "the workers did not end";
+  session.Deliver();
+
+  EXPECT_FALSE(session.Running());
+  const ResultStore& store = session.Store();
+  ASSERT_EQ(store.HitCount(0), 2);
+  EXPECT_EQ(store.Hit(0, 0).engine, MetaSearch);
+  EXPECT_EQ(store.Hit(0, 1).engine, TrackIndex);
+  EXPECT_EQ(store.TermLabel(0), "Alpha (2/2)");
+}
+
 // A term deleted while its first two engines are under way: its last two are never asked,
 // what its first two bring reaches nothing, the bar still steps for all four, and the other
 // term is searched whole.
