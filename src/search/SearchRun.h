@@ -94,11 +94,6 @@ class SearchSink {
   }
 };
 
-// How far apart data that different cores write is kept: two cache lines of the machines the
-// program runs on (x86-64, AArch64), since their cores' adjacent-line prefetchers fetch lines
-// in pairs, and a line beside one that another core writes is taken from that core as well.
-inline constexpr std::size_t kWrittenApart = 128;
-
 // How many page requests one engine of a run made and how many failed, with the first
 // failure's reason; engine is its index in the engine table.
 struct EngineRequests {
