@@ -122,9 +122,9 @@ std::size_t AppendWithoutLineFeeds(char* data, std::size_t size, std::size_t cou
 // The options of every web request, then what only a page request has: redirects followed
 // by the fetcher itself (PerformFollowing), the size cap and the write into the transfer's
 // page. Every option must take; a libcurl that refuses one must not send the request without
-// it. Set once per handle: none of them changes from one request to the next (the URL and
-// the time left are set per request), and the transfer they point at lives as long as the
-// fetcher.
+// it. Set once per handle: none of them changes from one request to the next (the URL, the
+// time left and the header lists are set per request), and the transfer they point at lives
+// as long as the fetcher.
 bool ConfigureHandle(CURL* curl, PageTransfer& sink, const FetchLimits& limits) {
   return SetWebRequestOptionsButUserAgent(curl, limits) &&
          AllOptionsTook({

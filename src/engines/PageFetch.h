@@ -54,10 +54,11 @@ struct PageTransfer;
 
 // Fetches engines' result pages for one thread at a time: a search worker owns one for its
 // whole life, so that its requests to one service, or through one proxy, reuse the
-// connection. The handle's options are set once, when it is made (none but the URL changes
-// from one request to the next), and what a request leaves in the fetcher (its counts, its
-// error text, the page it writes) is set afresh before the next; a failed request's
-// connection is closed by libcurl, so nothing of it reaches the next request.
+// connection. The handle's options are set once, when it is made (none but the URL, the time
+// left and the header lists change from one request to the next; the header lists name the
+// agent, made once, as WebRequest.h says why), and what a request leaves in the fetcher (its
+// counts, its error text, the page it writes) is set afresh before the next; a failed
+// request's connection is closed by libcurl, so nothing of it reaches the next request.
 // A fetcher given a stop flag watches it during every request: once it is set (from any
 // thread), the request under way ends within about a second as a failure. The flag must
 // outlive the fetcher.

@@ -94,9 +94,6 @@ class SearchSink {
   }
 };
 
-// The size of a cache line on the machines the program runs on (x86-64, AArch64).
-inline constexpr std::size_t kCacheLine = 64;
-
 // How many page requests one engine of a run made and how many failed, with the first
 // failure's reason; engine is its index in the engine table.
 struct EngineRequests {
@@ -133,11 +130,11 @@ class RequestTally {
     std::string first;
   };
 
-  // A cache line of counters. Each worker counts in the lines of its own row, which only its
-  // thread writes: a count is a plain increment, no locked instruction and no line another
-  // core writes, and a run's count is its rows' sum.
-  struct alignas(kCacheLine) CounterLine {
-    static constexpr std::size_t kCounters = kCacheLine / sizeof(std::atomic<int>);
+  // A block of counters, kWrittenApart long. Each worker counts in the blocks of its own row,
+  // which only its thread writes: a count is a plain increment, no locked instruction and no
+  // line another core writes, and a run's count is its rows' sum.
+  struct alignas(kWrittenApart) CounterLine {
+    static constexpr std::size_t kCounters = kWrittenApart / sizeof(std::atomic<int>);
     std::array<std::atomic<int>, kCounters> counters{};
   };
   static constexpr std::size_t kRows = kMaxSearchWorkers;
@@ -177,13 +174,13 @@ struct SearchRunState {
   std::unique_ptr<TermReportOrder> order;
   // The counter every worker takes a request from and the tally every worker counts in are
   // written at every request; the stop flag is read many times a request (libcurl's
-  // progress callback). Each on a cache line of its own, and none beside a field the
-  // workers read, so that reading does not wait for the line the other cores keep writing.
-  alignas(kCacheLine) std::atomic<std::int64_t> nextRequest{0};
-  alignas(kCacheLine) std::atomic<bool> stopRequested{false};
+  // progress callback). Each kWrittenApart from the others, and from any field the workers
+  // read, so that reading does not wait for the line the other cores keep writing.
+  alignas(kWrittenApart) std::atomic<std::int64_t> nextRequest{0};
+  alignas(kWrittenApart) std::atomic<bool> stopRequested{false};
   std::atomic<int> runningWorkers{0};
-  alignas(kCacheLine) RequestTally requests;
-  alignas(kCacheLine) FetcherFactory makeFetcher = MakeReusingFetcher;
+  alignas(kWrittenApart) RequestTally requests;
+  alignas(kWrittenApart) FetcherFactory makeFetcher = MakeReusingFetcher;
 };
 
 // One worker's job: where it posts, its run, and its index in the run (below

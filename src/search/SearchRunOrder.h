@@ -15,6 +15,11 @@ namespace velmora {
 struct SearchReport;
 class SearchSink;
 
+// How far apart data that different cores write is kept: two cache lines of the machines the
+// program runs on (x86-64, AArch64), since their cores' adjacent-line prefetchers fetch lines
+// in pairs, and a line beside one that another core writes is taken from that core as well.
+inline constexpr std::size_t kWrittenApart = 128;
+
 // What one engine's requests gave a term, before the term's label counts it: the accepted
 // hits and how many candidates its pages held.
 struct EngineOutcome {
@@ -63,8 +68,9 @@ class TermReportOrder {
     int found = 0;
     std::vector<HeldSlot> held;
   };
-  // Terms are spread over stripes by index, so workers on different terms seldom share a lock.
-  struct Stripe {
+  // Terms are spread over stripes by index, so workers on different terms seldom share a lock,
+  // nor a cache line.
+  struct alignas(kWrittenApart) Stripe {
     std::mutex mutex;
     std::vector<OpenTerm> open;
   };

@@ -102,9 +102,9 @@ class SearchSession : private SearchSink {
   void WaitForPosts();
 
  private:
-  // One lane of the mailbox, on a cache line of its own: the reports a worker posted since
+  // One lane of the mailbox, kWrittenApart from the others: the reports a worker posted since
   // the last delivery, under a lock only that worker and the delivery take.
-  struct alignas(kCacheLine) PostLane {
+  struct alignas(kWrittenApart) PostLane {
     AdaptiveMutex mutex;
     std::vector<SearchReport> reports;
   };
@@ -132,7 +132,7 @@ class SearchSession : private SearchSink {
   std::array<PostLane, kMaxSearchWorkers> lanes_;
   // Whether anything was posted since the last delivery took the lanes: set by the post that
   // finds it clear (which wakes the owner), so the others only read it.
-  alignas(kCacheLine) std::atomic<bool> posted_{false};
+  alignas(kWrittenApart) std::atomic<bool> posted_{false};
   std::mutex doorbellMutex_;
   std::condition_variable doorbell_;  // a first post since the delivery, or a WorkerEnded
   bool workerEndedPosted_ = false;    // under the doorbell's lock: a WorkerEnded since then
