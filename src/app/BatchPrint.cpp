@@ -9,6 +9,7 @@
 #include "app/BatchText.h"
 #include "engines/Engines.h"
 #include "search/HitLink.h"
+#include "search/HitText.h"
 #include "search/ResultStore.h"
 
 namespace velmora {
@@ -39,8 +40,10 @@ void AppendNumber(std::string& out, int value) {
 }  // namespace
 
 void PrintStoreAsText(const ResultStore& store, OutputLines& out) {
-  // One line's room for the whole tree: a long run prints a line for every hit.
+  // One line's room for the whole tree, and one title's for the titles made from links: a
+  // long run prints a line for every hit.
   std::string line;
+  std::string title;
   for (int term = 0; term < store.TermCount(); ++term) {
     line.clear();
     AppendEscapedBatchField(line, store.TermLabel(term));
@@ -51,7 +54,7 @@ void PrintStoreAsText(const ResultStore& store, OutputLines& out) {
       line += '\t';
       AppendNumber(line, record.lengthSec);
       line += '\t';
-      AppendEscapedBatchField(line, record.title);
+      AppendEscapedBatchField(line, TitleOf(record, title));
       line += '\t';
       // Only a stream-only hit's link changes as it is handed on: no copy for the others.
       AppendEscapedBatchField(line, record.streamOnly ? HandedOverLink(record) : record.url);
@@ -84,7 +87,7 @@ std::string JsonTermLine(std::string_view term, TermCounts counts) {
 std::string JsonHitLine(std::string_view term, const SearchResult& hit) {
   JsonLine line;
   line["term"] = BatchTextAsUtf8(term);
-  line["title"] = BatchTextAsUtf8(hit.title);
+  line["title"] = BatchTextAsUtf8(TitleOf(hit));
   line["length"] = hit.lengthSec >= 0 ? JsonLine(hit.lengthSec) : JsonLine(nullptr);
   line["url"] = BatchTextAsUtf8(HandedOverLink(hit));
   const std::string_view engine = EngineKey(hit.engine);

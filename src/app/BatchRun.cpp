@@ -116,11 +116,15 @@ class SearchedTerms : public SearchProgress {
 };
 
 // Searches every term of the session with the settings and waits for the run's end on
-// this thread, which is the session's.
-void SearchToTheEnd(SearchSession& session, const SettingsValues& settings, BatchConsole& console) {
+// this thread, which is the session's. Only a run whose bests are then chosen keeps the titles
+// hits' links make (RunSettings::keepLinkTitles).
+void SearchToTheEnd(SearchSession& session, const SettingsValues& settings, bool choosesBests,
+                    BatchConsole& console) {
   SearchedTerms progress(console, session.Store().TermCount());
   session.SetProgress(&progress);
-  session.StartRun(RunSettingsOf(settings));
+  RunSettings run = RunSettingsOf(settings);
+  run.keepLinkTitles = choosesBests;
+  session.StartRun(run);
   while (session.Running()) {
     session.WaitForPosts();
     session.Deliver();
@@ -320,10 +324,10 @@ int RunBatch(const BatchRequest& request, const StopSignals& stops) {
   BatchStart start;
   if (const std::optional<int> status = PrepareBatch(request, start, console)) return *status;
   const int terms = start.session.Store().TermCount();
-  SearchToTheEnd(start.session, start.settings, console);
+  const bool settles = request.best || request.wantedPath;
+  SearchToTheEnd(start.session, start.settings, settles, console);
   ChooseBestHits(request, start);
   int status = WriteResults(request, start, terms);
-  const bool settles = request.best || request.wantedPath;
   if (!request.downloadDir) {
     // No downloads, so no summary of theirs: the terms still wanted get one of their own.
     if (settles) console.Note(SettleStillWanted(request, start, console));

@@ -11,6 +11,7 @@
 #include "downloads/DownloadFileName.h"
 #include "downloads/FileTags.h"
 #include "resources/Strings.h"
+#include "search/HitText.h"
 #include "ui/TextBridge.h"
 #include "ui/Translations.h"
 #include "ui/UserPrompts.h"
@@ -71,7 +72,7 @@ std::vector<PlannedFile> PlanFiles(const DownloadPlace& place, const std::string
 std::vector<SearchResult> LeaveOutStreamOnly(QWidget* owner, std::vector<SearchResult> results) {
   QStringList refused;
   for (const SearchResult& result : results) {
-    if (result.streamOnly) refused << ToQString(result.title);
+    if (result.streamOnly) refused << ToQString(TitleOf(result));
   }
   if (refused.isEmpty()) return results;
   const QString title = owner ? owner->windowTitle() : QString();

@@ -257,7 +257,7 @@ HitNameParts HitArtistAndTitle(const SearchResult& hit) {
     parts.artist = source.artist;
     parts.title = source.title;
   } else {
-    parts.title = TextAsUtf8(hit.title);
+    parts.title = TextAsUtf8(TitleOf(hit));
   }
   TakeAudioExtension(parts.title, parts.titleExtension);
   if (source.title.empty()) SplitTitle(parts);
@@ -285,7 +285,9 @@ std::string DownloadFileNameFor(const SearchResult& hit, const FileNaming& namin
 }
 
 std::optional<std::string> OlderDownloadFileNameFor(const SearchResult& hit) {
-  if (hit.title != TitleFromLink(hit.url)) return std::nullopt;
+  // Only a title made from the link was ever given another name by an older version.
+  const std::string title = TitleFromLink(hit.url);
+  if (!hit.titleFromLink && hit.title != title) return std::nullopt;
   const std::size_t slash = hit.url.rfind('/');
   std::string older;
   for (std::size_t at = slash + 1; at < hit.url.size(); ++at) {
@@ -296,9 +298,10 @@ std::optional<std::string> OlderDownloadFileNameFor(const SearchResult& hit) {
       older += hit.url[at];
     }
   }
-  if (older == hit.title) return std::nullopt;
+  if (older == title) return std::nullopt;
   SearchResult then = hit;
   then.title = std::move(older);
+  then.titleFromLink = false;
   return DownloadFileNameFor(then);
 }
 

@@ -4,6 +4,7 @@
 
 #include "base/FileIo.h"
 #include "search/HitLink.h"
+#include "search/HitText.h"
 
 namespace velmora {
 namespace {
@@ -28,7 +29,7 @@ void AppendLine(std::string& out, std::string_view text) {
 std::string FormatPlaylist(const std::vector<SearchResult>& results) {
   std::string out = "#EXTM3U\r\n";
   for (const SearchResult& result : results) {
-    AppendLine(out, "#EXTINF:" + std::to_string(result.lengthSec) + "," + result.title);
+    AppendLine(out, "#EXTINF:" + std::to_string(result.lengthSec) + "," + TitleOf(result));
     AppendLine(out, HandedOverLink(result));
   }
   return out;

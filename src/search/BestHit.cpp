@@ -11,6 +11,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "search/HitText.h"
 #include "ui/CodePage.h"
 
 namespace velmora {
@@ -334,8 +335,10 @@ constexpr std::size_t kTitlesAhead = 16;
 
 void PrefetchTitle(const SearchResult& hit) {
 #if defined(__GNUC__)
-  __builtin_prefetch(hit.title.data());
-  __builtin_prefetch(hit.title.data() + hit.title.size());
+  // A title made from the link is made of the link's end.
+  const std::string& text = hit.titleFromLink ? hit.url : hit.title;
+  __builtin_prefetch(text.data());
+  __builtin_prefetch(text.data() + text.size());
 #else
   static_cast<void>(hit);
 #endif
@@ -461,9 +464,15 @@ HitReading SongTerm::Read(std::string_view hitText, bool stopAtVersion, int extr
   return reading;
 }
 
+HitReading SongTerm::Read(const SearchResult& hit, bool stopAtVersion, int extraLimit) {
+  if (!hit.titleFromLink) return Read(std::string_view(hit.title), stopAtVersion, extraLimit);
+  MakeTitleFromLink(hit.url, linkTitle_);
+  return Read(std::string_view(linkTitle_), stopAtVersion, extraLimit);
+}
+
 bool IsTheSong(std::string_view term, const SearchResult& hit) {
   SongTerm songTerm(term);
-  const HitReading reading = songTerm.Read(hit.title);
+  const HitReading reading = songTerm.Read(hit);
   return reading.everyWord && !reading.versionWord && !IsPreview(hit);
 }
 
@@ -489,7 +498,7 @@ BestChoice ChooseBestWith(SongTerm& songTerm, std::span<const SearchResult> hits
       limit = bestExtra - (TieRank(hit) > TieRank(hits[*choice.best]) ? 0 : 1);
       if (limit < 0) continue;
     }
-    const HitReading reading = songTerm.Read(hit.title, !readWhole, limit);
+    const HitReading reading = songTerm.Read(hit, !readWhole, limit);
     if (reading.cut) continue;
     anyEveryWord = anyEveryWord || reading.everyWord;
     if (!reading.everyWord || reading.versionWord || IsPreview(hit)) continue;

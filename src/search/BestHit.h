@@ -94,6 +94,9 @@ class SongTerm {
   // stopAtVersion, or once its extra words exceed extraLimit. Reuses this object's scratch
   // space: one thread at a time.
   HitReading Read(std::string_view hitText, bool stopAtVersion = false, int extraLimit = kNoLimit);
+  // Reads a hit's title (TitleOf). One made from the link is made here first, in this object's
+  // room: a run whose bests are chosen keeps its titles (RunSettings::keepLinkTitles).
+  HitReading Read(const SearchResult& hit, bool stopAtVersion = false, int extraLimit = kNoLimit);
 
   static constexpr int kNoLimit = 1 << 30;
 
@@ -120,6 +123,7 @@ class SongTerm {
   std::vector<WordSlot> slots_;   // a power of two of them, at most half in use
   int slotShift_ = 58;
   std::string scratch_;
+  std::string linkTitle_;  // the title made from a hit's link, while it is read
 };
 
 // Whether hit is the song term names: every word of the term in the hit's text (its title,

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "downloads/DownloadFileName.h"
+#include "search/HitText.h"
 
 namespace velmora {
 namespace {
@@ -98,13 +99,14 @@ std::vector<ResultStore::Place> DownloadMarks::Arrived(const ResultStore& store,
   if (name.empty() && link.empty()) return changed;
   // The default template's names are the titles': most hits are passed over without a name.
   const bool byTitle = nameTemplate_.empty() || nameTemplate_ == kDefaultNameTemplate;
+  std::string title;  // room for the titles made from links
   for (int term = 0; term < store.TermCount(); ++term) {
     for (int hit = 0; hit < store.HitCount(term); ++hit) {
       const SearchResult& record = store.Hit(term, hit);
       const TreeItem item = store.HitAt(term, hit);
       if (Marked(item)) continue;
       const bool named = !name.empty() &&
-                         (!byTitle || MayBeDownloadFileNameOf(record.title, name)) &&
+                         (!byTitle || MayBeDownloadFileNameOf(TitleOf(record, title), name)) &&
                          DownloadFileNameFor(record, {nameTemplate_, store.TermText(term)}) == name;
       if (!named && (link.empty() || record.url != link)) continue;
       marked_.insert(item);

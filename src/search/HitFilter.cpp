@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "search/HitText.h"
+
 namespace velmora {
 namespace {
 
@@ -69,7 +71,7 @@ HitFilter::HitFilter(std::string_view typed) {
 // The link is folded only when a word is missing from the title.
 bool HitFilter::Matches(const SearchResult& hit) const {
   if (words_.empty()) return true;
-  FoldCase(hit.title, title_);
+  FoldCase(TitleOf(hit, linkTitle_), title_);
   bool urlFolded = false;
   for (const std::string& word : words_) {
     if (title_.find(word) != std::string::npos) continue;

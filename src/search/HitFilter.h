@@ -26,6 +26,7 @@ class HitFilter {
  private:
   std::vector<std::string> words_;  // folded
   mutable std::string title_, url_;
+  mutable std::string linkTitle_;  // a title made from a link, before it is folded
 };
 
 // text with its case folded as HitFilter folds it, into out (replacing what it held); as

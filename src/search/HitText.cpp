@@ -4,6 +4,7 @@
 
 #include "engines/AsciiText.h"
 #include "engines/PageParsers.h"
+#include "search/SearchResult.h"
 
 namespace velmora {
 namespace {
@@ -31,16 +32,16 @@ char TitleByte(unsigned char decoded) {
   return decoded < 0x20 || decoded == 0x7F ? ' ' : static_cast<char>(decoded);
 }
 
-}  // namespace
-
-std::string TitleFromLink(std::string_view link) {
+// The part of a link a title is made of: what follows its last "/"; nothing without one.
+std::string_view LinkSegment(std::string_view link) {
   const std::size_t slash = link.rfind('/');
-  if (slash == std::string_view::npos) return "";
-  std::string_view segment = link.substr(slash + 1);
-  // Written through a pointer into room for the whole segment (a title is never longer), then
-  // cut to what was written: a title is made for every hit of an engine without titles.
-  std::string title(segment.size(), '\0');
-  char* out = title.data();
+  return slash == std::string_view::npos ? std::string_view() : link.substr(slash + 1);
+}
+
+// Writes the title segment makes to out, which has room for the whole segment (a title is
+// never longer); returns its length.
+std::size_t DecodeLinkSegment(std::string_view segment, char* out) {
+  char* const start = out;
   while (!segment.empty()) {
     if (const std::optional<unsigned char> decoded = EscapedByte(segment)) {
       *out++ = TitleByte(*decoded);
@@ -50,10 +51,37 @@ std::string TitleFromLink(std::string_view link) {
       segment.remove_prefix(1);
     }
   }
-  title.resize(static_cast<std::size_t>(out - title.data()));
+  return static_cast<std::size_t>(out - start);
+}
+
+}  // namespace
+
+std::string TitleFromLink(std::string_view link) {
+  const std::string_view segment = LinkSegment(link);
+  // Made in room for the whole segment, then cut to what was written: a title is made for
+  // every hit of an engine without titles in a run that keeps them.
+  std::string title(segment.size(), '\0');
+  title.resize(DecodeLinkSegment(segment, title.data()));
   // A link is as long as its page makes it; the title made of it is bounded as a page's is.
   BoundTitle(title);
   return title;
+}
+
+void MakeTitleFromLink(std::string_view link, std::string& title) {
+  const std::string_view segment = LinkSegment(link);
+  title.resize(segment.size());
+  title.resize(DecodeLinkSegment(segment, title.data()));
+  BoundTitle(title);
+}
+
+std::string TitleOf(const SearchResult& hit) {
+  return hit.titleFromLink ? TitleFromLink(hit.url) : hit.title;
+}
+
+std::string_view TitleOf(const SearchResult& hit, std::string& room) {
+  if (!hit.titleFromLink) return hit.title;
+  MakeTitleFromLink(hit.url, room);
+  return room;
 }
 
 std::string LengthText(int lengthSec) {

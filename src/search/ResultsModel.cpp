@@ -292,7 +292,7 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
     // What the muted colour and the check mark show, in words for assistive technology.
     if (role == Qt::AccessibleTextRole &&
         index.column() == static_cast<int>(ResultsColumn::Label)) {
-      return tr("%1 (already downloaded)").arg(ListTextToQString(hit.title, ListEncoding::Utf8));
+      return tr("%1 (already downloaded)").arg(ListTextToQString(TitleOf(hit), ListEncoding::Utf8));
     }
     if (role == Qt::AccessibleDescriptionRole) {
       return tr("Already in %1").arg(PathToQString(marks_.Folder()));
@@ -342,7 +342,7 @@ QVariant ResultsModel::BestData(const SearchResult& hit, int column, int role) c
       return star_;
     case Qt::AccessibleTextRole:
       if (!label) return {};
-      return tr("%1, best hit").arg(ListTextToQString(hit.title, ListEncoding::Utf8));
+      return tr("%1, best hit").arg(ListTextToQString(TitleOf(hit), ListEncoding::Utf8));
     case Qt::AccessibleDescriptionRole:
       return tr("The best hit of its term");
     default:
@@ -380,7 +380,7 @@ QVariant ResultsModel::HitData(const SearchResult& hit, int column, int role) co
   if (role != Qt::DisplayRole) return {};
   switch (static_cast<ResultsColumn>(column)) {
     case ResultsColumn::Label:
-      return ListTextToQString(hit.title, ListEncoding::Utf8);
+      return ListTextToQString(TitleOf(hit), ListEncoding::Utf8);
     case ResultsColumn::Length:
       return ToQString(LengthText(hit.lengthSec));
     case ResultsColumn::Source:

@@ -83,19 +83,27 @@ class RareDeclared : public RareField<std::optional<DeclaredFile>> {
 // cost little more than their links and titles.
 struct SearchResult {
   int lengthSec = -1;  // -1 when the engine gives no length
-  std::string title;   // the hit's label
-  std::string url;     // the absolute URL of the MP3 file as found on the page
-  int engine = -1;     // the index in the engine table of the engine that found it; -1: none
+  // The hit's label as its page gave it; empty while titleFromLink. Read through TitleOf
+  // (search/HitText.h), which gives either.
+  std::string title;
+  std::string url;  // the absolute URL of the MP3 file as found on the page
+  int engine = -1;  // the index in the engine table of the engine that found it; -1: none
   // The service gives the link for playing alone: its artist allows no download, so the hit
   // is played and enqueued but never downloaded. Beside engine, in what would be padding.
   bool streamOnly = false;
+  // The engine gave the hit no title: its title is the one its link makes (TitleFromLink),
+  // made whenever it is read rather than kept beside the link, since most engines give none
+  // and a long run's hits would keep a second copy of every file name. In padding as well.
+  bool titleFromLink = false;
   RareText fileType{};  // the file type the engine's service declares ("mp3"); "" for none
   // The size and digest the service declares for the file, which its download must match;
   // none when it declares neither.
   RareDeclared declared{};
   SharedHitSource source{};
 
-  bool operator==(const SearchResult&) const = default;
+  // Field by field, the titles as they read: a title made from the link equals the same text
+  // kept.
+  bool operator==(const SearchResult& other) const;
 };
 // What a hit of an original engine costs beside its texts: its record, kept small.
 static_assert(sizeof(SearchResult) <= 112);

@@ -28,6 +28,13 @@ std::string HitTitleOf(const Engine& engine, const Candidate& candidate) {
   return candidate.title.empty() ? TitleFromLink(candidate.link) : candidate.title;
 }
 
+// Whether a hit's title is the one its link makes: its engine gives none, or its page gave
+// this hit none.
+bool TitleIsTheLinks(const Engine& engine, const Candidate& candidate) {
+  return engine.hitTitle == HitTitle::FromLink ||
+         (engine.hitTitle == HitTitle::FromPageElseLink && candidate.title.empty());
+}
+
 // While an engine is asked, its fetcher's waits for the service are posted as the engine's,
 // from the worker's thread, so the owner can show them.
 class WaitsTold {
@@ -116,14 +123,18 @@ class EngineRequest {
     const WaitsTold waits(fetcher_, job_, engine);
     const std::optional<int> found = AskCounted(*engine_, [this](const Candidate& candidate) {
       if (!AcceptResult(candidate.link, candidate.length, limits_, candidate.fileType)) return;
-      gathered_.push_back(SearchResult{.lengthSec = candidate.length,
-                                       .title = HitTitleOf(*engine_, candidate),
-                                       .url = candidate.link,
-                                       .engine = engineIndex_,
-                                       .streamOnly = candidate.streamOnly,
-                                       .fileType = RareText(candidate.fileType),
-                                       .declared = candidate.declared,
-                                       .source = SharedHitSource(candidate.source)});
+      // A run that keeps no title its link makes marks the hit instead (TitleOf makes it).
+      const bool titleFromLink = !job_.run->keepLinkTitles && TitleIsTheLinks(*engine_, candidate);
+      gathered_.push_back(
+          SearchResult{.lengthSec = candidate.length,
+                       .title = titleFromLink ? std::string() : HitTitleOf(*engine_, candidate),
+                       .url = candidate.link,
+                       .engine = engineIndex_,
+                       .streamOnly = candidate.streamOnly,
+                       .titleFromLink = titleFromLink,
+                       .fileType = RareText(candidate.fileType),
+                       .declared = candidate.declared,
+                       .source = SharedHitSource(candidate.source)});
     });
     if (!found) return std::nullopt;
     EngineOutcome outcome;
@@ -304,6 +315,7 @@ SearchRun::SearchRun(int id, RunTermList terms, const RunSettings& settings, Sea
   state_->removed = std::make_unique<std::atomic<bool>[]>(terms.Count());
   state_->terms = std::move(terms);
   state_->limits = settings.limits;
+  state_->keepLinkTitles = settings.keepLinkTitles;
   // Only engines of the table in use are asked, whatever the settings name.
   for (const int engine : settings.engines) {
     if (FindEngine(engine) != nullptr) state_->engines.push_back(engine);

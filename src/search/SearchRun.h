@@ -168,8 +168,9 @@ struct SearchRunState {
   RunTermList terms;
   std::unique_ptr<std::atomic<bool>[]> removed;  // one per term, set by the owner's thread
   AcceptLimits limits;
-  std::vector<int> engines;  // the enabled engines' indices in the table, in table order
-  int perTerm = 1;           // requests per term: the enabled engines, or 1 without any
+  bool keepLinkTitles = true;  // RunSettings::keepLinkTitles
+  std::vector<int> engines;    // the enabled engines' indices in the table, in table order
+  int perTerm = 1;             // requests per term: the enabled engines, or 1 without any
   std::int64_t requestCount = 0;
   std::unique_ptr<TermReportOrder> order;
   // The counter every worker takes a request from and the tally every worker counts in are

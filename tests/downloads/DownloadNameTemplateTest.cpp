@@ -183,6 +183,13 @@ TEST(NameTemplateTest, TheNameAnOlderVersionGaveKeepsTheOtherEscapes) {
   const SearchResult fromLink{200, "Rock&Roll Don't Stop.mp3",
                               "http://f.example/s/Rock%26Roll%20Don%27t%20Stop.mp3", MetaSearch};
   EXPECT_EQ(OlderDownloadFileNameFor(fromLink), "Rock%26Roll Don%27t Stop.mp3");
+  // The same hit as a run that keeps no title made from a link holds it: named alike.
+  SearchResult inLink = fromLink;
+  inLink.title.clear();
+  inLink.titleFromLink = true;
+  EXPECT_EQ(OlderDownloadFileNameFor(inLink), "Rock%26Roll Don%27t Stop.mp3");
+  EXPECT_EQ(DownloadFileNameFor(inLink), "Rock&Roll Don't Stop.mp3");
+  EXPECT_EQ(Named(inLink, "{artist}/{title}"), Named(fromLink, "{artist}/{title}"));
   const SearchResult plain{200, "Rock Song.mp3", "http://f.example/s/Rock%20Song.mp3", MetaSearch};
   EXPECT_EQ(OlderDownloadFileNameFor(plain), std::nullopt);
   const SearchResult titled{200, "Page title", "http://f.example/s/A%26B.mp3", MetaSearch};

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,25 @@ SearchResult Hit(std::string title, int lengthSec = 245, std::string fileType = 
   return hit;
 }
 
+// The same hit as a run that keeps no titles made from links holds it: its title only in its
+// link, whose file name is the title with every byte but ASCII letters and digits escaped.
+SearchResult WithTitleInLink(SearchResult hit) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string name;
+  for (const char byte : hit.title) {
+    const auto c = static_cast<unsigned char>(byte);
+    if (std::isalnum(c) && c < 0x80) {
+      name += byte;
+    } else {
+      name += {'%', kHex[c >> 4], kHex[c & 15]};
+    }
+  }
+  hit.url = "http://files.example/songs/" + name;
+  hit.title.clear();
+  hit.titleFromLink = true;
+  return hit;
+}
+
 struct SongCase {
   const char* term;
   const char* title;
@@ -28,10 +48,14 @@ struct SongCase {
   bool isTheSong;
 };
 
+// Each case with the hit's title kept, and made from its link.
 void ExpectSongCases(const std::vector<SongCase>& cases) {
   for (const SongCase& c : cases) {
-    EXPECT_EQ(IsTheSong(c.term, Hit(c.title, c.lengthSec)), c.isTheSong)
+    const SearchResult hit = Hit(c.title, c.lengthSec);
+    EXPECT_EQ(IsTheSong(c.term, hit), c.isTheSong)
         << "term \"" << c.term << "\", hit \"" << c.title << "\", " << c.lengthSec << " s";
+    EXPECT_EQ(IsTheSong(c.term, WithTitleInLink(hit)), c.isTheSong)
+        << "term \"" << c.term << "\", the title in the link of \"" << c.title << "\"";
   }
 }
 
@@ -181,6 +205,22 @@ struct ChoiceCase {
   BestMiss miss;
 };
 
+// Each case with the hits' titles kept, and made from their links.
+template <std::size_t N>
+void ExpectChoices(const ChoiceCase (&cases)[N]) {
+  for (const ChoiceCase& c : cases) {
+    std::vector<SearchResult> inLinks;
+    for (const SearchResult& hit : c.hits) inLinks.push_back(WithTitleInLink(hit));
+    const std::vector<SearchResult>* const both[] = {&c.hits, &inLinks};
+    for (const std::vector<SearchResult>* hits : both) {
+      const BestChoice choice = ChooseBest(c.term, *hits);
+      const char* how = hits == &c.hits ? "kept" : "in the links";
+      EXPECT_EQ(choice.best, c.best) << c.what << ", titles " << how;
+      EXPECT_EQ(choice.miss, c.miss) << c.what << ", titles " << how;
+    }
+  }
+}
+
 TEST(ChooseBest, TakesTheSongWithTheFewestExtraWordsThenEachTieBreak) {
   const char* term = "Marlow Vance Harbour Lights";
   const ChoiceCase cases[] = {
@@ -242,11 +282,7 @@ TEST(ChooseBest, TakesTheSongWithTheFewestExtraWordsThenEachTieBreak) {
        5,
        BestMiss::None},
   };
-  for (const ChoiceCase& c : cases) {
-    const BestChoice choice = ChooseBest(c.term, c.hits);
-    EXPECT_EQ(choice.best, c.best) << c.what;
-    EXPECT_EQ(choice.miss, c.miss) << c.what;
-  }
+  ExpectChoices(cases);
 }
 
 TEST(ChooseBest, SaysWhyATermHasNoBest) {
@@ -276,11 +312,7 @@ TEST(ChooseBest, SaysWhyATermHasNoBest) {
        std::nullopt,
        BestMiss::NoHitHasEveryWord},
   };
-  for (const ChoiceCase& c : cases) {
-    const BestChoice choice = ChooseBest(c.term, c.hits);
-    EXPECT_EQ(choice.best, c.best) << c.what;
-    EXPECT_EQ(choice.miss, c.miss) << c.what;
-  }
+  ExpectChoices(cases);
   EXPECT_EQ(BestMissText(BestMiss::NoHitHasEveryWord), "no hit has every word of the term");
   EXPECT_EQ(BestMissText(BestMiss::OnlyVersions), "only live, remix or preview versions");
   EXPECT_EQ(BestMissText(BestMiss::None), "");

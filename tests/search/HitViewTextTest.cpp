@@ -38,6 +38,9 @@ TEST(HitFilterTest, EveryWordMustBeInTheTitleOrTheLinkInAnyOrderAndCase) {
   const SearchResult accented{200, "Ylva Brennh\xC3\xB8lt - \xC3\x89T\xC3\x89",
                               "http://nord.example/ylva.mp3"};
   const SearchResult notUtf8{100, "Caf\xE9 Song", "http://x.example/cafe.mp3"};
+  // A hit that keeps no title: its words are those of the title its link makes.
+  SearchResult inLink{245, "", "http://files.example/songs/Kestrel%20Park%20-%20Red%20Sky.mp3"};
+  inLink.titleFromLink = true;
   struct Case {
     const char* typed;
     const SearchResult* hit;
@@ -58,6 +61,11 @@ TEST(HitFilterTest, EveryWordMustBeInTheTitleOrTheLinkInAnyOrderAndCase) {
       {"\xC3\xA9t\xC3\xA9", &accented, true},
       {"caf\xE9", &notUtf8, true},
       {"CAF\xE9", &notUtf8, true},
+      {"red sky", &inLink, true},
+      {"park - red", &inLink, true},
+      {"kestrel%20park", &inLink, true},  // the link's own bytes
+      {"park sky.mp3 kestrel", &inLink, true},
+      {"blue", &inLink, false},
       {"caf\xC9", &notUtf8, false},
   };
   for (const Case& c : cases) {

@@ -15,6 +15,7 @@
 #include "EnginePages.h"
 #include "config/Settings.h"
 #include "engines/EngineIndex.h"
+#include "search/HitText.h"
 #include "search/SearchRun.h"
 #include "search/SearchSession.h"
 #include "support/RunTerms.h"
@@ -245,6 +246,43 @@ TEST_F(SearchRunTest, ARunKeepsTheSettingsItWasMadeWith) {
   EXPECT_EQ(LabelOf(sink, terms[0]), "Wordzero (1/1)");
   EXPECT_EQ(LabelOf(sink, terms[1]), "Wordone (1/1)");
   EXPECT_EQ(sink.engineSteps, 2);
+}
+
+// A hit of an engine without titles shows the title its link makes. A run that keeps such
+// titles holds it beside the link; one that keeps none (no best is chosen from it) holds the
+// file name only in the link, and the same title is made from it when read. A page's own
+// titles are kept either way.
+TEST_F(SearchRunTest, ARunKeepingNoLinkTitlesHoldsEachFileNameOnceAndShowsTheSameTitles) {
+  StartServer();
+  const RunTermList list = RunTerms({"Wordzero"});
+  std::map<bool, std::vector<SearchResult>> found;
+  for (const bool keep : {true, false}) {
+    RecordingSink recorded;
+    // The first engine's hits are titled by their links, the fourth's by their page.
+    RunSettings settings = RunSettingsOf(WithEngines({true, false, false, true}));
+    settings.keepLinkTitles = keep;
+    SearchRun run(1, list, settings, recorded);
+    run.Start(1);
+    WaitForEnd(run);
+    found[keep] = recorded.hits[list.terms[0].item];
+  }
+  const std::vector<SearchResult>& kept = found[true];
+  const std::vector<SearchResult>& made = found[false];
+  ASSERT_EQ(made.size(), kept.size());
+  int fromLinks = 0;
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    SCOPED_TRACE(kept[i].url);
+    EXPECT_FALSE(kept[i].titleFromLink);
+    EXPECT_EQ(TitleOf(made[i]), kept[i].title);
+    EXPECT_EQ(made[i], kept[i]) << "the same hit, whether its title is kept or made";
+    EXPECT_EQ(made[i].titleFromLink, made[i].engine == MetaSearch);
+    if (!made[i].titleFromLink) continue;
+    ++fromLinks;
+    EXPECT_EQ(kept[i].title, TitleFromLink(kept[i].url));
+    EXPECT_EQ(made[i].title.capacity(), std::string().capacity()) << "no second copy kept";
+  }
+  EXPECT_GT(fromLinks, 0);
+  EXPECT_LT(fromLinks, static_cast<int>(kept.size())) << "the page's titles are there too";
 }
 
 TEST_F(SearchRunTest, RequestCountsTellFailuresWithLibcurlsReason) {

@@ -2,13 +2,24 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "engines/PageParsers.h"
 #include "search/HitText.h"
+#include "search/SearchResult.h"
 #include "search/SearchRun.h"
 
 namespace velmora {
 namespace {
+
+// A hit that keeps no title: its title is the one its link makes.
+SearchResult TitledByLink(std::string link, int lengthSec = -1) {
+  SearchResult hit;
+  hit.lengthSec = lengthSec;
+  hit.url = std::move(link);
+  hit.titleFromLink = true;
+  return hit;
+}
 
 TEST(TitleFromLink, TakesTheLastPathSegmentWithEveryValidEscapeDecoded) {
   struct Case {
@@ -37,7 +48,41 @@ TEST(TitleFromLink, TakesTheLastPathSegmentWithEveryValidEscapeDecoded) {
       {"http://h/a%80%FF.mp3", "a\x80\xFF.mp3"},
       {"http://h/s.mp3?name=a%20b#top", "s.mp3?name=a b#top"},  // query and fragment stay
   };
-  for (const Case& c : cases) EXPECT_EQ(TitleFromLink(c.link), c.title) << c.link;
+  // Made into room that held another title, and read as a hit's that keeps none.
+  std::string room = "a longer title from before, whose room is taken again";
+  for (const Case& c : cases) {
+    EXPECT_EQ(TitleFromLink(c.link), c.title) << c.link;
+    MakeTitleFromLink(c.link, room);
+    EXPECT_EQ(room, c.title) << c.link;
+    const SearchResult hit = TitledByLink(c.link);
+    EXPECT_EQ(TitleOf(hit), c.title) << c.link;
+    std::string hitRoom = "x";
+    EXPECT_EQ(TitleOf(hit, hitRoom), c.title) << c.link;
+  }
+}
+
+// A hit that keeps its title shows it as it is, whatever its link; one that keeps none shows
+// its link's. Two hits are equal when everything they show is, however each holds its title.
+TEST(TitleOf, ShowsTheTitleKeptOrTheOneTheLinkMakes) {
+  const std::string link = "http://h/songs/Red%20Sky%20Blue.mp3";
+  const SearchResult kept{120, "A page's own title", link};
+  const SearchResult keptFromLink{120, "Red Sky Blue.mp3", link};
+  const SearchResult made = TitledByLink(link, 120);
+  std::string room;
+  EXPECT_EQ(TitleOf(kept), "A page's own title");
+  EXPECT_EQ(TitleOf(kept, room), "A page's own title");
+  EXPECT_EQ(TitleOf(made), "Red Sky Blue.mp3");
+  EXPECT_EQ(TitleOf(made, room), "Red Sky Blue.mp3");
+
+  EXPECT_EQ(made, keptFromLink);
+  EXPECT_EQ(keptFromLink, made);
+  EXPECT_NE(made, kept);
+  SearchResult otherLength = made;
+  otherLength.lengthSec = 121;
+  EXPECT_NE(otherLength, keptFromLink);
+  SearchResult otherLink = made;
+  otherLink.url = "http://h/songs/Red%20Sky.mp3";
+  EXPECT_NE(otherLink, made);
 }
 
 // A link's file name is bounded as a page's title is, cut at a character's boundary.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "search/HitText.h"
+
 namespace velmora::testing {
 
 void InsertLabels(ResultStore& store, const std::vector<std::string>& labels) {
@@ -50,7 +52,7 @@ std::vector<std::string> StoreRows(const ResultStore& store) {
   for (int term = 0; term < store.TermCount(); ++term) {
     rows.emplace_back(store.TermLabel(term));
     for (int hit = 0; hit < store.HitCount(term); ++hit) {
-      rows.push_back("  " + store.Hit(term, hit).title);
+      rows.push_back("  " + TitleOf(store.Hit(term, hit)));
     }
   }
   return rows;
