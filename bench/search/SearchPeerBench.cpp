@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -401,7 +402,10 @@ int main(int argc, char** argv) {
       std::printf("%s:\n  search %.3f s\n", part.what, SecondsSince(start));
     } else if (std::strcmp(part.name, "cpu") == 0) {
 #ifdef VELMORA_PROGRAM
-      Compare(part, ProgramDirectory(cpuTerms, one, 16));
+      const std::string programDir = ProgramDirectory(cpuTerms, one, 16);
+      Compare(part, programDir);
+      std::error_code ignored;
+      std::filesystem::remove_all(programDir, ignored);
 #else
       Compare(part);
 #endif
